@@ -22,6 +22,10 @@ void CThread::join()
     if (!m_thread || !m_thread->joinable())
         return;
     try {
+        // Joining from the thread itself would deadlock: refuse it the way the
+        // standard library does, without asking the platform.
+        if (m_thread->get_id() == std::this_thread::get_id())
+            throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
         m_thread->join();
     } catch (const std::system_error& error) {
         logFailure("Thread join failed: ", error);

@@ -86,9 +86,13 @@ TEST(CThread, DestroyingARunningThreadLogsAndJoins)
 namespace {
 struct SelfJoin {
     vantrel::CThread* thread;
+    std::atomic<bool> started{false};
 };
 void joinSelf(SelfJoin* self)
 {
+    // Wait until start() has stored the thread before joining it from inside.
+    while (!self->started.load())
+        std::this_thread::yield();
     self->thread->join();
 }
 } // namespace
@@ -98,8 +102,10 @@ TEST(CThread, SelfJoinIsLoggedNotThrown)
     CaptureLogger logger;
     vantrel::setTraceLogger(&logger);
     vantrel::CThread thread("Self");
-    SelfJoin self{&thread};
+    SelfJoin self;
+    self.thread = &thread;
     ASSERT_TRUE(thread.start(joinSelf, &self));
+    self.started = true;
     // Wait for the worker's own join attempt to be refused.
     for (int i = 0; i < 2000; ++i) {
         if (logger.count() > 0)
