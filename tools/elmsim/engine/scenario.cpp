@@ -1,0 +1,518 @@
+#include "scenario.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace elmsim {
+
+using nlohmann::json;
+
+namespace {
+
+std::runtime_error error(const std::string& what)
+{
+    return std::runtime_error("scenario: " + what);
+}
+
+std::string upperNoSpaces(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+uint64_t rawValue(const Bytes& bytes)
+{
+    uint64_t v = 0;
+    for (uint8_t b : bytes)
+        v = (v << 8) | b;
+    return v;
+}
+
+Bytes fromRaw(uint64_t value, size_t width)
+{
+    Bytes out(width);
+    for (size_t i = 0; i < width; ++i)
+        out[width - 1 - i] = static_cast<uint8_t>(value >> (8 * i));
+    return out;
+}
+
+unsigned hexByte(const json& j, const char* what)
+{
+    if (j.is_number_unsigned() || j.is_number_integer())
+        return j.get<unsigned>();
+    if (!j.is_string())
+        throw error(std::string("expected a hex number for ") + what);
+    const std::string s = j.get<std::string>();
+    size_t used = 0;
+    unsigned long v = 0;
+    try {
+        v = std::stoul(s, &used, 16);
+    } catch (const std::exception&) {
+        throw error(std::string("bad hex number '") + s + "' for " + what);
+    }
+    if (used != s.size())
+        throw error(std::string("bad hex number '") + s + "' for " + what);
+    return static_cast<unsigned>(v);
+}
+
+uint8_t hexKey(const std::string& key, const char* what)
+{
+    unsigned v = hexByte(json(key), what);
+    if (v > 0xFF)
+        throw error(std::string("id out of range for ") + what + ": " + key);
+    return static_cast<uint8_t>(v);
+}
+
+PidValue parsePid(const json& j)
+{
+    PidValue v;
+    if (j.is_string()) {
+        v.bytes = ParseHex(j.get<std::string>());
+        return v;
+    }
+    if (!j.is_object())
+        throw error("a PID value is a hex string or an object");
+    if (j.contains("ramp")) {
+        const json& r = j.at("ramp");
+        v.kind = PidValue::Kind::Ramp;
+        Bytes from = ParseHex(r.at("from").get<std::string>());
+        Bytes to = ParseHex(r.at("to").get<std::string>());
+        if (from.size() != to.size() || from.empty() || from.size() > 8)
+            throw error("ramp ends must have the same width");
+        v.width = from.size();
+        v.from = rawValue(from);
+        v.to = rawValue(to);
+        v.steps = std::max(1u, r.value("steps", 10u));
+        v.bytes = from;
+        return v;
+    }
+    if (j.contains("noise")) {
+        const json& n = j.at("noise");
+        v.kind = PidValue::Kind::Noise;
+        v.bytes = ParseHex(n.at("base").get<std::string>());
+        if (v.bytes.empty() || v.bytes.size() > 8)
+            throw error("noise base must have 1 to 8 bytes");
+        v.amplitude = n.value("amplitude", 0u);
+        v.seed = n.value("seed", 1u);
+        return v;
+    }
+    if (j.contains("value")) {
+        v.bytes = ParseHex(j.at("value").get<std::string>());
+        return v;
+    }
+    throw error("a PID object needs ramp, noise or value");
+}
+
+std::map<uint8_t, PidValue> parsePids(const json& j)
+{
+    std::map<uint8_t, PidValue> pids;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        pids[hexKey(it.key(), "pid")] = parsePid(it.value());
+    return pids;
+}
+
+std::vector<std::string> stringList(const json& j, const char* key)
+{
+    std::vector<std::string> out;
+    if (j.contains(key)) {
+        for (const json& s : j.at(key))
+            out.push_back(s.get<std::string>());
+    }
+    return out;
+}
+
+Bytes textBytes(const std::string& text, size_t width)
+{
+    Bytes out(text.begin(), text.end());
+    out.resize(width, 0x00);
+    return out;
+}
+
+void parseInfo(const json& j, EcuModel& ecu)
+{
+    if (j.contains("vin"))
+        ecu.info[0x02] = {textBytes(j.at("vin").get<std::string>(), 17)};
+    for (const std::string& cal : stringList(j, "calid"))
+        ecu.info[0x04].push_back(textBytes(cal, 16));
+    for (const std::string& cvn : stringList(j, "cvn")) {
+        Bytes b = ParseHex(cvn);
+        b.resize(4, 0x00);
+        ecu.info[0x06].push_back(b);
+    }
+    if (j.contains("ecuName"))
+        ecu.info[0x0A] = {textBytes(j.at("ecuName").get<std::string>(), 20)};
+    if (j.contains("ipt")) {
+        // In-use performance counters: type 08 (spark) or 0B (compression).
+        const json& ipt = j.at("ipt");
+        uint8_t type = hexKey(ipt.value("type", std::string("08")), "ipt type");
+        for (const json& w : ipt.at("counters")) {
+            unsigned v = w.get<unsigned>();
+            ecu.info[type].push_back({static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+        }
+    }
+    if (j.contains("items")) {
+        // Any other info type: a list of items, each a hex string.
+        const json& items = j.at("items");
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            uint8_t type = hexKey(it.key(), "info type");
+            ecu.info[type].clear();
+            if (it.value().is_string()) {
+                ecu.info[type].push_back(ParseHex(it.value().get<std::string>()));
+            } else {
+                for (const json& item : it.value())
+                    ecu.info[type].push_back(ParseHex(item.get<std::string>()));
+            }
+        }
+    }
+}
+
+EcuModel parseEcu(const json& j, size_t index)
+{
+    static const uint8_t DEFAULT_ADDRESSES[] = {0x10, 0x18, 0x28, 0x1A, 0x11, 0x12, 0x13, 0x14};
+    EcuModel ecu;
+    ecu.name = j.value("name", std::string());
+    ecu.canId = j.contains("id") ? hexByte(j.at("id"), "ecu id") : 0x7E8 + static_cast<uint32_t>(index);
+    ecu.address = static_cast<uint8_t>(j.contains("address") ? hexByte(j.at("address"), "ecu address")
+                                                            : DEFAULT_ADDRESSES[index % 8]);
+    if (j.contains("pids"))
+        ecu.pids = parsePids(j.at("pids"));
+    if (j.contains("readiness")) {
+        ecu.readiness = ParseHex(j.at("readiness").get<std::string>());
+        if (ecu.readiness.size() != 3)
+            throw error("readiness holds the three bytes B C D of PID 01");
+    }
+    if (j.contains("mil"))
+        ecu.mil = j.at("mil").get<bool>();
+    if (j.contains("dtcs")) {
+        const json& d = j.at("dtcs");
+        ecu.confirmed = stringList(d, "confirmed");
+        ecu.pending = stringList(d, "pending");
+        ecu.permanent = stringList(d, "permanent");
+        for (const auto* list : {&ecu.confirmed, &ecu.pending, &ecu.permanent}) {
+            for (const std::string& code : *list)
+                EncodeDtc(code); // validates
+        }
+    }
+    if (j.contains("freezeFrames")) {
+        for (const json& f : j.at("freezeFrames")) {
+            FreezeFrame frame;
+            frame.frame = static_cast<uint8_t>(f.value("frame", 0u));
+            frame.dtc = f.value("dtc", std::string());
+            if (!frame.dtc.empty())
+                EncodeDtc(frame.dtc);
+            if (f.contains("pids"))
+                frame.pids = parsePids(f.at("pids"));
+            ecu.freezeFrames.push_back(frame);
+        }
+    }
+    if (j.contains("o2Tests")) {
+        const json& o = j.at("o2Tests");
+        for (const json& s : o.at("sensors"))
+            ecu.o2Sensors.push_back(static_cast<uint8_t>(hexByte(s, "o2 sensor")));
+        const json& tests = o.at("tests");
+        for (auto it = tests.begin(); it != tests.end(); ++it)
+            ecu.o2Tests[hexKey(it.key(), "o2 tid")] = ParseHex(it.value().get<std::string>());
+    }
+    if (j.contains("monitors")) {
+        const json& m = j.at("monitors");
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            uint8_t mid = hexKey(it.key(), "mid");
+            for (const json& t : it.value()) {
+                MonitorTest test;
+                test.tid = static_cast<uint8_t>(hexByte(t.at("tid"), "tid"));
+                test.unit = static_cast<uint8_t>(hexByte(t.at("unit"), "unit"));
+                test.value = static_cast<uint16_t>(t.at("value").get<unsigned>());
+                test.min = static_cast<uint16_t>(t.value("min", 0u));
+                test.max = static_cast<uint16_t>(t.value("max", 0xFFFFu));
+                ecu.monitors[mid].push_back(test);
+            }
+        }
+    }
+    if (j.contains("legacyMonitors")) {
+        const json& m = j.at("legacyMonitors");
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            uint8_t tid = hexKey(it.key(), "legacy tid");
+            for (const json& frame : it.value()) {
+                Bytes b = ParseHex(frame.get<std::string>());
+                if (b.size() != 5)
+                    throw error("a legacy monitor frame holds 5 bytes after 46 tid");
+                ecu.legacyMonitors[tid].push_back(b);
+            }
+        }
+    }
+    if (j.contains("tests08")) {
+        const json& t = j.at("tests08");
+        for (auto it = t.begin(); it != t.end(); ++it)
+            ecu.tests08[hexKey(it.key(), "service 08 tid")] = ParseHex(it.value().get<std::string>());
+    }
+    if (j.contains("info"))
+        parseInfo(j.at("info"), ecu);
+    if (j.contains("negatives")) {
+        const json& n = j.at("negatives");
+        for (auto it = n.begin(); it != n.end(); ++it)
+            ecu.negatives[upperNoSpaces(it.key())] = static_cast<uint8_t>(hexByte(it.value(), "negative code"));
+    }
+    return ecu;
+}
+
+Family parseFamily(const std::string& name)
+{
+    static const std::map<std::string, Family> FAMILIES = {
+        {"elm327", Family::Elm327}, {"obdkey", Family::ObdKey}, {"diamex", Family::Diamex},
+        {"obdpro", Family::ObdPro}, {"plxkiwi", Family::PlxKiwi}, {"clone", Family::Clone},
+    };
+    auto it = FAMILIES.find(name);
+    if (it == FAMILIES.end())
+        throw error("unknown adapter family '" + name + "'");
+    return it->second;
+}
+
+// What each family says of itself unless the scenario says otherwise.
+void familyDefaults(AdapterModel& a, const std::string& version)
+{
+    switch (a.family) {
+    case Family::Elm327:
+        a.identity = "ELM327 " + (version.empty() ? std::string("v1.5") : version);
+        a.description = "OBDII to RS232 Interpreter";
+        break;
+    case Family::ObdKey:
+        a.identity = "OBDKey " + (version.empty() ? std::string("v1.40") : version);
+        a.description = "OBDKey Bluetooth";
+        a.unsupported = {"ATBRD", "ATBRT"};
+        break;
+    case Family::Diamex:
+        a.identity = "DIAMEX DX35 " + (version.empty() ? std::string("v2.0") : version);
+        a.description = "DIAMEX Handheld OBD";
+        // Its own commands stand in for these.
+        a.unsupported = {"AT@1", "AT@2", "ATRV", "ATSP", "ATTP", "ATDPN"};
+        break;
+    case Family::ObdPro:
+        a.identity = "ELM327 " + (version.empty() ? std::string("v1.3a") : version);
+        a.description = "OBDPros OBD-II Interpreter";
+        a.unsupported = {"ATBRD", "ATBRT"};
+        break;
+    case Family::PlxKiwi:
+        a.identity = "PLXKiwi " + (version.empty() ? std::string("v3.2") : version);
+        a.description = "PLX Kiwi WiFi";
+        break;
+    case Family::Clone:
+        a.identity = "ELM327 " + (version.empty() ? std::string("v1.5") : version);
+        a.description = "OBDII to RS232 Interpreter";
+        a.unsupported = {"ATTP", "AT@2", "ATBRD", "ATBRT", "ATSW", "ATLP", "ATWS"};
+        break;
+    }
+}
+
+FaultKind parseFaultKind(const std::string& name)
+{
+    static const std::map<std::string, FaultKind> KINDS = {
+        {"NO DATA", FaultKind::NoData},         {"CAN ERROR", FaultKind::CanError},
+        {"BUFFER FULL", FaultKind::BufferFull}, {"BUS BUSY", FaultKind::BusBusy},
+        {"<DATA ERROR", FaultKind::DataError},  {"ERR94", FaultKind::Err94},
+        {"LV RESET", FaultKind::LvReset},       {"silence", FaultKind::Silence},
+        {"no prompt", FaultKind::NoPrompt},     {"late answer", FaultKind::LateAnswer},
+        {"duplicate frame", FaultKind::DuplicateFrame}, {"missing frame", FaultKind::MissingFrame},
+        {"disconnect", FaultKind::Disconnect},
+    };
+    auto it = KINDS.find(name);
+    if (it == KINDS.end())
+        throw error("unknown fault '" + name + "'");
+    return it->second;
+}
+
+} // namespace
+
+Bytes PidValue::at(uint64_t n) const
+{
+    switch (kind) {
+    case Kind::Constant:
+        return bytes;
+    case Kind::Ramp: {
+        // Sawtooth from `from` to `to` in `steps` equal steps.
+        uint64_t step = n % (static_cast<uint64_t>(steps) + 1);
+        long double f = static_cast<long double>(from), t = static_cast<long double>(to);
+        long double v = f + (t - f) * static_cast<long double>(step) / static_cast<long double>(steps);
+        return fromRaw(static_cast<uint64_t>(v + 0.5L), width);
+    }
+    case Kind::Noise: {
+        if (amplitude == 0)
+            return bytes;
+        // A small integer hash of (seed, n): the same sequence on every run.
+        uint64_t x = (static_cast<uint64_t>(seed) << 32) ^ (n + 0x9E3779B97F4A7C15ull);
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 33;
+        x *= 0xC4CEB9FE1A85EC53ull;
+        x ^= x >> 33;
+        const int64_t span = static_cast<int64_t>(2 * amplitude + 1);
+        const int64_t offset = static_cast<int64_t>(x % static_cast<uint64_t>(span)) - static_cast<int64_t>(amplitude);
+        const uint64_t max = bytes.size() >= 8 ? ~0ull : ((1ull << (8 * bytes.size())) - 1);
+        int64_t v = static_cast<int64_t>(rawValue(bytes)) + offset;
+        v = std::clamp<int64_t>(v, 0, static_cast<int64_t>(std::min<uint64_t>(max, INT64_MAX)));
+        return fromRaw(static_cast<uint64_t>(v), bytes.size());
+    }
+    }
+    return bytes;
+}
+
+Bytes ParseHex(const std::string& text)
+{
+    std::string digits;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            throw error("bad hex text '" + text + "'");
+        digits += c;
+    }
+    if (digits.size() % 2)
+        throw error("odd number of hex digits in '" + text + "'");
+    Bytes out;
+    for (size_t i = 0; i < digits.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::string ToHex(const Bytes& bytes, bool spaces)
+{
+    static const char* DIGITS = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (spaces && i)
+            out += ' ';
+        out += DIGITS[bytes[i] >> 4];
+        out += DIGITS[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+Bytes EncodeDtc(const std::string& code)
+{
+    static const std::string LETTERS = "PCBU";
+    if (code.size() != 5)
+        throw error("bad trouble code '" + code + "'");
+    size_t letter = LETTERS.find(static_cast<char>(std::toupper(static_cast<unsigned char>(code[0]))));
+    if (letter == std::string::npos || code[1] < '0' || code[1] > '3')
+        throw error("bad trouble code '" + code + "'");
+    for (size_t i = 2; i < 5; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(code[i])))
+            throw error("bad trouble code '" + code + "'");
+    }
+    unsigned rest = static_cast<unsigned>(std::stoul(code.substr(2), nullptr, 16));
+    uint8_t a = static_cast<uint8_t>((letter << 6) | ((code[1] - '0') << 4) | (rest >> 8));
+    return {a, static_cast<uint8_t>(rest & 0xFF)};
+}
+
+std::string Scenario::directory()
+{
+#ifdef ELMSIM_SCENARIO_DIR
+    return ELMSIM_SCENARIO_DIR;
+#else
+    return "scenarios";
+#endif
+}
+
+Scenario Scenario::load(const std::string& nameOrPath)
+{
+    std::string path = nameOrPath;
+    if (path.find('/') == std::string::npos && path.find(".json") == std::string::npos)
+        path = directory() + "/" + nameOrPath + ".json";
+    std::ifstream in(path);
+    if (!in)
+        throw error("cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return fromJson(text.str());
+}
+
+Scenario Scenario::fromJson(const std::string& text)
+{
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::exception& e) {
+        throw error(std::string("malformed JSON: ") + e.what());
+    }
+    try {
+        Scenario s;
+        s.name = j.value("name", std::string());
+        if (j.contains("adapter")) {
+            const json& a = j.at("adapter");
+            s.adapter.family = parseFamily(a.value("family", std::string("elm327")));
+            familyDefaults(s.adapter, a.value("version", std::string()));
+            if (a.contains("identity"))
+                s.adapter.identity = a.at("identity").get<std::string>();
+            if (a.contains("description"))
+                s.adapter.description = a.at("description").get<std::string>();
+            s.adapter.identifier = a.value("identifier", std::string());
+            s.adapter.voltage = a.value("voltage", 12.3);
+            s.adapter.baudRate = a.value("baudRate", 38400);
+            if (a.contains("unsupported")) {
+                s.adapter.unsupported.clear();
+                for (const std::string& c : stringList(a, "unsupported"))
+                    s.adapter.unsupported.insert(upperNoSpaces(c));
+            }
+            if (a.contains("bannerNoise"))
+                s.bannerNoise = ParseHex(a.at("bannerNoise").get<std::string>());
+        }
+        if (j.contains("vehicle")) {
+            const json& v = j.at("vehicle");
+            s.protocol = v.value("protocol", 6);
+            if (s.protocol < 0 || s.protocol > 9)
+                throw error("protocol must be 0 to 9");
+            if (v.contains("padding"))
+                s.padding = static_cast<uint8_t>(hexByte(v.at("padding"), "padding"));
+            if (v.contains("ecus")) {
+                for (const json& e : v.at("ecus"))
+                    s.ecus.push_back(parseEcu(e, s.ecus.size()));
+            }
+        }
+        if (j.contains("timing")) {
+            const json& t = j.at("timing");
+            s.timing.resetMs = t.value("resetMs", 0);
+            s.timing.atMs = t.value("atMs", 0);
+            s.timing.obdMs = t.value("obdMs", 0);
+            s.timing.searchMs = t.value("searchMs", 0);
+            s.timing.chunkDelayMs = t.value("chunkDelayMs", 0);
+            if (t.contains("commands")) {
+                const json& c = t.at("commands");
+                for (auto it = c.begin(); it != c.end(); ++it)
+                    s.timing.commands[upperNoSpaces(it.key())] = it.value().get<int>();
+            }
+        }
+        if (j.contains("chunks")) {
+            for (const json& c : j.at("chunks")) {
+                size_t n = c.get<size_t>();
+                if (n == 0)
+                    throw error("chunk sizes must be positive");
+                s.chunkSizes.push_back(n);
+            }
+        }
+        if (j.contains("faults")) {
+            for (const json& f : j.at("faults")) {
+                FaultRule rule;
+                rule.command = upperNoSpaces(f.value("command", std::string()));
+                rule.kind = parseFaultKind(f.at("kind").get<std::string>());
+                rule.skip = f.value("skip", 0);
+                rule.count = f.value("count", -1);
+                rule.delayMs = f.value("delayMs", 0);
+                rule.text = f.value("text", std::string());
+                s.faults.push_back(rule);
+            }
+        }
+        return s;
+    } catch (const json::exception& e) {
+        throw error(std::string("unexpected content: ") + e.what());
+    }
+}
+
+} // namespace elmsim
