@@ -38,9 +38,11 @@ private:
     uint16_t m_received = 0; // data bytes placed so far
     ByteVector m_data;       // a first frame sizes it to m_length
     std::vector<bool> m_slots; // one flag per consecutive frame expected after the first frame
-    // The slot after the consecutive frame placed last: a sequence number is
-    // read as the slot nearest to it, so frames may swap places locally and
-    // the numbers may wrap after 0xF.
+    // The slot after the consecutive frame placed last. A sequence number is
+    // read as the slot nearest to it, so the numbers may wrap after 0xF and
+    // frames may swap places locally; a repeat is recognised while it comes
+    // within 8 frames of its first delivery (later, 4 bits cannot tell it
+    // from a frame 16 slots on).
     std::size_t m_nextSlot = 0;
     bool m_segmented = false; // the message in hand began with a first frame
 };

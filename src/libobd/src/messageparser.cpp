@@ -46,14 +46,6 @@ void convert(const ByteVector& text, std::size_t begin, std::size_t end, ByteVec
     HexToBytes(hex, bytes);
 }
 
-ByteVector& payloadOf(std::map<unsigned, std::shared_ptr<ByteVector>>& payloads, unsigned id)
-{
-    std::shared_ptr<ByteVector>& entry = payloads[id];
-    if (!entry)
-        entry = std::make_shared<ByteVector>();
-    return *entry;
-}
-
 void append(ByteVector& to, const ByteVector& from, std::size_t position, std::size_t count)
 {
     const auto first = from.begin() + static_cast<std::ptrdiff_t>(position);
@@ -85,8 +77,8 @@ bool MessageParser::parseResponseMessage(TransportProtocol protocol, const ByteV
                                                       : parseIsoJ1850Messages(text, payloads);
             if (!found)
                 return false;
-            for (const auto& [id, payload] : payloads)
-                responses[id] = *payload;
+            for (auto& [id, payload] : payloads)
+                responses[id] = std::move(payload);
             return true;
         }
         case TP_CAN_11BIT:
@@ -213,7 +205,7 @@ bool MessageParser::parseKwpMessages(const ByteVector& text, Payloads& payloads)
             LOG_ERROR << "Not enough data: " << left << " vs " << length;
             return false;
         }
-        append(payloadOf(payloads, source), bytes, position, length);
+        append(payloads[source], bytes, position, length);
         position += length;
         if (length < left) // the check byte
             ++position;
@@ -257,7 +249,7 @@ bool MessageParser::parseIsoJ1850Messages(const ByteVector& text, Payloads& payl
             convert(text, begin, end, hex, bytes);
             if (!enoughLeft(bytes.size()))
                 return;
-            append(payloadOf(payloads, bytes[2]), bytes, 3, bytes.size() - 3);
+            append(payloads[bytes[2]], bytes, 3, bytes.size() - 3);
         });
         return !payloads.empty();
     }
@@ -270,7 +262,7 @@ bool MessageParser::parseIsoJ1850Messages(const ByteVector& text, Payloads& payl
             return !payloads.empty();
         const unsigned char h0 = bytes[position];
         const unsigned char h1 = bytes[position + 1];
-        ByteVector& payload = payloadOf(payloads, bytes[position + 2]);
+        ByteVector& payload = payloads[bytes[position + 2]];
         position += 3;
 
         // The frame ends where the next header (h0 h1 and a source byte) begins.

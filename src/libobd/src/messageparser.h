@@ -45,7 +45,7 @@ public:
 
 private:
     using CanResponses = std::map<unsigned, std::shared_ptr<CanResponse>>;
-    using Payloads = std::map<unsigned, std::shared_ptr<ByteVector>>;
+    using Payloads = std::map<unsigned, ByteVector>;
 
     // Buffers reused from frame to frame within one parse.
     struct Scratch {
