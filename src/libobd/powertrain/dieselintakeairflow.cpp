@@ -1,0 +1,76 @@
+#include "dieselintakeairflow.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_DIESEL_INTAKE_AIR_FLOW;
+constexpr std::size_t PAYLOAD_LENGTH = 5;
+} // namespace
+
+DieselIntakeAirFlow::DieselIntakeAirFlow(const IEcu& ecu, ObdMode mode, uint8_t frame)
+    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+{
+    const char* captions[] = {"Commanded IAF Control A", "Relative IAF Position A", "Commanded IAF Control B", "Relative IAF Position B"};
+    for (int i = 0; i < 4; ++i)
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_PERCENT, 0, 100));
+}
+
+DieselIntakeAirFlow::~DieselIntakeAirFlow() = default;
+
+ParameterIdentifier::Id DieselIntakeAirFlow::pid()
+{
+    return PID;
+}
+
+std::string DieselIntakeAirFlow::description()
+{
+    return "Diesel Intake Air Flow";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> DieselIntakeAirFlow::sensorInfo(const IEcu&)
+{
+    return m_sensors;
+}
+
+int DieselIntakeAirFlow::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < PAYLOAD_LENGTH)
+        return -1;
+    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0],
+                              [&](std::size_t i) { return multivalue::percent(payload[1 + i]); });
+    return static_cast<int>(PAYLOAD_LENGTH);
+}
+
+std::vector<std::shared_ptr<SensorValue>> DieselIntakeAirFlow::values(const IEcu& ecu, UnitSystem)
+{
+    std::vector<std::shared_ptr<SensorValue>> result;
+    const Record* record = m_records.find(ecu);
+    if (record == nullptr)
+        return result;
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), multivalue::flagged(record, i), 1);
+    });
+    return result;
+}
+
+double DieselIntakeAirFlow::commandedControlA(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 0);
+}
+
+double DieselIntakeAirFlow::relativePositionA(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 1);
+}
+
+double DieselIntakeAirFlow::commandedControlB(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 2);
+}
+
+double DieselIntakeAirFlow::relativePositionB(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 3);
+}
+
+} // namespace obd

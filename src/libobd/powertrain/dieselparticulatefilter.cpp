@@ -1,0 +1,80 @@
+#include "dieselparticulatefilter.h"
+
+namespace obd {
+
+namespace {
+constexpr std::size_t PAYLOAD_LENGTH = 7;
+} // namespace
+
+DieselParticulateFilter::DieselParticulateFilter(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode,
+                                                 uint8_t frame)
+    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+{
+    using multivalue::KPA_TO_PSI;
+    m_sensors = {
+        multivalue::numericInfo(Pid2Uid(pid, 0), "Delta Pressure", MU_KPA, -327.68, 327.67, MU_PSI,
+                                -327.68 * KPA_TO_PSI, 327.67 * KPA_TO_PSI),
+        multivalue::numericInfo(Pid2Uid(pid, 1), "Inlet Pressure", MU_KPA, 0, 655.35, MU_PSI, 0,
+                                655.35 * KPA_TO_PSI),
+        multivalue::numericInfo(Pid2Uid(pid, 2), "Outlet Pressure", MU_KPA, 0, 655.35, MU_PSI, 0,
+                                655.35 * KPA_TO_PSI),
+    };
+}
+
+DieselParticulateFilter::~DieselParticulateFilter() = default;
+
+std::vector<std::shared_ptr<SensorInfo const>> DieselParticulateFilter::sensorInfo(const IEcu&)
+{
+    return m_sensors;
+}
+
+int DieselParticulateFilter::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < PAYLOAD_LENGTH)
+        return -1;
+    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) {
+        const uint16_t raw = multivalue::word(payload, 1 + 2 * i);
+        // The delta pressure is a signed (two's complement) reading.
+        const double counts = i == 0 ? static_cast<double>(static_cast<int16_t>(raw)) : static_cast<double>(raw);
+        return counts * 0.01;
+    });
+    return static_cast<int>(PAYLOAD_LENGTH);
+}
+
+std::vector<std::shared_ptr<SensorValue>> DieselParticulateFilter::values(const IEcu& ecu, UnitSystem unitSystem)
+{
+    std::vector<std::shared_ptr<SensorValue>> result;
+    const Record* record = m_records.find(ecu);
+    if (record == nullptr)
+        return result;
+    const ParameterIdentifier::Id id = pid();
+    const int precision = multivalue::isImperial(unitSystem) ? 3 : 2;
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(id, i), pressure(ecu, i, unitSystem),
+                                                                precision);
+    });
+    return result;
+}
+
+double DieselParticulateFilter::pressure(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const
+{
+    const double kpa = multivalue::flagged(m_records.find(ecu), index);
+    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_PSI : kpa;
+}
+
+double DieselParticulateFilter::deltaPressure(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return pressure(ecu, 0, unitSystem);
+}
+
+double DieselParticulateFilter::inletPressure(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return pressure(ecu, 1, unitSystem);
+}
+
+double DieselParticulateFilter::outletPressure(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return pressure(ecu, 2, unitSystem);
+}
+
+} // namespace obd

@@ -1,0 +1,95 @@
+#include "exhaustgasrecirculationtemperature.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_EXHAUST_GAS_RECIRCULATION_TEMPERATURE;
+constexpr std::size_t PAYLOAD_LENGTH = 5;
+} // namespace
+
+ExhaustGasRecirculationTemperature::ExhaustGasRecirculationTemperature(const IEcu& ecu, ObdMode mode,
+                                                                       uint8_t frame)
+    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+{
+    const char* captions[] = {"Bank 1 - Sensor 1", "Bank 1 - Sensor 2", "Bank 2 - Sensor 1", "Bank 2 - Sensor 2"};
+    for (int i = 0; i < 4; ++i)
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_CELSIUS, -40, 980,
+                                                    MU_FAHRENHEIT, -40, 1796));
+}
+
+ExhaustGasRecirculationTemperature::~ExhaustGasRecirculationTemperature() = default;
+
+ParameterIdentifier::Id ExhaustGasRecirculationTemperature::pid()
+{
+    return PID;
+}
+
+std::string ExhaustGasRecirculationTemperature::description()
+{
+    return "Exhaust Gas Recirculation Temperature";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> ExhaustGasRecirculationTemperature::sensorInfo(const IEcu&)
+{
+    return m_sensors;
+}
+
+int ExhaustGasRecirculationTemperature::fromPayload(const std::shared_ptr<IEcu>& ecu,
+                                                    const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < PAYLOAD_LENGTH)
+        return -1;
+    Record& record = m_records.obtain(*ecu);
+    const uint8_t a = payload[0];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int32_t raw = payload[1 + i];
+        record[i].supported = false;
+        // Bits 0-3 name the standard range, bits 4-7 the wide range of the
+        // same byte; the wide range wins when both are set.
+        if (a & (0x01u << i)) {
+            record[i].supported = true;
+            record[i].value = raw - 40;
+        }
+        if (a & (0x10u << i)) {
+            record[i].supported = true;
+            record[i].value = raw * 4 - 40;
+        }
+    }
+    return static_cast<int>(PAYLOAD_LENGTH);
+}
+
+std::vector<std::shared_ptr<SensorValue>> ExhaustGasRecirculationTemperature::values(const IEcu& ecu,
+                                                                                     UnitSystem unitSystem)
+{
+    std::vector<std::shared_ptr<SensorValue>> result;
+    const Record* record = m_records.find(ecu);
+    if (record == nullptr)
+        return result;
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return ConcreateNumericSensorValue<int>::buildObject(Pid2Uid(PID, i),
+                                                             multivalue::temperature(record, i, unitSystem), 0);
+    });
+    return result;
+}
+
+int ExhaustGasRecirculationTemperature::temperatureBank1Sensor1(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return multivalue::temperature(m_records.find(ecu), 0, unitSystem);
+}
+
+int ExhaustGasRecirculationTemperature::temperatureBank1Sensor2(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return multivalue::temperature(m_records.find(ecu), 1, unitSystem);
+}
+
+int ExhaustGasRecirculationTemperature::temperatureBank2Sensor1(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return multivalue::temperature(m_records.find(ecu), 2, unitSystem);
+}
+
+int ExhaustGasRecirculationTemperature::temperatureBank2Sensor2(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return multivalue::temperature(m_records.find(ecu), 3, unitSystem);
+}
+
+} // namespace obd

@@ -1,0 +1,74 @@
+#include "exhaustgastemperature.h"
+
+namespace obd {
+
+namespace {
+constexpr std::size_t PAYLOAD_LENGTH = 9;
+} // namespace
+
+ExhaustGasTemperature::ExhaustGasTemperature(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode,
+                                             uint8_t frame)
+    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+{
+    for (const char* caption : {"Sensor 1", "Sensor 2", "Sensor 3", "Sensor 4"})
+        m_sensors.push_back(createSensorInfo(pid, caption));
+}
+
+ExhaustGasTemperature::~ExhaustGasTemperature() = default;
+
+std::shared_ptr<SensorInfo const> ExhaustGasTemperature::createSensorInfo(ParameterIdentifier::Id pid,
+                                                                          const std::string& caption) const
+{
+    return multivalue::wideTemperatureInfo(Pid2Uid(pid, static_cast<int>(m_sensors.size())), caption);
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> ExhaustGasTemperature::sensorInfo(const IEcu&)
+{
+    return m_sensors;
+}
+
+int ExhaustGasTemperature::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < PAYLOAD_LENGTH)
+        return -1;
+    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) {
+        return static_cast<double>(multivalue::word(payload, 1 + 2 * i)) * 0.1 - 40.0;
+    });
+    return static_cast<int>(PAYLOAD_LENGTH);
+}
+
+std::vector<std::shared_ptr<SensorValue>> ExhaustGasTemperature::values(const IEcu& ecu, UnitSystem unitSystem)
+{
+    std::vector<std::shared_ptr<SensorValue>> result;
+    const Record* record = m_records.find(ecu);
+    if (record == nullptr)
+        return result;
+    const ParameterIdentifier::Id id = pid();
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(id, i),
+                                                                multivalue::temperature(record, i, unitSystem), 1);
+    });
+    return result;
+}
+
+double ExhaustGasTemperature::temperatureSensor1(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return multivalue::temperature(m_records.find(ecu), 0, unitSystem);
+}
+
+double ExhaustGasTemperature::temperatureSensor2(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return multivalue::temperature(m_records.find(ecu), 1, unitSystem);
+}
+
+double ExhaustGasTemperature::temperatureSensor3(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return multivalue::temperature(m_records.find(ecu), 2, unitSystem);
+}
+
+double ExhaustGasTemperature::temperatureSensor4(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return multivalue::temperature(m_records.find(ecu), 3, unitSystem);
+}
+
+} // namespace obd

@@ -1,0 +1,77 @@
+#include "exhaustpressure.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_EXHAUST_PRESSURE;
+constexpr std::size_t PAYLOAD_LENGTH = 5;
+constexpr double PRESSURE_MAX = 655.35;
+} // namespace
+
+ExhaustPressure::ExhaustPressure(const IEcu& ecu, ObdMode mode, uint8_t frame)
+    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+{
+    const char* captions[] = {"Sensor Bank 1", "Sensor Bank 2"};
+    for (int i = 0; i < 2; ++i)
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_KPA, 0, PRESSURE_MAX, MU_PSI,
+                                                    0, PRESSURE_MAX * multivalue::KPA_TO_PSI));
+}
+
+ExhaustPressure::~ExhaustPressure() = default;
+
+ParameterIdentifier::Id ExhaustPressure::pid()
+{
+    return PID;
+}
+
+std::string ExhaustPressure::description()
+{
+    return "Exhaust Pressure";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> ExhaustPressure::sensorInfo(const IEcu&)
+{
+    return m_sensors;
+}
+
+int ExhaustPressure::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < PAYLOAD_LENGTH)
+        return -1;
+    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) {
+        return static_cast<double>(multivalue::word(payload, 1 + 2 * i)) * 0.01;
+    });
+    return static_cast<int>(PAYLOAD_LENGTH);
+}
+
+std::vector<std::shared_ptr<SensorValue>> ExhaustPressure::values(const IEcu& ecu, UnitSystem unitSystem)
+{
+    std::vector<std::shared_ptr<SensorValue>> result;
+    const Record* record = m_records.find(ecu);
+    if (record == nullptr)
+        return result;
+    const int precision = multivalue::isImperial(unitSystem) ? 3 : 2;
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), pressure(ecu, i, unitSystem),
+                                                                precision);
+    });
+    return result;
+}
+
+double ExhaustPressure::pressure(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const
+{
+    const double kpa = multivalue::flagged(m_records.find(ecu), index);
+    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_PSI : kpa;
+}
+
+double ExhaustPressure::pressureBank1(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return pressure(ecu, 0, unitSystem);
+}
+
+double ExhaustPressure::pressureBank2(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return pressure(ecu, 1, unitSystem);
+}
+
+} // namespace obd

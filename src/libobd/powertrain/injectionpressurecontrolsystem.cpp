@@ -1,0 +1,92 @@
+#include "injectionpressurecontrolsystem.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_INJECTION_PRESSURE_CONTROL_SYSTEM;
+constexpr std::size_t PAYLOAD_LENGTH = 9;
+constexpr double PRESSURE_MAX = 655350.0;
+} // namespace
+
+InjectionPressureControlSystem::InjectionPressureControlSystem(const IEcu& ecu, ObdMode mode, uint8_t frame)
+    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+{
+    const char* captions[] = {"Commanded Injection Control Pressure A", "Injection Pressure A",
+                              "Commanded Injection Control Pressure B", "Injection Pressure B"};
+    for (int i = 0; i < 4; ++i)
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_KPA, 0, PRESSURE_MAX,
+                                                    MU_PSI, 0, PRESSURE_MAX * multivalue::KPA_TO_PSI));
+}
+
+InjectionPressureControlSystem::~InjectionPressureControlSystem() = default;
+
+ParameterIdentifier::Id InjectionPressureControlSystem::pid()
+{
+    return PID;
+}
+
+std::string InjectionPressureControlSystem::description()
+{
+    return "Injection Pressure Control";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> InjectionPressureControlSystem::sensorInfo(const IEcu&)
+{
+    return m_sensors;
+}
+
+int InjectionPressureControlSystem::fromPayload(const std::shared_ptr<IEcu>& ecu,
+                                                const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < PAYLOAD_LENGTH)
+        return -1;
+    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) {
+        return static_cast<uint32_t>(multivalue::word(payload, 1 + 2 * i)) * 10u;
+    });
+    return static_cast<int>(PAYLOAD_LENGTH);
+}
+
+std::vector<std::shared_ptr<SensorValue>> InjectionPressureControlSystem::values(const IEcu& ecu,
+                                                                                 UnitSystem unitSystem)
+{
+    std::vector<std::shared_ptr<SensorValue>> result;
+    const Record* record = m_records.find(ecu);
+    if (record == nullptr)
+        return result;
+    const int precision = multivalue::isImperial(unitSystem) ? 1 : 0;
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), pressure(ecu, i, unitSystem),
+                                                                precision);
+    });
+    return result;
+}
+
+double InjectionPressureControlSystem::pressure(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const
+{
+    const double kpa = multivalue::flagged(m_records.find(ecu), index);
+    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_PSI : kpa;
+}
+
+double InjectionPressureControlSystem::commandedInjectionControlPressureA(const IEcu& ecu,
+                                                                          UnitSystem unitSystem) const
+{
+    return pressure(ecu, 0, unitSystem);
+}
+
+double InjectionPressureControlSystem::injectionPressureA(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return pressure(ecu, 1, unitSystem);
+}
+
+double InjectionPressureControlSystem::commandedInjectionControlPressureB(const IEcu& ecu,
+                                                                          UnitSystem unitSystem) const
+{
+    return pressure(ecu, 2, unitSystem);
+}
+
+double InjectionPressureControlSystem::injectionPressureB(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return pressure(ecu, 3, unitSystem);
+}
+
+} // namespace obd

@@ -1,0 +1,60 @@
+#include "multivaluerecords.h"
+
+namespace obd {
+namespace multivalue {
+
+std::string statusText(int code)
+{
+    switch (code) {
+    case 1:
+        return "Open loop";
+    case 2:
+        return "Closed loop";
+    case 3:
+        return "Fault present";
+    default:
+        return "Not defined";
+    }
+}
+
+std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption,
+                                              MeasurementUnit metricUnit, double metricMin,
+                                              double metricMax, MeasurementUnit imperialUnit,
+                                              double imperialMin, double imperialMax)
+{
+    auto info = std::make_shared<SensorInfo>(uid, caption, true);
+    info->add(static_cast<UnitSystem>(0), metricUnit, metricMin, metricMax);
+    info->add(static_cast<UnitSystem>(1), imperialUnit, imperialMin, imperialMax);
+    return info;
+}
+
+std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption,
+                                              MeasurementUnit unit, double min, double max)
+{
+    return numericInfo(uid, caption, unit, min, max, unit, min, max);
+}
+
+std::shared_ptr<SensorInfo const> textInfo(int uid, const std::string& caption)
+{
+    return std::make_shared<SensorInfo>(uid, caption, false);
+}
+
+} // namespace multivalue
+} // namespace obd
+
+namespace obd {
+namespace multivalue {
+
+std::shared_ptr<SensorInfo const> narrowTemperatureInfo(int uid, const std::string& caption)
+{
+    return numericInfo(uid, caption, MU_CELSIUS, -40, 215, MU_FAHRENHEIT, -40, 419);
+}
+
+std::shared_ptr<SensorInfo const> wideTemperatureInfo(int uid, const std::string& caption)
+{
+    constexpr double max = 6513.5;
+    return numericInfo(uid, caption, MU_CELSIUS, -40, max, MU_FAHRENHEIT, -40, max * 1.8 + 32.0);
+}
+
+} // namespace multivalue
+} // namespace obd

@@ -1,0 +1,205 @@
+#pragma once
+
+// Building blocks shared by the PID classes that carry several values in one
+// answer: the support flag of each sub-value, the per-ECU records, the status
+// texts, the sensor descriptions and the unit conversions.
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "iecu.h"
+#include "powertrainparameter.h"
+#include "sensorinfo.h"
+#include "sensorvalue.h"
+
+namespace obd {
+
+// One sub-value of a multi-value PID: whether the ECU reports it, and its value
+// in the metric unit. The value means nothing while the flag is false.
+template <typename T>
+struct SubValue {
+    bool supported = false;
+    T value{};
+};
+
+// The decoded records of a multi-value PID, one per answering ECU. A record is
+// made by the ECU's first payload of full length and lives as long as the map.
+template <typename Record>
+class EcuRecords {
+public:
+    const Record* find(const IEcu& ecu) const
+    {
+        auto it = m_records.find(ecu.id());
+        return it == m_records.end() ? nullptr : it->second.get();
+    }
+
+    Record& obtain(const IEcu& ecu)
+    {
+        std::unique_ptr<Record>& slot = m_records[ecu.id()];
+        if (!slot)
+            slot = std::make_unique<Record>();
+        return *slot;
+    }
+
+private:
+    std::map<EcuId, std::unique_ptr<Record>> m_records;
+};
+
+// Record of the control PIDs that give a commanded and an actual value and a
+// control status for each of two systems, A and B (boost pressure, variable
+// geometry turbo).
+struct ControlRecord {
+    SubValue<double> commandedA;
+    SubValue<double> actualA;
+    SubValue<int32_t> statusA;
+    SubValue<double> commandedB;
+    SubValue<double> actualB;
+    SubValue<int32_t> statusB;
+};
+
+namespace multivalue {
+
+using SensorInfos = std::vector<std::shared_ptr<SensorInfo const>>;
+using SensorValues = std::vector<std::shared_ptr<SensorValue>>;
+
+constexpr double KPA_TO_PSI = 0.1450377;
+constexpr double KPA_TO_INHG = 0.295300586467;
+constexpr double GPS_TO_LB_PER_MIN = 0.132277357;
+
+// Value of a sub-value, or 0 when there is no record or the ECU does not report it.
+template <typename T, std::size_t N>
+T flagged(const std::array<SubValue<T>, N>* record, std::size_t index)
+{
+    if (record == nullptr || index >= N || !(*record)[index].supported)
+        return T{};
+    return (*record)[index].value;
+}
+
+template <typename Record, typename T>
+T flagged(const Record* record, SubValue<T> Record::*member)
+{
+    if (record == nullptr || !(record->*member).supported)
+        return T{};
+    return (record->*member).value;
+}
+
+// Big-endian 16-bit word at `offset`; the caller has checked the length.
+inline uint16_t word(const std::vector<uint8_t>& payload, std::size_t offset)
+{
+    return static_cast<uint16_t>((payload[offset] << 8) | payload[offset + 1]);
+}
+
+// Big-endian 32-bit word at `offset`; the caller has checked the length.
+inline uint32_t dword(const std::vector<uint8_t>& payload, std::size_t offset)
+{
+    return (static_cast<uint32_t>(word(payload, offset)) << 16) | word(payload, offset + 2);
+}
+
+// A one-byte percentage: X × 100 / 255, exactly 0 and 100 at the ends.
+inline double percent(uint8_t x)
+{
+    return static_cast<double>(x * 100) / 255.0;
+}
+
+// Whole degrees Fahrenheit, rounded to the nearest degree.
+inline int toFahrenheit(int celsius)
+{
+    return static_cast<int>(std::lround(celsius * 1.8 + 32.0));
+}
+
+inline double toFahrenheit(double celsius)
+{
+    return celsius * 1.8 + 32.0;
+}
+
+// Text of the two-bit control status of the boost and turbo PIDs.
+std::string statusText(int code);
+
+// A numeric description with its metric record, then its imperial one.
+std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption,
+                                              MeasurementUnit metricUnit, double metricMin,
+                                              double metricMax, MeasurementUnit imperialUnit,
+                                              double imperialMin, double imperialMax);
+
+// The same unit and range in both unit systems.
+std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption,
+                                              MeasurementUnit unit, double min, double max);
+
+// A text description without unit records.
+std::shared_ptr<SensorInfo const> textInfo(int uid, const std::string& caption);
+
+inline bool isImperial(UnitSystem unitSystem)
+{
+    return unitSystem == static_cast<UnitSystem>(1);
+}
+
+} // namespace multivalue
+} // namespace obd
+
+namespace obd {
+namespace multivalue {
+
+// Clears every flag of the record, then sets those whose bit of `supportBits`
+// is set (bit i governs sub-value i) and stores the value that `decode` reads
+// for that sub-value.
+template <typename T, std::size_t N, typename Decode>
+void decodeFlagged(std::array<SubValue<T>, N>& record, uint8_t supportBits, Decode decode)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        record[i].supported = (supportBits & (1u << i)) != 0;
+        if (record[i].supported)
+            record[i].value = decode(i);
+    }
+}
+
+// Appends, in sub-value order, the value that `make` builds for every
+// sub-value the record flags as supported.
+template <typename T, std::size_t N, typename Make>
+void appendSupported(SensorValues& out, const std::array<SubValue<T>, N>& record, Make make)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (record[i].supported)
+            out.push_back(make(static_cast<int>(i)));
+    }
+}
+
+} // namespace multivalue
+} // namespace obd
+
+namespace obd {
+namespace multivalue {
+
+// A temperature sub-value in whole degrees: °C, or °F rounded to the nearest
+// degree; 0 when there is no record or the ECU does not report it.
+template <std::size_t N>
+int temperature(const std::array<SubValue<int32_t>, N>* record, std::size_t index, UnitSystem unitSystem)
+{
+    if (record == nullptr || index >= N || !(*record)[index].supported)
+        return 0;
+    const int celsius = (*record)[index].value;
+    return isImperial(unitSystem) ? toFahrenheit(celsius) : celsius;
+}
+
+// A temperature sub-value in tenths-of-a-degree precision: °C or °F.
+template <std::size_t N>
+double temperature(const std::array<SubValue<double>, N>* record, std::size_t index, UnitSystem unitSystem)
+{
+    if (record == nullptr || index >= N || !(*record)[index].supported)
+        return 0.0;
+    const double celsius = (*record)[index].value;
+    return isImperial(unitSystem) ? toFahrenheit(celsius) : celsius;
+}
+
+// Display ranges of the temperature sub-values: one byte (−40 to 215 °C) and
+// two bytes at 0.1 °C per bit (−40 to 6513.5 °C).
+std::shared_ptr<SensorInfo const> narrowTemperatureInfo(int uid, const std::string& caption);
+std::shared_ptr<SensorInfo const> wideTemperatureInfo(int uid, const std::string& caption);
+
+} // namespace multivalue
+} // namespace obd

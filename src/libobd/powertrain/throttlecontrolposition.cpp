@@ -1,0 +1,76 @@
+#include "throttlecontrolposition.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_THROTTLE_CONTROL_POSITION;
+constexpr std::size_t PAYLOAD_LENGTH = 5;
+} // namespace
+
+ThrottleControlPosition::ThrottleControlPosition(const IEcu& ecu, ObdMode mode, uint8_t frame)
+    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+{
+    const char* captions[] = {"Commanded Actuator Control A", "Relative Position A", "Commanded Actuator Control B", "Relative Position B"};
+    for (int i = 0; i < 4; ++i)
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_PERCENT, 0, 100));
+}
+
+ThrottleControlPosition::~ThrottleControlPosition() = default;
+
+ParameterIdentifier::Id ThrottleControlPosition::pid()
+{
+    return PID;
+}
+
+std::string ThrottleControlPosition::description()
+{
+    return "Throttle";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> ThrottleControlPosition::sensorInfo(const IEcu&)
+{
+    return m_sensors;
+}
+
+int ThrottleControlPosition::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < PAYLOAD_LENGTH)
+        return -1;
+    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0],
+                              [&](std::size_t i) { return multivalue::percent(payload[1 + i]); });
+    return static_cast<int>(PAYLOAD_LENGTH);
+}
+
+std::vector<std::shared_ptr<SensorValue>> ThrottleControlPosition::values(const IEcu& ecu, UnitSystem)
+{
+    std::vector<std::shared_ptr<SensorValue>> result;
+    const Record* record = m_records.find(ecu);
+    if (record == nullptr)
+        return result;
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), multivalue::flagged(record, i), 1);
+    });
+    return result;
+}
+
+double ThrottleControlPosition::commandedActuatorControlA(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 0);
+}
+
+double ThrottleControlPosition::relativePositionA(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 1);
+}
+
+double ThrottleControlPosition::commandedActuatorControlB(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 2);
+}
+
+double ThrottleControlPosition::relativePositionB(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 3);
+}
+
+} // namespace obd

@@ -1,0 +1,94 @@
+#include "turbochargercompressorinletpressure.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_TURBOCHARGER_COMPRESSOR_INLET_PRESSURE;
+constexpr std::size_t PAYLOAD_LENGTH = 3;
+constexpr double PRESSURE_MAX = 2040.0;
+} // namespace
+
+TurbochargerCompressorInletPressure::TurbochargerCompressorInletPressure(const IEcu& ecu, ObdMode mode,
+                                                                         uint8_t frame)
+    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+{
+    const char* captions[] = {"Sensor A", "Sensor B"};
+    for (int i = 0; i < 2; ++i)
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_KPA, 0, PRESSURE_MAX,
+                                                    MU_INHG, 0, PRESSURE_MAX * multivalue::KPA_TO_INHG));
+}
+
+TurbochargerCompressorInletPressure::~TurbochargerCompressorInletPressure() = default;
+
+ParameterIdentifier::Id TurbochargerCompressorInletPressure::pid()
+{
+    return PID;
+}
+
+std::string TurbochargerCompressorInletPressure::description()
+{
+    return "Turbocharger Compressor Inlet Pressure";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> TurbochargerCompressorInletPressure::sensorInfo(const IEcu&)
+{
+    return m_sensors;
+}
+
+int TurbochargerCompressorInletPressure::fromPayload(const std::shared_ptr<IEcu>& ecu,
+                                                     const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < PAYLOAD_LENGTH)
+        return -1;
+    Record& record = m_records.obtain(*ecu);
+    const uint8_t a = payload[0];
+    for (std::size_t i = 0; i < 2; ++i) {
+        const uint32_t raw = payload[1 + i];
+        record[i].supported = false;
+        // Bits 0 and 1 name the normal range, bits 2 and 3 the wide range,
+        // which wins when both are set.
+        if (a & (0x01u << i)) {
+            record[i].supported = true;
+            record[i].value = raw;
+        }
+        if (a & (0x04u << i)) {
+            record[i].supported = true;
+            record[i].value = raw << 3;
+        }
+    }
+    return static_cast<int>(PAYLOAD_LENGTH);
+}
+
+std::vector<std::shared_ptr<SensorValue>> TurbochargerCompressorInletPressure::values(const IEcu& ecu,
+                                                                                      UnitSystem unitSystem)
+{
+    std::vector<std::shared_ptr<SensorValue>> result;
+    const Record* record = m_records.find(ecu);
+    if (record == nullptr)
+        return result;
+    const int precision = multivalue::isImperial(unitSystem) ? 1 : 0;
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), pressure(ecu, i, unitSystem),
+                                                                precision);
+    });
+    return result;
+}
+
+double TurbochargerCompressorInletPressure::pressure(const IEcu& ecu, std::size_t index,
+                                                     UnitSystem unitSystem) const
+{
+    const double kpa = multivalue::flagged(m_records.find(ecu), index);
+    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_INHG : kpa;
+}
+
+double TurbochargerCompressorInletPressure::pressureA(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return pressure(ecu, 0, unitSystem);
+}
+
+double TurbochargerCompressorInletPressure::pressureB(const IEcu& ecu, UnitSystem unitSystem) const
+{
+    return pressure(ecu, 1, unitSystem);
+}
+
+} // namespace obd

@@ -1,0 +1,77 @@
+#include "wastegatecontrol.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_WASTEGATE_CONTROL;
+constexpr std::size_t PAYLOAD_LENGTH = 5;
+} // namespace
+
+WastegateControl::WastegateControl(const IEcu& ecu, ObdMode mode, uint8_t frame)
+    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+{
+    const char* captions[] = {"Commanded Wastegate Position A", "Wastegate Position A",
+                              "Commanded Wastegate Position B", "Wastegate Position B"};
+    for (int i = 0; i < 4; ++i)
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_PERCENT, 0, 100));
+}
+
+WastegateControl::~WastegateControl() = default;
+
+ParameterIdentifier::Id WastegateControl::pid()
+{
+    return PID;
+}
+
+std::string WastegateControl::description()
+{
+    return "Wastegate Control";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> WastegateControl::sensorInfo(const IEcu&)
+{
+    return m_sensors;
+}
+
+int WastegateControl::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < PAYLOAD_LENGTH)
+        return -1;
+    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0],
+                              [&](std::size_t i) { return multivalue::percent(payload[1 + i]); });
+    return static_cast<int>(PAYLOAD_LENGTH);
+}
+
+std::vector<std::shared_ptr<SensorValue>> WastegateControl::values(const IEcu& ecu, UnitSystem)
+{
+    std::vector<std::shared_ptr<SensorValue>> result;
+    const Record* record = m_records.find(ecu);
+    if (record == nullptr)
+        return result;
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), multivalue::flagged(record, i), 1);
+    });
+    return result;
+}
+
+double WastegateControl::commandedPositionA(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 0);
+}
+
+double WastegateControl::positionA(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 1);
+}
+
+double WastegateControl::commandedPositionB(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 2);
+}
+
+double WastegateControl::positionB(const IEcu& ecu) const
+{
+    return multivalue::flagged(m_records.find(ecu), 3);
+}
+
+} // namespace obd
