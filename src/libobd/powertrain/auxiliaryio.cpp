@@ -21,7 +21,7 @@ std::string twoStateText(int state, const char* clear, const char* set)
 } // namespace
 
 AuxiliaryIo::AuxiliaryIo(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Power Take Off", "Automatic Transmission", "Manual Transmission", "Glow Plug Lamp",
                               "Recommended transmission gear"};

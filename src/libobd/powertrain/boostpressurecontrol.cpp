@@ -9,10 +9,10 @@ constexpr double PRESSURE_MAX = 2047.96875;
 } // namespace
 
 BoostPressureControl::BoostPressureControl(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     auto pressureInfo = [](int index, const char* caption) {
-        return multivalue::numericInfo(Pid2Uid(PID, index), caption, MU_KPA, 0, PRESSURE_MAX, MU_PSI, 0,
+        return multivalue::numericInfo(Pid2Uid(PID, index), caption, UNIT_KPA, 0, PRESSURE_MAX, UNIT_PSI, 0,
                                        PRESSURE_MAX * multivalue::KPA_TO_PSI);
     };
     m_sensors = {

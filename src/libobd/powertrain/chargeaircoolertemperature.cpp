@@ -8,7 +8,7 @@ constexpr std::size_t PAYLOAD_LENGTH = 5;
 } // namespace
 
 ChargeAirCoolerTemperature::ChargeAirCoolerTemperature(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     for (const char* caption : {"Bank 1 - Sensor 1", "Bank 1 - Sensor 2", "Bank 2 - Sensor 1", "Bank 2 - Sensor 2"})
         m_sensors.push_back(createSensorInfo(caption));

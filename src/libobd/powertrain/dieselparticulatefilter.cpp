@@ -8,15 +8,15 @@ constexpr std::size_t PAYLOAD_LENGTH = 7;
 
 DieselParticulateFilter::DieselParticulateFilter(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode,
                                                  uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     using multivalue::KPA_TO_PSI;
     m_sensors = {
-        multivalue::numericInfo(Pid2Uid(pid, 0), "Delta Pressure", MU_KPA, -327.68, 327.67, MU_PSI,
+        multivalue::numericInfo(Pid2Uid(pid, 0), "Delta Pressure", UNIT_KPA, -327.68, 327.67, UNIT_PSI,
                                 -327.68 * KPA_TO_PSI, 327.67 * KPA_TO_PSI),
-        multivalue::numericInfo(Pid2Uid(pid, 1), "Inlet Pressure", MU_KPA, 0, 655.35, MU_PSI, 0,
+        multivalue::numericInfo(Pid2Uid(pid, 1), "Inlet Pressure", UNIT_KPA, 0, 655.35, UNIT_PSI, 0,
                                 655.35 * KPA_TO_PSI),
-        multivalue::numericInfo(Pid2Uid(pid, 2), "Outlet Pressure", MU_KPA, 0, 655.35, MU_PSI, 0,
+        multivalue::numericInfo(Pid2Uid(pid, 2), "Outlet Pressure", UNIT_KPA, 0, 655.35, UNIT_PSI, 0,
                                 655.35 * KPA_TO_PSI),
     };
 }

@@ -9,7 +9,7 @@ constexpr std::size_t PAYLOAD_LENGTH = 9;
 
 DieselParticulateFilterTemperature::DieselParticulateFilterTemperature(const IEcu& ecu, ObdMode mode,
                                                                        uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     for (const char* caption : {"Inlet Temperature Bank 1", "Outlet Temperature Bank 1", "Inlet Temperature Bank 2",
                                 "Outlet Temperature Bank 2"})

@@ -14,7 +14,7 @@ bool isError(std::size_t index)
 } // namespace
 
 Egr::Egr(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Commanded EGR Duty Cycle/Position A", "Actual EGR Duty Cycle/Position A",
                               "EGR Error A",
@@ -23,7 +23,7 @@ Egr::Egr(const IEcu& ecu, ObdMode mode, uint8_t frame)
     for (int i = 0; i < 6; ++i) {
         const double min = isError(i) ? -100 : 0;
         const double max = isError(i) ? 99.22 : 100;
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_PERCENT, min, max));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_PERCENT, min, max));
     }
 }
 

@@ -8,7 +8,7 @@ constexpr std::size_t PAYLOAD_LENGTH = 3;
 } // namespace
 
 EngineCoolantTemperature2::EngineCoolantTemperature2(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     m_sensors = {multivalue::narrowTemperatureInfo(Pid2Uid(PID, 0), "Sensor 1"),
                  multivalue::narrowTemperatureInfo(Pid2Uid(PID, 1), "Sensor 2")};

@@ -10,15 +10,15 @@ constexpr std::size_t PAYLOAD_LENGTH = 13;
 } // namespace
 
 EngineRuntime2::EngineRuntime2(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     // Text values, but with the unit (seconds) so that the caption can show it.
     const char* captions[] = {"Total Engine Run Time", "Total Idle Run Time", "Total Run Time With PTO Active"};
     for (int i = 0; i < 3; ++i) {
         auto info = std::make_shared<SensorInfo>(Pid2Uid(PID, i), captions[i], false);
         const double max = std::numeric_limits<uint32_t>::max();
-        info->add(static_cast<UnitSystem>(0), MU_SECONDS, 0, max);
-        info->add(static_cast<UnitSystem>(1), MU_SECONDS, 0, max);
+        info->add(UNIT_SYSTEM_METRIC, UNIT_SECOND, 0, max);
+        info->add(UNIT_SYSTEM_IMPERIAL, UNIT_SECOND, 0, max);
         m_sensors.push_back(info);
     }
 }

@@ -7,11 +7,11 @@ constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_ENGINE_TORQUE_D
 } // namespace
 
 EngineTorqueData::EngineTorqueData(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     for (unsigned i = 0; i < POINTS; ++i)
         m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, static_cast<int>(i)),
-                                                    "Point " + std::to_string(i + 1), MU_PERCENT, -125, 130));
+                                                    "Point " + std::to_string(i + 1), UNIT_PERCENT, -125, 130));
 }
 
 EngineTorqueData::~EngineTorqueData() = default;
@@ -37,7 +37,7 @@ int EngineTorqueData::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::v
         return -1;
     Record& record = m_records.obtain(*ecu);
     for (unsigned i = 0; i < POINTS; ++i)
-        record[i] = static_cast<int16_t>(payload[i] - 125);
+        record.percent[i] = static_cast<int16_t>(payload[i] - 125);
     return static_cast<int>(POINTS);
 }
 
@@ -56,7 +56,7 @@ double EngineTorqueData::torque(const IEcu& ecu, unsigned index) const
     const Record* record = m_records.find(ecu);
     if (record == nullptr || index >= POINTS)
         return 0.0;
-    return static_cast<double>((*record)[index]);
+    return static_cast<double>(record->percent[index]);
 }
 
 double EngineTorqueData::torquePoint1(const IEcu& ecu) const

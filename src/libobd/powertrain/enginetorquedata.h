@@ -5,6 +5,12 @@
 
 namespace obd {
 
+// Percent torque of the five operating points of one ECU.
+struct EngineTorqueRecord {
+    static constexpr unsigned POINTS = 5;
+    int16_t percent[POINTS] = {};
+};
+
 // PID 0x64: engine percent torque at five operating points. The PID has no
 // support byte: every byte is a value.
 class OBD_EXPORT EngineTorqueData : public PowertrainParameter {
@@ -29,8 +35,8 @@ protected:
     int fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload) override;
 
 private:
-    static constexpr unsigned POINTS = 5;
-    using Record = std::array<int16_t, POINTS>; // percent
+    static constexpr unsigned POINTS = EngineTorqueRecord::POINTS;
+    using Record = EngineTorqueRecord;
 
     EcuRecords<Record> m_records;
     std::vector<std::shared_ptr<SensorInfo const>> m_sensors;

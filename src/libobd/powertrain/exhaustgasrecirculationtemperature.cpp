@@ -9,12 +9,12 @@ constexpr std::size_t PAYLOAD_LENGTH = 5;
 
 ExhaustGasRecirculationTemperature::ExhaustGasRecirculationTemperature(const IEcu& ecu, ObdMode mode,
                                                                        uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Bank 1 - Sensor 1", "Bank 1 - Sensor 2", "Bank 2 - Sensor 1", "Bank 2 - Sensor 2"};
     for (int i = 0; i < 4; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_CELSIUS, -40, 980,
-                                                    MU_FAHRENHEIT, -40, 1796));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_CELSIUS, -40, 980,
+                                                    UNIT_FAHRENHEIT, -40, 1796));
 }
 
 ExhaustGasRecirculationTemperature::~ExhaustGasRecirculationTemperature() = default;

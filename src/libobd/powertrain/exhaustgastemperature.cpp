@@ -8,7 +8,7 @@ constexpr std::size_t PAYLOAD_LENGTH = 9;
 
 ExhaustGasTemperature::ExhaustGasTemperature(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode,
                                              uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     for (const char* caption : {"Sensor 1", "Sensor 2", "Sensor 3", "Sensor 4"})
         m_sensors.push_back(createSensorInfo(pid, caption));

@@ -9,11 +9,11 @@ constexpr double PRESSURE_MAX = 655.35;
 } // namespace
 
 ExhaustPressure::ExhaustPressure(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Sensor Bank 1", "Sensor Bank 2"};
     for (int i = 0; i < 2; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_KPA, 0, PRESSURE_MAX, MU_PSI,
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_KPA, 0, PRESSURE_MAX, UNIT_PSI,
                                                     0, PRESSURE_MAX * multivalue::KPA_TO_PSI));
 }
 

@@ -9,15 +9,15 @@ constexpr double PRESSURE_MAX = 655350.0;
 } // namespace
 
 FuelPressureControlSystem::FuelPressureControlSystem(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     using multivalue::numericInfo;
     auto pressureInfo = [](int index, const char* caption) {
-        return numericInfo(Pid2Uid(PID, index), caption, MU_KPA, 0, PRESSURE_MAX, MU_PSI, 0,
+        return numericInfo(Pid2Uid(PID, index), caption, UNIT_KPA, 0, PRESSURE_MAX, UNIT_PSI, 0,
                            PRESSURE_MAX * multivalue::KPA_TO_PSI);
     };
     auto temperatureInfo = [](int index, const char* caption) {
-        return numericInfo(Pid2Uid(PID, index), caption, MU_CELSIUS, -40, 215, MU_FAHRENHEIT, -40, 419);
+        return numericInfo(Pid2Uid(PID, index), caption, UNIT_CELSIUS, -40, 215, UNIT_FAHRENHEIT, -40, 419);
     };
     m_sensors = {
         pressureInfo(0, "Commanded Fuel Rail Pressure A"),

@@ -5,6 +5,16 @@
 
 namespace obd {
 
+// Sub-values of one ECU's fuel pressure control answer.
+struct FuelPressureRecord {
+    SubValue<uint32_t> commandedRailPressureA; // kPa
+    SubValue<uint32_t> railPressureA;          // kPa
+    SubValue<int32_t> temperatureA;            // °C
+    SubValue<uint32_t> commandedRailPressureB;
+    SubValue<uint32_t> railPressureB;
+    SubValue<int32_t> temperatureB;
+};
+
 // PID 0x6D: commanded and actual fuel rail pressure and fuel temperature of
 // fuel systems A and B.
 class OBD_EXPORT FuelPressureControlSystem : public PowertrainParameter {
@@ -29,14 +39,7 @@ protected:
     int fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload) override;
 
 private:
-    struct Record {
-        SubValue<uint32_t> commandedRailPressureA; // kPa
-        SubValue<uint32_t> railPressureA;          // kPa
-        SubValue<int32_t> temperatureA;            // °C
-        SubValue<uint32_t> commandedRailPressureB;
-        SubValue<uint32_t> railPressureB;
-        SubValue<int32_t> temperatureB;
-    };
+    using Record = FuelPressureRecord;
 
     double pressure(const IEcu& ecu, SubValue<uint32_t> Record::*member, UnitSystem unitSystem) const;
     int temperature(const IEcu& ecu, SubValue<int32_t> Record::*member, UnitSystem unitSystem) const;

@@ -9,13 +9,13 @@ constexpr double PRESSURE_MAX = 655350.0;
 } // namespace
 
 InjectionPressureControlSystem::InjectionPressureControlSystem(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Commanded Injection Control Pressure A", "Injection Pressure A",
                               "Commanded Injection Control Pressure B", "Injection Pressure B"};
     for (int i = 0; i < 4; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_KPA, 0, PRESSURE_MAX,
-                                                    MU_PSI, 0, PRESSURE_MAX * multivalue::KPA_TO_PSI));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_KPA, 0, PRESSURE_MAX,
+                                                    UNIT_PSI, 0, PRESSURE_MAX * multivalue::KPA_TO_PSI));
 }
 
 InjectionPressureControlSystem::~InjectionPressureControlSystem() = default;

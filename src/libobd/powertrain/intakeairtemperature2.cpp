@@ -8,7 +8,7 @@ constexpr std::size_t PAYLOAD_LENGTH = 7;
 } // namespace
 
 IntakeAirTemperature2::IntakeAirTemperature2(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Bank 1 - Sensor 1", "Bank 1 - Sensor 2", "Bank 1 - Sensor 3",
                               "Bank 2 - Sensor 1", "Bank 2 - Sensor 2", "Bank 2 - Sensor 3"};

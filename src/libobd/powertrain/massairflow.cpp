@@ -9,12 +9,12 @@ constexpr double FLOW_MAX = 2047.96875;
 } // namespace
 
 MassAirFlow::MassAirFlow(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Sensor A", "Sensor B"};
     for (int i = 0; i < 2; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_GRAMS_PER_SECOND, 0, FLOW_MAX,
-                                                    MU_POUNDS_PER_MINUTE, 0,
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_GRAM_PER_SECOND, 0, FLOW_MAX,
+                                                    UNIT_LB_PER_MINUTE, 0,
                                                     FLOW_MAX * multivalue::GPS_TO_LB_PER_MIN));
 }
 

@@ -23,8 +23,8 @@ std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& captio
                                               double imperialMin, double imperialMax)
 {
     auto info = std::make_shared<SensorInfo>(uid, caption, true);
-    info->add(static_cast<UnitSystem>(0), metricUnit, metricMin, metricMax);
-    info->add(static_cast<UnitSystem>(1), imperialUnit, imperialMin, imperialMax);
+    info->add(UNIT_SYSTEM_METRIC, metricUnit, metricMin, metricMax);
+    info->add(UNIT_SYSTEM_IMPERIAL, imperialUnit, imperialMin, imperialMax);
     return info;
 }
 
@@ -47,13 +47,13 @@ namespace multivalue {
 
 std::shared_ptr<SensorInfo const> narrowTemperatureInfo(int uid, const std::string& caption)
 {
-    return numericInfo(uid, caption, MU_CELSIUS, -40, 215, MU_FAHRENHEIT, -40, 419);
+    return numericInfo(uid, caption, UNIT_CELSIUS, -40, 215, UNIT_FAHRENHEIT, -40, 419);
 }
 
 std::shared_ptr<SensorInfo const> wideTemperatureInfo(int uid, const std::string& caption)
 {
     constexpr double max = 6513.5;
-    return numericInfo(uid, caption, MU_CELSIUS, -40, max, MU_FAHRENHEIT, -40, max * 1.8 + 32.0);
+    return numericInfo(uid, caption, UNIT_CELSIUS, -40, max, UNIT_FAHRENHEIT, -40, max * 1.8 + 32.0);
 }
 
 } // namespace multivalue

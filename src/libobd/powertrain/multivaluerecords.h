@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "iecu.h"
+#include "numericsensorvalue.h"
 #include "powertrainparameter.h"
 #include "sensorinfo.h"
 #include "sensorvalue.h"
@@ -62,6 +63,12 @@ struct ControlRecord {
     SubValue<double> actualB;
     SubValue<int32_t> statusB;
 };
+
+// The diagnostic protocol of the ECU a parameter is made for.
+inline DiagnosticProtocol ProtocolOf(const IEcu& ecu)
+{
+    return const_cast<IEcu&>(ecu).diagnosticProtocol();
+}
 
 namespace multivalue {
 
@@ -136,7 +143,7 @@ std::shared_ptr<SensorInfo const> textInfo(int uid, const std::string& caption);
 
 inline bool isImperial(UnitSystem unitSystem)
 {
-    return unitSystem == static_cast<UnitSystem>(1);
+    return unitSystem == UNIT_SYSTEM_IMPERIAL;
 }
 
 } // namespace multivalue

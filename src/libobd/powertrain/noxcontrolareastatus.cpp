@@ -8,7 +8,7 @@ constexpr const char* CAPTION = "NOx NTE Control Area Status";
 } // namespace
 
 NOxControlAreaStatus::NOxControlAreaStatus(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame),
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
       m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
 {
 }

@@ -8,7 +8,7 @@ constexpr const char* CAPTION = "PM NTE Control Area Status";
 } // namespace
 
 PmControlAreaStatus::PmControlAreaStatus(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame),
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
       m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
 {
 }

@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "iecu.h"
-#include "powertrainparameter.h"
-#include "sensorinfo.h"
-#include "sensorvalue.h"
+#include "multivaluerecords.h"
 
 namespace obd {
 

@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "iecu.h"
+#include "multivaluerecords.h"
 #include "obdexport.h"
-#include "powertrainparameter.h"
-#include "sensorinfo.h"
-#include "sensorvalue.h"
 
 namespace obd {
 

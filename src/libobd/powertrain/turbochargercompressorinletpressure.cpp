@@ -10,12 +10,12 @@ constexpr double PRESSURE_MAX = 2040.0;
 
 TurbochargerCompressorInletPressure::TurbochargerCompressorInletPressure(const IEcu& ecu, ObdMode mode,
                                                                          uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Sensor A", "Sensor B"};
     for (int i = 0; i < 2; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_KPA, 0, PRESSURE_MAX,
-                                                    MU_INHG, 0, PRESSURE_MAX * multivalue::KPA_TO_INHG));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_KPA, 0, PRESSURE_MAX,
+                                                    UNIT_INHG, 0, PRESSURE_MAX * multivalue::KPA_TO_INHG));
 }
 
 TurbochargerCompressorInletPressure::~TurbochargerCompressorInletPressure() = default;

@@ -8,11 +8,11 @@ constexpr std::size_t PAYLOAD_LENGTH = 5;
 } // namespace
 
 TurbochargerRpm::TurbochargerRpm(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Turbo A", "Turbo B"};
     for (int i = 0; i < 2; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_RPM, 0, 655350));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_RPM, 0, 655350));
 }
 
 TurbochargerRpm::~TurbochargerRpm() = default;

@@ -8,7 +8,7 @@ constexpr std::size_t PAYLOAD_LENGTH = 7;
 
 TurbochargerTemperature::TurbochargerTemperature(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode,
                                                  uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     m_sensors = {
         multivalue::narrowTemperatureInfo(Pid2Uid(pid, 0), "Compressor Inlet Temperature"),

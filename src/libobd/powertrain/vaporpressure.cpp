@@ -9,11 +9,11 @@ constexpr double PA_TO_INH2O = 0.00401463092093;
 } // namespace
 
 VaporPressure::VaporPressure(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame),
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
       m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
 {
-    m_sensorInfo->add(static_cast<UnitSystem>(0), MU_PASCAL, -8192, 8191.75);
-    m_sensorInfo->add(static_cast<UnitSystem>(1), MU_INH2O, -8192 * PA_TO_INH2O, 8191.75 * PA_TO_INH2O);
+    m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_PA, -8192, 8191.75);
+    m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_INH2O, -8192 * PA_TO_INH2O, 8191.75 * PA_TO_INH2O);
 }
 
 VaporPressure::~VaporPressure() = default;
@@ -45,7 +45,7 @@ int VaporPressure::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vect
 
 std::vector<std::shared_ptr<SensorValue>> VaporPressure::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    const int precision = unitSystem == static_cast<UnitSystem>(1) ? 3 : 1;
+    const int precision = unitSystem == UNIT_SYSTEM_IMPERIAL ? 3 : 1;
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID), pressure(ecu, unitSystem), precision)};
 }
 
@@ -54,7 +54,7 @@ double VaporPressure::pressure(const IEcu& ecu, UnitSystem unitSystem) const
     auto it = m_values.find(ecu.id());
     if (it == m_values.end())
         return 0.0;
-    return unitSystem == static_cast<UnitSystem>(1) ? it->second * PA_TO_INH2O : it->second;
+    return unitSystem == UNIT_SYSTEM_IMPERIAL ? it->second * PA_TO_INH2O : it->second;
 }
 
 } // namespace obd

@@ -8,10 +8,10 @@ constexpr std::size_t PAYLOAD_LENGTH = 6;
 } // namespace
 
 VariableGeometryTurboControl::VariableGeometryTurboControl(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     auto positionInfo = [](int index, const char* caption) {
-        return multivalue::numericInfo(Pid2Uid(PID, index), caption, MU_PERCENT, 0, 100);
+        return multivalue::numericInfo(Pid2Uid(PID, index), caption, UNIT_PERCENT, 0, 100);
     };
     m_sensors = {
         positionInfo(0, "Commanded Variable Geometry Turbo Position A"),

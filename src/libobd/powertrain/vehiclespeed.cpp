@@ -10,11 +10,11 @@ constexpr double KMH_TO_MPH = 0.62137;
 } // namespace
 
 VehicleSpeed::VehicleSpeed(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame),
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
       m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), "Vehicle Speed Sensor", true))
 {
-    m_sensorInfo->add(static_cast<UnitSystem>(0), MU_KMH, 0, 255);
-    m_sensorInfo->add(static_cast<UnitSystem>(1), MU_MPH, 0, 255 * KMH_TO_MPH);
+    m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_KMH, 0, 255);
+    m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_MPH, 0, 255 * KMH_TO_MPH);
 }
 
 VehicleSpeed::~VehicleSpeed() = default;
@@ -52,7 +52,7 @@ unsigned VehicleSpeed::speed(const IEcu& ecu, UnitSystem unitSystem) const
     auto it = m_values.find(ecu.id());
     if (it == m_values.end())
         return 0;
-    if (unitSystem != static_cast<UnitSystem>(1))
+    if (unitSystem != UNIT_SYSTEM_IMPERIAL)
         return it->second;
     return static_cast<unsigned>(std::lround(it->second * KMH_TO_MPH));
 }

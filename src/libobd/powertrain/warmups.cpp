@@ -8,11 +8,11 @@ constexpr const char* CAPTION = "Number of warm-ups since DTCs cleared";
 } // namespace
 
 WarmUps::WarmUps(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame),
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
       m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
 {
-    m_sensorInfo->add(static_cast<UnitSystem>(0), MU_NONE, 0, 255);
-    m_sensorInfo->add(static_cast<UnitSystem>(1), MU_NONE, 0, 255);
+    m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_NONE, 0, 255);
+    m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_NONE, 0, 255);
 }
 
 WarmUps::~WarmUps() = default;

@@ -8,12 +8,12 @@ constexpr std::size_t PAYLOAD_LENGTH = 5;
 } // namespace
 
 WastegateControl::WastegateControl(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ecu.diagnosticProtocol(), mode, frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Commanded Wastegate Position A", "Wastegate Position A",
                               "Commanded Wastegate Position B", "Wastegate Position B"};
     for (int i = 0; i < 4; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], MU_PERCENT, 0, 100));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_PERCENT, 0, 100));
 }
 
 WastegateControl::~WastegateControl() = default;
