@@ -1,0 +1,93 @@
+#include "elmtransport.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "libobd.h"
+#include "tracelogger.h"
+
+namespace obd {
+
+namespace {
+
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char LF = 0x0A;
+constexpr unsigned char PROMPT = '>';
+constexpr unsigned char LINE_BREAK = '\n';
+
+void cleanAnswer(ByteVector& answer, bool keepLineBreaks)
+{
+    ByteVector clean;
+    clean.reserve(answer.size());
+    bool pendingBreak = false;
+    for (unsigned char c : answer) {
+        if (c == 0x00 || c == PROMPT || c == '?')
+            continue;
+        if (c == CR || c == LF) {
+            pendingBreak = keepLineBreaks && !clean.empty();
+            continue;
+        }
+        if (pendingBreak) {
+            clean.push_back(LINE_BREAK);
+            pendingBreak = false;
+        }
+        clean.push_back(c);
+    }
+    answer = std::move(clean);
+}
+
+} // namespace
+
+ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
+    : m_connection(std::move(connection))
+{
+}
+
+bool ElmTransport::send(const ByteVector& line)
+{
+    if (!m_connection || !m_connection->isValid()) {
+        LOG_ERROR << "Invalid connection -> skip";
+        return false;
+    }
+    // A late answer to an earlier command must not be taken for the next one.
+    ByteVector stale;
+    while (m_connection->receive(stale, 0)) {
+    }
+    ByteVector out(line);
+    out.push_back(CR);
+    m_connection->send(out);
+    return true;
+}
+
+TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks)
+{
+    // The wait ends when its slices add up to the time-out or when the
+    // library's clock says the time-out has passed, whichever comes first.
+    const uint32_t start = GetTickMs();
+    uint32_t remaining = timeoutMs;
+    while (m_connection && m_connection->isValid()) {
+        const uint32_t slice = std::min(remaining, SLICE_MS);
+        if (m_connection->receive(answer, static_cast<long>(slice))) {
+            cleanAnswer(answer, keepLineBreaks);
+            break;
+        }
+        remaining -= slice;
+        const uint32_t elapsed = GetTickMs() - start;
+        remaining = elapsed >= timeoutMs ? 0 : std::min(remaining, timeoutMs - elapsed);
+        if (remaining == 0)
+            break;
+    }
+
+    if (!m_connection || !m_connection->isValid()) {
+        LOG_ERROR << "Invalid connection -> skip";
+        return TR_FAILURE;
+    }
+    if (!answer.empty())
+        return TR_SUCCESS;
+    if (timeoutMs > 0)
+        return TR_TIMEOUT;
+    LOG_ERROR << "Failed to receive data";
+    return TR_FAILURE;
+}
+
+} // namespace obd

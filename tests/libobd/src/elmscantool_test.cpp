@@ -1,0 +1,788 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "elmscantool.h"
+#include "scriptedadapter.h"
+
+using elmtest::LogCapture;
+using elmtest::ScriptedConnection;
+using elmtest::VirtualClock;
+
+namespace obd {
+
+// Reaches the driver's private dialogue operations.
+class ElmScantoolProbe {
+public:
+    static ElmScantool::ProxyError checkForErrors(ElmScantool& d, const std::string& s)
+    {
+        return d.checkForErrors(ByteVector(s.begin(), s.end()));
+    }
+    static std::string trim(ElmScantool& d, const std::string& command, std::string answer)
+    {
+        d.trim(command, answer);
+        return answer;
+    }
+    static std::string cropWord(ElmScantool& d, const std::string& word, std::string text)
+    {
+        d.cropWord(word, text);
+        return text;
+    }
+    static std::string cropBefore(ElmScantool& d, const std::string& word, std::string text)
+    {
+        d.cropBefore(word, text);
+        return text;
+    }
+    static bool query(ElmScantool& d, const std::string& c, const std::string& e, const std::string& f)
+    {
+        return d.executeCommonQuery(c, e, f);
+    }
+    static std::string receiveString(ElmScantool& d, unsigned t) { return d.receiveString(t); }
+    static bool receivePayload(ElmScantool& d, ByteVector& p, unsigned t) { return d.receivePayload(p, t); }
+    static unsigned major(const ElmScantool& d) { return d.m_versionMajor; }
+    static unsigned minor(const ElmScantool& d) { return d.m_versionMinor; }
+    static bool halted(const ElmScantool& d) { return d.m_halted; }
+    static bool headersOn(const ElmScantool& d) { return d.m_headersOn; }
+    static DataLinkProtocol protocol(const ElmScantool& d) { return d.m_protocol; }
+};
+
+} // namespace obd
+
+using namespace obd;
+using Probe = obd::ElmScantoolProbe;
+using Commands = std::vector<std::string>;
+
+namespace {
+
+const char* const OK = "OK\r\r>";
+
+struct DriverFixture : ::testing::Test {
+    VirtualClock clock;
+    LogCapture log;
+    std::shared_ptr<ScriptedConnection> pipe = std::make_shared<ScriptedConnection>(&clock);
+    std::unique_ptr<ElmScantool> driver = std::make_unique<ElmScantool>(pipe);
+
+    // An adapter that answers ATI with the identity and every set-up command with OK.
+    void adapter(const std::string& identity, const std::string& at1 = "OBDII to RS232 Interpreter")
+    {
+        pipe->on("ATI", identity + "\r\r>");
+        for (const char* c : {"AT@1", "AT!01"})
+            pipe->on(c, at1 + "\r\r>");
+        for (const char* c : {"AT@2", "AT!00"})
+            pipe->on(c, "?\r\r>");
+        for (const char* c : {"ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64", "ATH1", "ATPC", "ATD", "ATLP"})
+            pipe->on(c, OK);
+    }
+
+    // Initialised adapter, then the traffic forgotten.
+    void initialized(const std::string& identity, const std::string& at1 = "OBDII to RS232 Interpreter")
+    {
+        adapter(identity, at1);
+        ASSERT_TRUE(driver->initialize());
+        pipe->sent.clear();
+        pipe->waits.clear();
+    }
+
+    // An ELM327 on a vehicle with the given protocol, enabled.
+    void enabled(int protocol)
+    {
+        initialized("ELM327 v1.5");
+        const std::string n = std::to_string(protocol);
+        pipe->on("ATTP" + n, OK);
+        pipe->on("0100", "41 00 BE 3F B8 13\r\r>");
+        pipe->on("ATDPN", n + "\r\r>");
+        pipe->on("ATDP", GetDataLinkProtocolDescription(GetDataLinkProtocol(protocol)) + "\r\r>");
+        ASSERT_TRUE(driver->detectVehicle(GetDataLinkProtocol(protocol)));
+        pipe->sent.clear();
+        pipe->waits.clear();
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Dialogue operations
+
+TEST_F(DriverFixture, ErrorWordsAreClassifiedInTableOrder)
+{
+    struct Row {
+        const char* answer;
+        ElmScantool::ProxyError error;
+    };
+    const Row rows[] = {
+        {"NO DATA", ElmScantool::PE_NO_DATA},
+        {"no data", ElmScantool::PE_NO_DATA},
+        {"N O  DA TA", ElmScantool::PE_NO_DATA},
+        {"UNABLE TO CONNECT", ElmScantool::PE_UNABLE_TO_CONNECT},
+        {"SEARCHING...UNABLE TO CONNECT", ElmScantool::PE_UNABLE_TO_CONNECT},
+        {"BUFFER FULL", ElmScantool::PE_BUFFER_FULL},
+        {"BUS BUSY", ElmScantool::PE_BUS_BUSY},
+        {"BUS ERROR", ElmScantool::PE_BUS_ERROR},
+        {"CAN ERROR", ElmScantool::PE_CAN_ERROR},
+        {"<DATA ERROR", ElmScantool::PE_DATA_ERROR},
+        {"FB ERROR", ElmScantool::PE_FB_ERROR},
+        {"LV RESET", ElmScantool::PE_LV_RESET},
+        {"<RX ERROR", ElmScantool::PE_RX_ERROR},
+        {"STOPPED", ElmScantool::PE_STOPPED},
+        {"ERR94", ElmScantool::PE_ERROR},
+        {"BUS INIT: ...ERROR", ElmScantool::PE_ERROR},
+        {"SEARCHING...7E8064100BE3FB813", ElmScantool::PE_NO_ERROR},
+        {"SEARCHING...\n7E8064100BE3FB813", ElmScantool::PE_NO_ERROR},
+        {"41 00 BE 3F B8 13", ElmScantool::PE_NO_ERROR},
+        {"ELM327 v1.5", ElmScantool::PE_NO_ERROR},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Probe::checkForErrors(*driver, row.answer), row.error) << row.answer;
+}
+
+TEST_F(DriverFixture, TextHelpers)
+{
+    EXPECT_EQ(Probe::trim(*driver, "ATDPN", "atdpn A6 "), "A6");
+    EXPECT_EQ(Probe::trim(*driver, "atdpn", "atdpn A6"), "ATDPNA6");
+    EXPECT_EQ(Probe::trim(*driver, "ATE0", "ATE0 OK"), "OK");
+    EXPECT_EQ(Probe::cropWord(*driver, "OK", "OK OK"), " OK");
+    EXPECT_EQ(Probe::cropWord(*driver, "ATZ", "ELM327"), "ELM327");
+    EXPECT_EQ(Probe::cropBefore(*driver, "ATZ", "xx ATZ ELM"), "ATZ ELM");
+    EXPECT_EQ(Probe::cropBefore(*driver, "ATZ", "xx ELM"), "xx ELM");
+}
+
+TEST_F(DriverFixture, CommonQueryCollectsASecondMessageAndLogsTheFailureText)
+{
+    pipe->on("ATE0", "ATE0\r>OK\r\r>");
+    EXPECT_TRUE(Probe::query(*driver, "ATE0", "OK", "Failed to set echo off"));
+    // The answer, then 200 ms more for a second message (the first slice of each read).
+    EXPECT_EQ(pipe->waits, (std::vector<long>{0, 250, 200}));
+
+    pipe->on("ATL0", "L0? no\r\r>");
+    const uint32_t before = clock.now();
+    EXPECT_FALSE(Probe::query(*driver, "ATL0", "OK", "Failed to set linefeed off"));
+    EXPECT_TRUE(log.has("Failed to set linefeed off. Response: L0NO"));
+    EXPECT_EQ(clock.now() - before, 200u);
+
+    pipe->on("ATX", "NOPE\r\r>");
+    const auto lines = log.lines.size();
+    EXPECT_FALSE(Probe::query(*driver, "ATX", "OK", ""));
+    EXPECT_EQ(log.lines.size(), lines);
+}
+
+TEST_F(DriverFixture, LeadingFfBytesAreDroppedFromStringsOnly)
+{
+    pipe->arrive("\xFF\xFF" "ELM327 v1.5\r>");
+    EXPECT_EQ(Probe::receiveString(*driver, 500), "ELM327 v1.5");
+    pipe->arrive("\xFF" "OK>");
+    ByteVector payload;
+    EXPECT_TRUE(Probe::receivePayload(*driver, payload, 500));
+    EXPECT_EQ(payload, (ByteVector{0xFF, 'O', 'K'}));
+}
+
+TEST_F(DriverFixture, ErrorWordAnswerIsDroppedAndLogged)
+{
+    pipe->arrive("NO DATA\r\r>");
+    ByteVector payload;
+    EXPECT_FALSE(Probe::receivePayload(*driver, payload, 500));
+    EXPECT_TRUE(payload.empty());
+    EXPECT_TRUE(log.has("Got error from adapter: 0"));
+    EXPECT_FALSE(Probe::halted(*driver));
+}
+
+// ---------------------------------------------------------------------------
+// Identification and set-up
+
+TEST_F(DriverFixture, ConstructionSetsThePromptAndSendsNothing)
+{
+    EXPECT_EQ(pipe->delimiters, (std::vector<char>{'>'}));
+    driver.reset();
+    EXPECT_TRUE(pipe->raw.empty());
+}
+
+TEST_F(DriverFixture, FamiliesAreRecognisedFromTheIdentityTexts)
+{
+    struct Row {
+        const char* ati;
+        const char* at1;
+        const char* device;
+        const char* description;
+        unsigned major, minor;
+        Commands commands;
+    };
+    const Commands withSpaces{"ATI", "AT@1", "AT@2", "ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64"};
+    const Commands noSpaces{"ATI", "AT@1", "AT@2", "ATE0", "ATL0", "ATM0", "ATST4b", "ATSW64"};
+    const Row rows[] = {
+        {"ATI\rELM327 v1.5", "OBDII to RS232 Interpreter", "ELM327 v1.5", "OBDII to RS232 Interpreter", 1, 5, withSpaces},
+        {"ELM327 v1.2", "x", "ELM327 v1.2", "x", 1, 2, noSpaces},
+        {"ELM327 v2.1", "x", "ELM327 v2.1", "x", 2, 1, withSpaces},
+        {"ELM327 v1.4b", "x", "ELM327 v1.4b", "x", 1, 4, withSpaces},
+        {"ELM327 1.3a", "x", "ELM327 1.3a", "x", 1, 3, withSpaces},
+        {"\x01\x02" "ATZ\r\rELM327 v1.3\rOK", "x", "ELM327 v1.3", "x", 1, 3, withSpaces},
+        {"OBDKey 1.40", "x", "OBDKey 1.40", "x", 1, 4, withSpaces},
+        {"OBDII device", "x", "OBDII device", "x", 1, 0, noSpaces},
+        {"PLXKiwi v2.0", "x", "PLXKiwi v2.0", "x", 2, 0, withSpaces},
+        {"OBDPros v1.4", "OBDPros Scantool", "OBDPros v1.4", "OBDPros Scantool", 1, 0, noSpaces},
+        {"DIAMEX DX35 v1.2", "DIAMEX PRO", "DIAMEX DX35 v1.2", "DIAMEX PRO", 1, 2,
+         {"ATI", "AT!01", "AT!00", "ATE0", "ATL0", "ATM0", "ATST4b", "ATSW64"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ati);
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        adapter(row.ati, row.at1);
+        pipe->on("AT@2", "123456\r\r>");
+        pipe->on("AT!00", "AT!00 DX-123 ?\r\r>");
+        EXPECT_TRUE(driver->initialize());
+        EXPECT_EQ(driver->device(), row.device);
+        EXPECT_EQ(driver->description(), row.description);
+        EXPECT_EQ(driver->identification(), row.commands[2] == "AT!00" ? "DX-123" : "123456");
+        EXPECT_EQ(Probe::major(*driver), row.major);
+        EXPECT_EQ(Probe::minor(*driver), row.minor);
+        EXPECT_EQ(pipe->sent, row.commands);
+    }
+}
+
+TEST_F(DriverFixture, EmptyIdentityFailsButTheDescriptionIsStillAsked)
+{
+    adapter("");
+    pipe->on("ATI", "");
+    EXPECT_FALSE(driver->identifyInterface());
+    EXPECT_EQ(pipe->sent, (Commands{"ATI", "AT@1"}));
+    EXPECT_EQ(driver->description(), "OBDII to RS232 Interpreter");
+    EXPECT_FALSE(driver->initialize());
+}
+
+TEST_F(DriverFixture, IdentificationWaitsAndSetUpCostMatchTheAdapterDialogue)
+{
+    adapter("ELM327 v1.5");
+    pipe->on("AT@2", "");
+    const uint32_t start = clock.now();
+    ASSERT_TRUE(driver->initialize());
+    // ATI 200 + AT@1 200 + AT@2 (500 + 200 + 500) + 2 x 50 + 6 acknowledged commands x 200.
+    EXPECT_EQ(clock.now() - start, 200u + 200u + 1200u + 100u + 6u * 200u);
+    EXPECT_EQ(driver->identification(), "");
+}
+
+TEST_F(DriverFixture, RefusedEchoOrLinefeedOffFailsInitialisation)
+{
+    for (const char* refused : {"ATE0", "ATL0"}) {
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        adapter("ELM327 v1.5");
+        pipe->on(refused, "");
+        EXPECT_FALSE(driver->initialize()) << refused;
+        EXPECT_EQ(pipe->sent.back(), refused);
+    }
+    EXPECT_TRUE(log.has("Failed to set echo off. Response: "));
+    EXPECT_TRUE(log.has("Failed to set linefeed off. Response: "));
+
+    // The other set-up commands only log.
+    pipe = std::make_shared<ScriptedConnection>(&clock);
+    driver = std::make_unique<ElmScantool>(pipe);
+    adapter("ELM327 v1.5");
+    for (const char* c : {"ATS0", "ATM0", "ATST4b", "ATSW64"})
+        pipe->on(c, "");
+    EXPECT_TRUE(driver->initialize());
+    for (const char* text : {"Failed to set spaces off", "Failed to set memory off", "Failed to set timeout",
+                             "Failed to set wakeup"})
+        EXPECT_TRUE(log.has(text)) << text;
+}
+
+TEST_F(DriverFixture, ResetTakesTheIdentityFromTheBanner)
+{
+    pipe->on("ATZ", "\x7f\x7f" "ATZ\r\r\rELM327 v2.1\r\r>");
+    pipe->arrive("stale>");
+    EXPECT_TRUE(driver->resetInterface());
+    EXPECT_EQ(driver->device(), "ELM327 v2.1");
+    EXPECT_EQ(Probe::major(*driver), 2u);
+    EXPECT_EQ(pipe->sent, Commands{"ATZ"});
+
+    pipe->on("ATD", OK);
+    EXPECT_TRUE(driver->restoreDefaults());
+    pipe->on("ATD", "?\r\r>");
+    EXPECT_FALSE(driver->restoreDefaults());
+    EXPECT_TRUE(log.has("Failed to restore default settings. Response: "));
+}
+
+TEST_F(DriverFixture, ConnectivityIsJudgedFromAtMostTwoIdentityAnswers)
+{
+    struct Row {
+        std::vector<std::string> replies;
+        bool result;
+        size_t sends;
+    };
+    const Row rows[] = {
+        {{"ELM327 v1.5\r\r>"}, true, 1},
+        {{"OK\r\r>", "OBDPros\r\r>"}, true, 2},
+        {{"", "ABCDE\r\r>"}, true, 2},
+        {{"OK\r\r>", "OK\r\r>"}, false, 2},
+        {{"", ""}, false, 2},
+    };
+    for (const Row& row : rows) {
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        pipe->sequence("ATI", row.replies);
+        EXPECT_EQ(driver->testConnectivity(), row.result);
+        EXPECT_EQ(pipe->sent.size(), row.sends);
+    }
+}
+
+TEST_F(DriverFixture, BatteryVoltageTable)
+{
+    struct Row {
+        const char* answer;
+        bool ok;
+        float volts;
+    };
+    const Row rows[] = {
+        {"12.34V", true, 12.3f}, {"12,3V", true, 12.3f}, {"0.5V", true, 0.5f},   {"14.9V", true, 14.9f},
+        {"12V", false, 0},       {"", false, 0},         {"?", false, 0},        {"V12.3", false, 0},
+        {"12.V", false, 0},      {"12.xV", false, 0},   {"NO DATA", false, 0},
+    };
+    initialized("ELM327 v1.5");
+    for (const Row& row : rows) {
+        pipe->on("ATRV", std::string(row.answer) + "\r\r>");
+        float volts = -1.0f;
+        EXPECT_EQ(driver->batteryVoltage(volts), row.ok) << row.answer;
+        EXPECT_FLOAT_EQ(volts, row.ok ? row.volts : -1.0f) << row.answer;
+    }
+
+    initialized("DIAMEX DX35 v1.2");
+    pipe->on("AT!10", "13.8V\r\r>");
+    float volts = 0;
+    EXPECT_TRUE(driver->batteryVoltage(volts));
+    EXPECT_FLOAT_EQ(volts, 13.8f);
+    EXPECT_EQ(pipe->sent, Commands{"AT!10"});
+}
+
+TEST_F(DriverFixture, BaudRateChangePerFamily)
+{
+    struct Row {
+        const char* ati;
+        const char* at1;
+        BaudRate rate;
+        const char* command; // empty: refused
+    };
+    const Row rows[] = {
+        {"ELM327 v1.5", "x", BAUD_9600, ""},          {"ELM327 v1.5", "x", BAUD_19200, "ATBRDD0"},
+        {"ELM327 v1.5", "x", BAUD_38400, "ATBRD68"},  {"ELM327 v1.5", "x", BAUD_57600, "ATBRD45"},
+        {"ELM327 v1.5", "x", BAUD_115200, "ATBRD23"}, {"OBDII device", "x", BAUD_115200, "ATBRD23"},
+        {"ELM327 v1.3", "OBDPros", BAUD_9600, "ATSCS1"}, {"x", "OBDPros", BAUD_19200, "ATSCS3"},
+        {"x", "OBDPros", BAUD_38400, "ATSCS4"},      {"x", "OBDPros", BAUD_57600, "ATSCS5"},
+        {"x", "OBDPros", BAUD_115200, "ATSCS6"},     {"OBDKey 1.40", "x", BAUD_38400, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.ati) + " " + std::to_string(row.rate));
+        LogCapture rowLog;
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        initialized(row.ati, row.at1);
+        pipe->delimiters.clear();
+        pipe->on(row.command, "OK\r");
+        const bool supported = *row.command != '\0';
+        EXPECT_EQ(driver->changeBaudRate(row.rate), supported);
+        if (supported) {
+            EXPECT_EQ(pipe->sent, Commands{row.command});
+            EXPECT_EQ(pipe->delimiters, (std::vector<char>{'\r', '>'}));
+        } else {
+            EXPECT_TRUE(pipe->sent.empty());
+            EXPECT_TRUE(rowLog.has("Baud rate not supported: " + std::to_string(row.rate)));
+            EXPECT_EQ(rowLog.has("OBDKey doesn't really support the feature"), std::string(row.ati) == "OBDKey 1.40");
+        }
+    }
+}
+
+TEST_F(DriverFixture, BaudRateChangeIsConfirmedAtTheNewRate)
+{
+    initialized("ELM327 v1.5");
+    pipe->on("ATBRD23", "OK\r");
+    ASSERT_TRUE(driver->changeBaudRate(BAUD_115200));
+    // The adapter greets at the new rate; a lone CR is acknowledged.
+    pipe->arrive("ELM327 v1.5\r");
+    pipe->on("", OK);
+    EXPECT_TRUE(driver->handleBaudRateChange());
+    EXPECT_EQ(pipe->sent, (Commands{"ATBRD23", ""}));
+    EXPECT_EQ(pipe->raw.back(), "\r");
+
+    // No greeting: nothing is sent.
+    pipe->sent.clear();
+    EXPECT_FALSE(driver->handleBaudRateChange());
+    EXPECT_TRUE(pipe->sent.empty());
+    EXPECT_EQ(pipe->delimiters.back(), '>');
+
+    // OBDPro confirms with its identity.
+    initialized("OBDII", "OBDPros");
+    pipe->on("ATI", "OBDII\r\r>");
+    EXPECT_TRUE(driver->handleBaudRateChange());
+    EXPECT_EQ(pipe->sent, Commands{"ATI"});
+}
+
+TEST_F(DriverFixture, BaudRateSetTimeout)
+{
+    initialized("ELM327 v1.5");
+    struct Row {
+        unsigned ms;
+        const char* command;
+    };
+    for (const Row& row : {Row{200, "ATBRT28"}, Row{2000, "ATBRTFF"}, Row{0, "ATBRT00"}, Row{1275, "ATBRTFF"},
+                           Row{74, "ATBRT0E"}}) {
+        pipe->on(row.command, OK);
+        pipe->sent.clear();
+        EXPECT_TRUE(driver->setBaudRateSetTimeout(row.ms));
+        EXPECT_EQ(pipe->sent, Commands{row.command});
+    }
+    pipe->on("ATBRT28", "?\r\r>");
+    EXPECT_FALSE(driver->setBaudRateSetTimeout(200));
+    EXPECT_TRUE(log.has("Failed to set baud rate set timeout"));
+
+    initialized("x", "OBDPros");
+    EXPECT_TRUE(driver->setBaudRateSetTimeout(200));
+    EXPECT_TRUE(pipe->sent.empty());
+}
+
+TEST_F(DriverFixture, CloseRestsTheAdapterAndForgetsIt)
+{
+    enabled(6);
+    driver->close();
+    EXPECT_EQ(pipe->sent, Commands{"ATLP"});
+    EXPECT_EQ(driver->device(), "");
+    EXPECT_EQ(driver->description(), "");
+    EXPECT_EQ(driver->identification(), "");
+    EXPECT_EQ(driver->getTransportProtocolDescription(), "");
+    EXPECT_EQ(Probe::protocol(*driver), DLP_AUTOMATIC);
+    EXPECT_FALSE(driver->isEnabled());
+
+    // Nothing passes any more, although the pipe is fine.
+    std::string response;
+    std::map<unsigned, ByteVector> responses;
+    float volts = 0;
+    EXPECT_EQ(driver->execute("ATI", response, 1000), TR_FAILURE);
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
+    EXPECT_FALSE(driver->batteryVoltage(volts));
+    EXPECT_FALSE(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K));
+    EXPECT_FALSE(driver->testConnectivity());
+    EXPECT_EQ(pipe->sent, Commands{"ATLP"});
+
+    // Initialisation starts it again.
+    EXPECT_TRUE(driver->initialize());
+    EXPECT_EQ(driver->device(), "ELM327 v1.5");
+}
+
+TEST_F(DriverFixture, InvalidatedPipeHaltsTheDriver)
+{
+    enabled(6);
+    pipe->valid = false;
+    std::string response;
+    EXPECT_EQ(driver->execute("0100", response, 1000), TR_FAILURE);
+    EXPECT_TRUE(log.has("Invalid connection -> skip"));
+    EXPECT_FALSE(driver->isEnabled());
+    EXPECT_EQ(driver->device(), "");
+
+    // Back to valid: still halted until initialised.
+    pipe->valid = true;
+    EXPECT_EQ(driver->execute("0100", response, 1000), TR_FAILURE);
+    EXPECT_TRUE(pipe->sent.empty());
+
+    // A pipe lost while waiting for an answer halts it as well.
+    ASSERT_TRUE(driver->initialize());
+    pipe->sent.clear();
+    pipe->on("ATRV", "");
+    pipe->validityChecks = 0;
+    pipe->invalidAfterChecks = 3;
+    float volts = 0;
+    EXPECT_FALSE(driver->batteryVoltage(volts));
+    EXPECT_TRUE(Probe::halted(*driver));
+    EXPECT_EQ(driver->device(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Vehicle protocol
+
+TEST_F(DriverFixture, ChosenProtocolOnAnElmAdapter)
+{
+    initialized("ELM327 v1.5");
+    pipe->on("ATTP6", OK);
+    pipe->sequence("0100", {"", "41 00 BE 3F B8 13\r\r>"});
+    pipe->on("ATDPN", "6\r\r>");
+    pipe->on("ATDP", "ISO 15765-4 (CAN 11/500)\r\r>");
+
+    // A silent vehicle: the answer is awaited for 10 s, then the chosen protocol is given up.
+    uint32_t start = clock.now();
+    EXPECT_FALSE(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K));
+    EXPECT_EQ(clock.now() - start, 200u + 10000u);
+    EXPECT_EQ(pipe->sent, (Commands{"ATTP6", "0100"}));
+    EXPECT_TRUE(log.has("empty response to 0100"));
+    EXPECT_TRUE(log.has("failed to detect protocol"));
+    EXPECT_FALSE(driver->isEnabled());
+
+    pipe->sent.clear();
+    EXPECT_TRUE(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K));
+    EXPECT_EQ(pipe->sent, (Commands{"ATTP6", "0100", "ATDPN", "ATDP", "ATH1"}));
+    EXPECT_TRUE(driver->isEnabled());
+    EXPECT_TRUE(Probe::headersOn(*driver));
+    EXPECT_EQ(Probe::protocol(*driver), DLP_ISO_15765_4_CAN_11BIT_500K);
+    EXPECT_EQ(driver->getTransportProtocol(), TP_CAN_11BIT);
+    EXPECT_EQ(driver->getTransportProtocolDescription(), "ISO 15765-4 (CAN 11/500)");
+}
+
+TEST_F(DriverFixture, AutomaticOnAnElmAdapterTakesTheFoundProtocol)
+{
+    initialized("ELM327 v1.5");
+    pipe->on("ATTP0", OK);
+    pipe->on("0100", "SEARCHING...\r18DAF110 06 41 00 BE 3F B8 13\r\r>");
+    pipe->on("ATDPN", "A7\r\r>");
+    pipe->on("ATDP", "AUTO, ISO 15765-4 (CAN 29/500)\r\r>");
+    EXPECT_TRUE(driver->detectVehicle(DLP_AUTOMATIC));
+    EXPECT_EQ(pipe->sent, (Commands{"ATTP0", "0100", "ATDPN", "ATDP", "ATH1"}));
+    EXPECT_EQ(Probe::protocol(*driver), DLP_ISO_15765_4_CAN_29BIT_500K);
+    EXPECT_EQ(driver->getTransportProtocol(), TP_CAN_29BIT);
+    EXPECT_EQ(driver->getTransportProtocolDescription(), "ISO 15765-4 (CAN 29/500)");
+}
+
+TEST_F(DriverFixture, AutomaticSearchTriesEveryProtocolTwice)
+{
+    initialized("ELM327 v1.5");
+    for (int n = 0; n <= 9; ++n)
+        pipe->on("ATTP" + std::to_string(n), OK);
+    pipe->sequence("0100", {"SEARCHING...\rUNABLE TO CONNECT\r\r>", ""});
+    const uint32_t start = clock.now();
+    EXPECT_FALSE(driver->detectVehicle(DLP_AUTOMATIC));
+
+    Commands expected{"ATTP0", "0100"};
+    for (int n = 1; n <= 9; ++n) {
+        const std::string tp = "ATTP" + std::to_string(n);
+        for (const std::string& c : {tp, std::string("0100"), tp, std::string("0100"), std::string("ATPC")})
+            expected.push_back(c);
+    }
+    EXPECT_EQ(pipe->sent, expected);
+    EXPECT_TRUE(log.has("Got error from adapter: 12"));
+    // ATTP0 answered at once; then 18 tries of 2.5 s, each after an acknowledged
+    // ATTPn, and nine acknowledged ATPC.
+    EXPECT_EQ(clock.now() - start, 200u + 18u * (200u + 2500u) + 9u * 200u);
+    EXPECT_FALSE(driver->isEnabled());
+}
+
+TEST_F(DriverFixture, AutomaticSearchStopsAtTheFirstAnsweringProtocol)
+{
+    initialized("ELM327 v1.5");
+    for (int n = 0; n <= 9; ++n)
+        pipe->on("ATTP" + std::to_string(n), OK);
+    pipe->sequence("0100", {"", "", "", "48 6B 10 41 00 BE 3F B8 13 C4\r\r>"});
+    pipe->on("ATDPN", "2\r\r>");
+    pipe->on("ATDP", "SAE J1850 VPW\r\r>");
+    EXPECT_TRUE(driver->detectVehicle(DLP_AUTOMATIC));
+    EXPECT_EQ(pipe->sent, (Commands{"ATTP0", "0100", "ATTP1", "0100", "ATTP1", "0100", "ATPC", "ATTP2", "0100",
+                                    "ATDPN", "ATDP", "ATH1"}));
+    EXPECT_EQ(driver->getTransportProtocol(), TP_J1850);
+    EXPECT_TRUE(driver->isEnabled());
+}
+
+TEST_F(DriverFixture, SetProtocolWhenTryIsRefusedOrTheAdapterIsNoElm)
+{
+    initialized("ELM327 v1.5");
+    pipe->on("ATTP3", "?\r\r>");
+    pipe->on("ATSP3", OK);
+    pipe->on("0100", "48 6B 10 41 00 BE 3F B8 13 C4\r\r>");
+    pipe->on("ATDPN", "3\r\r>");
+    pipe->on("ATDP", "ISO 9141-2\r\r>");
+    EXPECT_TRUE(driver->detectVehicle(DLP_ISO_9141_2));
+    EXPECT_EQ(pipe->sent, (Commands{"ATTP3", "ATSP3", "0100", "ATDPN", "ATDP", "ATH1"}));
+    EXPECT_TRUE(log.has("Failed to set try protocol"));
+    EXPECT_EQ(driver->getTransportProtocol(), TP_ISO_9141);
+
+    // "ELM" is searched as written: "elm" gets no try.
+    initialized("Clone elm v1.5");
+    EXPECT_TRUE(driver->detectVehicle(DLP_ISO_9141_2));
+    EXPECT_EQ(pipe->sent.front(), "ATSP3");
+
+    initialized("OBDII device");
+    pipe->on("ATSP3", "?\r\r>");
+    EXPECT_FALSE(driver->detectVehicle(DLP_ISO_9141_2));
+    EXPECT_EQ(pipe->sent, Commands{"ATSP3"});
+    EXPECT_TRUE(log.has("Failed to set set protocol. Response: "));
+}
+
+TEST_F(DriverFixture, ProtocolIdentificationAnswers)
+{
+    struct Row {
+        const char* dpn;
+        const char* dp;
+        bool ok;
+        DataLinkProtocol protocol;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"A6", "AUTO, ISO 15765-4 (CAN 11/500)", true, DLP_ISO_15765_4_CAN_11BIT_500K, "ISO 15765-4 (CAN 11/500)"},
+        {"6", "ISO 15765-4 (CAN 11/500)", true, DLP_ISO_15765_4_CAN_11BIT_500K, "ISO 15765-4 (CAN 11/500)"},
+        {"a5", "AUTO", true, DLP_ISO_14230_4_KWP_FAST, "AUTO"},
+        {"8", "", true, DLP_ISO_15765_4_CAN_11BIT_250K, "AUTO"},
+        {"AA", "x", false, DLP_AUTOMATIC, ""},
+        {"", "x", false, DLP_AUTOMATIC, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dpn);
+        LogCapture rowLog;
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        initialized("ELM327 v1.5");
+        pipe->on("ATTP6", OK);
+        pipe->on("0100", "41 00 BE 3F B8 13\r\r>");
+        pipe->on("ATDPN", std::string(row.dpn) + "\r\r>");
+        pipe->on("ATDP", std::string(row.dp) + "\r\r>");
+        EXPECT_EQ(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K), row.ok);
+        EXPECT_EQ(driver->isEnabled(), row.ok);
+        EXPECT_EQ(Probe::protocol(*driver), row.protocol);
+        EXPECT_EQ(driver->getTransportProtocolDescription(), row.description);
+        if (!row.ok) {
+            EXPECT_TRUE(rowLog.has(std::string("Failed to query protocol number: ") + row.dpn));
+            EXPECT_TRUE(rowLog.has("Failed to identify protocol"));
+            EXPECT_EQ(pipe->sent.back(), "ATDPN");
+        }
+    }
+}
+
+TEST_F(DriverFixture, RefusedHeadersLeaveTheDriverDisabled)
+{
+    initialized("ELM327 v1.5");
+    pipe->on("ATTP6", OK);
+    pipe->on("0100", "41 00 BE 3F B8 13\r\r>");
+    pipe->on("ATDPN", "6\r\r>");
+    pipe->on("ATDP", "ISO 15765-4 (CAN 11/500)\r\r>");
+    pipe->on("ATH1", "?\r\r>");
+    EXPECT_FALSE(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K));
+    EXPECT_TRUE(log.has("Failed to set headers on"));
+    EXPECT_TRUE(log.has("Failed to turn headers on"));
+    EXPECT_FALSE(driver->isEnabled());
+    EXPECT_FALSE(Probe::headersOn(*driver));
+    // The protocol found stays known.
+    EXPECT_EQ(driver->getTransportProtocol(), TP_CAN_11BIT);
+}
+
+TEST_F(DriverFixture, DiamexProtocolCommands)
+{
+    struct Row {
+        const char* identity;
+        const char* setAnswer; // answer to ATP6 (or ATPA6 when tried)
+        bool ok;
+        Commands commands;
+        const char* logLine;
+    };
+    const Commands found{"ATP6", "0100", "ATN", "ATDP", "ATH1"};
+    const Row rows[] = {
+        {"DIAMEX DX35 v1.2", "6=ISO 15765-4, CAN (11/500)", true, found, nullptr},
+        {"DIAMEX DX35 v1.2", "AUTO", true, found, "Failed to find 6=, looking for AUTO"},
+        {"DIAMEX DX35 v1.2", "NO", false, {"ATP6"}, "Failed to set protocol. Response: NO"},
+        {"DIAMEX ELM v1.2", "6=", true, {"ATPA6", "0100", "ATN", "ATDP", "ATH1"}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.identity) + " " + row.setAnswer);
+        LogCapture rowLog;
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        initialized(row.identity, "DIAMEX PRO");
+        pipe->on("ATP6", std::string(row.setAnswer) + "\r\r>");
+        pipe->on("ATPA6", std::string(row.setAnswer) + "\r\r>");
+        pipe->on("0100", "7E8 06 41 00 BE 3F B8 13\r\r>");
+        pipe->on("ATN", "6\r\r>");
+        pipe->on("ATDP", "ISO 15765-4, CAN (11/500)\r\r>");
+        EXPECT_EQ(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K), row.ok);
+        EXPECT_EQ(pipe->sent, row.commands);
+        if (row.logLine)
+            EXPECT_TRUE(rowLog.has(row.logLine));
+    }
+}
+
+TEST_F(DriverFixture, TextRequests)
+{
+    struct Row {
+        const char* answer;
+        bool enabled;
+        TransactionResult result;
+        const char* response;
+    };
+    const Row rows[] = {
+        {"7E8 06 41 00 BE 3F B8 13\r7E9 06 41 00 98 18 80 01\r\r>", true, TR_SUCCESS,
+         "7E8 06 41 00 BE 3F B8 137E9 06 41 00 98 18 80 01"},
+        {"NO DATA\r\r>", true, TR_TIMEOUT, ""},
+        {"NO DATA\r\r>", false, TR_FAILURE, ""},
+        {"", true, TR_TIMEOUT, ""},
+        {"", false, TR_FAILURE, ""},
+        {"ELM327 v1.5\r\r>", false, TR_SUCCESS, "ELM327 v1.5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer);
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        if (row.enabled)
+            enabled(6);
+        else
+            initialized("ELM327 v1.5");
+        pipe->on("0100", row.answer);
+        std::string response = "old";
+        EXPECT_EQ(driver->execute("0100", response, 1000), row.result);
+        EXPECT_EQ(response, row.response);
+        EXPECT_EQ(pipe->sent, Commands{"0100"});
+    }
+}
+
+TEST_F(DriverFixture, ByteRequestNeedsHeaders)
+{
+    initialized("ELM327 v1.5");
+    pipe->on("010C", "41 0C 1A F8\r\r>");
+    std::map<unsigned, ByteVector> responses;
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
+    EXPECT_TRUE(log.has("Headers must be on!"));
+    EXPECT_EQ(pipe->raw.back(), "010C\r");
+    EXPECT_TRUE(responses.empty());
+}
+
+TEST_F(DriverFixture, ByteRequestFailures)
+{
+    enabled(6);
+    std::map<unsigned, ByteVector> responses;
+    pipe->on("010C", "NO DATA\r\r>");
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_TIMEOUT);
+    EXPECT_TRUE(log.has("Got error from adapter: 0"));
+    pipe->on("010C", "");
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_TIMEOUT);
+    pipe->on("010C", "\r\r>");
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_TIMEOUT);
+    pipe->on("010C", " \r \r>");
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
+    EXPECT_TRUE(responses.empty());
+    EXPECT_TRUE(driver->isEnabled());
+}
+
+TEST_F(DriverFixture, ActivateEcuSetsFilterAndMask)
+{
+    struct Row {
+        unsigned id;
+        Commands commands;
+    };
+    const Row rows[] = {
+        {0x7E8, {"ATCF7E8", "ATCM7FF"}},
+        {0x7E9, {"ATCF7E9", "ATCM7FF"}},
+        {0x18DAF110, {"ATCF18DAF110", "ATCM1FFFFFFF"}},
+        {0x10, {"ATCF10", "ATCM1F"}},
+        {0, {"ATCF0", "ATCM1"}},
+        {1, {"ATCF1", "ATCM1"}},
+        {0x80000000u, {"ATCF80000000", "ATCMFFFFFFFF"}},
+    };
+    enabled(6);
+    for (const Row& row : rows) {
+        for (const std::string& c : row.commands)
+            pipe->on(c, OK);
+        pipe->sent.clear();
+        EXPECT_TRUE(driver->activateEcu(row.id));
+        EXPECT_EQ(pipe->sent, row.commands);
+    }
+
+    pipe->on("ATCF7E8", "?\r\r>");
+    pipe->sent.clear();
+    EXPECT_FALSE(driver->activateEcu(0x7E8));
+    EXPECT_EQ(pipe->sent, Commands{"ATCF7E8"});
+    EXPECT_TRUE(log.has("Failed to set CAN filter"));
+
+    pipe->on("ATCF7E8", OK);
+    pipe->on("ATCM7FF", "?\r\r>");
+    EXPECT_FALSE(driver->activateEcu(0x7E8));
+    EXPECT_TRUE(log.has("Failed to set CAN mask"));
+}

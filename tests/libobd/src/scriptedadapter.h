@@ -1,0 +1,142 @@
+#pragma once
+
+// Small fakes for the adapter driver's unit tests: a virtual clock, a log
+// capture and a scripted adapter behind the library side of the byte pipe.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "idataconnection.h"
+#include "libobd.h"
+#include "tracelogger.h"
+
+namespace elmtest {
+
+// A clock that moves only when someone sleeps or waits on it; installed for
+// the lifetime of the object.
+class VirtualClock : public obd::ITimeSource {
+public:
+    VirtualClock() { obd::SetTimeSource(this); }
+    ~VirtualClock() override { obd::SetTimeSource(nullptr); }
+    uint32_t tickMs() override { return m_now.load(); }
+    void sleepMs(uint32_t milliseconds) override { m_now += milliseconds; }
+    void advance(uint32_t milliseconds) { m_now += milliseconds; }
+    uint32_t now() const { return m_now.load(); }
+
+private:
+    std::atomic<uint32_t> m_now{1000};
+};
+
+// Collects the library's log lines while it lives.
+class LogCapture : public vantrel::TraceLogger {
+public:
+    LogCapture()
+    {
+        enabled = true;
+        vantrel::setTraceLogger(this);
+    }
+    ~LogCapture() override { vantrel::clearTraceLogger(); }
+    void write(const std::string& line) override { lines.push_back(line); }
+    bool has(const std::string& text) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+    std::vector<std::string> lines;
+};
+
+// The adapter as a script: each command line gets its canned reply. The
+// reply's raw bytes are cut into messages at the current delimiter, as the
+// byte pipe does. A receive that finds nothing moves the virtual clock (when
+// one is given) by its whole time-out.
+class ScriptedConnection : public obd::IDataConnection {
+public:
+    explicit ScriptedConnection(VirtualClock* clock = nullptr)
+        : m_clock(clock)
+    {
+    }
+
+    // Replies to a command (without its CR), replacing earlier replies. An
+    // empty reply is silence.
+    void on(const std::string& command, const std::string& reply) { m_replies[command] = {reply}; }
+    // Replies to successive sends of a command; the last one then repeats.
+    void sequence(const std::string& command, const std::vector<std::string>& replies)
+    {
+        m_replies[command] = std::deque<std::string>(replies.begin(), replies.end());
+    }
+    // Bytes that arrive without being asked for.
+    void arrive(const std::string& raw) { m_incoming += raw; }
+    // What an unknown command gets.
+    std::string unknownReply = "?\r\r>";
+
+    // IDataConnection
+    void setDelimiter(char delimiter) override
+    {
+        m_delimiter = delimiter;
+        delimiters.push_back(delimiter);
+    }
+    bool isValid() const override
+    {
+        ++validityChecks;
+        if (invalidAfterChecks >= 0 && validityChecks > invalidAfterChecks)
+            valid = false;
+        return valid;
+    }
+    bool receive(std::vector<uint8_t>& out, long timeoutMs) override
+    {
+        waits.push_back(timeoutMs);
+        const std::size_t end = m_incoming.find(m_delimiter);
+        if (end != std::string::npos) {
+            out.assign(m_incoming.begin(), m_incoming.begin() + static_cast<long>(end));
+            m_incoming.erase(0, end + 1);
+            return true;
+        }
+        if (m_clock && timeoutMs > 0)
+            m_clock->advance(static_cast<uint32_t>(timeoutMs * clockRate));
+        return false;
+    }
+    void send(const std::vector<uint8_t>& bytes) override
+    {
+        std::string line(bytes.begin(), bytes.end());
+        raw.push_back(line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        sent.push_back(line);
+        auto found = m_replies.find(line);
+        if (found == m_replies.end()) {
+            m_incoming += unknownReply;
+            return;
+        }
+        std::deque<std::string>& replies = found->second;
+        m_incoming += replies.front();
+        if (replies.size() > 1)
+            replies.pop_front();
+    }
+
+    // The waits (time-outs) asked since the last clear.
+    std::vector<long> waits;
+    // Command lines as sent, without CR; raw keeps the CR.
+    std::vector<std::string> sent;
+    std::vector<std::string> raw;
+    std::vector<char> delimiters;
+    mutable bool valid = true;
+    // Turns the pipe invalid after this many validity checks (-1: never).
+    long invalidAfterChecks = -1;
+    mutable long validityChecks = 0;
+    // How far the clock moves per millisecond of an empty wait.
+    long clockRate = 1;
+    std::string pending() const { return m_incoming; }
+
+private:
+    VirtualClock* m_clock;
+    std::map<std::string, std::deque<std::string>> m_replies;
+    std::string m_incoming;
+    char m_delimiter = 0;
+};
+
+} // namespace elmtest
