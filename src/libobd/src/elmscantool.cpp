@@ -73,26 +73,28 @@ constexpr ErrorWord ERROR_WORDS[] = {
     {"ERR", ElmScantool::PE_ERROR},
 };
 
-// Removes the spaces of a byte answer and leaves its lines separated by
-// exactly one '\n', with none in front or at the end.
+// Removes the spaces of a byte answer and ends each of its non-empty lines
+// (one frame each) with exactly one '\n'. Every frame, a lone one too, thus
+// carries its end with it, so the parser reads it as one frame.
 void compactFrames(ByteVector& answer)
 {
     ByteVector out;
-    out.reserve(answer.size());
-    bool pendingBreak = false;
+    out.reserve(answer.size() + 1);
+    bool inLine = false;
     for (unsigned char c : answer) {
         if (c == ' ')
             continue;
         if (c == '\n') {
-            pendingBreak = !out.empty();
+            if (inLine)
+                out.push_back('\n');
+            inLine = false;
             continue;
         }
-        if (pendingBreak) {
-            out.push_back('\n');
-            pendingBreak = false;
-        }
         out.push_back(c);
+        inLine = true;
     }
+    if (inLine)
+        out.push_back('\n');
     answer = std::move(out);
 }
 

@@ -7,9 +7,9 @@
 #include "elmscantool.h"
 #include "scriptedadapter.h"
 
-using elmtest::LogCapture;
+using obd::test::LogCapture;
+using elmtest::logged;
 using elmtest::ScriptedConnection;
-using elmtest::VirtualClock;
 
 namespace obd {
 
@@ -59,7 +59,8 @@ namespace {
 const char* const OK = "OK\r\r>";
 
 struct DriverFixture : ::testing::Test {
-    VirtualClock clock;
+    obd::test::ScopedVirtualClock virtualTime;
+    obd::test::VirtualClock& clock = virtualTime.clock();
     LogCapture log;
     std::shared_ptr<ScriptedConnection> pipe = std::make_shared<ScriptedConnection>(&clock);
     std::unique_ptr<ElmScantool> driver = std::make_unique<ElmScantool>(pipe);
@@ -156,15 +157,15 @@ TEST_F(DriverFixture, CommonQueryCollectsASecondMessageAndLogsTheFailureText)
     EXPECT_EQ(pipe->waits, (std::vector<long>{0, 250, 200}));
 
     pipe->on("ATL0", "L0? no\r\r>");
-    const uint32_t before = clock.now();
+    const uint32_t before = clock.tickMs();
     EXPECT_FALSE(Probe::query(*driver, "ATL0", "OK", "Failed to set linefeed off"));
-    EXPECT_TRUE(log.has("Failed to set linefeed off. Response: L0NO"));
-    EXPECT_EQ(clock.now() - before, 200u);
+    EXPECT_TRUE(logged(log, "Failed to set linefeed off. Response: L0NO", vantrel::LOG_LEVEL_FATAL));
+    EXPECT_EQ(clock.tickMs() - before, 200u);
 
     pipe->on("ATX", "NOPE\r\r>");
-    const auto lines = log.lines.size();
+    const auto lines = log.entries().size();
     EXPECT_FALSE(Probe::query(*driver, "ATX", "OK", ""));
-    EXPECT_EQ(log.lines.size(), lines);
+    EXPECT_EQ(log.entries().size(), lines);
 }
 
 TEST_F(DriverFixture, LeadingFfBytesAreDroppedFromStringsOnly)
@@ -183,7 +184,7 @@ TEST_F(DriverFixture, ErrorWordAnswerIsDroppedAndLogged)
     ByteVector payload;
     EXPECT_FALSE(Probe::receivePayload(*driver, payload, 500));
     EXPECT_TRUE(payload.empty());
-    EXPECT_TRUE(log.has("Got error from adapter: 0"));
+    EXPECT_TRUE(logged(log, "Got error from adapter: 0", vantrel::LOG_LEVEL_FATAL));
     EXPECT_FALSE(Probe::halted(*driver));
 }
 
@@ -254,10 +255,10 @@ TEST_F(DriverFixture, IdentificationWaitsAndSetUpCostMatchTheAdapterDialogue)
 {
     adapter("ELM327 v1.5");
     pipe->on("AT@2", "");
-    const uint32_t start = clock.now();
+    const uint32_t start = clock.tickMs();
     ASSERT_TRUE(driver->initialize());
     // ATI 200 + AT@1 200 + AT@2 (500 + 200 + 500) + 2 x 50 + 6 acknowledged commands x 200.
-    EXPECT_EQ(clock.now() - start, 200u + 200u + 1200u + 100u + 6u * 200u);
+    EXPECT_EQ(clock.tickMs() - start, 200u + 200u + 1200u + 100u + 6u * 200u);
     EXPECT_EQ(driver->identification(), "");
 }
 
@@ -271,8 +272,8 @@ TEST_F(DriverFixture, RefusedEchoOrLinefeedOffFailsInitialisation)
         EXPECT_FALSE(driver->initialize()) << refused;
         EXPECT_EQ(pipe->sent.back(), refused);
     }
-    EXPECT_TRUE(log.has("Failed to set echo off. Response: "));
-    EXPECT_TRUE(log.has("Failed to set linefeed off. Response: "));
+    EXPECT_TRUE(logged(log, "Failed to set echo off. Response: "));
+    EXPECT_TRUE(logged(log, "Failed to set linefeed off. Response: "));
 
     // The other set-up commands only log.
     pipe = std::make_shared<ScriptedConnection>(&clock);
@@ -283,7 +284,7 @@ TEST_F(DriverFixture, RefusedEchoOrLinefeedOffFailsInitialisation)
     EXPECT_TRUE(driver->initialize());
     for (const char* text : {"Failed to set spaces off", "Failed to set memory off", "Failed to set timeout",
                              "Failed to set wakeup"})
-        EXPECT_TRUE(log.has(text)) << text;
+        EXPECT_TRUE(logged(log, text)) << text;
 }
 
 TEST_F(DriverFixture, ResetTakesTheIdentityFromTheBanner)
@@ -299,7 +300,7 @@ TEST_F(DriverFixture, ResetTakesTheIdentityFromTheBanner)
     EXPECT_TRUE(driver->restoreDefaults());
     pipe->on("ATD", "?\r\r>");
     EXPECT_FALSE(driver->restoreDefaults());
-    EXPECT_TRUE(log.has("Failed to restore default settings. Response: "));
+    EXPECT_TRUE(logged(log, "Failed to restore default settings. Response: "));
 }
 
 TEST_F(DriverFixture, ConnectivityIsJudgedFromAtMostTwoIdentityAnswers)
@@ -384,8 +385,8 @@ TEST_F(DriverFixture, BaudRateChangePerFamily)
             EXPECT_EQ(pipe->delimiters, (std::vector<char>{'\r', '>'}));
         } else {
             EXPECT_TRUE(pipe->sent.empty());
-            EXPECT_TRUE(rowLog.has("Baud rate not supported: " + std::to_string(row.rate)));
-            EXPECT_EQ(rowLog.has("OBDKey doesn't really support the feature"), std::string(row.ati) == "OBDKey 1.40");
+            EXPECT_TRUE(logged(rowLog, "Baud rate not supported: " + std::to_string(row.rate), vantrel::LOG_LEVEL_FATAL));
+            EXPECT_EQ(logged(rowLog, "OBDKey doesn't really support the feature"), std::string(row.ati) == "OBDKey 1.40");
         }
     }
 }
@@ -431,7 +432,7 @@ TEST_F(DriverFixture, BaudRateSetTimeout)
     }
     pipe->on("ATBRT28", "?\r\r>");
     EXPECT_FALSE(driver->setBaudRateSetTimeout(200));
-    EXPECT_TRUE(log.has("Failed to set baud rate set timeout"));
+    EXPECT_TRUE(logged(log, "Failed to set baud rate set timeout"));
 
     initialized("x", "OBDPros");
     EXPECT_TRUE(driver->setBaudRateSetTimeout(200));
@@ -472,7 +473,7 @@ TEST_F(DriverFixture, InvalidatedPipeHaltsTheDriver)
     pipe->valid = false;
     std::string response;
     EXPECT_EQ(driver->execute("0100", response, 1000), TR_FAILURE);
-    EXPECT_TRUE(log.has("Invalid connection -> skip"));
+    EXPECT_TRUE(logged(log, "Invalid connection -> skip"));
     EXPECT_FALSE(driver->isEnabled());
     EXPECT_EQ(driver->device(), "");
 
@@ -505,12 +506,12 @@ TEST_F(DriverFixture, ChosenProtocolOnAnElmAdapter)
     pipe->on("ATDP", "ISO 15765-4 (CAN 11/500)\r\r>");
 
     // A silent vehicle: the answer is awaited for 10 s, then the chosen protocol is given up.
-    uint32_t start = clock.now();
+    uint32_t start = clock.tickMs();
     EXPECT_FALSE(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K));
-    EXPECT_EQ(clock.now() - start, 200u + 10000u);
+    EXPECT_EQ(clock.tickMs() - start, 200u + 10000u);
     EXPECT_EQ(pipe->sent, (Commands{"ATTP6", "0100"}));
-    EXPECT_TRUE(log.has("empty response to 0100"));
-    EXPECT_TRUE(log.has("failed to detect protocol"));
+    EXPECT_TRUE(logged(log, "empty response to 0100"));
+    EXPECT_TRUE(logged(log, "failed to detect protocol"));
     EXPECT_FALSE(driver->isEnabled());
 
     pipe->sent.clear();
@@ -543,7 +544,7 @@ TEST_F(DriverFixture, AutomaticSearchTriesEveryProtocolTwice)
     for (int n = 0; n <= 9; ++n)
         pipe->on("ATTP" + std::to_string(n), OK);
     pipe->sequence("0100", {"SEARCHING...\rUNABLE TO CONNECT\r\r>", ""});
-    const uint32_t start = clock.now();
+    const uint32_t start = clock.tickMs();
     EXPECT_FALSE(driver->detectVehicle(DLP_AUTOMATIC));
 
     Commands expected{"ATTP0", "0100"};
@@ -553,10 +554,10 @@ TEST_F(DriverFixture, AutomaticSearchTriesEveryProtocolTwice)
             expected.push_back(c);
     }
     EXPECT_EQ(pipe->sent, expected);
-    EXPECT_TRUE(log.has("Got error from adapter: 12"));
+    EXPECT_TRUE(logged(log, "Got error from adapter: 12"));
     // ATTP0 answered at once; then 18 tries of 2.5 s, each after an acknowledged
     // ATTPn, and nine acknowledged ATPC.
-    EXPECT_EQ(clock.now() - start, 200u + 18u * (200u + 2500u) + 9u * 200u);
+    EXPECT_EQ(clock.tickMs() - start, 200u + 18u * (200u + 2500u) + 9u * 200u);
     EXPECT_FALSE(driver->isEnabled());
 }
 
@@ -585,7 +586,7 @@ TEST_F(DriverFixture, SetProtocolWhenTryIsRefusedOrTheAdapterIsNoElm)
     pipe->on("ATDP", "ISO 9141-2\r\r>");
     EXPECT_TRUE(driver->detectVehicle(DLP_ISO_9141_2));
     EXPECT_EQ(pipe->sent, (Commands{"ATTP3", "ATSP3", "0100", "ATDPN", "ATDP", "ATH1"}));
-    EXPECT_TRUE(log.has("Failed to set try protocol"));
+    EXPECT_TRUE(logged(log, "Failed to set try protocol"));
     EXPECT_EQ(driver->getTransportProtocol(), TP_ISO_9141);
 
     // "ELM" is searched as written: "elm" gets no try.
@@ -597,7 +598,7 @@ TEST_F(DriverFixture, SetProtocolWhenTryIsRefusedOrTheAdapterIsNoElm)
     pipe->on("ATSP3", "?\r\r>");
     EXPECT_FALSE(driver->detectVehicle(DLP_ISO_9141_2));
     EXPECT_EQ(pipe->sent, Commands{"ATSP3"});
-    EXPECT_TRUE(log.has("Failed to set set protocol. Response: "));
+    EXPECT_TRUE(logged(log, "Failed to set set protocol. Response: "));
 }
 
 TEST_F(DriverFixture, ProtocolIdentificationAnswers)
@@ -632,8 +633,8 @@ TEST_F(DriverFixture, ProtocolIdentificationAnswers)
         EXPECT_EQ(Probe::protocol(*driver), row.protocol);
         EXPECT_EQ(driver->getTransportProtocolDescription(), row.description);
         if (!row.ok) {
-            EXPECT_TRUE(rowLog.has(std::string("Failed to query protocol number: ") + row.dpn));
-            EXPECT_TRUE(rowLog.has("Failed to identify protocol"));
+            EXPECT_TRUE(logged(rowLog, std::string("Failed to query protocol number: ") + row.dpn));
+            EXPECT_TRUE(logged(rowLog, "Failed to identify protocol"));
             EXPECT_EQ(pipe->sent.back(), "ATDPN");
         }
     }
@@ -648,8 +649,8 @@ TEST_F(DriverFixture, RefusedHeadersLeaveTheDriverDisabled)
     pipe->on("ATDP", "ISO 15765-4 (CAN 11/500)\r\r>");
     pipe->on("ATH1", "?\r\r>");
     EXPECT_FALSE(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K));
-    EXPECT_TRUE(log.has("Failed to set headers on"));
-    EXPECT_TRUE(log.has("Failed to turn headers on"));
+    EXPECT_TRUE(logged(log, "Failed to set headers on"));
+    EXPECT_TRUE(logged(log, "Failed to turn headers on"));
     EXPECT_FALSE(driver->isEnabled());
     EXPECT_FALSE(Probe::headersOn(*driver));
     // The protocol found stays known.
@@ -686,7 +687,7 @@ TEST_F(DriverFixture, DiamexProtocolCommands)
         EXPECT_EQ(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K), row.ok);
         EXPECT_EQ(pipe->sent, row.commands);
         if (row.logLine)
-            EXPECT_TRUE(rowLog.has(row.logLine));
+            EXPECT_TRUE(logged(rowLog, row.logLine));
     }
 }
 
@@ -729,7 +730,7 @@ TEST_F(DriverFixture, ByteRequestNeedsHeaders)
     pipe->on("010C", "41 0C 1A F8\r\r>");
     std::map<unsigned, ByteVector> responses;
     EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
-    EXPECT_TRUE(log.has("Headers must be on!"));
+    EXPECT_TRUE(logged(log, "Headers must be on!", vantrel::LOG_LEVEL_ERROR));
     EXPECT_EQ(pipe->raw.back(), "010C\r");
     EXPECT_TRUE(responses.empty());
 }
@@ -740,7 +741,7 @@ TEST_F(DriverFixture, ByteRequestFailures)
     std::map<unsigned, ByteVector> responses;
     pipe->on("010C", "NO DATA\r\r>");
     EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_TIMEOUT);
-    EXPECT_TRUE(log.has("Got error from adapter: 0"));
+    EXPECT_TRUE(logged(log, "Got error from adapter: 0"));
     pipe->on("010C", "");
     EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_TIMEOUT);
     pipe->on("010C", "\r\r>");
@@ -779,10 +780,61 @@ TEST_F(DriverFixture, ActivateEcuSetsFilterAndMask)
     pipe->sent.clear();
     EXPECT_FALSE(driver->activateEcu(0x7E8));
     EXPECT_EQ(pipe->sent, Commands{"ATCF7E8"});
-    EXPECT_TRUE(log.has("Failed to set CAN filter"));
+    EXPECT_TRUE(logged(log, "Failed to set CAN filter"));
 
     pipe->on("ATCF7E8", OK);
     pipe->on("ATCM7FF", "?\r\r>");
     EXPECT_FALSE(driver->activateEcu(0x7E8));
-    EXPECT_TRUE(log.has("Failed to set CAN mask"));
+    EXPECT_TRUE(logged(log, "Failed to set CAN mask"));
+}
+
+TEST_F(DriverFixture, ByteRequestAnswersAreSplitPerEcuAtTheAdapterLineBreaks)
+{
+    using Responses = std::map<unsigned, ByteVector>;
+    struct Row {
+        int protocol;
+        const char* answer;
+        Responses expected;
+    };
+    const Row rows[] = {
+        // Padding that reads like a further frame does not lose the second ECU.
+        {6, "7E8 04 41 0C 1A F8 CC CC CC\r7E9 04 41 0C 0B B8 CC CC CC\r\r>",
+         {{0x7E8, {0x41, 0x0C, 0x1A, 0xF8}}, {0x7E9, {0x41, 0x0C, 0x0B, 0xB8}}}},
+        {8, "7E8044100BE3FB813\r\n7E9044100981880\r\r>",
+         {{0x7E8, {0x41, 0x00, 0xBE, 0x3F}}, {0x7E9, {0x41, 0x00, 0x98, 0x18}}}},
+        // Multi-frame answer reassembled across lines.
+        {6, "7E8 10 0B 49 02 01 31 47 31\r7E8 21 4A 43 35 34 34 34 00\r\r>",
+         {{0x7E8, {0x49, 0x02, 0x01, 0x31, 0x47, 0x31, 0x4A, 0x43, 0x35, 0x34, 0x34}}}},
+        {7, "18 DA F1 10 03 41 0D 32 00 00 00 00\r18 DA F1 18 03 41 0D 30 AA AA AA AA\r\r>",
+         {{0x18DAF110, {0x41, 0x0D, 0x32}}, {0x18DAF118, {0x41, 0x0D, 0x30}}}},
+        {9, "18DAF11003410D3200000000\r>", {{0x18DAF110, {0x41, 0x0D, 0x32}}}},
+        // Data bytes that look like a header do not cut the frame.
+        {2, "48 6B 10 41 0C 48 6B 9A\r48 6B 18 41 0C 00 00 C1\r\r>",
+         {{0x10, {0x41, 0x0C, 0x48, 0x6B, 0x9A}}, {0x18, {0x41, 0x0C, 0x00, 0x00, 0xC1}}}},
+        {1, "41 6B 10 41 0C 1A F8 50\r\r>", {{0x10, {0x41, 0x0C, 0x1A, 0xF8, 0x50}}}},
+        {3, "48 6B 11 41 0C 48 6B E6\r\r>", {{0x11, {0x41, 0x0C, 0x48, 0x6B, 0xE6}}}},
+        {2, "48 6B 10 41 0C 48 6B 11\r\r>", {{0x10, {0x41, 0x0C, 0x48, 0x6B, 0x11}}}},
+        {6, "7E8 03 41 0D 32 CC CC CC CC\r\r>", {{0x7E8, {0x41, 0x0D, 0x32}}}},
+        {4, "84 F1 11 41 0C 1A F8 C5\r84 F1 12 41 0C 00 00 8A\r\r>",
+         {{0x11, {0x41, 0x0C, 0x1A, 0xF8}}, {0x12, {0x41, 0x0C, 0x00, 0x00}}}},
+        {5, "\r84F11141 0C1AF8C5\r>", {{0x11, {0x41, 0x0C, 0x1A, 0xF8}}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer);
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        enabled(row.protocol);
+        pipe->on("010C", row.answer);
+        Responses responses;
+        EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
+        EXPECT_EQ(responses, row.expected);
+        EXPECT_EQ(pipe->sent, Commands{"010C"});
+    }
+
+    // An answer the parser cannot use is a failure.
+    pipe->on("010C", "7E\r>");
+    Responses responses;
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
+    EXPECT_TRUE(responses.empty());
+    EXPECT_TRUE(driver->isEnabled());
 }

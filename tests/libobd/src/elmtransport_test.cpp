@@ -9,9 +9,9 @@
 #include "scriptedadapter.h"
 
 using namespace obd;
-using elmtest::LogCapture;
+using obd::test::LogCapture;
+using elmtest::logged;
 using elmtest::ScriptedConnection;
-using elmtest::VirtualClock;
 
 namespace {
 
@@ -26,7 +26,8 @@ ByteVector bytes(const std::string& s)
 }
 
 struct TransportFixture : ::testing::Test {
-    VirtualClock clock;
+    obd::test::ScopedVirtualClock virtualTime;
+    obd::test::VirtualClock& clock = virtualTime.clock();
     LogCapture log;
     std::shared_ptr<ScriptedConnection> pipe = std::make_shared<ScriptedConnection>(&clock);
     ElmTransport transport{pipe};
@@ -52,14 +53,14 @@ TEST_F(TransportFixture, SilentPipeIsAskedInSlicesOfAtMost250Ms)
     };
     for (const Row& row : rows) {
         pipe->waits.clear();
-        const uint32_t start = clock.now();
+        const uint32_t start = clock.tickMs();
         ByteVector answer;
         EXPECT_EQ(transport.receive(answer, row.timeout), row.result) << row.timeout;
         EXPECT_EQ(pipe->waits, row.slices) << row.timeout;
-        EXPECT_EQ(clock.now() - start, row.timeout);
+        EXPECT_EQ(clock.tickMs() - start, row.timeout);
         EXPECT_TRUE(answer.empty());
     }
-    EXPECT_TRUE(log.has("Failed to receive data"));
+    EXPECT_TRUE(logged(log, "Failed to receive data", vantrel::LOG_LEVEL_ERROR));
 }
 
 TEST_F(TransportFixture, ZeroTimeoutTakesAWaitingMessage)
@@ -68,7 +69,7 @@ TEST_F(TransportFixture, ZeroTimeoutTakesAWaitingMessage)
     ByteVector answer;
     EXPECT_EQ(transport.receive(answer, 0), TR_SUCCESS);
     EXPECT_EQ(text(answer), "41 00 BE 3F B8 13");
-    EXPECT_FALSE(log.has("Failed to receive data"));
+    EXPECT_FALSE(logged(log, "Failed to receive data"));
 }
 
 TEST_F(TransportFixture, WaitEndsWhenTheClockPassesTheDeadline)
@@ -133,7 +134,7 @@ TEST_F(TransportFixture, InvalidPipeIsSkipped)
     ByteVector answer;
     EXPECT_EQ(transport.receive(answer, 1000), TR_FAILURE);
     EXPECT_TRUE(pipe->waits.empty());
-    EXPECT_TRUE(log.has("Invalid connection -> skip"));
+    EXPECT_TRUE(logged(log, "Invalid connection -> skip", vantrel::LOG_LEVEL_ERROR));
 }
 
 TEST_F(TransportFixture, PipeInvalidatedDuringALongWaitIsNoticedWithinOneSlice)
@@ -142,5 +143,5 @@ TEST_F(TransportFixture, PipeInvalidatedDuringALongWaitIsNoticedWithinOneSlice)
     ByteVector answer;
     EXPECT_EQ(transport.receive(answer, 10000), TR_FAILURE);
     EXPECT_EQ(pipe->waits, (std::vector<long>{250, 250, 250}));
-    EXPECT_TRUE(log.has("Invalid connection -> skip"));
+    EXPECT_TRUE(logged(log, "Invalid connection -> skip"));
 }

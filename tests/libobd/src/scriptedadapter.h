@@ -1,7 +1,7 @@
 #pragma once
 
-// Small fakes for the adapter driver's unit tests: a virtual clock, a log
-// capture and a scripted adapter behind the library side of the byte pipe.
+// A scripted adapter behind the library side of the byte pipe, for the
+// adapter driver's unit tests.
 
 #include <algorithm>
 #include <atomic>
@@ -12,43 +12,18 @@
 #include <vector>
 
 #include "idataconnection.h"
-#include "libobd.h"
-#include "tracelogger.h"
+#include "logcapture.h"
+#include "virtualclock.h"
 
 namespace elmtest {
 
-// A clock that moves only when someone sleeps or waits on it; installed for
-// the lifetime of the object.
-class VirtualClock : public obd::ITimeSource {
-public:
-    VirtualClock() { obd::SetTimeSource(this); }
-    ~VirtualClock() override { obd::SetTimeSource(nullptr); }
-    uint32_t tickMs() override { return m_now.load(); }
-    void sleepMs(uint32_t milliseconds) override { m_now += milliseconds; }
-    void advance(uint32_t milliseconds) { m_now += milliseconds; }
-    uint32_t now() const { return m_now.load(); }
-
-private:
-    std::atomic<uint32_t> m_now{1000};
-};
-
-// Collects the library's log lines while it lives.
-class LogCapture : public vantrel::TraceLogger {
-public:
-    LogCapture()
-    {
-        enabled = true;
-        vantrel::setTraceLogger(this);
-    }
-    ~LogCapture() override { vantrel::clearTraceLogger(); }
-    void write(const std::string& line) override { lines.push_back(line); }
-    bool has(const std::string& text) const
-    {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
-    }
-    std::vector<std::string> lines;
-};
+// True when a line of the capture contains the text (at the level, when given).
+inline bool logged(const obd::test::LogCapture& log, const std::string& text, int level = -1)
+{
+    const std::vector<std::string> lines = log.texts(level);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
 
 // The adapter as a script: each command line gets its canned reply. The
 // reply's raw bytes are cut into messages at the current delimiter, as the
@@ -56,7 +31,7 @@ public:
 // one is given) by its whole time-out.
 class ScriptedConnection : public obd::IDataConnection {
 public:
-    explicit ScriptedConnection(VirtualClock* clock = nullptr)
+    explicit ScriptedConnection(obd::test::VirtualClock* clock = nullptr)
         : m_clock(clock)
     {
     }
@@ -133,7 +108,7 @@ public:
     std::string pending() const { return m_incoming; }
 
 private:
-    VirtualClock* m_clock;
+    obd::test::VirtualClock* m_clock;
     std::map<std::string, std::deque<std::string>> m_replies;
     std::string m_incoming;
     char m_delimiter = 0;
