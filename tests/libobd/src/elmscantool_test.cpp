@@ -686,8 +686,9 @@ TEST_F(DriverFixture, DiamexProtocolCommands)
         pipe->on("ATDP", "ISO 15765-4, CAN (11/500)\r\r>");
         EXPECT_EQ(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K), row.ok);
         EXPECT_EQ(pipe->sent, row.commands);
-        if (row.logLine)
+        if (row.logLine) {
             EXPECT_TRUE(logged(rowLog, row.logLine));
+        }
     }
 }
 
