@@ -224,7 +224,12 @@ void Adapter::applyFault(const FaultRule& fault, Reply& reply)
         reply.segments.clear();
         reply.prompt = false;
         break;
-    case FaultKind::NoPrompt: reply.prompt = false; break;
+    case FaultKind::NoPrompt:
+        // Only the prompt character is lost.
+        if (reply.prompt && !reply.segments.empty())
+            reply.segments.back().text += eol();
+        reply.prompt = false;
+        break;
     case FaultKind::LateAnswer: {
         reply.lateDelayMs = fault.delayMs;
         if (!fault.text.empty()) {
@@ -285,7 +290,7 @@ Reply Adapter::atCommand(const std::string& command)
         if (arg != "0" && arg != "1")
             return unknown;
         setting = arg == "1";
-        return ok;
+        return lines({"OK"}, delay); // a new line end applies to this answer already
     };
     auto hexArg = [&](int& setting, size_t digits) {
         if (arg.size() != digits || !isHex(arg))
@@ -469,6 +474,8 @@ Reply Adapter::obdRequest(const std::string& command)
     if (hex.size() % 2) {
         limit = static_cast<size_t>(std::stoul(hex.substr(hex.size() - 1), nullptr, 16));
         hex.pop_back();
+        if (limit == 0 || hex.size() < 4)
+            return lines({"?"}, 0);
     }
     const Bytes request = ParseHex(hex);
     if (request.size() > 8)

@@ -128,9 +128,10 @@ bool Engine::wait(Link& link, int ms, bool interruptible, std::string& pending, 
         return false;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     while (!stop) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
             return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         const size_t before = pending.size();
         if (!link.read(pending, static_cast<int>(std::min<long long>(left, IDLE_POLL_MS)))) {
             linkGone = true;
@@ -166,9 +167,10 @@ bool Engine::baudHandshake(Link& link, int rate, std::string& pending, const std
     std::string answer;
     bool confirmed = false;
     while (!stop && !confirmed) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
             break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         if (!link.read(answer, static_cast<int>(std::min<long long>(left, IDLE_POLL_MS))))
             return false;
         confirmed = answer.find('\r') != std::string::npos;
@@ -254,7 +256,7 @@ void Engine::serve(Link& link, const std::atomic<bool>& stop)
         if (pending.empty()) {
             int timeout = IDLE_POLL_MS;
             if (m_lateDue) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_lateAt - Clock::now()).count();
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(m_lateAt - Clock::now()).count();
                 timeout = static_cast<int>(std::clamp<long long>(left, 0, IDLE_POLL_MS));
             }
             if (!link.read(pending, timeout))

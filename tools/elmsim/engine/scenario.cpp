@@ -148,6 +148,10 @@ void parseInfo(const json& j, EcuModel& ecu)
         b.resize(4, 0x00);
         ecu.info[0x06].push_back(b);
     }
+    if (j.contains("esn"))
+        ecu.info[0x0D] = {textBytes(j.at("esn").get<std::string>(), 17)};
+    if (j.contains("erotan"))
+        ecu.info[0x0F] = {textBytes(j.at("erotan").get<std::string>(), 17)};
     if (j.contains("ecuName"))
         ecu.info[0x0A] = {textBytes(j.at("ecuName").get<std::string>(), 20)};
     if (j.contains("ipt")) {
@@ -276,9 +280,12 @@ Family parseFamily(const std::string& name)
     return it->second;
 }
 
-// What each family says of itself unless the scenario says otherwise.
-void familyDefaults(AdapterModel& a, const std::string& version)
+} // namespace
+
+AdapterModel AdapterModel::forFamily(Family family, const std::string& version)
 {
+    AdapterModel a;
+    a.family = family;
     switch (a.family) {
     case Family::Elm327:
         a.identity = "ELM327 " + (version.empty() ? std::string("v1.5") : version);
@@ -310,7 +317,14 @@ void familyDefaults(AdapterModel& a, const std::string& version)
         a.unsupported = {"ATTP", "AT@2", "ATBRD", "ATBRT", "ATSW", "ATLP", "ATWS"};
         break;
     }
+    // Spaces off came with version 1.3.
+    const std::string v = a.identity.substr(a.identity.rfind(' ') + 1);
+    if ((family == Family::Elm327 || family == Family::Clone) && (v == "v1.0" || v == "v1.1" || v == "v1.2"))
+        a.unsupported.insert("ATS");
+    return a;
 }
+
+namespace {
 
 FaultKind parseFaultKind(const std::string& name)
 {
@@ -447,8 +461,8 @@ Scenario Scenario::fromJson(const std::string& text)
         s.name = j.value("name", std::string());
         if (j.contains("adapter")) {
             const json& a = j.at("adapter");
-            s.adapter.family = parseFamily(a.value("family", std::string("elm327")));
-            familyDefaults(s.adapter, a.value("version", std::string()));
+            s.adapter = AdapterModel::forFamily(parseFamily(a.value("family", std::string("elm327"))),
+                                                a.value("version", std::string()));
             if (a.contains("identity"))
                 s.adapter.identity = a.at("identity").get<std::string>();
             if (a.contains("description"))

@@ -78,7 +78,10 @@ struct AdapterModel {
     std::string identifier;                           // AT@2 ("?" when empty)
     double voltage = 12.3;                            // ATRV
     int baudRate = 38400;                             // serial rate at power-up
-    std::set<std::string> unsupported;                // commands answered with "?" (upper case, no spaces, prefix match)
+    std::set<std::string> unsupported;                // commands answered with "?" (keyword such as "ATTP", or a whole command)
+
+    // What an adapter of that family says of itself ("" picks its usual version).
+    static AdapterModel forFamily(Family family, const std::string& version = "");
 };
 
 // Added waiting, all zero unless the scenario or a test sets it.

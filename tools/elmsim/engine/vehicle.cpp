@@ -354,6 +354,14 @@ bool Vehicle::service09(size_t index, const Bytes& req, bool can, std::vector<By
         out.push_back({0x49, type, static_cast<uint8_t>((bytes + 3) / 4)});
         return true;
     }
+    if ((type >= 0x10 && type <= 0x15) || type == 0x1A) {
+        // Single fixed-size items: the same on every bus, no count, no sequence.
+        Bytes message = {0x49, type};
+        if (!item->second.empty())
+            message.insert(message.end(), item->second.front().begin(), item->second.front().end());
+        out.push_back(message);
+        return true;
+    }
     if (can) {
         Bytes message = {0x49, type, static_cast<uint8_t>(item->second.size())};
         for (const Bytes& b : item->second)
