@@ -82,7 +82,7 @@ public:
     static constexpr uint32_t GRACE_MS = 50;
     // Longest real-time slice of the wait; the deadline itself is read from
     // the library's tick, so a virtual clock drives it in tests.
-    static constexpr uint32_t POLL_MS = 10;
+    static constexpr uint32_t POLL_MS = 50;
 
     explicit Fetcher(const std::shared_ptr<T>& query) : m_query(query) {}
 

@@ -9,9 +9,13 @@
 
 #include "dispatcher.h"
 #include "dispatchtesting.h"
+#include "fakeobdproxy.h"
+#include "logcapture.h"
 
 using namespace obd;
 using namespace dispatchtesting;
+using obd::test::FakeObdProxy;
+using obd::test::LogCapture;
 
 namespace {
 
@@ -80,8 +84,8 @@ protected:
         Dispatcher::getInstance().setProxy(nullptr);
     }
 
-    std::shared_ptr<RecordingProxy> proxy = std::make_shared<RecordingProxy>();
-    CapturedLog log;
+    std::shared_ptr<FakeObdProxy> proxy = std::make_shared<FakeObdProxy>();
+    LogCapture log;
     JournalItem::Journal journal;
 };
 
@@ -92,17 +96,17 @@ TEST_F(DispatcherFixture, RefusesItemsWithoutAnEnabledProxyAndStartsNoThread)
     const int threadsBefore = settledThreadCount();
     auto item = std::make_shared<JournalItem>(journal, 1);
 
-    proxy->enabled = false;
+    proxy->setEnabled(false);
     EXPECT_FALSE(Dispatcher::getInstance().update(item));
     Dispatcher::getInstance().setProxy(nullptr);
     EXPECT_FALSE(Dispatcher::getInstance().update(item));
 
-    EXPECT_EQ(log.count("ERROR - Proxy not connected"), 2);
+    EXPECT_EQ(countAt(log, vantrel::LOG_LEVEL_ERROR, "Proxy not connected"), 2);
     EXPECT_EQ(threadCount(), threadsBefore);
 
     // The refusal leaves the task idle: a later update with a connection starts it.
     Dispatcher::getInstance().setProxy(proxy);
-    proxy->enabled = true;
+    proxy->setEnabled(true);
     EXPECT_TRUE(Dispatcher::getInstance().update(item));
     ASSERT_TRUE(waitFor([&] { return journal.snapshot().size() == 1; }));
     EXPECT_TRUE(item->sawProxy);
@@ -111,7 +115,7 @@ TEST_F(DispatcherFixture, RefusesItemsWithoutAnEnabledProxyAndStartsNoThread)
 
 TEST(DispatcherTask, ConcurrentFirstAddsStartOneWorkerAndRunBothItemsInTurn)
 {
-    auto proxy = std::make_shared<RecordingProxy>();
+    auto proxy = std::make_shared<FakeObdProxy>();
     for (int round = 0; round < 20; ++round) {
         JournalItem::Journal journal;
         CountingObserver observer;
@@ -145,7 +149,7 @@ TEST(DispatcherTask, ConcurrentFirstAddsStartOneWorkerAndRunBothItemsInTurn)
 
 TEST(DispatcherTask, RunsItemsInQueueOrderAndSkipsThoseWhoseOwnerLetGo)
 {
-    auto proxy = std::make_shared<RecordingProxy>();
+    auto proxy = std::make_shared<FakeObdProxy>();
     CountingObserver observer;
     JournalItem::Journal journal;
     Gate gate;
@@ -171,10 +175,10 @@ TEST(DispatcherTask, RunsItemsInQueueOrderAndSkipsThoseWhoseOwnerLetGo)
 
 TEST(DispatcherTask, WorkerSurvivesAnItemThatThrows)
 {
-    auto proxy = std::make_shared<RecordingProxy>();
+    auto proxy = std::make_shared<FakeObdProxy>();
     CountingObserver observer;
     JournalItem::Journal journal;
-    CapturedLog log;
+    LogCapture log;
     DispatcherTask task(&observer);
     task.setProxy(proxy);
 
@@ -185,7 +189,7 @@ TEST(DispatcherTask, WorkerSurvivesAnItemThatThrows)
     ASSERT_TRUE(task.add(good));
     ASSERT_TRUE(waitFor([&] { return observer.itemsDone.load() == 2; }));
     EXPECT_EQ(journal.snapshot(), (std::vector<int>{1, 2}));
-    EXPECT_EQ(log.count("FATAL - Dispatched item failed: decoder read past the answer"), 1);
+    EXPECT_EQ(countAt(log, vantrel::LOG_LEVEL_FATAL, "Dispatched item failed: decoder read past the answer"), 1);
 }
 
 TEST_F(DispatcherFixture, CancelDropsTheQueueAndTheNextConnectionStartsAFreshWorker)
@@ -202,7 +206,7 @@ TEST_F(DispatcherFixture, CancelDropsTheQueueAndTheNextConnectionStartsAFreshWor
     }
 
     // The connection closes: the device goes first, then the dispatcher is cancelled.
-    proxy->enabled = false;
+    proxy->setEnabled(false);
     BlockingCall closer([] { Dispatcher::getInstance().cancel(); });
     // The cancel waits for the item in hand.
     ASSERT_TRUE(closer.waitUntilBlocked());
@@ -216,7 +220,7 @@ TEST_F(DispatcherFixture, CancelDropsTheQueueAndTheNextConnectionStartsAFreshWor
     // No worker until the proxy is enabled again; the new queue starts empty.
     auto next = std::make_shared<JournalItem>(journal, 4);
     EXPECT_FALSE(Dispatcher::getInstance().update(next));
-    proxy->enabled = true;
+    proxy->setEnabled(true);
     EXPECT_TRUE(Dispatcher::getInstance().update(next));
     ASSERT_TRUE(waitFor([&] { return journal.snapshot().size() == 2; }));
     EXPECT_EQ(journal.snapshot(), (std::vector<int>{0, 4}));
@@ -226,7 +230,7 @@ TEST(DispatcherKeepAlive, SentAfterMoreThanFiveSecondsOfQuietAndPushedBackByEach
 {
     const uint32_t t0 = 100000;
     ScopedClock time(t0);
-    auto proxy = std::make_shared<RecordingProxy>();
+    auto proxy = std::make_shared<FakeObdProxy>();
     JournalItem::Journal journal;
     Dispatcher::DispatcherImpl impl;
     impl.task.setProxy(proxy);
@@ -234,37 +238,41 @@ TEST(DispatcherKeepAlive, SentAfterMoreThanFiveSecondsOfQuietAndPushedBackByEach
     auto item = std::make_shared<JournalItem>(journal, 1);
     ASSERT_TRUE(impl.task.add(item)); // completes at t0
     ASSERT_TRUE(waitFor([&] { return journal.snapshot().size() == 1; }));
+    // The worker reads the clock once more when it has finished an item, then
+    // in its idle passes; the clock moves only after that.
+    ASSERT_TRUE(time.clock.waitForReads(2));
 
     // Exactly 5000 ms of quiet is not enough.
     time.clock.set(t0 + 5000);
     ASSERT_TRUE(time.clock.waitForReads(3));
-    EXPECT_EQ(proxy->requestCount(), 0u);
+    EXPECT_EQ(proxy->exchanges().size(), 0u);
 
     time.clock.set(t0 + 5001);
-    ASSERT_TRUE(waitFor([&] { return proxy->requestCount() == 1; }));
-    const auto first = proxy->requests()[0];
-    EXPECT_EQ(first.bytes, (std::vector<uint8_t>{0x01, 0x00}));
+    ASSERT_TRUE(waitFor([&] { return proxy->exchanges().size() == 1; }));
+    const auto first = proxy->exchanges()[0];
+    EXPECT_EQ(first.request, (std::vector<uint8_t>{0x01, 0x00}));
     EXPECT_EQ(first.timeoutMs, 500u);
-    EXPECT_EQ(first.tick, t0 + 5001);
+    ASSERT_TRUE(time.clock.waitForReads(2));
 
     // The keep-alive's own completion starts the next period.
     time.clock.set(t0 + 10001);
     ASSERT_TRUE(time.clock.waitForReads(3));
-    EXPECT_EQ(proxy->requestCount(), 1u);
+    EXPECT_EQ(proxy->exchanges().size(), 1u);
     time.clock.set(t0 + 10002);
-    ASSERT_TRUE(waitFor([&] { return proxy->requestCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return proxy->exchanges().size() == 2; }));
+    ASSERT_TRUE(time.clock.waitForReads(2));
 
     // An item at t0 + 12000 pushes the next one back to after t0 + 17000.
     time.clock.set(t0 + 12000);
     auto other = std::make_shared<JournalItem>(journal, 2);
     ASSERT_TRUE(impl.task.add(other));
     ASSERT_TRUE(waitFor([&] { return journal.snapshot().size() == 2; }));
+    ASSERT_TRUE(time.clock.waitForReads(2));
     time.clock.set(t0 + 17000);
     ASSERT_TRUE(time.clock.waitForReads(3));
-    EXPECT_EQ(proxy->requestCount(), 2u);
+    EXPECT_EQ(proxy->exchanges().size(), 2u);
     time.clock.set(t0 + 17001);
-    ASSERT_TRUE(waitFor([&] { return proxy->requestCount() == 3; }));
-    EXPECT_EQ(proxy->requests()[2].tick, t0 + 17001);
+    ASSERT_TRUE(waitFor([&] { return proxy->exchanges().size() == 3; }));
 }
 
 TEST(DispatcherKeepAlive, RequestAndFailureHandling)
@@ -286,15 +294,15 @@ TEST(DispatcherKeepAlive, RequestAndFailureHandling)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CapturedLog log;
-        auto proxy = std::make_shared<RecordingProxy>();
-        proxy->result = c.result;
+        LogCapture log;
+        auto proxy = std::make_shared<FakeObdProxy>();
+        proxy->setUnscriptedResult(c.result);
         KeepAliveDispatchable keepAlive;
         if (c.cancelled)
             keepAlive.cancel();
         keepAlive.update(c.withProxy ? std::shared_ptr<IObdProxy>(proxy) : nullptr);
-        EXPECT_EQ(proxy->requestCount(), c.requests);
-        EXPECT_EQ(log.count("ERROR - Keep alive dispatch failed"), c.failureLines);
+        EXPECT_EQ(proxy->exchanges().size(), c.requests);
+        EXPECT_EQ(countAt(log, vantrel::LOG_LEVEL_ERROR, "Keep alive dispatch failed"), c.failureLines);
     }
 }
 

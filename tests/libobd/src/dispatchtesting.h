@@ -1,8 +1,8 @@
 #pragma once
 
-// Small fakes for the dispatcher and fetch tests: a virtual clock that tells
-// how often it was read, a device proxy that records its requests, a logger
-// that keeps its lines, and bounded waits for what another thread does.
+// Helpers for the dispatcher and fetch tests: a virtual clock that tells how
+// often it was read and can hold sleeping threads, a gate, and bounded waits
+// for what another thread does.
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,9 +19,8 @@
 
 #include <unistd.h>
 
-#include "iobdproxy.h"
 #include "libobd.h"
-#include "tracelogger.h"
+#include "logcapture.h"
 
 namespace dispatchtesting {
 
@@ -38,6 +36,15 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000
     return true;
 }
 
+// Log lines of the level that begin with the text.
+inline int countAt(const obd::test::LogCapture& log, int level, const std::string& prefix)
+{
+    int n = 0;
+    for (const auto& entry : log.entries())
+        n += entry.level == level && entry.text.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
 // Threads of this process.
 inline int threadCount()
 {
@@ -50,6 +57,9 @@ inline int threadCount()
 // Thread count once threads that were just joined have left the kernel's list.
 inline int settledThreadCount()
 {
+    // A sanitizer runtime starts a helper thread with the first thread the
+    // process makes; one made here keeps it out of later counts.
+    std::thread([] {}).join();
     int last = threadCount();
     for (int same = 0; same < 3;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -174,81 +184,6 @@ public:
     explicit ScopedClock(uint32_t start) : clock(start) { obd::SetTimeSource(&clock); }
     ~ScopedClock() { obd::SetTimeSource(nullptr); }
     ReadCountingClock clock;
-};
-
-// Device proxy that answers every request with a set result and records it.
-class RecordingProxy : public obd::IObdProxy {
-public:
-    struct Request {
-        std::vector<uint8_t> bytes;
-        unsigned timeoutMs;
-        uint32_t tick;
-    };
-
-    void setDevice(std::shared_ptr<obd::IDevice>) override {}
-    bool detectEcus() override { return true; }
-    bool isEnabled() override { return enabled.load(); }
-    std::vector<std::shared_ptr<obd::IEcu>> ecus() override { return {}; }
-    std::shared_ptr<obd::IEcu> firstEcu() override { return nullptr; }
-    std::shared_ptr<obd::IEcu> ecu(obd::EcuId) override { return nullptr; }
-    obd::TransactionResult execute(const std::string&, std::string&, unsigned) override { return result.load(); }
-    obd::TransactionResult execute(const std::vector<uint8_t>& request, std::map<unsigned, std::vector<uint8_t>>&,
-                                   unsigned timeoutMs) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_requests.push_back({request, timeoutMs, obd::GetTickMs()});
-        return result.load();
-    }
-    float batteryVoltage() override { return 12.5f; }
-
-    std::vector<Request> requests() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_requests;
-    }
-    size_t requestCount() const { return requests().size(); }
-
-    std::atomic<bool> enabled{true};
-    std::atomic<obd::TransactionResult> result{obd::TR_SUCCESS};
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<Request> m_requests;
-};
-
-// Keeps the log lines written while it is installed (from any thread).
-class CapturedLog : public vantrel::TraceLogger {
-public:
-    CapturedLog()
-    {
-        enabled = true;
-        vantrel::setTraceLogger(this);
-    }
-    ~CapturedLog() override { vantrel::clearTraceLogger(); }
-
-    void write(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines.push_back(line);
-    }
-    // Lines that contain the text.
-    int count(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        int n = 0;
-        for (const auto& line : m_lines)
-            n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_lines;
 };
 
 // A gate that one thread waits at until another opens it.

@@ -9,11 +9,15 @@
 
 #include "dispatcher.h"
 #include "dispatchtesting.h"
+#include "fakeobdproxy.h"
 #include "fetcher.h"
 #include "iquery.h"
+#include "logcapture.h"
 
 using namespace obd;
 using namespace dispatchtesting;
+using obd::test::FakeObdProxy;
+using obd::test::LogCapture;
 
 namespace {
 
@@ -93,20 +97,20 @@ protected:
     }
 
     ScopedClock time{1000};
-    std::shared_ptr<RecordingProxy> proxy = std::make_shared<RecordingProxy>();
-    CapturedLog log;
+    std::shared_ptr<FakeObdProxy> proxy = std::make_shared<FakeObdProxy>();
+    LogCapture log;
 };
 
 } // namespace
 
 TEST_F(FetcherFixture, WithoutConnectionReturnsAtOnce)
 {
-    proxy->enabled = false;
+    proxy->setEnabled(false);
     auto q = query();
     EXPECT_FALSE(Fetcher<ScriptedQuery>(q).fetch());
     EXPECT_EQ(q->runs.load(), 0);
-    EXPECT_EQ(log.count("ERROR - Proxy not connected"), 1);
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(countAt(log, vantrel::LOG_LEVEL_ERROR, "Proxy not connected"), 1);
+    EXPECT_EQ(log.entries().size(), 1u);
 }
 
 TEST_F(FetcherFixture, OutcomeOfTheQueryDecidesTheFetch)
@@ -120,32 +124,35 @@ TEST_F(FetcherFixture, OutcomeOfTheQueryDecidesTheFetch)
     };
     const Case cases[] = {
         {"success", TR_SUCCESS, false, true, nullptr},
-        {"time-out", TR_TIMEOUT, false, false, "ERROR - Fetch done with timeout"},
-        {"failure", TR_FAILURE, false, false, "ERROR - Fetch done with failure"},
+        {"time-out", TR_TIMEOUT, false, false, "Fetch done with timeout"},
+        {"failure", TR_FAILURE, false, false, "Fetch done with failure"},
         // An exception from the decoder is contained on the worker.
-        {"throws", TR_SUCCESS, true, false, "ERROR - Fetch done with failure"},
+        {"throws", TR_SUCCESS, true, false, "Fetch done with failure"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto q = query();
         q->result = c.result;
         q->throws = c.throws;
-        const size_t linesBefore = log.lines().size();
+        log.clear();
         EXPECT_EQ(Fetcher<ScriptedQuery>(q).fetch(), c.fetched);
         EXPECT_EQ(q->runs.load(), 1);
         if (c.fetched) {
             EXPECT_EQ(q->value, 42);
         }
-        const auto lines = log.lines();
-        const std::vector<std::string> added(lines.begin() + linesBefore, lines.end());
+        const auto entries = log.entries();
         if (c.throws) {
-            ASSERT_EQ(added.size(), 2u);
-            EXPECT_NE(added[0].find("FATAL - Fetch task failed: answer too short"), std::string::npos);
+            ASSERT_EQ(entries.size(), 2u);
+            EXPECT_EQ(entries[0].level, vantrel::LOG_LEVEL_FATAL);
+            EXPECT_EQ(entries[0].text, "Fetch task failed: answer too short");
         }
-        if (c.line)
-            EXPECT_NE(added.back().find(c.line), std::string::npos);
-        else
-            EXPECT_TRUE(added.empty());
+        if (c.line) {
+            ASSERT_FALSE(entries.empty());
+            EXPECT_EQ(entries.back().level, vantrel::LOG_LEVEL_ERROR);
+            EXPECT_EQ(entries.back().text, c.line);
+        } else {
+            EXPECT_TRUE(entries.empty());
+        }
     }
 }
 
@@ -165,11 +172,11 @@ TEST_F(FetcherFixture, WaitEndsAtTimeOutPlusFiftyFromQueueingAndTheExpiredTaskIs
     time.clock.set(queuedAt + 1549);
     ASSERT_TRUE(time.clock.waitForReads(3));
     EXPECT_FALSE(isDone(fetch));
-    EXPECT_EQ(log.count("Future not ready"), 0);
+    EXPECT_EQ(countAt(log, vantrel::LOG_LEVEL_ERROR, "Future not ready"), 0);
 
     time.clock.set(queuedAt + 1550);
     EXPECT_FALSE(fetch.get());
-    EXPECT_EQ(log.count("ERROR - Future not ready"), 1);
+    EXPECT_EQ(countAt(log, vantrel::LOG_LEVEL_ERROR, "Future not ready"), 1);
 
     // When the worker gets to the expired task it does not send its query.
     busy->gate.open();
@@ -199,7 +206,7 @@ TEST_F(FetcherFixture, CancelWhileAFetchWaitsEndsItByItsWait)
 
     time.clock.set(queuedAt + 1550);
     EXPECT_FALSE(fetch.get());
-    EXPECT_EQ(log.count("ERROR - Future not ready"), 1);
+    EXPECT_EQ(countAt(log, vantrel::LOG_LEVEL_ERROR, "Future not ready"), 1);
     EXPECT_EQ(q->runs.load(), 0);
 }
 
@@ -219,7 +226,7 @@ TEST_F(FetcherFixture, CallerGetsTheQueryBackOnlyAfterTheWorkerHasFinishedWithIt
     });
     ASSERT_TRUE(waitFor([&] { return q->entered.load(); }));
     time.clock.advance(1550);
-    ASSERT_TRUE(waitFor([&] { return log.count("ERROR - Future not ready") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return countAt(log, vantrel::LOG_LEVEL_ERROR, "Future not ready") == 1; }));
     EXPECT_FALSE(waitFor([&] { return returned.load(); }, 20));
     answer.open();
     caller.join();
