@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +19,7 @@ using Values = std::vector<std::shared_ptr<SensorValue>>;
 using MakePid = std::function<std::shared_ptr<PowertrainParameter>(const IEcu&, ObdMode, uint8_t)>;
 
 // Makes a live-data class the way the parameter factory does.
-template <typename P>
-MakePid Make()
+template <typename P> MakePid Make()
 {
     return [](const IEcu& ecu, ObdMode mode, uint8_t frame) { return std::make_shared<P>(ecu, mode, frame); };
 }
