@@ -1,0 +1,575 @@
+#include "ecu.h"
+
+#include <algorithm>
+#include <exception>
+#include <iomanip>
+#include <set>
+#include <sstream>
+
+#include "ecuname.h"
+#include "fueltrim.h"
+#include "monitorstatus.h"
+#include "oxygensensorspresent13.h"
+#include "oxygensensorspresent1d.h"
+#include "saestandard.h"
+#include "supportedoids.h"
+#include "testequipmentconfiguration1.h"
+#include "testequipmentconfiguration2.h"
+#include "tracelogger.h"
+
+namespace obd {
+
+namespace {
+
+// Computed service 01 ids that the ECU offers beside its own PIDs.
+constexpr uint8_t ID_FUEL_CONSUMPTION = 0xF0;
+constexpr uint8_t ID_BATTERY_VOLTAGE = 0xF4;
+constexpr uint8_t ID_ENGINE_POWER = 0xF5;
+constexpr uint8_t ID_TORQUE = 0xF6;
+constexpr uint8_t ID_BOOST_PRESSURE = 0xF7;
+
+constexpr int LAST_BLOCK = 0xE0;
+constexpr int BLOCK_SIZE = 0x20;
+
+bool listsPids(const IEcu& ecu, std::initializer_list<uint8_t> pids)
+{
+    return std::all_of(pids.begin(), pids.end(),
+                       [&ecu](uint8_t pid) { return ecu.isSupported(OBD_MODE_CURRENT_DATA, pid, 0); });
+}
+
+// The sources of the computed parameters: which PIDs each one reads.
+bool fuelRateConsumptionAvailable(IEcu& ecu)
+{
+    return IsCanTransport(ecu.transportProtocol()) && listsPids(ecu, {0x0D, 0x5E});
+}
+
+bool dieselConsumptionAvailable(const IEcu& ecu)
+{
+    return listsPids(ecu, {0x10, 0x04, 0x0D});
+}
+
+bool gasConsumptionMafAvailable(const IEcu& ecu)
+{
+    return listsPids(ecu, {0x0D, 0x10});
+}
+
+bool gasConsumptionMapAvailable(const IEcu& ecu)
+{
+    return listsPids(ecu, {0x0F, 0x0D, 0x0C, 0x0B});
+}
+
+bool boostPressureAvailable(const IEcu& ecu)
+{
+    return listsPids(ecu, {0x0B});
+}
+
+bool contains(const std::vector<uint8_t>& list, int id)
+{
+    return std::find(list.begin(), list.end(), static_cast<uint8_t>(id)) != list.end();
+}
+
+// Runs one set-up step; an exception ends the step as a failed one.
+template <typename Step>
+bool guarded(const char* name, Step step)
+{
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        LOG_FATAL << "ECU set-up step " << name << " failed: " << e.what();
+    } catch (...) {
+        LOG_FATAL << "ECU set-up step " << name << " failed";
+    }
+    return false;
+}
+
+} // namespace
+
+Ecu::Ecu(unsigned id, DiagnosticProtocol diagnosticProtocol, TransportProtocol transportProtocol,
+         const std::string& transportProtocolDescription, const std::shared_ptr<IObdProxy>& proxy)
+    : m_id(id)
+    , m_transportProtocol(transportProtocol)
+    , m_transportProtocolDescription(transportProtocolDescription)
+    , m_diagnosticProtocol(diagnosticProtocol)
+    , m_proxy(proxy)
+    , m_service01Ids(std::make_shared<IdList>(IdList{0x00}))
+    , m_service06Ids(std::make_shared<IdList>(IdList{0x00}))
+    , m_service08Ids(std::make_shared<IdList>(IdList{0x00}))
+    , m_service09Ids(std::make_shared<IdList>(IdList{0x00}))
+{
+    m_testerConfiguration1 = std::make_unique<TestEquipmentConfiguration1>(*this, OBD_MODE_CURRENT_DATA, 0);
+    m_testerConfiguration2 = std::make_unique<TestEquipmentConfiguration2>(*this, OBD_MODE_CURRENT_DATA, 0);
+}
+
+Ecu::~Ecu() = default;
+
+// Set-up
+
+bool Ecu::init(unsigned index)
+{
+    if (!guarded("service 01", [this] { return detectConfiguration(OBD_MODE_CURRENT_DATA, 0); })) {
+        return false;
+    }
+    if (m_proxy->isEnabled()) {
+        guarded("tester configuration 1", [this] { return detectTesterConfiguration1(); });
+        guarded("tester configuration 2", [this] { return detectTesterConfiguration2(); });
+        if (guarded("ignition type", [this] { return detectIgnitionType(); })) {
+            addFuelConsumptionParameter();
+        }
+        addCustomParameters();
+    }
+    if (m_proxy->isEnabled()) {
+        guarded("service 06", [this] { return detectConfiguration(OBD_MODE_MONITOR_TESTS, 0); });
+    }
+    if (m_proxy->isEnabled()) {
+        guarded("service 08", [this] { return detectConfiguration(OBD_MODE_CONTROL, 0); });
+    }
+    if (m_proxy->isEnabled()) {
+        guarded("service 09", [this] { return detectConfiguration(OBD_MODE_VEHICLE_INFORMATION, 0); });
+    }
+    if (m_proxy->isEnabled()) {
+        guarded("standard", [this] { return detectStandard(); });
+    }
+    if (m_proxy->isEnabled()) {
+        guarded("oxygen sensors", [this] { return detectOxygenSensors(); });
+        setFuelTrimByteUsage();
+    }
+    if (m_proxy->isEnabled()) {
+        guarded("service 05", [this] { return detectMode05Configuration(); });
+    }
+    if (m_proxy->isEnabled()) {
+        detectEcuName(index);
+    }
+    return true;
+}
+
+bool Ecu::detectTesterConfiguration1()
+{
+    if (isSupported(OBD_MODE_CURRENT_DATA, 0x4F, 0) && m_testerConfiguration1->update(m_proxy) != TR_SUCCESS) {
+        LOG_ERROR << "Updating tester configuration 1 failed";
+        return false;
+    }
+    return true;
+}
+
+bool Ecu::detectTesterConfiguration2()
+{
+    if (isSupported(OBD_MODE_CURRENT_DATA, 0x50, 0) && m_testerConfiguration2->update(m_proxy) != TR_SUCCESS) {
+        LOG_ERROR << "Updating tester configuration 2 failed";
+        return false;
+    }
+    return true;
+}
+
+bool Ecu::detectIgnitionType()
+{
+    MonitorStatus status(*this);
+    if (isSupported(OBD_MODE_CURRENT_DATA, 0x01, 0)) {
+        if (status.update(m_proxy) != TR_SUCCESS) {
+            return false;
+        }
+        m_ignitionType = status.getIgnitionType(*this);
+    }
+    return true;
+}
+
+void Ecu::addFuelConsumptionParameter()
+{
+    if (fuelRateConsumptionAvailable(*this)) {
+        addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
+    } else if (m_ignitionType == IGNITION_COMPRESSION) {
+        if (dieselConsumptionAvailable(*this)) {
+            addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
+        }
+    } else if (m_ignitionType == IGNITION_SPARK) {
+        if (gasConsumptionMafAvailable(*this) || gasConsumptionMapAvailable(*this)) {
+            addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
+        }
+    }
+}
+
+void Ecu::addCustomParameters()
+{
+    addSupportedId(OBD_MODE_CURRENT_DATA, ID_BATTERY_VOLTAGE);
+    addSupportedId(OBD_MODE_CURRENT_DATA, ID_ENGINE_POWER);
+    addSupportedId(OBD_MODE_CURRENT_DATA, ID_TORQUE);
+    if (boostPressureAvailable(*this)) {
+        addSupportedId(OBD_MODE_CURRENT_DATA, ID_BOOST_PRESSURE);
+    }
+}
+
+bool Ecu::detectStandard()
+{
+    SaeStandard standard(*this, OBD_MODE_CURRENT_DATA, 0);
+    if (!isSupported(OBD_MODE_CURRENT_DATA, 0x1C, 0) || standard.update(m_proxy) != TR_SUCCESS) {
+        return false;
+    }
+    m_standard = static_cast<ObdStandard>(standard.standard(*this));
+    const auto values = standard.values(*this, UNIT_SYSTEM_METRIC);
+    m_standardDescription = values.empty() || !values.front() ? std::string() : values.front()->textualValue();
+    return true;
+}
+
+bool Ecu::detectOxygenSensors()
+{
+    switch (oxygenSensorBanks()) {
+    case OXYGEN_SENSOR_BANK_13: {
+        OxygenSensorsPresent13 sensors(*this, OBD_MODE_CURRENT_DATA, 0);
+        return updateEcuOxygenSensorLocations(sensors);
+    }
+    case OXYGEN_SENSOR_BANK_1D: {
+        OxygenSensorsPresent1d sensors(*this, OBD_MODE_CURRENT_DATA, 0);
+        return updateEcuOxygenSensorLocations(sensors);
+    }
+    default:
+        return true;
+    }
+}
+
+bool Ecu::updateEcuOxygenSensorLocations(OxygenSensorsPresent& sensors)
+{
+    if (sensors.update(m_proxy) != TR_SUCCESS) {
+        LOG_FATAL << "Failed to get supported O2 sensors";
+        return false;
+    }
+    // An ECU that reported nothing keeps the locations it had.
+    sensors.locations(*this, m_oxygenSensorLocations);
+    return true;
+}
+
+void Ecu::setFuelTrimByteUsage()
+{
+    if (oxygenSensorBanks() == OXYGEN_SENSOR_BANK_1D && areAllPresentFor1D()) {
+        FuelTrim::setByteBInUse(true);
+    }
+}
+
+bool Ecu::areAllPresentFor1D() const
+{
+    static constexpr OxygenSensorLocation FOUR_BANKS[] = {OSL_B1S1, OSL_B1S2, OSL_B2S1, OSL_B2S2,
+                                                          OSL_B3S1, OSL_B3S2, OSL_B4S1, OSL_B4S2};
+    return std::all_of(std::begin(FOUR_BANKS), std::end(FOUR_BANKS), [this](OxygenSensorLocation location) {
+        return std::find(m_oxygenSensorLocations.begin(), m_oxygenSensorLocations.end(), location)
+               != m_oxygenSensorLocations.end();
+    });
+}
+
+bool Ecu::detectMode05Configuration()
+{
+    // On CAN the oxygen-sensor results come through service 06.
+    if (IsCanTransport(m_transportProtocol)) {
+        return true;
+    }
+    const std::vector<OxygenSensorLocation> locations = m_oxygenSensorLocations;
+    for (OxygenSensorLocation location : locations) {
+        guarded("service 05 sensor", [this, location] { return detectTestIdentifiers(location); });
+    }
+    return true;
+}
+
+bool Ecu::detectTestIdentifiers(OxygenSensorLocation location)
+{
+    const uint8_t sensor = OxygenSensorLocationToMask(location);
+    std::set<int> seen{0x00};
+    bool result = false;
+
+    Service05Oids first(0x00, sensor);
+    if (first.update(m_proxy) != TR_SUCCESS) {
+        LOG_FATAL << "Failed to get supported 05 TIDs 0x01 - 0x20";
+    } else {
+        result = true;
+        const std::vector<uint8_t> offsets = first.getOids(*this);
+        if (offsets.empty()) {
+            // ECUs that do not report their test ids get the common ten.
+            for (uint8_t tid = 0x01; tid <= 0x0A; ++tid) {
+                addSupportedTid(location, tid);
+            }
+        } else {
+            seen.insert(offsets.begin(), offsets.end());
+            addSupportedTids(location, offsets);
+        }
+    }
+
+    for (int block = BLOCK_SIZE; block <= LAST_BLOCK && seen.count(block) != 0; block += BLOCK_SIZE) {
+        Service05Oids query(static_cast<uint8_t>(block), sensor);
+        if (query.update(m_proxy) != TR_SUCCESS) {
+            LOG_FATAL << "Failed to get supported 05 TIDs 0x" << std::hex << block + 1 << " - 0x" << block + BLOCK_SIZE;
+            break;
+        }
+        for (uint8_t offset : query.getOids(*this)) {
+            addSupportedTid(location, static_cast<uint8_t>(block + offset));
+            seen.insert(block + offset);
+        }
+    }
+    return result;
+}
+
+bool Ecu::detectEcuName(unsigned index)
+{
+    // A failed or throwing name request leaves the ECU with the fallback name.
+    const bool named = guarded("name", [this] {
+        if (!isSupported(OBD_MODE_VEHICLE_INFORMATION, 0x0A, 0)) {
+            return false;
+        }
+        EcuName query;
+        if (query.update(m_proxy) != TR_SUCCESS) {
+            return false;
+        }
+        m_name = query.ecuAcronym(*this);
+        m_description = query.fullDescription(*this);
+        if (m_description.empty()) {
+            m_description = query.description(*this);
+        }
+        return true;
+    });
+    if (named) {
+        return true;
+    }
+    m_name = "ECU#" + std::to_string(index + 1);
+    std::ostringstream description;
+    description << "Control Module 0x" << std::hex << std::uppercase << m_id;
+    m_description = description.str();
+    return false;
+}
+
+// Supported ids
+
+std::shared_ptr<Ecu::IdList> Ecu::getOids(ObdMode mode, uint8_t frame) const
+{
+    switch (mode) {
+    case OBD_MODE_CURRENT_DATA:
+        return m_service01Ids;
+    case OBD_MODE_MONITOR_TESTS:
+        return m_service06Ids;
+    case OBD_MODE_CONTROL:
+        return m_service08Ids;
+    case OBD_MODE_VEHICLE_INFORMATION:
+        return m_service09Ids;
+    case OBD_MODE_FREEZE_FRAME: {
+        auto it = m_service02Ids.find(frame);
+        if (it == m_service02Ids.end()) {
+            LOG_FATAL << "NO Oids for MODE 02 frame " << static_cast<unsigned>(frame);
+            return nullptr;
+        }
+        return it->second;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void Ecu::addSupportedId(ObdMode mode, uint8_t id)
+{
+    if (mode == OBD_MODE_FREEZE_FRAME) {
+        auto it = m_service02Ids.find(0);
+        if (it != m_service02Ids.end()) {
+            it->second->push_back(id);
+        }
+        return;
+    }
+    if (auto list = getOids(mode, 0)) {
+        list->push_back(id);
+    }
+}
+
+void Ecu::addSupportedTid(OxygenSensorLocation location, uint8_t testId)
+{
+    auto& list = m_service05Tids[location];
+    if (!list) {
+        list = std::make_shared<IdList>();
+    }
+    list->push_back(testId);
+}
+
+void Ecu::addSupportedTids(OxygenSensorLocation location, const std::vector<uint8_t>& testIds)
+{
+    auto& list = m_service05Tids[location];
+    if (!list) {
+        list = std::make_shared<IdList>();
+    }
+    list->insert(list->end(), testIds.begin(), testIds.end());
+}
+
+std::unique_ptr<SupportedOids> Ecu::getOidParameter(ObdMode mode, uint8_t firstId, uint8_t frame) const
+{
+    switch (mode) {
+    case OBD_MODE_CURRENT_DATA:
+        return std::make_unique<Service01Oids>(DP_OBD, firstId);
+    case OBD_MODE_FREEZE_FRAME:
+        return std::make_unique<Service02Oids>(firstId, frame);
+    case OBD_MODE_MONITOR_TESTS:
+        return std::make_unique<Service06Oids>(m_transportProtocol, firstId);
+    case OBD_MODE_CONTROL:
+        return std::make_unique<Service08Oids>(m_transportProtocol, firstId);
+    case OBD_MODE_VEHICLE_INFORMATION:
+        return std::make_unique<Service09Oids>(m_transportProtocol, firstId);
+    default:
+        return nullptr;
+    }
+}
+
+bool Ecu::detectConfiguration(ObdMode mode, uint8_t frame)
+{
+    const std::shared_ptr<IdList> list = getOids(mode, frame);
+    if (!list) {
+        return false;
+    }
+    bool result = false;
+    // An int block counter: the ids wrap at one byte, the walk must not.
+    for (int block = 0x00; block <= LAST_BLOCK && contains(*list, block); block += BLOCK_SIZE) {
+        std::unique_ptr<SupportedOids> query = getOidParameter(mode, static_cast<uint8_t>(block), frame);
+        if (!query) {
+            continue;
+        }
+        TransactionResult status = TR_FAILURE;
+        try {
+            status = query->update(m_proxy);
+        } catch (...) {
+            // Logged by the query; the block counts as failed.
+            status = TR_FAILURE;
+        }
+        if (status != TR_SUCCESS) {
+            LOG_FATAL << "Failed to get supported " << std::setw(2) << std::setfill('0') << static_cast<int>(mode)
+                      << " IDs 0x" << std::hex << block + 1 << " - 0x" << block + BLOCK_SIZE << " for ECU 0x" << m_id
+                      << " frame 0x" << static_cast<unsigned>(frame);
+            break;
+        }
+        for (uint8_t offset : query->getOids(*this)) {
+            list->push_back(static_cast<uint8_t>(block + offset));
+        }
+        result = true;
+    }
+    return result;
+}
+
+bool Ecu::detectFreezeFrameConfiguration(uint8_t frame)
+{
+    if (m_service02Ids.count(frame) != 0) {
+        return true;
+    }
+    m_service02Ids[frame] = std::make_shared<IdList>(IdList{0x00});
+    const bool result = detectConfiguration(OBD_MODE_FREEZE_FRAME, frame);
+    if (!result) {
+        LOG_ERROR << "Failed to detect configuration -> remove frame details";
+        m_service02Ids.erase(frame);
+    }
+    return result;
+}
+
+void Ecu::resetFreezeFrameConfiguration()
+{
+    m_service02Ids.clear();
+}
+
+std::vector<uint8_t> Ecu::supportedIds(ObdMode mode, uint8_t frame)
+{
+    const std::shared_ptr<IdList> list = getOids(mode, frame);
+    return list ? *list : std::vector<uint8_t>{};
+}
+
+bool Ecu::isSupported(OxygenSensorLocation location, uint8_t testId) const
+{
+    auto it = m_service05Tids.find(location);
+    return it != m_service05Tids.end() && contains(*it->second, testId);
+}
+
+bool Ecu::isSupported(ObdMode mode, uint8_t id, uint8_t frame) const
+{
+    const std::shared_ptr<IdList> list = getOids(mode, frame);
+    return list && contains(*list, id);
+}
+
+std::vector<uint8_t> Ecu::supportedTids(OxygenSensorLocation location)
+{
+    auto it = m_service05Tids.find(location);
+    return it == m_service05Tids.end() ? std::vector<uint8_t>{} : *it->second;
+}
+
+// Identity and configuration
+
+unsigned Ecu::id() const
+{
+    return m_id;
+}
+
+DiagnosticProtocol Ecu::diagnosticProtocol()
+{
+    return m_diagnosticProtocol;
+}
+
+TransportProtocol Ecu::transportProtocol()
+{
+    return m_transportProtocol;
+}
+
+std::string Ecu::transportProtocolDescription()
+{
+    return m_transportProtocolDescription;
+}
+
+ObdStandard Ecu::standard()
+{
+    return m_standard;
+}
+
+std::string Ecu::standardDescription()
+{
+    return m_standardDescription;
+}
+
+std::string Ecu::name()
+{
+    return m_name;
+}
+
+std::string Ecu::description()
+{
+    return m_description;
+}
+
+OxygenSensorBank Ecu::oxygenSensorBanks()
+{
+    if (isSupported(OBD_MODE_CURRENT_DATA, 0x13, 0)) {
+        return OXYGEN_SENSOR_BANK_13;
+    }
+    if (isSupported(OBD_MODE_CURRENT_DATA, 0x1D, 0)) {
+        return OXYGEN_SENSOR_BANK_1D;
+    }
+    return OXYGEN_SENSOR_BANK_NONE;
+}
+
+std::vector<OxygenSensorLocation> Ecu::oxygenSensorLocations()
+{
+    return m_oxygenSensorLocations;
+}
+
+unsigned Ecu::equivalenceRatioMax() const
+{
+    return m_testerConfiguration1->equivalenceRatioMax(*this);
+}
+
+unsigned Ecu::oxygenSensorVoltageMax() const
+{
+    return m_testerConfiguration1->oxygenSensorVoltageMax(*this);
+}
+
+unsigned Ecu::oxygenSensorCurrentMax() const
+{
+    return m_testerConfiguration1->oxygenSensorCurrentMax(*this);
+}
+
+unsigned Ecu::intakeManifoldAbsolutePressureMax() const
+{
+    return m_testerConfiguration1->intakeManifoldAbsolutePressureMax(*this);
+}
+
+double Ecu::airFlowRateMax() const
+{
+    return m_testerConfiguration2->airFlowRateMax(*this);
+}
+
+IgnitionType Ecu::ignitionType()
+{
+    return m_ignitionType;
+}
+
+} // namespace obd
