@@ -1,9 +1,9 @@
 #include "ecu.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <iomanip>
-#include <set>
 #include <sstream>
 
 #include "ecuname.h"
@@ -269,7 +269,8 @@ bool Ecu::detectMode05Configuration()
 bool Ecu::detectTestIdentifiers(OxygenSensorLocation location)
 {
     const uint8_t sensor = OxygenSensorLocationToMask(location);
-    std::set<int> seen{0x00};
+    std::array<bool, 0x100> seen{};
+    seen[0x00] = true;
     bool result = false;
 
     Service05Oids first(0x00, sensor);
@@ -284,12 +285,14 @@ bool Ecu::detectTestIdentifiers(OxygenSensorLocation location)
                 addSupportedTid(location, tid);
             }
         } else {
-            seen.insert(offsets.begin(), offsets.end());
+            for (uint8_t offset : offsets) {
+                seen[offset] = true;
+            }
             addSupportedTids(location, offsets);
         }
     }
 
-    for (int block = BLOCK_SIZE; block <= LAST_BLOCK && seen.count(block) != 0; block += BLOCK_SIZE) {
+    for (int block = BLOCK_SIZE; block <= LAST_BLOCK && seen[static_cast<std::size_t>(block)]; block += BLOCK_SIZE) {
         Service05Oids query(static_cast<uint8_t>(block), sensor);
         if (query.update(m_proxy) != TR_SUCCESS) {
             LOG_FATAL << "Failed to get supported 05 TIDs 0x" << std::hex << block + 1 << " - 0x" << block + BLOCK_SIZE;
@@ -297,7 +300,7 @@ bool Ecu::detectTestIdentifiers(OxygenSensorLocation location)
         }
         for (uint8_t offset : query.getOids(*this)) {
             addSupportedTid(location, static_cast<uint8_t>(block + offset));
-            seen.insert(block + offset);
+            seen[static_cast<uint8_t>(block + offset)] = true;
         }
     }
     return result;

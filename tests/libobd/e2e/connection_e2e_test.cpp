@@ -131,6 +131,11 @@ struct Row {
     bool fuelTrimByteB;
 };
 
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.scenario;
+}
+
 const Row SCENARIOS[] = {
     {"petrol_can", TP_CAN_11BIT,
      {{0x7E8, "ECM", "Engine Control Module", {0x0C, 0x0D, 0x4D, 0xF0, 0xF4, 0xF7}},
