@@ -39,11 +39,6 @@ std::shared_ptr<SensorInfo const> textInfo(int uid, const std::string& caption)
     return std::make_shared<SensorInfo>(uid, caption, false);
 }
 
-} // namespace multivalue
-} // namespace obd
-
-namespace obd {
-namespace multivalue {
 
 std::shared_ptr<SensorInfo const> narrowTemperatureInfo(int uid, const std::string& caption)
 {

@@ -72,12 +72,17 @@ inline DiagnosticProtocol ProtocolOf(const IEcu& ecu)
 
 namespace multivalue {
 
-using SensorInfos = std::vector<std::shared_ptr<SensorInfo const>>;
 using SensorValues = std::vector<std::shared_ptr<SensorValue>>;
 
 constexpr double KPA_TO_PSI = 0.1450377;
 constexpr double KPA_TO_INHG = 0.295300586467;
 constexpr double GPS_TO_LB_PER_MIN = 0.132277357;
+
+// Unit system 1 is imperial; any other value reads as metric.
+inline bool isImperial(UnitSystem unitSystem)
+{
+    return unitSystem == UNIT_SYSTEM_IMPERIAL;
+}
 
 // Value of a sub-value, or 0 when there is no record or the ECU does not report it.
 template <typename T, std::size_t N>
@@ -141,16 +146,6 @@ std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& captio
 // A text description without unit records.
 std::shared_ptr<SensorInfo const> textInfo(int uid, const std::string& caption);
 
-inline bool isImperial(UnitSystem unitSystem)
-{
-    return unitSystem == UNIT_SYSTEM_IMPERIAL;
-}
-
-} // namespace multivalue
-} // namespace obd
-
-namespace obd {
-namespace multivalue {
 
 // Clears every flag of the record, then sets those whose bit of `supportBits`
 // is set (bit i governs sub-value i) and stores the value that `decode` reads
@@ -176,11 +171,6 @@ void appendSupported(SensorValues& out, const std::array<SubValue<T>, N>& record
     }
 }
 
-} // namespace multivalue
-} // namespace obd
-
-namespace obd {
-namespace multivalue {
 
 // A temperature sub-value in whole degrees: °C, or °F rounded to the nearest
 // degree; 0 when there is no record or the ECU does not report it.
