@@ -1,83 +1,93 @@
-// The live-data PIDs read from the simulated car: the simulator's ELM327
-// replies (headers on, spaces off) go through the reply parser and the
-// PID classes' answer check and decoder, as the library reads them.
+// The live-data PIDs read from the simulated cars as the library reads them:
+// the connection manager connects through the simulated ELM327, then each
+// parameter runs its request on the real device proxy, adapter driver and
+// reply parser, and decodes the answers of the ECUs that it finds.
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "auxiliaryio.h"
+#include "boostpressurecontrol.h"
+#include "chargeaircoolertemperature.h"
+#include "connectionmanager.h"
+#include "dieselintakeairflow.h"
+#include "dieselparticulatefilterbank1.h"
+#include "dieselparticulatefilterbank2.h"
+#include "dieselparticulatefiltertemperature.h"
+#include "egr.h"
 #include "engine.h"
 #include "enginecoolanttemperature2.h"
 #include "engineruntime2.h"
-#include "fakeecu.h"
+#include "enginetorquedata.h"
+#include "exhaustgasrecirculationtemperature.h"
+#include "exhaustgastemperaturebank1.h"
+#include "exhaustgastemperaturebank2.h"
+#include "exhaustpressure.h"
+#include "fuelpressurecontrolsystem.h"
+#include "injectionpressurecontrolsystem.h"
 #include "intakeairtemperature2.h"
+#include "iobdproxy.h"
 #include "massairflow.h"
-#include "messageparser.h"
+#include "noxcontrolareastatus.h"
+#include "pmcontrolareastatus.h"
 #include "scenario.h"
 #include "throttlecontrolposition.h"
 #include "throttleposition.h"
 #include "timingadvance.h"
+#include "transcriptconnection.h"
+#include "turbochargeratemperature.h"
+#include "turbochargerbtemperature.h"
+#include "turbochargercompressorinletpressure.h"
+#include "turbochargerrpm.h"
 #include "vaporpressure.h"
+#include "variablegeometryturbocontrol.h"
 #include "vehiclespeed.h"
+#include "virtualclock.h"
 #include "warmups.h"
+#include "wastegatecontrol.h"
 
 using namespace obd;
-using obd::test::FakeEcu;
 
 namespace {
 
 using Texts = std::vector<std::string>;
+using Make = std::function<std::shared_ptr<PowertrainParameter>(const IEcu&)>;
 
-// The simulated adapter of one scenario, set up as the library sets it up.
-class SimulatedCar {
+// One simulated car, connected in virtual time (see transcriptconnection.h).
+class ConnectedCar {
 public:
-    explicit SimulatedCar(const std::string& scenario) : m_engine(elmsim::Scenario::load(scenario))
-    {
-        m_engine.transcript("ATE0\rATL0\rATS0\rATH1\rATTP6\r");
-    }
+    explicit ConnectedCar(const std::string& scenario) : m_engine(elmsim::Scenario::load(scenario)) {}
+    ~ConnectedCar() { m_manager.closeConnection(); }
 
-    // The ECU the answers of `id` are fed for.
-    std::shared_ptr<FakeEcu> ecu(EcuId id)
+    bool connect()
     {
-        auto& ecu = m_ecus[id];
-        if (!ecu)
-            ecu = std::make_shared<FakeEcu>(id);
-        return ecu;
+        m_connection = std::make_shared<elmtest::TranscriptConnection>(m_engine, m_time.clock());
+        return m_manager.openConnection(m_connection, DLP_AUTOMATIC, false);
     }
-
-    // Sends the parameter's request and feeds every ECU's answer to it;
-    // returns how many answers it accepted.
-    int fetch(PowertrainParameter& parameter)
-    {
-        static const char digits[] = "0123456789ABCDEF";
-        std::string command;
-        for (uint8_t byte : parameter.getRequestData()) {
-            command += digits[byte >> 4];
-            command += digits[byte & 0x0F];
-        }
-        std::string reply = m_engine.transcript(command + "\r");
-        const std::size_t prompt = reply.rfind('>');
-        if (prompt != std::string::npos)
-            reply.erase(prompt);
-        std::map<unsigned, ByteVector> answers;
-        if (!MessageParser::parseResponseMessage(TP_CAN_11BIT, ByteVector(reply.begin(), reply.end()), answers))
-            return 0;
-        int accepted = 0;
-        for (const auto& [id, answer] : answers) {
-            if (parameter.setResponseData(ecu(id), answer))
-                ++accepted;
-        }
-        return accepted;
-    }
+    std::shared_ptr<IObdProxy> proxy() { return m_manager.proxy(); }
 
 private:
+    obd::test::ScopedVirtualClock m_time;
     elmsim::Engine m_engine;
-    std::map<EcuId, std::shared_ptr<FakeEcu>> m_ecus;
+    std::shared_ptr<elmtest::TranscriptConnection> m_connection;
+    ConnectionManager m_manager;
 };
+
+template <typename Pid>
+Make Live()
+{
+    return [](const IEcu& ecu) { return std::make_shared<Pid>(ecu, OBD_MODE_CURRENT_DATA, 0); };
+}
+
+template <typename Pid>
+Make Frozen()
+{
+    return [](const IEcu& ecu) { return std::make_shared<Pid>(ecu, OBD_MODE_FREEZE_FRAME, 0); };
+}
 
 // "uid=text" of every value.
 Texts ValueTexts(PowertrainParameter& parameter, const IEcu& ecu, UnitSystem unitSystem)
@@ -88,64 +98,94 @@ Texts ValueTexts(PowertrainParameter& parameter, const IEcu& ecu, UnitSystem uni
     return texts;
 }
 
-TEST(ScenarioPids, PetrolCarSingleValuePids)
+struct Row {
+    const char* what;
+    EcuId ecu;
+    Make make;
+    Texts metric;
+    Texts imperial; // empty: the same as metric
+};
+
+void ReadAll(const std::string& scenario, const std::vector<Row>& rows)
 {
-    SimulatedCar car("petrol_can");
-    const auto engine = car.ecu(0x7E8);
-
-    TimingAdvance timing(*engine, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(timing), 1);
-    EXPECT_EQ(ValueTexts(timing, *engine, UNIT_SYSTEM_METRIC), (Texts{"140=6.0"}));
-
-    ThrottlePosition throttle(*engine, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(throttle), 2); // engine and gearbox
-    EXPECT_EQ(ValueTexts(throttle, *car.ecu(0x7E9), UNIT_SYSTEM_METRIC), (Texts{"170=20.0"}));
-
-    WarmUps warmUps(*engine, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(warmUps), 1);
-    EXPECT_EQ(ValueTexts(warmUps, *engine, UNIT_SYSTEM_METRIC), (Texts{"480=12"}));
-
-    VaporPressure vapour(*engine, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(vapour), 1);
-    EXPECT_EQ(ValueTexts(vapour, *engine, UNIT_SYSTEM_METRIC), (Texts{"500=-1.0"}));
-    EXPECT_EQ(ValueTexts(vapour, *engine, UNIT_SYSTEM_IMPERIAL), (Texts{"500=-0.004"}));
-
-    VehicleSpeed speed(*engine, OBD_MODE_FREEZE_FRAME, 0);
-    ASSERT_EQ(car.fetch(speed), 1);
-    EXPECT_EQ(ValueTexts(speed, *engine, UNIT_SYSTEM_METRIC), (Texts{"130=50"}));
-    EXPECT_EQ(ValueTexts(speed, *engine, UNIT_SYSTEM_IMPERIAL), (Texts{"130=31"}));
+    ConnectedCar car(scenario);
+    ASSERT_TRUE(car.connect());
+    const std::shared_ptr<IObdProxy> proxy = car.proxy();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::shared_ptr<IEcu> ecu = proxy->ecu(row.ecu);
+        ASSERT_NE(ecu, nullptr);
+        const std::shared_ptr<PowertrainParameter> parameter = row.make(*ecu);
+        EXPECT_TRUE(ecu->isSupported(OBD_MODE_CURRENT_DATA, static_cast<uint8_t>(parameter->pid()), 0));
+        ASSERT_EQ(parameter->update(proxy), TR_SUCCESS);
+        EXPECT_EQ(ValueTexts(*parameter, *ecu, UNIT_SYSTEM_METRIC), row.metric);
+        EXPECT_EQ(ValueTexts(*parameter, *ecu, UNIT_SYSTEM_IMPERIAL), row.imperial.empty() ? row.metric : row.imperial);
+    }
 }
 
-TEST(ScenarioPids, PetrolCarMultiValuePids)
+TEST(ScenarioPids, PetrolCar)
 {
-    SimulatedCar car("petrol_can");
-    const auto engine = car.ecu(0x7E8);
-    const auto gearbox = car.ecu(0x7E9);
+    ReadAll("petrol_can",
+            {
+                {"timing advance", 0x7E8, Live<TimingAdvance>(), {"140=6.0"}, {}},
+                {"throttle of the gearbox", 0x7E9, Live<ThrottlePosition>(), {"170=20.0"}, {}},
+                {"warm-ups", 0x7E8, Live<WarmUps>(), {"480=12"}, {}},
+                {"vapour pressure", 0x7E8, Live<VaporPressure>(), {"500=-1.0"}, {"500=-0.004"}},
+                {"speed in the freeze frame", 0x7E8, Frozen<VehicleSpeed>(), {"130=50"}, {"130=31"}},
+                {"mass air flow", 0x7E8, Live<MassAirFlow>(), {"1020=12.50"}, {"1020=1.7"}},
+                {"coolant", 0x7E8, Live<EngineCoolantTemperature2>(), {"1030=50"}, {"1030=122"}},
+                {"intake air", 0x7E8, Live<IntakeAirTemperature2>(), {"1040=28"}, {"1040=82"}},
+                {"throttle actuator", 0x7E8, Live<ThrottleControlPosition>(), {"1080=20.0", "1081=18.8"}, {}},
+                // Thirteen payload bytes: a multi-frame answer.
+                {"run time", 0x7E8, Live<EngineRuntime2>(), {"1270=86400", "1271=14400", "1272=0"}, {}},
+                {"gearbox auxiliary I/O", 0x7E9, Live<AuxiliaryIo>(), {"1011=Gear/Drive", "1014=Gear 3"}, {}},
+            });
+}
 
-    MassAirFlow airFlow(*engine, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(airFlow), 1);
-    EXPECT_EQ(ValueTexts(airFlow, *engine, UNIT_SYSTEM_METRIC), (Texts{"1020=12.50"}));
-
-    EngineCoolantTemperature2 coolant(*engine, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(coolant), 1);
-    EXPECT_EQ(ValueTexts(coolant, *engine, UNIT_SYSTEM_IMPERIAL), (Texts{"1030=122"}));
-
-    IntakeAirTemperature2 intake(*engine, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(intake), 1);
-    EXPECT_EQ(ValueTexts(intake, *engine, UNIT_SYSTEM_METRIC), (Texts{"1040=28"}));
-
-    ThrottleControlPosition throttle(*engine, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(throttle), 1);
-    EXPECT_EQ(ValueTexts(throttle, *engine, UNIT_SYSTEM_METRIC), (Texts{"1080=20.0", "1081=18.8"}));
-
-    // Thirteen payload bytes: a multi-frame answer.
-    EngineRuntime2 runtime(*engine, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(runtime), 1);
-    EXPECT_EQ(ValueTexts(runtime, *engine, UNIT_SYSTEM_METRIC), (Texts{"1270=86400", "1271=14400", "1272=0"}));
-
-    AuxiliaryIo auxiliary(*gearbox, OBD_MODE_CURRENT_DATA, 0);
-    ASSERT_EQ(car.fetch(auxiliary), 1);
-    EXPECT_EQ(ValueTexts(auxiliary, *gearbox, UNIT_SYSTEM_METRIC), (Texts{"1011=Gear/Drive", "1014=Gear 3"}));
+TEST(ScenarioPids, DieselCar)
+{
+    ReadAll("diesel_can",
+            {
+                {"warm-ups", 0x7E8, Live<WarmUps>(), {"480=18"}, {}},
+                {"torque data", 0x7E8, Live<EngineTorqueData>(),
+                 {"1000=0.0", "1001=25.0", "1002=35.0", "1003=55.0", "1004=75.0"}, {}},
+                {"auxiliary I/O", 0x7E8, Live<AuxiliaryIo>(), {"1010=Off", "1013=Off"}, {}},
+                {"EGR", 0x7E8, Live<Egr>(), {"1050=30.2", "1051=29.0", "1052=-3.1"}, {}},
+                {"intake air flow", 0x7E8, Live<DieselIntakeAirFlow>(), {"1060=80.0", "1061=78.4"}, {}},
+                {"EGR temperature", 0x7E8, Live<ExhaustGasRecirculationTemperature>(), {"1070=140"}, {"1070=284"}},
+                {"fuel pressure control", 0x7E8, Live<FuelPressureControlSystem>(),
+                 {"1090=60000", "1091=59000", "1092=45"}, {"1090=8702.3", "1091=8557.2", "1092=113"}},
+                {"injection pressure control", 0x7E8, Live<InjectionPressureControlSystem>(),
+                 {"1100=40000", "1101=39700"}, {"1100=5801.5", "1101=5758.0"}},
+                {"compressor inlet pressure", 0x7E8, Live<TurbochargerCompressorInletPressure>(), {"1110=98"},
+                 {"1110=28.9"}},
+                {"boost control", 0x7E8, Live<BoostPressureControl>(),
+                 {"1120=125.00", "1121=120.00", "1122=Closed loop"},
+                 {"1120=18.13", "1121=17.40", "1122=Closed loop"}},
+                {"variable geometry turbo", 0x7E8, Live<VariableGeometryTurboControl>(),
+                 {"1130=54.9", "1131=52.9", "1132=Closed loop"}, {}},
+                {"wastegate", 0x7E8, Live<WastegateControl>(), {"1140=10.2", "1141=10.2"}, {}},
+                {"exhaust pressure", 0x7E8, Live<ExhaustPressure>(), {"1150=111.00"}, {"1150=16.099"}},
+                {"turbocharger speed", 0x7E8, Live<TurbochargerRpm>(), {"1160=100000"}, {}},
+                {"turbocharger A temperatures", 0x7E8, Live<TurbochargerATemperature>(),
+                 {"1170=20", "1171=90", "1172=660", "1173=560"}, {"1170=68", "1171=194", "1172=1220", "1173=1040"}},
+                {"turbocharger B temperatures", 0x7E8, Live<TurbochargerBTemperature>(), {"1180=20", "1181=80"},
+                 {"1180=68", "1181=176"}},
+                {"charge air cooler", 0x7E8, Live<ChargeAirCoolerTemperature>(), {"1190=15"}, {"1190=59"}},
+                {"exhaust gas bank 1", 0x7E8, Live<ExhaustGasTemperatureBank1>(),
+                 {"1200=426.0", "1201=380.0", "1202=320.0", "1203=260.0"},
+                 {"1200=798.8", "1201=716.0", "1202=608.0", "1203=500.0"}},
+                {"exhaust gas bank 2", 0x7E8, Live<ExhaustGasTemperatureBank2>(), {"1210=422.0"}, {"1210=791.6"}},
+                {"particulate filter bank 1", 0x7E8, Live<DieselParticulateFilterBank1>(),
+                 {"1220=2.00", "1221=2.50", "1222=0.50"}, {"1220=0.290", "1221=0.363", "1222=0.073"}},
+                {"particulate filter bank 2", 0x7E8, Live<DieselParticulateFilterBank2>(), {"1230=1.00"},
+                 {"1230=0.145"}},
+                {"particulate filter temperatures", 0x7E8, Live<DieselParticulateFilterTemperature>(),
+                 {"1240=426.0", "1241=416.0"}, {"1240=798.8", "1241=780.8"}},
+                {"NOx control area", 0x7E8, Live<NOxControlAreaStatus>(), {"1250=Inside control area"}, {}},
+                {"PM control area", 0x7E8, Live<PmControlAreaStatus>(), {"1260=Outside control area"}, {}},
+                {"run time", 0x7E8, Live<EngineRuntime2>(), {"1270=345600", "1271=86400", "1272=0"}, {}},
+            });
 }
 
 } // namespace
