@@ -4,24 +4,28 @@
 //
 //   BM_FetchRoundTrip/Simulator  engine speed (service 01 PID 0C) from the
 //       in-process ELM327 simulator (petrol CAN car, no latency) through the
-//       byte pipe and the adapter driver
+//       device proxy, the adapter driver and the byte pipe
 //   BM_FetchRoundTrip/FakeProxy  the same fetch against the in-memory fake
 //       proxy of the test support library: the dispatcher's own overhead
+//   BM_PacingFloor  nothing but the worker's 30 ms sleep in a loop: what the
+//       host's timer and scheduler allow at best
 //
 // Counters:
 //   tx_per_s            transactions per second (wall clock)
 //   pct_of_pacing_limit tx_per_s against the pacing limit of 1000/30 per second
 //   cpu_ms_per_tx       CPU per transaction of the library's two threads, the
 //                       caller and the dispatcher's worker (the driver and the
-//                       byte pipe run on the worker); the pacing pause is a
-//                       sleep and costs nothing
-//   process_cpu_ms_per_tx the same for the whole process, the simulator's
+//                       byte pipe run on the worker), without the pacing wait
+//   pacing_cpu_ms_per_tx CPU that the worker's pacing sleep itself costs (the
+//                       kernel's cost of putting it to sleep and waking it)
+//   process_cpu_ms_per_tx the whole process, pacing and the simulator's
 //                       transport threads included
 
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -29,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "databridge.h"
@@ -38,61 +43,12 @@
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "fetcher.h"
+#include "libobd.h"
+#include "obdproxy.h"
 #include "scenario.h"
 #include "simulator.h"
 
 namespace {
-
-using Responses = std::map<unsigned, std::vector<uint8_t>>;
-
-// Serialised access to the adapter driver, as the device proxy gives it, with
-// the car's two control units as the known ECUs.
-class DriverProxy : public obd::IObdProxy {
-public:
-    explicit DriverProxy(std::shared_ptr<obd::IDevice> device) : m_device(std::move(device))
-    {
-        for (obd::EcuId id : {0x7E8u, 0x7E9u})
-            m_ecus.push_back(std::make_shared<obd::test::FakeEcu>(id));
-    }
-
-    void setDevice(std::shared_ptr<obd::IDevice> device) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_device = std::move(device);
-    }
-    bool detectEcus() override { return true; }
-    bool isEnabled() override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_device && m_device->isEnabled();
-    }
-    std::vector<std::shared_ptr<obd::IEcu>> ecus() override { return m_ecus; }
-    std::shared_ptr<obd::IEcu> firstEcu() override { return m_ecus.front(); }
-    std::shared_ptr<obd::IEcu> ecu(obd::EcuId id) override
-    {
-        for (const auto& ecu : m_ecus)
-            if (ecu->id() == id)
-                return ecu;
-        return nullptr;
-    }
-    obd::TransactionResult execute(const std::string& command, std::string& reply, unsigned timeoutMs) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_device ? m_device->execute(command, reply, timeoutMs) : obd::TR_FAILURE;
-    }
-    obd::TransactionResult execute(const std::vector<uint8_t>& request, Responses& responses,
-                                   unsigned timeoutMs) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_device ? m_device->execute(request, responses, timeoutMs) : obd::TR_FAILURE;
-    }
-    float batteryVoltage() override { return 0.0f; }
-
-private:
-    std::mutex m_lock;
-    std::shared_ptr<obd::IDevice> m_device;
-    std::vector<std::shared_ptr<obd::IEcu>> m_ecus;
-};
 
 // Runs on the worker and hands out the CPU clock of its thread.
 class WorkerClockProbe : public obd::IDispatchable {
@@ -113,11 +69,33 @@ double cpuSeconds(clockid_t clock)
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Fetches engine speed in the benchmark loop through the dispatcher, whose
-// proxy the caller has set, and reports the counters.
-void runFetchLoop(benchmark::State& state)
+// The real clock, with the CPU that its sleeps cost counted apart.
+class MeteredClock : public obd::ITimeSource {
+public:
+    uint32_t tickMs() override { return obd::SteadyTickMs(); }
+    void sleepMs(uint32_t milliseconds) override
+    {
+        const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        const double after = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_sleepCpu += after - before;
+    }
+    double sleepCpu()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_sleepCpu;
+    }
+
+private:
+    std::mutex m_lock;
+    double m_sleepCpu = 0;
+};
+
+// Fetches the engine speed of the ECU in the benchmark loop through the
+// dispatcher, whose proxy the caller has set, and reports the counters.
+void runFetchLoop(benchmark::State& state, const obd::IEcu& ecu)
 {
-    const obd::test::FakeEcu ecu(0x7E8);
     auto probe = std::make_shared<WorkerClockProbe>();
     auto worker = probe->found.get_future();
     if (!obd::Dispatcher::getInstance().update(probe)) {
@@ -128,6 +106,8 @@ void runFetchLoop(benchmark::State& state)
     clockid_t callerClock{};
     pthread_getcpuclockid(pthread_self(), &callerClock);
 
+    MeteredClock clock;
+    obd::SetTimeSource(&clock);
     int64_t failures = 0;
     const auto wallStart = std::chrono::steady_clock::now();
     const double threadsStart = cpuSeconds(callerClock) + cpuSeconds(workerClock);
@@ -140,12 +120,17 @@ void runFetchLoop(benchmark::State& state)
     const double threads = cpuSeconds(callerClock) + cpuSeconds(workerClock) - threadsStart;
     const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    // The worker may still be in the last pause; it ends before the clock goes.
+    obd::Dispatcher::getInstance().cancel();
+    obd::SetTimeSource(nullptr);
+    const double pacing = clock.sleepCpu();
 
     const double transactions = static_cast<double>(state.iterations());
     const double perSecond = transactions / wall;
     state.counters["tx_per_s"] = perSecond;
     state.counters["pct_of_pacing_limit"] = 100.0 * perSecond / (1000.0 / 30.0);
-    state.counters["cpu_ms_per_tx"] = 1000.0 * threads / transactions;
+    state.counters["cpu_ms_per_tx"] = 1000.0 * (threads - pacing) / transactions;
+    state.counters["pacing_cpu_ms_per_tx"] = 1000.0 * pacing / transactions;
     state.counters["process_cpu_ms_per_tx"] = 1000.0 * process / transactions;
     state.counters["failures"] = static_cast<double>(failures);
 }
@@ -157,14 +142,23 @@ void BM_FetchRoundTrip_Simulator(benchmark::State& state)
     sim.attach(bridge);
     {
         auto driver = std::make_shared<obd::ElmScantool>(bridge);
+        auto proxy = std::dynamic_pointer_cast<obd::ObdProxy>(obd::ObdProxyBuilder::createObdProxy());
         if (!driver->initialize() || !driver->detectVehicle(obd::DLP_AUTOMATIC)) {
             state.SkipWithError("the simulated adapter did not connect");
         } else {
-            obd::Dispatcher::getInstance().setProxy(std::make_shared<DriverProxy>(driver));
-            runFetchLoop(state);
-            obd::Dispatcher::getInstance().cancel();
-            obd::Dispatcher::getInstance().setProxy(nullptr);
+            proxy->setDevice(driver);
+            std::shared_ptr<obd::IEcu> ecu = proxy->detectEcus() ? proxy->ecu(0x7E8) : nullptr;
+            if (!ecu) {
+                state.SkipWithError("the engine control unit was not found");
+            } else {
+                obd::Dispatcher::getInstance().setProxy(proxy);
+                runFetchLoop(state, *ecu);
+                obd::Dispatcher::getInstance().cancel();
+                obd::Dispatcher::getInstance().setProxy(nullptr);
+            }
         }
+        proxy->setDevice(nullptr);
+        proxy->clearEcus();
     }
     sim.detach();
 }
@@ -175,13 +169,28 @@ void BM_FetchRoundTrip_FakeProxy(benchmark::State& state)
     proxy->addEcu(std::make_shared<obd::test::FakeEcu>(0x7E8));
     proxy->script({0x01, 0x0C}, {{0x7E8, {0x41, 0x0C, 0x1A, 0xF8}}});
     obd::Dispatcher::getInstance().setProxy(proxy);
-    runFetchLoop(state);
+    runFetchLoop(state, obd::test::FakeEcu(0x7E8));
     obd::Dispatcher::getInstance().cancel();
     obd::Dispatcher::getInstance().setProxy(nullptr);
 }
 
+void BM_PacingFloor(benchmark::State& state)
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (auto _ : state)
+        obd::SleepMs(30);
+    const double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double perSecond = static_cast<double>(state.iterations()) / wall;
+    state.counters["tx_per_s"] = perSecond;
+    state.counters["pct_of_pacing_limit"] = 100.0 * perSecond / (1000.0 / 30.0);
+    state.counters["pacing_cpu_ms_per_tx"] = 1000.0 * cpu / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_FetchRoundTrip_Simulator)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchRoundTrip_FakeProxy)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PacingFloor)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
