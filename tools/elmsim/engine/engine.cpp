@@ -102,16 +102,22 @@ bool Engine::writeChunked(Link& link, const std::string& text)
 {
     std::vector<size_t> sizes;
     int delay = 0;
+    size_t index = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         sizes = m_adapter.chunkSizes();
         delay = m_adapter.timing().chunkDelayMs;
+        index = m_chunkIndex;
     }
     if (sizes.empty() || text.empty())
         return text.empty() || link.write(text);
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t n = std::min(sizes[m_chunkIndex++ % sizes.size()], text.size() - pos);
+        size_t n = std::min(sizes[index++ % sizes.size()], text.size() - pos);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_chunkIndex = index;
+        }
         if (!link.write(text.substr(pos, n)))
             return false;
         pos += n;

@@ -69,7 +69,7 @@ private:
 
     mutable std::mutex m_lock; // guards m_adapter against the API setters
     Adapter m_adapter;
-    size_t m_chunkIndex = 0;
+    size_t m_chunkIndex = 0; // next chunk size to use (guarded by m_lock)
     bool m_lateDue = false;
     Clock::time_point m_lateAt;
     std::string m_lateText;
