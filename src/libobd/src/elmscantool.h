@@ -29,7 +29,7 @@ enum BaudRate : int {
 // Driver of the ELM327 family of adapters (ELM327 and compatibles, with the
 // variants of OBDKey, DIAMEX, OBDPro and PLX Kiwi devices), speaking their
 // command language over the byte pipe.
-class ElmScantool : public IDevice {
+class OBD_EXPORT ElmScantool : public IDevice {
 public:
     // Classification of one adapter answer by its error words.
     enum ProxyError : int {
@@ -50,8 +50,8 @@ public:
     };
 
     // Keeps the pipe and sets its delimiter to the adapter's prompt; sends nothing.
-    OBD_EXPORT explicit ElmScantool(std::shared_ptr<IDataConnection> connection);
-    OBD_EXPORT ~ElmScantool() override;
+    explicit ElmScantool(std::shared_ptr<IDataConnection> connection);
+    ~ElmScantool() override;
     ElmScantool(const ElmScantool&) = delete;
     ElmScantool& operator=(const ElmScantool&) = delete;
 
@@ -75,13 +75,13 @@ public:
     bool activateEcu(unsigned ecuId) override;
 
     // Set-up operations, also driven directly by the serial baud-rate search.
-    OBD_EXPORT bool identifyInterface();
-    OBD_EXPORT bool resetInterface();
+    bool identifyInterface();
+    bool resetInterface();
     bool restoreDefaults();
-    OBD_EXPORT bool changeBaudRate(BaudRate rate);
-    OBD_EXPORT bool handleBaudRateChange();
-    OBD_EXPORT bool setBaudRateSetTimeout(unsigned milliseconds);
-    OBD_EXPORT bool testConnectivity();
+    bool changeBaudRate(BaudRate rate);
+    bool handleBaudRateChange();
+    bool setBaudRateSetTimeout(unsigned milliseconds);
+    bool testConnectivity();
 
 private:
     friend class ElmScantoolProbe;

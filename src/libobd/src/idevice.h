@@ -6,12 +6,13 @@
 
 #include "datalinkprotocol.h"
 #include "iadapter.h"
+#include "obdexport.h"
 #include "transactionresult.h"
 
 namespace obd {
 
 // The adapter driver as the connection manager and the device proxy use it.
-class IDevice : public IAdapter {
+class OBD_EXPORT IDevice : public IAdapter {
 public:
     ~IDevice() override = default;
     // Identifies and sets up the adapter; true when it answered and accepted
