@@ -84,6 +84,7 @@ public:
     bool testConnectivity();
 
 private:
+    // Reaches the dialogue operations from the unit tests.
     friend class ElmScantoolProbe;
 
     // Identification and set-up.

@@ -269,6 +269,9 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
         {elmsim::FaultKind::Err94, TR_TIMEOUT, "Got error from adapter: 7", TR_SUCCESS},
         {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_SUCCESS},
         {elmsim::FaultKind::LateAnswer, TR_SUCCESS, nullptr, TR_SUCCESS},
+        // The answer without its prompt waits out the time-out; its frames,
+        // left in the pipe, give way to the next answer's.
+        {elmsim::FaultKind::NoPrompt, TR_TIMEOUT, nullptr, TR_SUCCESS},
         // The adapter restarts with its defaults (echo on, headers off): the
         // driver does not set it up again by itself.
         {elmsim::FaultKind::LvReset, TR_TIMEOUT, "Got error from adapter: 9", TR_FAILURE},
