@@ -1,5 +1,6 @@
 #include "connectionservice.h"
 
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -76,9 +77,16 @@ std::shared_ptr<IConnectionService> create(const std::shared_ptr<IObdTorvane>& f
     if (auto service = instance.lock()) {
         return service;
     }
-    auto service = std::make_shared<ConnectionService>(facade);
-    instance = service;
-    return service;
+    try {
+        auto service = std::make_shared<ConnectionService>(facade);
+        instance = service;
+        return service;
+    } catch (const std::exception& error) {
+        LOG_FATAL << "ConnectionService not created: " << error.what();
+    } catch (...) {
+        LOG_FATAL << "ConnectionService not created";
+    }
+    return nullptr;
 }
 
 } // namespace ConnectionServiceBuilder

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "connectionservice.h"
+#include "fakedevice.h"
 #include "fakeecu.h"
 #include "testfacade.h"
 
@@ -80,6 +81,15 @@ TEST_F(ConnectionServiceTest, ServiceBuiltDuringAConnectionStartsConnected)
     EXPECT_EQ(service->standardDescription(), "");
     facade->close();
     EXPECT_EQ(service->standardDescription(), "");
+}
+
+TEST_F(ConnectionServiceTest, DeviceIsTheConnectionManagersAdapter)
+{
+    auto service = ConnectionServiceBuilder::create(facade);
+    EXPECT_FALSE(service->device());
+    auto device = std::make_shared<obd::test::FakeDevice>();
+    facade->fakeConnectionManager().setDevice(device);
+    EXPECT_EQ(service->device(), device);
 }
 
 TEST_F(ConnectionServiceTest, DestroyedServiceLeavesNotifierAndEcuManager)
