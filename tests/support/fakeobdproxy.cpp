@@ -8,6 +8,12 @@ void FakeObdProxy::addEcu(std::shared_ptr<IEcu> ecu)
     m_ecus.push_back(std::move(ecu));
 }
 
+void FakeObdProxy::clearEcus()
+{
+    std::lock_guard lock(m_lock);
+    m_ecus.clear();
+}
+
 void FakeObdProxy::script(const std::vector<uint8_t>& request, Responses responses, TransactionResult result)
 {
     std::lock_guard lock(m_lock);

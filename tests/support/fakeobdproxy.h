@@ -29,6 +29,8 @@ public:
 
     // Makes an ECU known to the proxy (discovery order).
     void addEcu(std::shared_ptr<IEcu> ecu);
+    // Forgets every ECU (as a new connection to another car would).
+    void clearEcus();
     // Scripts the answers to a request; replaces an earlier script of it.
     void script(const std::vector<uint8_t>& request, Responses responses, TransactionResult result = TR_SUCCESS);
     // Scripts a request whose exchange throws (as a decoder or parser might).

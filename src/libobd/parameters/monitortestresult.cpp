@@ -144,6 +144,8 @@ std::string dollarHex(uint8_t value)
 
 MonitorTestResult::MonitorTestResult(uint8_t mid) : m_mid(mid) {}
 
+MonitorTestResult::~MonitorTestResult() = default;
+
 std::vector<uint8_t> MonitorTestResult::getRequestData() const
 {
     return {0x06, m_mid};

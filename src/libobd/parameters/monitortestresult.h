@@ -18,7 +18,7 @@ namespace obd {
 class MonitorTestResult : public ObdParameter {
 public:
     OBD_EXPORT explicit MonitorTestResult(uint8_t mid);
-    ~MonitorTestResult() override = default;
+    OBD_EXPORT ~MonitorTestResult() override;
 
     std::vector<uint8_t> getRequestData() const override;
     // A copy of the groups of that ECU; empty, with an ERROR line, when the
