@@ -370,12 +370,15 @@ bool Vehicle::service09(size_t index, const Bytes& req, bool can, std::vector<By
         return true;
     }
     // Older buses: each item padded to whole frames; the sequence runs on across items.
+    // The 16-bit performance counters (08, 0B) go two to a frame instead.
+    const bool counters = type == 0x08 || type == 0x0B;
     Bytes all;
     for (const Bytes& b : item->second) {
-        Bytes padded(((b.size() + 3) / 4) * 4 - b.size(), 0x00);
+        Bytes padded(counters ? 0 : ((b.size() + 3) / 4) * 4 - b.size(), 0x00);
         padded.insert(padded.end(), b.begin(), b.end());
         all.insert(all.end(), padded.begin(), padded.end());
     }
+    all.resize((all.size() + 3) / 4 * 4, 0x00);
     legacySequenced(0x49, type, all, out);
     return true;
 }
