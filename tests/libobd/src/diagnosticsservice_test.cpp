@@ -59,11 +59,14 @@ struct DiagnosticsServiceTest : ::testing::Test {
         facade->open();
         return service;
     }
+    // The requests sent, without the dispatcher's keep-alive of an idle link.
     std::vector<Bytes> requests() const
     {
         std::vector<Bytes> out;
         for (const auto& exchange : facade->proxy().exchanges()) {
-            out.push_back(exchange.request);
+            if (exchange.request != Bytes{0x01, 0x00}) {
+                out.push_back(exchange.request);
+            }
         }
         return out;
     }
