@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "fakeecu.h"
+#include "iconnectionservice.h"
 #include "idiagnosticsservice.h"
+#include "iobdtorvane.h"
+#include "memorysettings.h"
 #include "monitortestitem.h"
 #include "monitortestresult.h"
 #include "oxygensensortestresult.h"
@@ -40,4 +43,24 @@ TEST(ExportedApi, DiagnosticsQueriesAndDataModelsAreReachable)
     vod.title = "PSA";
     obd::VehicleOperationDataModel moved(std::move(vod));
     EXPECT_EQ(moved.title, "PSA");
+}
+
+TEST(ExportedApi, DiagnosticsServiceAnswersEmptyWithoutAConnection)
+{
+    auto facade = obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+    ASSERT_TRUE(facade);
+    auto connection = obd::ConnectionServiceBuilder::create(facade);
+    std::shared_ptr<obd::IDiagnosticsService> service = obd::DiagnosticsServiceBuilder::create(facade, connection);
+    ASSERT_TRUE(service);
+    EXPECT_TRUE(service->fetchReadinessMonitorsSinceReset().empty());
+    EXPECT_TRUE(service->fetchReadinessMonitorsThisCycle().empty());
+    EXPECT_TRUE(service->fetchDiagnosticMonitors().empty());
+    EXPECT_TRUE(service->fetchPerformanceCounters().empty());
+    EXPECT_TRUE(service->fetchOxygenSensorLocations().empty());
+    EXPECT_TRUE(service->fetchOxygenSensorMonitors(obd::OSL_B1S1).empty());
+    EXPECT_FALSE(service->areOxygenSensorMonitorsComplete());
+    EXPECT_FALSE(service->fetchVodEngineRunIdleTime());
+    EXPECT_FALSE(service->fetchVodDistanceFuelUsed());
+    EXPECT_FALSE(service->fetchVodPkeEoe());
+    EXPECT_FALSE(service->fetchVodPsa());
 }
