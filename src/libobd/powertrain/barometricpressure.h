@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "obdexport.h"
 #include "powertrainparameter.h"
 
 namespace obd {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "obdexport.h"
 #include "powertrainparameter.h"
 
 namespace obd {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "obdexport.h"
 
 namespace obd {
 

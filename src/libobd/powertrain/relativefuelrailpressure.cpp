@@ -57,6 +57,7 @@ int RelativeFuelRailPressure::fromPayload(std::shared_ptr<IEcu> const& ecu, std:
     if (payload.size() < 2) {
         return -1;
     }
+    // 0.079 kPa per step.
     m_values[ecu->id()] = BytesToUint16(payload) * 0.079;
     return 2;
 }
