@@ -195,12 +195,26 @@ std::shared_ptr<IObdProxy> ConnectionManager::proxy()
 
 void ConnectionManager::addLogger(IConnectionLogger* logger)
 {
+    std::lock_guard lock(m_loggerLock);
     m_loggers.push_back(logger);
 }
 
 void ConnectionManager::removeLogger(IConnectionLogger* logger)
 {
-    removeFirst(m_loggers, logger);
+    std::vector<std::shared_ptr<IDataBridge>> bridges;
+    {
+        std::lock_guard lock(m_loggerLock);
+        removeFirst(m_loggers, logger);
+        for (const auto& held : m_attachedBridges) {
+            if (auto bridge = held.lock())
+                bridges.push_back(std::move(bridge));
+        }
+    }
+    // A logger that goes away leaves the pipes it was handed to as well; the
+    // pipe's own removal waits for a delivery in progress, so the logger is
+    // never called once this returns.
+    for (const auto& bridge : bridges)
+        bridge->removeLogger(logger);
 }
 
 void ConnectionManager::attachLoggers(std::shared_ptr<IDataBridge> bridge)
@@ -208,7 +222,14 @@ void ConnectionManager::attachLoggers(std::shared_ptr<IDataBridge> bridge)
     if (!bridge) {
         return;
     }
-    for (IConnectionLogger* logger : m_loggers) {
+    std::vector<IConnectionLogger*> loggers;
+    {
+        std::lock_guard lock(m_loggerLock);
+        loggers = m_loggers;
+        std::erase_if(m_attachedBridges, [](const std::weak_ptr<IDataBridge>& held) { return held.expired(); });
+        m_attachedBridges.push_back(bridge);
+    }
+    for (IConnectionLogger* logger : loggers) {
         bridge->addLogger(logger);
     }
 }
@@ -218,7 +239,16 @@ void ConnectionManager::detachLoggers(std::shared_ptr<IDataBridge> bridge)
     if (!bridge) {
         return;
     }
-    for (IConnectionLogger* logger : m_loggers) {
+    std::vector<IConnectionLogger*> loggers;
+    {
+        std::lock_guard lock(m_loggerLock);
+        loggers = m_loggers;
+        std::erase_if(m_attachedBridges, [&](const std::weak_ptr<IDataBridge>& held) {
+            auto live = held.lock();
+            return !live || live == bridge;
+        });
+    }
+    for (IConnectionLogger* logger : loggers) {
         bridge->removeLogger(logger);
     }
 }

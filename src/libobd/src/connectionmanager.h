@@ -49,7 +49,11 @@ private:
     std::shared_ptr<IDataConnection> m_connection;
     std::shared_ptr<IDevice> m_device;
     const std::shared_ptr<IObdProxy> m_proxy;
+    // The loggers, and the byte pipes they were handed to (so that a logger
+    // leaving the list also leaves those pipes).
+    std::mutex m_loggerLock;
     std::vector<IConnectionLogger*> m_loggers;
+    std::vector<std::weak_ptr<IDataBridge>> m_attachedBridges;
     std::mutex m_listenerLock;
     std::vector<IConnectionPhaseListener*> m_listeners;
     std::mutex m_openCloseLock;

@@ -1,0 +1,124 @@
+#include "troubleshootingservice.h"
+
+#include <ctime>
+#include <exception>
+#include <iomanip>
+#include <sstream>
+
+#include "byteconversion.h"
+#include "consolequery.h"
+#include "fetcher.h"
+#include "tracelogger.h"
+
+namespace obd {
+
+namespace TroubleshootingServiceBuilder {
+
+std::shared_ptr<ITroubleshootingService> create(const std::shared_ptr<IObdTorvane>& facade,
+                                                std::shared_ptr<IConnectionService> connectionService)
+{
+    try {
+        return std::make_shared<TroubleshootingService>(facade, std::move(connectionService));
+    } catch (const std::exception& error) {
+        LOG_FATAL << "TroubleshootingService not created: " << error.what();
+    } catch (...) {
+        LOG_FATAL << "TroubleshootingService not created";
+    }
+    return nullptr;
+}
+
+} // namespace TroubleshootingServiceBuilder
+
+namespace {
+
+std::string clockText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::ostringstream out;
+    out.fill('0');
+    out << std::setw(2) << local.tm_hour << ':' << std::setw(2) << local.tm_min << ':' << std::setw(2)
+        << local.tm_sec;
+    return out.str();
+}
+
+} // namespace
+
+TroubleshootingService::TroubleshootingService(const std::shared_ptr<IObdTorvane>& facade,
+                                               std::shared_ptr<IConnectionService> connectionService)
+    : BaseService(facade, std::move(connectionService)),
+      mConnectionManager(facade ? facade->connectionManager() : nullptr)
+{
+    if (mConnectionManager)
+        mConnectionManager->addLogger(this);
+    else
+        LOG_FATAL << "No IConnectionManager";
+}
+
+TroubleshootingService::~TroubleshootingService()
+{
+    // Leaving the manager's list also takes the service out of every byte
+    // pipe that still holds it, so no pipe calls it once it is gone.
+    if (mConnectionManager)
+        mConnectionManager->removeLogger(this);
+    else
+        LOG_FATAL << "No IConnectionManager";
+    mConnectionManager.reset();
+}
+
+std::string TroubleshootingService::sendMessage(const std::string& command, int32_t timeoutMs)
+{
+    try {
+        auto query = std::make_shared<ConsoleQuery>(command, timeoutMs);
+        if (Fetcher<ConsoleQuery>(query).fetch())
+            return query->response();
+    } catch (const std::exception& error) {
+        LOG_ERROR << "TroubleshootingService::sendMessage failed: " << error.what();
+    } catch (...) {
+        LOG_ERROR << "TroubleshootingService::sendMessage failed";
+    }
+    LOG_ERROR << "Failed to query request: " << command;
+    return std::string();
+}
+
+void TroubleshootingService::enableDataLog()
+{
+    mDataLogEnabled = true;
+}
+
+bool TroubleshootingService::isDataLogEnabled()
+{
+    return mDataLogEnabled;
+}
+
+void TroubleshootingService::disableDataLog()
+{
+    mDataLogEnabled = false;
+}
+
+void TroubleshootingService::onDataSent(const std::vector<uint8_t>& data)
+{
+    logChunk(data, 1);
+}
+
+void TroubleshootingService::onDataReceived(const std::vector<uint8_t>& data)
+{
+    logChunk(data, 0);
+}
+
+void TroubleshootingService::logChunk(const std::vector<uint8_t>& data, int direction)
+{
+    if (!mDataLogEnabled)
+        return;
+    ByteVector kept;
+    kept.reserve(data.size());
+    for (uint8_t b : data) {
+        if (b != 0x00 && b != 0x0A && b != 0x0D && b != '>')
+            kept.push_back(b);
+    }
+    auto entry = std::make_shared<MessageDataModel>(clockText(), direction, BytesToText(kept));
+    notify(&ITroubleshootingServiceObserver::onLogEntryAdded, entry);
+}
+
+} // namespace obd
