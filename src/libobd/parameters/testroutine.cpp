@@ -51,7 +51,7 @@ TestRoutine::Result TestRoutine::result(const IEcu& ecu) const
 {
     const auto found = m_results.find(ecu.id());
     if (found != m_results.end())
-        return found->second;
+        return static_cast<Result>(found->second);
     if (nack() != 0)
         return FAILED;
     LOG_ERROR << "invalid ECU id " << ecu.id();

@@ -38,7 +38,7 @@ private:
 
     uint8_t m_testId;
     TransportProtocol m_protocol;
-    std::map<unsigned, Result> m_results;
+    std::map<unsigned, int> m_results;
     std::map<unsigned, uint8_t> m_refusals;
 };
 

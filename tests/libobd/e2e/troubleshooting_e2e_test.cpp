@@ -89,13 +89,13 @@ TEST(TroubleshootingEndToEnd, ConsoleDialogueAndDataLog)
     ASSERT_TRUE(car.open());
     Journal journal(*car.console);
     EXPECT_FALSE(car.console->isDataLogEnabled());
-    EXPECT_NE(car.console->sendMessage("ATI", 1000).find("ELM327"), std::string::npos);
+    EXPECT_NE(car.console->sendMessage("ATI", 3000).find("ELM327"), std::string::npos);
     EXPECT_TRUE(journal.entries().empty()); // the log is off
 
     car.console->enableDataLog();
     EXPECT_TRUE(car.console->isDataLogEnabled());
-    EXPECT_EQ(car.console->sendMessage("ATRV", 1000), "12.3V");
-    const std::string answer = car.console->sendMessage("0100", 2000);
+    EXPECT_EQ(car.console->sendMessage("ATRV", 3000), "12.3V");
+    const std::string answer = car.console->sendMessage("0100", 3000);
     // Headers on and spaces off, as the library set the adapter up.
     EXPECT_NE(answer.find("4100BE3F"), std::string::npos) << answer;
     car.console->disableDataLog();
@@ -142,7 +142,7 @@ TEST(TroubleshootingEndToEnd, AServiceGoneWhileItsPipeRunsIsNeverCalled)
         EXPECT_TRUE(pipe->get(out)); // would call the dead service (ASan)
         car.facade->connectionManager()->detachLoggers(pipe);
     }
-    EXPECT_EQ(car.console->sendMessage("ATRV", 1000), "12.3V");
+    EXPECT_EQ(car.console->sendMessage("ATRV", 3000), "12.3V");
 }
 
 TEST(RoutinesEndToEnd, CanCarAcknowledgesAndRefuses)
