@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "byteconversion.h"
+#include "datalinkprotocol.h"
 #include "tracelogger.h"
 
 namespace obd {
@@ -11,9 +12,15 @@ namespace {
 
 constexpr std::size_t ITEM_BEGIN = 2;
 
-// True when the answer has exactly the item's length; logs it otherwise.
-bool hasLength(const std::vector<uint8_t>& answer, std::size_t length)
+// True when the answer has exactly the item's length; logs it otherwise. On
+// ISO 9141-2 and J1850 the adapter passes the frame's check byte on after the
+// item: one byte more than the item from an ECU on those buses is that byte,
+// and is dropped.
+bool hasLength(const std::shared_ptr<IEcu>& ecu, std::vector<uint8_t>& answer, std::size_t length)
 {
+    if (answer.size() == length + 1 && !IsCanTransport(ecu->transportProtocol())) {
+        answer.pop_back();
+    }
     if (answer.size() != length) {
         LOG_ERROR << "Invalid number of data bytes: " << answer.size();
         return false;
@@ -52,9 +59,10 @@ std::vector<uint8_t> ProtocolIdentification::getSignature() const
     return {0x49, 0x10};
 }
 
-bool ProtocolIdentification::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
+bool ProtocolIdentification::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& received)
 {
-    if (!hasLength(answer, 3)) {
+    std::vector<uint8_t> answer = received;
+    if (!hasLength(ecu, answer, 3)) {
         return false;
     }
     if (answer[2] != 0x01) {
@@ -89,9 +97,10 @@ std::vector<uint8_t> GtrNumber::getSignature() const
     return {0x49, 0x11};
 }
 
-bool GtrNumber::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
+bool GtrNumber::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& received)
 {
-    if (!hasLength(answer, 13)) {
+    std::vector<uint8_t> answer = received;
+    if (!hasLength(ecu, answer, 13)) {
         return false;
     }
     m_revisions[ecu->id()] = BytesToText(itemBytes(answer));
@@ -122,9 +131,10 @@ std::vector<uint8_t> FueledEngineOperation::getSignature() const
     return {0x49, 0x12};
 }
 
-bool FueledEngineOperation::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
+bool FueledEngineOperation::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& received)
 {
-    if (!hasLength(answer, 4)) {
+    std::vector<uint8_t> answer = received;
+    if (!hasLength(ecu, answer, 4)) {
         return false;
     }
     m_counters[ecu->id()] = BytesToUint16(itemBytes(answer));
@@ -155,9 +165,10 @@ std::vector<uint8_t> CertificationTestGroup::getSignature() const
     return {0x49, 0x13};
 }
 
-bool CertificationTestGroup::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
+bool CertificationTestGroup::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& received)
 {
-    if (!hasLength(answer, 14)) {
+    std::vector<uint8_t> answer = received;
+    if (!hasLength(ecu, answer, 14)) {
         return false;
     }
     std::string text;
@@ -194,9 +205,10 @@ std::vector<uint8_t> DistanceTraveledSinceEvap::getSignature() const
     return {0x49, 0x14};
 }
 
-bool DistanceTraveledSinceEvap::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
+bool DistanceTraveledSinceEvap::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& received)
 {
-    if (!hasLength(answer, 4)) {
+    std::vector<uint8_t> answer = received;
+    if (!hasLength(ecu, answer, 4)) {
         return false;
     }
     m_distances[ecu->id()] = BytesToUint16(itemBytes(answer));
@@ -236,9 +248,10 @@ std::vector<uint8_t> MotorcycleCategoryTypeApproval::getSignature() const
     return {0x49, 0x15};
 }
 
-bool MotorcycleCategoryTypeApproval::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
+bool MotorcycleCategoryTypeApproval::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& received)
 {
-    if (!hasLength(answer, 3)) {
+    std::vector<uint8_t> answer = received;
+    if (!hasLength(ecu, answer, 3)) {
         return false;
     }
     switch (answer[2]) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -44,14 +45,16 @@ elmsim::Scenario WithEveryItem(const std::string& name)
     info["erotan"] = "e1*2007/46*0001";
     if (!info.contains("ecuName"))
         info["ecuName"] = std::string("ECM") + '\0' + "-EngineControl";
-    info["items"] = {
+    const std::pair<const char*, const char*> items[] = {
         {"10", "01"},
-        {"11", "47 54 52 35 20 52 65 76 20 30 31"}, // "GTR5 Rev 01"
-        {"12", "04 D2"},                            // 1234
+        {"11", "47 54 52 35 20 52 65 76 20 30 31"},    // "GTR5 Rev 01"
+        {"12", "04 D2"},                               // 1234
         {"13", "42 56 57 58 56 30 32 2E 30 00 00 00"}, // "BVWXV02.0" and NUL fill
-        {"14", "00 64"},                            // 100 km
+        {"14", "00 64"},                               // 100 km
         {"15", "02"},
     };
+    for (const auto& [type, bytes] : items)
+        info["items"][type] = bytes;
     return elmsim::Scenario::fromJson(scenario.dump());
 }
 

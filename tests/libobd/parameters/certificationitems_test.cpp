@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Answer(uint8_t type, const std::string& item)
 {
-    Bytes answer{0x49, type};
-    answer.insert(answer.end(), item.begin(), item.end());
+    Bytes answer(2 + item.size());
+    answer[0] = 0x49;
+    answer[1] = type;
+    std::copy(item.begin(), item.end(), answer.begin() + 2);
     return answer;
 }
 
@@ -164,4 +167,27 @@ TEST(CertificationItems, CopiesCarryTheEntries)
     assigned = counter;
     EXPECT_EQ(copy.ignitionCycleCounter(ecu), 1234);
     EXPECT_EQ(assigned.ignitionCycleCounter(ecu), 1234);
+}
+
+TEST(CertificationItems, CheckByteOfTheOlderBusesIsDropped)
+{
+    const Bytes withCheckByte{0x49, 0x12, 0x01, 0x2C, 0xA5};
+    for (TransportProtocol bus : {TP_ISO_9141, TP_KWP2000, TP_J1850}) {
+        LogCapture log;
+        auto ecu = Ecu(0x10, bus);
+        FueledEngineOperation counter;
+        MotorcycleCategoryTypeApproval category;
+        EXPECT_TRUE(counter.setResponseData(ecu, withCheckByte)) << bus;
+        EXPECT_TRUE(category.setResponseData(ecu, Bytes{0x49, 0x15, 0x02, 0x5E})) << bus;
+        EXPECT_EQ(counter.ignitionCycleCounter(ecu), 300) << bus;
+        EXPECT_EQ(category.category(ecu), MotorcycleCategoryTypeApproval::L3eA3) << bus;
+        EXPECT_TRUE(log.texts().empty()) << bus;
+    }
+    // On CAN there is no check byte: the answer is a byte too long.
+    LogCapture log;
+    auto can = Ecu(0x7E8, TP_CAN_11BIT);
+    FueledEngineOperation counter;
+    EXPECT_FALSE(counter.setResponseData(can, withCheckByte));
+    EXPECT_EQ(log.count("Invalid number of data bytes: 5"), 1);
+    EXPECT_EQ(counter.ignitionCycleCounter(can), -1);
 }

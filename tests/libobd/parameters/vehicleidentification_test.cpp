@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,8 +64,8 @@ std::shared_ptr<FakeEcu> Ecu(TransportProtocol protocol, EcuId id = 0x7E8)
 const std::string VIN = "WVWZZZ1KZBW123456";
 // The 20 bytes of a legacy VIN: three NUL fill bytes, then the 17 characters.
 const Bytes LEGACY_VIN = [] {
-    Bytes b(3, 0x00);
-    b.insert(b.end(), VIN.begin(), VIN.end());
+    Bytes b(20, 0x00);
+    std::copy(VIN.begin(), VIN.end(), b.begin() + 3);
     return b;
 }();
 
@@ -247,7 +248,7 @@ TEST(CalibrationIds, LegacyItemsOfFourFramesWithOrWithoutCheckBytes)
         {"224 bytes, 7-byte frames", TP_KWP2000, LegacyAnswer(0x04, eight, false), 8},
         {"256 bytes, 8-byte frames", TP_ISO_9141, LegacyAnswer(0x04, eight, true), 8},
         {"224 bytes, 8-byte frames", TP_J1850, LegacyAnswer(0x04, seven, true), 7},
-        {"one item with check bytes", TP_J1850, LegacyAnswer(0x04, text("12202002", 16), true), 1},
+        {"one item with check bytes", TP_J1850, LegacyAnswer(0x04, text("CAL0", 16), true), 1},
     };
     for (const Row& row : rows) {
         ASSERT_EQ(row.answer.size() % 28 == 0 || row.answer.size() % 32 == 0, true) << row.what;
