@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ecu.h"
+#include "fuelconsumptionfactory.h"
 #include "fueltrim.h"
 #include "idevice.h"
 #include "tracelogger.h"
@@ -99,8 +100,10 @@ void ObdProxy::clearEcus()
 
 bool ObdProxy::detectEcus()
 {
-    // A new vehicle does not inherit the previous one's fuel-trim layout.
+    // A new vehicle does not inherit the previous one's fuel-trim layout, nor
+    // the sample history of the computed parameters.
     FuelTrim::resetByteBInUse();
+    ResetComputedParameters();
     clearEcus();
     if (!discoverEcus()) {
         return false;

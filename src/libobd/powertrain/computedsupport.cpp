@@ -1,0 +1,101 @@
+#include "computedsupport.h"
+
+#include <exception>
+#include <map>
+
+#include "ecuaccess.h"
+#include "imperialfactor.h"
+#include "makesensorinfo.h"
+#include "tracelogger.h"
+
+namespace obd {
+
+double InterpolateSample(const TimedSample& newest, const TimedSample& older, uint32_t t)
+{
+    const double span = static_cast<double>(newest.time - older.time);
+    const double offset = static_cast<double>(t - older.time);
+    return (newest.value - older.value) / span * offset + older.value;
+}
+
+TransactionResult RunCombinedRequest(ObdParameter& parameter, const std::shared_ptr<IObdProxy>& proxy,
+                                     unsigned timeoutMs)
+{
+    std::map<unsigned, std::vector<uint8_t>> responses;
+    const TransactionResult result = proxy->execute(parameter.getRequestData(), responses, timeoutMs);
+    if (result == TR_TIMEOUT)
+        return TR_TIMEOUT;
+    if (result != TR_SUCCESS)
+        return TR_FAILURE;
+    TransactionResult outcome = TR_FAILURE;
+    for (const auto& [id, answer] : responses) {
+        std::shared_ptr<IEcu> ecu = proxy->ecu(id);
+        if (!ecu) {
+            LOG_ERROR << "No such ECU: " << id;
+            continue;
+        }
+        if (parameter.setResponseData(ecu, answer))
+            outcome = TR_SUCCESS;
+        else
+            LOG_ERROR << "Invalid data received for 0x" << std::hex << id;
+    }
+    return outcome;
+}
+
+int DecodeCombined(const std::vector<PowertrainParameter*>& members, const std::shared_ptr<IEcu>& ecu,
+                   const std::vector<uint8_t>& payload)
+{
+    std::size_t position = 0;
+    int total = 0;
+    while (position < payload.size()) {
+        const uint8_t pid = payload[position];
+        PowertrainParameter* member = nullptr;
+        for (PowertrainParameter* candidate : members) {
+            if (static_cast<uint8_t>(candidate->pid()) == pid) {
+                member = candidate;
+                break;
+            }
+        }
+        if (!member)
+            return -1;
+        const std::vector<uint8_t> rest(payload.begin() + static_cast<std::ptrdiff_t>(position + 1), payload.end());
+        const int used = rest.empty() ? -1 : PayloadAccess::decode(*member, ecu, rest);
+        if (used < 1)
+            return -1;
+        position += 1 + static_cast<std::size_t>(used);
+        total += used;
+    }
+    return total;
+}
+
+bool IsCanEcu(const IEcu& ecu)
+{
+    const TransportProtocol protocol = const_cast<IEcu&>(ecu).transportProtocol();
+    return protocol == TP_CAN_11BIT || protocol == TP_CAN_29BIT;
+}
+
+std::shared_ptr<SensorInfo> MakeFuelConsumptionInfo()
+{
+    return MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_FUEL_CONSUMPTION), "Fuel consumption", true,
+                          {UNIT_LITRE_PER_100KM, 0, 500}, {UNIT_MPG, 0, 500});
+}
+
+double ConvertConsumption(double litresPer100Km, UnitSystem unitSystem)
+{
+    if (unitSystem != UNIT_SYSTEM_IMPERIAL)
+        return litresPer100Km;
+    if (static_cast<int>(litresPer100Km) == 0)
+        return 0.0;
+    return ImperialFactor::L100KM_TO_MPG / litresPer100Km;
+}
+
+double Mean(const std::vector<double>& values)
+{
+    if (values.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+} // namespace obd

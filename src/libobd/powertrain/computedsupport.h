@@ -1,0 +1,59 @@
+#pragma once
+
+// Pieces shared by the computed parameters: a timed sample, the decoder
+// access for member PIDs, the combined request on CAN and the fuel-consumption
+// description and unit conversion.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "iobdproxy.h"
+#include "powertrainparameter.h"
+#include "transactionresult.h"
+
+namespace obd {
+
+// One input value stamped with the tick at which it arrived.
+struct TimedSample {
+    uint32_t time = 0;
+    double value = 0.0;
+};
+
+// Linear interpolation (or extrapolation) of two samples to tick t; all time
+// differences are unsigned 32-bit, so a wrapped tick counts correctly.
+double InterpolateSample(const TimedSample& newest, const TimedSample& older, uint32_t t);
+
+// Calls the decoder of another parameter, which the base keeps protected.
+class PayloadAccess : public PowertrainParameter {
+public:
+    static int decode(PowertrainParameter& parameter, const std::shared_ptr<IEcu>& ecu,
+                      const std::vector<uint8_t>& payload)
+    {
+        return (parameter.*&PayloadAccess::fromPayload)(ecu, payload);
+    }
+};
+
+// Sends the parameter's own request with the given time-out and feeds every
+// answer through its checks, as ObdParameter::update does; success when at
+// least one ECU's answer was accepted.
+TransactionResult RunCombinedRequest(ObdParameter& parameter, const std::shared_ptr<IObdProxy>& proxy,
+                                     unsigned timeoutMs);
+
+// Decodes a combined answer: each PID byte followed by that PID's data, in
+// any order. `members` are tried in order for each PID byte. Returns the data
+// bytes used, or -1 when a PID byte matches no member or its data is short.
+int DecodeCombined(const std::vector<PowertrainParameter*>& members, const std::shared_ptr<IEcu>& ecu,
+                   const std::vector<uint8_t>& payload);
+
+// True when the ECU talks CAN (11 or 29-bit identifiers).
+bool IsCanEcu(const IEcu& ecu);
+
+// The one description of the fuel-consumption parameters (l/100 km, MPG).
+std::shared_ptr<SensorInfo> MakeFuelConsumptionInfo();
+// l/100 km to US miles per gallon; values below 1 l/100 km read 0.
+double ConvertConsumption(double litresPer100Km, UnitSystem unitSystem);
+// Arithmetic mean; 0 for an empty list.
+double Mean(const std::vector<double>& values);
+
+} // namespace obd

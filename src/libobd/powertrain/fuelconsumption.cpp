@@ -1,0 +1,83 @@
+#include "fuelconsumption.h"
+
+#include "computedsupport.h"
+#include "numericsensorvalue.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_FUEL_CONSUMPTION;
+} // namespace
+
+FuelConsumption::FuelConsumption(IEcu const& ecu)
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
+      m_fuelRate(ecu, OBD_MODE_CURRENT_DATA, 0),
+      m_speed(ecu, OBD_MODE_CURRENT_DATA, 0),
+      m_sensorInfo(MakeFuelConsumptionInfo())
+{
+}
+
+FuelConsumption::~FuelConsumption() = default;
+
+bool FuelConsumption::isValid(IEcu const& ecu)
+{
+    return IsCanEcu(ecu) && ecu.isSupported(OBD_MODE_CURRENT_DATA, ParameterIdentifier::PID_VEHICLE_SPEED, 0) &&
+           ecu.isSupported(OBD_MODE_CURRENT_DATA, ParameterIdentifier::PID_ENGINE_FUEL_RATE, 0);
+}
+
+std::vector<uint8_t> FuelConsumption::getRequestData() const
+{
+    return {0x01, static_cast<uint8_t>(const_cast<VehicleSpeed&>(m_speed).pid()),
+            static_cast<uint8_t>(const_cast<EngineFuelRate&>(m_fuelRate).pid())};
+}
+
+std::vector<uint8_t> FuelConsumption::getSignature() const
+{
+    return {0x41};
+}
+
+bool FuelConsumption::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
+{
+    if (answer.size() < 2)
+        return false;
+    return fromPayload(ecu, std::vector<uint8_t>(answer.begin() + 1, answer.end())) >= 0;
+}
+
+int FuelConsumption::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload)
+{
+    const int used = DecodeCombined({&m_speed, &m_fuelRate}, ecu, payload);
+    if (used < 0)
+        return -1;
+    const unsigned speed = m_speed.speed(*ecu, UNIT_SYSTEM_METRIC);
+    // A standing vehicle has no consumption per distance; it shows the marker 0.5.
+    m_results[ecu->id()] = speed != 0 ? m_fuelRate.fuelRate(*ecu) * 100.0 / speed : 0.5;
+    return used;
+}
+
+ParameterIdentifier::Id FuelConsumption::pid()
+{
+    return PID;
+}
+
+std::string FuelConsumption::description()
+{
+    return "Fuel consumption";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> FuelConsumption::sensorInfo(IEcu const&)
+{
+    return {m_sensorInfo};
+}
+
+std::vector<std::shared_ptr<SensorValue>> FuelConsumption::values(IEcu const& ecu, UnitSystem unitSystem)
+{
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), consumption(ecu, unitSystem), 1)};
+}
+
+double FuelConsumption::consumption(IEcu const& ecu, UnitSystem unitSystem) const
+{
+    auto it = m_results.find(ecu.id());
+    return it == m_results.end() ? 0.0 : ConvertConsumption(it->second, unitSystem);
+}
+
+} // namespace obd

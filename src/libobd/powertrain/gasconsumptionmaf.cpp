@@ -1,0 +1,172 @@
+#include "gasconsumptionmaf.h"
+
+#include "computedsupport.h"
+#include "libobd.h"
+#include "numericsensorvalue.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_FUEL_CONSUMPTION;
+} // namespace
+
+std::map<unsigned, std::shared_ptr<GasConsumptionDataMaf>> GasConsumptionMaf::sData;
+std::mutex GasConsumptionMaf::sLock;
+
+GasConsumptionMaf::GasConsumptionMaf(IEcu const& ecu)
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
+      m_airFlow(ecu, OBD_MODE_CURRENT_DATA, 0),
+      m_speed(ecu, OBD_MODE_CURRENT_DATA, 0),
+      m_sensorInfo(MakeFuelConsumptionInfo())
+{
+    if (LambdaSource::isAvailable(ecu))
+        m_lambda = std::make_unique<LambdaSource>(ecu);
+}
+
+GasConsumptionMaf::~GasConsumptionMaf() = default;
+
+bool GasConsumptionMaf::isValid(IEcu const& ecu)
+{
+    return ecu.isSupported(OBD_MODE_CURRENT_DATA, ParameterIdentifier::PID_VEHICLE_SPEED, 0) &&
+           ecu.isSupported(OBD_MODE_CURRENT_DATA, ParameterIdentifier::PID_AIR_FLOW_RATE, 0);
+}
+
+void GasConsumptionMaf::setCorrectionFactor(double factor)
+{
+    m_correctionFactor = factor;
+}
+
+TransactionResult GasConsumptionMaf::update(const std::shared_ptr<IObdProxy>& proxy)
+{
+    const std::shared_ptr<IEcu> first = proxy->firstEcu();
+    if (first && IsCanEcu(*first))
+        return RunCombinedRequest(*this, proxy, ObdParameter::timeout());
+    return sample(proxy);
+}
+
+TransactionResult GasConsumptionMaf::sample(const std::shared_ptr<IObdProxy>& proxy)
+{
+    std::vector<std::shared_ptr<IEcu>> ecus;
+    for (const auto& ecu : proxy->ecus()) {
+        if (isValid(*ecu))
+            ecus.push_back(ecu);
+    }
+    // Each input is stamped and handed to the ECUs' sample sets under the lock.
+    auto feed = [&ecus](auto add) {
+        const uint32_t tick = GetTickMs();
+        std::lock_guard lock(sLock);
+        for (const auto& ecu : ecus) {
+            auto& entry = sData[ecu->id()];
+            if (!entry)
+                entry = std::make_shared<GasConsumptionDataMaf>();
+            add(*entry, tick, *ecu);
+        }
+    };
+    {
+        std::lock_guard lock(sLock);
+        for (const auto& ecu : ecus) {
+            auto& entry = sData[ecu->id()];
+            if (!entry)
+                entry = std::make_shared<GasConsumptionDataMaf>();
+        }
+    }
+    const TransactionResult maf = m_airFlow.update(proxy);
+    if (maf == TR_SUCCESS)
+        feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
+            d.addMaf(t, m_airFlow.airFlowRate(e, UNIT_SYSTEM_METRIC));
+        });
+    if (m_lambda && m_lambda->update(proxy) == TR_SUCCESS)
+        feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
+    const TransactionResult speed = m_speed.update(proxy);
+    if (speed == TR_SUCCESS)
+        feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
+            d.addSpeed(t, m_speed.speed(e, UNIT_SYSTEM_METRIC));
+        });
+    return maf == TR_SUCCESS && speed == TR_SUCCESS ? TR_SUCCESS : TR_FAILURE;
+}
+
+std::vector<uint8_t> GasConsumptionMaf::getRequestData() const
+{
+    std::vector<uint8_t> request = {0x01, ParameterIdentifier::PID_VEHICLE_SPEED, ParameterIdentifier::PID_AIR_FLOW_RATE};
+    if (m_lambda)
+        request.push_back(static_cast<uint8_t>(m_lambda->pid()));
+    return request;
+}
+
+unsigned GasConsumptionMaf::timeout() const
+{
+    unsigned total = m_airFlow.timeout() + m_speed.timeout();
+    if (m_lambda)
+        total += m_lambda->timeout();
+    return total;
+}
+
+std::vector<uint8_t> GasConsumptionMaf::getSignature() const
+{
+    return {0x41};
+}
+
+bool GasConsumptionMaf::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
+{
+    if (answer.size() < 2)
+        return false;
+    return fromPayload(ecu, std::vector<uint8_t>(answer.begin() + 1, answer.end())) >= 0;
+}
+
+int GasConsumptionMaf::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload)
+{
+    std::vector<PowertrainParameter*> members = {&m_speed, &m_airFlow};
+    if (m_lambda)
+        members.push_back(m_lambda.get());
+    const int used = DecodeCombined(members, ecu, payload);
+    if (used < 0)
+        return -1;
+    const double lambda = m_lambda ? m_lambda->lambda(*ecu) : 1.0;
+    m_results[ecu->id()] = GasConsumptionDataMaf::formula(
+        m_airFlow.airFlowRate(*ecu, UNIT_SYSTEM_METRIC), static_cast<double>(m_speed.speed(*ecu, UNIT_SYSTEM_METRIC)),
+        lambda);
+    return used;
+}
+
+ParameterIdentifier::Id GasConsumptionMaf::pid()
+{
+    return PID;
+}
+
+std::string GasConsumptionMaf::description()
+{
+    return "Fuel consumption";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> GasConsumptionMaf::sensorInfo(IEcu const&)
+{
+    return {m_sensorInfo};
+}
+
+std::vector<std::shared_ptr<SensorValue>> GasConsumptionMaf::values(IEcu const& ecu, UnitSystem unitSystem)
+{
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), consumption(ecu, unitSystem), 1)};
+}
+
+double GasConsumptionMaf::consumption(IEcu const& ecu, UnitSystem unitSystem) const
+{
+    double value = 0.0;
+    auto result = m_results.find(ecu.id());
+    if (result != m_results.end()) {
+        value = result->second;
+    } else {
+        std::lock_guard lock(sLock);
+        auto entry = sData.find(ecu.id());
+        if (entry != sData.end())
+            value = entry->second->average() * m_correctionFactor;
+    }
+    return ConvertConsumption(value, unitSystem);
+}
+
+void GasConsumptionMaf::reset()
+{
+    std::lock_guard lock(sLock);
+    sData.clear();
+}
+
+} // namespace obd

@@ -1,0 +1,138 @@
+#include "torque.h"
+
+#include <utility>
+
+#include "imperialfactor.h"
+#include "libobd.h"
+#include "makesensorinfo.h"
+#include "numericsensorvalue.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_ENGINE_TORQUE;
+
+std::shared_ptr<TorqueData>& entryOf(unsigned id)
+{
+    auto& entry = Torque::s_data[id];
+    if (!entry)
+        entry = std::make_shared<TorqueData>();
+    return entry;
+}
+} // namespace
+
+std::map<unsigned, std::shared_ptr<TorqueData>> Torque::s_data;
+std::mutex Torque::s_lock;
+
+Torque::Torque(IEcu const& ecu, unsigned vehicleWeight)
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
+      m_power(ecu, vehicleWeight),
+      m_rpm(ecu, OBD_MODE_CURRENT_DATA, 0),
+      m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Engine torque", true, {UNIT_NM, 0, 2000}, {UNIT_LBF_FT, 0, 1500}))
+{
+}
+
+Torque::~Torque() = default;
+
+TransactionResult Torque::update(const std::shared_ptr<IObdProxy>& proxy)
+{
+    const std::vector<std::shared_ptr<IEcu>> ecus = proxy->ecus();
+    {
+        std::lock_guard lock(s_lock);
+        for (const auto& ecu : ecus)
+            entryOf(ecu->id());
+    }
+    const TransactionResult rpmResult = m_rpm.update(proxy);
+    if (rpmResult == TR_SUCCESS) {
+        const uint32_t tick = GetTickMs();
+        std::lock_guard lock(s_lock);
+        for (const auto& ecu : ecus)
+            entryOf(ecu->id())->addRpm(tick, m_rpm.engineRpm(*ecu));
+    }
+    const TransactionResult powerResult = m_power.update(proxy);
+    if (powerResult == TR_SUCCESS) {
+        const uint32_t tick = GetTickMs();
+        // The powers are read before this class's lock is taken, so the two
+        // class-wide locks are never held together.
+        std::vector<std::pair<unsigned, double>> powers;
+        for (const auto& ecu : ecus)
+            powers.emplace_back(ecu->id(), m_power.power(*ecu, UNIT_SYSTEM_METRIC));
+        std::lock_guard lock(s_lock);
+        for (const auto& [id, kW] : powers)
+            entryOf(id)->addPower(tick, kW);
+    }
+    return rpmResult == TR_SUCCESS && powerResult == TR_SUCCESS ? TR_SUCCESS : TR_FAILURE;
+}
+
+std::vector<uint8_t> Torque::getRequestData() const
+{
+    return {};
+}
+
+unsigned Torque::timeout() const
+{
+    return m_rpm.timeout() + m_power.timeout();
+}
+
+std::vector<uint8_t> Torque::getSignature() const
+{
+    return {};
+}
+
+bool Torque::fromBytes(const std::shared_ptr<IEcu>&, const std::vector<uint8_t>&)
+{
+    return false;
+}
+
+ParameterIdentifier::Id Torque::pid()
+{
+    return PID;
+}
+
+std::string Torque::description()
+{
+    return "Engine torque";
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> Torque::sensorInfo(IEcu const&)
+{
+    return {m_sensorInfo};
+}
+
+std::vector<std::shared_ptr<SensorValue>> Torque::values(IEcu const& ecu, UnitSystem unitSystem)
+{
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), torque(ecu, unitSystem), 0)};
+}
+
+int Torque::fromPayload(std::shared_ptr<IEcu> const&, std::vector<uint8_t> const&)
+{
+    return -1;
+}
+
+double Torque::torque(IEcu const& ecu, UnitSystem unitSystem) const
+{
+    std::lock_guard lock(s_lock);
+    auto it = s_data.find(ecu.id());
+    if (it == s_data.end())
+        return 0.0;
+    return convert(it->second->torque(), unitSystem);
+}
+
+double Torque::convert(double nm, UnitSystem unitSystem) const
+{
+    return unitSystem == UNIT_SYSTEM_IMPERIAL ? nm * ImperialFactor::NM_TO_LBF_FT : nm;
+}
+
+void Torque::clear()
+{
+    std::lock_guard lock(s_lock);
+    s_data.clear();
+}
+
+void Torque::reset()
+{
+    std::lock_guard lock(s_lock);
+    s_data.clear();
+}
+
+} // namespace obd
