@@ -18,6 +18,8 @@
 #include "auxiliaryio.h"
 #include "barometricpressure.h"
 #include "batterypackremainingcharge.h"
+#include "batteryvoltage.h"
+#include "boostpressure.h"
 #include "boostpressurecontrol.h"
 #include "calculatedengineload.h"
 #include "catalysttemperaturebank1sensor1.h"
@@ -40,6 +42,7 @@
 #include "enginecoolanttemperature.h"
 #include "enginecoolanttemperature2.h"
 #include "enginefuelrate.h"
+#include "enginepower.h"
 #include "engineoiltemperature.h"
 #include "enginerpm.h"
 #include "engineruntime.h"
@@ -113,6 +116,8 @@
 #include "throttlecontrolposition.h"
 #include "throttleposition.h"
 #include "timingadvance.h"
+#include "torque.h"
+#include "tracelogger.h"
 #include "turbochargeratemperature.h"
 #include "turbochargerbtemperature.h"
 #include "turbochargercompressorinletpressure.h"
@@ -288,6 +293,16 @@ std::shared_ptr<PowertrainParameter> ParameterFactory::createParameter(IEcu cons
     switch (id) {
     case ParameterIdentifier::PID_MONITOR_STATUS:
         return std::make_shared<MonitorStatus>(ecu);
+    case ParameterIdentifier::PID_BATTERY_VOLTAGE:
+        return std::make_shared<BatteryVoltage>();
+    case ParameterIdentifier::PID_ENGINE_POWER:
+        LOG_ERROR << "EnginePower created without setting the vehicle weight";
+        return std::make_shared<EnginePower>(ecu, 1500);
+    case ParameterIdentifier::PID_ENGINE_TORQUE:
+        LOG_ERROR << "Torque created without setting the vehicle weight";
+        return std::make_shared<Torque>(ecu, 1500);
+    case ParameterIdentifier::PID_BOOST_PRESSURE:
+        return std::make_shared<BoostPressure>(ecu);
     default:
         return create(ecu, id, OBD_MODE_CURRENT_DATA, 0);
     }

@@ -38,7 +38,10 @@ TEST(ParameterFactory, EveryTableIdMakesItsParameterForBothServices)
     std::set<int> current, frozen;
     for (int id = 0; id <= 0x1FF; ++id) {
         const auto pid = static_cast<ParameterIdentifier::Id>(id);
-        if (auto parameter = factory.createParameter(ecu, pid); parameter && id != 0x01) {
+        // The computed ids 244 to 247 send no request of their own; their
+        // tests are those of their classes.
+        const bool computed = id >= 0xF4 && id <= 0xF7;
+        if (auto parameter = factory.createParameter(ecu, pid); parameter && id != 0x01 && !computed) {
             current.insert(id);
             EXPECT_EQ(parameter->pid(), pid);
             EXPECT_EQ(parameter->getRequestData(), (Bytes{0x01, static_cast<uint8_t>(id)})) << id;

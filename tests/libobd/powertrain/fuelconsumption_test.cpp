@@ -256,7 +256,7 @@ TEST_F(FuelConsumptionFactoryTest, ChoosesByBusPidsAndIgnition)
     enum Kind { NONE, FUEL_RATE, DIESEL, MAF, MAP };
     struct Case {
         const char* what;
-        std::initializer_list<uint8_t> pids;
+        std::vector<uint8_t> pids;
         TransportProtocol transport;
         int ignition;
         Kind kind;
@@ -272,7 +272,7 @@ TEST_F(FuelConsumptionFactoryTest, ChoosesByBusPidsAndIgnition)
     };
     for (const Case& c : cases) {
         auto ecu = std::make_shared<FakeEcu>();
-        ecu->addSupported(OBD_MODE_CURRENT_DATA, c.pids).setTransportProtocol(c.transport);
+        ecu->setSupportedIds(OBD_MODE_CURRENT_DATA, c.pids).setTransportProtocol(c.transport);
         auto p = FuelConsumptionFactory(ecu, static_cast<IgnitionType>(c.ignition), 1.5f, 90, 1.8f);
         SCOPED_TRACE(c.what);
         EXPECT_EQ(p == nullptr, c.kind == NONE);

@@ -7,6 +7,8 @@
 #include "computedtesting.h"
 #include "enginepower.h"
 #include "lambdasource.h"
+#include "logcapture.h"
+#include "parameterfactory.h"
 #include "torque.h"
 
 using namespace obd;
@@ -29,7 +31,7 @@ using BatteryVoltageTest = ComputedFixture;
 TEST_F(LambdaSourceTest, ChoosesTheFirstOfferedSource)
 {
     struct Case {
-        std::initializer_list<uint8_t> supported;
+        std::vector<uint8_t> supported;
         int pid;
         Bytes payload;
         int used;
@@ -44,7 +46,7 @@ TEST_F(LambdaSourceTest, ChoosesTheFirstOfferedSource)
     };
     for (const Case& c : cases) {
         FakeEcu ecu;
-        ecu.addSupported(OBD_MODE_CURRENT_DATA, c.supported);
+        ecu.setSupportedIds(OBD_MODE_CURRENT_DATA, c.supported);
         OpenLambda source(ecu);
         SCOPED_TRACE(c.pid);
         EXPECT_EQ(source.pid(), c.pid);
@@ -293,6 +295,23 @@ TEST_F(BatteryVoltageTest, AdapterVoltage)
         EXPECT_EQ(info[0]->unit(u), UNIT_VOLT);
         EXPECT_EQ(info[0]->maxValue(u), 24.0);
     }
+}
+
+TEST_F(BatteryVoltageTest, ParameterFactoryMakesTheComputedIds)
+{
+    LogCapture log;
+    FakeEcu ecu;
+    ParameterFactory factory;
+    EXPECT_NE(std::dynamic_pointer_cast<BatteryVoltage>(factory.createParameter(ecu, ParameterIdentifier::Id(244))),
+              nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<EnginePower>(factory.createParameter(ecu, ParameterIdentifier::Id(245))),
+              nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<Torque>(factory.createParameter(ecu, ParameterIdentifier::Id(246))), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<BoostPressure>(factory.createParameter(ecu, ParameterIdentifier::Id(247))),
+              nullptr);
+    EXPECT_EQ(factory.createParameter(ecu, ParameterIdentifier::Id(240)), nullptr);
+    EXPECT_EQ(log.texts(2), (std::vector<std::string>{"EnginePower created without setting the vehicle weight",
+                                                      "Torque created without setting the vehicle weight"}));
 }
 
 } // namespace

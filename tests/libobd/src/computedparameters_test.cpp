@@ -76,7 +76,9 @@ TEST_F(ComputedFetch, FetchWaitsForEveryRequestOfTheUpdate)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::atomic<int> exchanges{0};
-        proxy->setOnExecute([&](const std::vector<uint8_t>&) {
+        proxy->setOnExecute([&](const std::vector<uint8_t>& request) {
+            if (request == std::vector<uint8_t>{0x01, 0x00})
+                return; // the idle link's keep-alive
             time.clock.advance(1400);
             if (++exchanges == c.requests)
                 time.clock.waitForReads(2);
