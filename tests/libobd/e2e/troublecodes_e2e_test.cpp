@@ -1,0 +1,197 @@
+// Trouble codes of the simulated cars through the trouble-code service, as
+// the bridge library asks for them: the code lists of the current ECU, the
+// lamp, the freeze frame, the clearing and the lists read again. The
+// simulated ELM327 plays the adapter on a real byte pipe.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connectionmanager.h"
+#include "connectionnotifier.h"
+#include "databridge.h"
+#include "ecumanager.h"
+#include "iconnectionservice.h"
+#include "iobdtorvane.h"
+#include "itroublecodeservice.h"
+#include "memorysettings.h"
+#include "scenario.h"
+#include "simulator.h"
+#include "torvanesettings.h"
+
+using namespace obd;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// The library's objects wired as its facade wires them, over a real
+// connection manager.
+class CarFacade : public IObdTorvane {
+public:
+    CarFacade()
+        : m_notifier(std::make_shared<ConnectionNotifier>())
+        , m_manager(std::make_shared<ConnectionManager>())
+        , m_settings(std::make_shared<TorvaneSettings>(std::make_shared<obd::test::MemorySettings>()))
+    {
+        m_manager->addPhaseListener(m_notifier.get());
+        m_ecus = std::make_shared<EcuManager>(m_notifier.get(), m_manager->proxy());
+    }
+    ~CarFacade() override
+    {
+        m_ecus.reset();
+        m_manager->removePhaseListener(m_notifier.get());
+        m_manager->closeConnection();
+    }
+
+    std::shared_ptr<IConnectionManager> connectionManager() override { return m_manager; }
+    std::shared_ptr<IEcuManager> ecuManager() override { return m_ecus; }
+    std::shared_ptr<ITorvaneSettings> settings() override { return m_settings; }
+    std::shared_ptr<IConnectionNotifier> connectionNotifier() override { return m_notifier; }
+
+private:
+    std::shared_ptr<ConnectionNotifier> m_notifier;
+    std::shared_ptr<ConnectionManager> m_manager;
+    std::shared_ptr<EcuManager> m_ecus;
+    std::shared_ptr<TorvaneSettings> m_settings;
+};
+
+// A simulated car with the facade, the connection service and the
+// trouble-code service, connected on construction.
+class Car {
+public:
+    explicit Car(const std::string& scenario)
+        : m_sim(elmsim::Scenario::load(scenario))
+        , m_facade(std::make_shared<CarFacade>())
+        , m_connection(ConnectionServiceBuilder::create(m_facade))
+        , service(TroubleCodeServiceBuilder::create(m_facade, m_connection))
+    {
+        m_bridge = std::make_shared<DataBridge>();
+        m_sim.attach(m_bridge);
+        connected = m_facade->connectionManager()->openConnection(m_bridge, DLP_AUTOMATIC, false);
+    }
+    ~Car()
+    {
+        service.reset();
+        m_connection.reset();
+        m_facade.reset();
+        m_sim.detach();
+    }
+
+    void select(EcuId id) { m_facade->ecuManager()->selectEcu(id); }
+
+private:
+    elmsim::Simulator m_sim;
+    std::shared_ptr<DataBridge> m_bridge;
+    std::shared_ptr<CarFacade> m_facade;
+    std::shared_ptr<IConnectionService> m_connection;
+
+public:
+    std::shared_ptr<ITroubleCodeService> service;
+    bool connected = false;
+};
+
+// The distinct codes of a list, in order (a code may have several records).
+Texts Codes(const std::vector<std::shared_ptr<DtcDataModel>>& records)
+{
+    Texts codes;
+    for (const auto& record : records) {
+        if (codes.empty() || codes.back() != record->code) {
+            codes.push_back(record->code);
+        }
+    }
+    return codes;
+}
+
+struct Lists {
+    Texts confirmed;
+    Texts pending;
+    Texts permanent;
+};
+
+Lists ReadLists(ITroubleCodeService& service)
+{
+    Lists lists;
+    bool ok = false;
+    lists.confirmed = Codes(service.fetchConfirmedCodes(&ok));
+    EXPECT_TRUE(ok);
+    ok = false;
+    lists.pending = Codes(service.fetchPendingCodes(&ok));
+    EXPECT_TRUE(ok);
+    ok = false;
+    lists.permanent = Codes(service.fetchPermanentCodes(&ok));
+    EXPECT_TRUE(ok);
+    return lists;
+}
+
+ITroubleCodeService::MilStatus Mil(ITroubleCodeService& service)
+{
+    const auto status = service.fetchMilStatus();
+    EXPECT_TRUE(status);
+    return status ? *status : ITroubleCodeService::MilStatus(-1);
+}
+
+TEST(TroubleCodesEndToEnd, ReadAndClearTheCodesOfTwoEcusOnCan)
+{
+    Car car("petrol_can");
+    ASSERT_TRUE(car.connected);
+    ITroubleCodeService& service = *car.service;
+
+    Lists engine = ReadLists(service);
+    EXPECT_EQ(engine.confirmed, (Texts{"P0133", "P0300"}));
+    EXPECT_EQ(engine.pending, (Texts{"P0171"}));
+    EXPECT_EQ(engine.permanent, (Texts{"P0133"}));
+    EXPECT_EQ(Mil(service), ITroubleCodeService::On);
+    const auto frozen = service.fetchFreezeFrameTroubleCode(0);
+    ASSERT_TRUE(frozen);
+    EXPECT_EQ(frozen->code, "P0300");
+    EXPECT_FALSE(service.fetchFreezeFramePids(0).empty());
+    const auto distance = service.fetchDistance(true);
+    ASSERT_TRUE(distance && distance->value);
+    EXPECT_EQ(distance->value->value, "42");
+
+    car.select(0x7E9);
+    Lists gearbox = ReadLists(service);
+    EXPECT_EQ(gearbox.confirmed, (Texts{"P0715"}));
+    EXPECT_TRUE(gearbox.pending.empty());
+
+    // Service 04 goes to every ECU.
+    EXPECT_TRUE(service.resetCodes());
+    gearbox = ReadLists(service);
+    EXPECT_TRUE(gearbox.confirmed.empty());
+    EXPECT_EQ(Mil(service), ITroubleCodeService::Off);
+
+    car.select(0x7E8);
+    engine = ReadLists(service);
+    EXPECT_TRUE(engine.confirmed.empty());
+    EXPECT_TRUE(engine.pending.empty());
+    // Clearing leaves the permanent codes.
+    EXPECT_EQ(engine.permanent, (Texts{"P0133"}));
+    EXPECT_EQ(Mil(service), ITroubleCodeService::Off);
+    bool ok = false;
+    EXPECT_FALSE(service.fetchFreezeFrameTroubleCode(0, &ok));
+}
+
+TEST(TroubleCodesEndToEnd, CodeListOfALegacyCar)
+{
+    for (const char* scenario : {"kwp", "iso9141"}) {
+        SCOPED_TRACE(scenario);
+        Car car(scenario);
+        ASSERT_TRUE(car.connected);
+        bool ok = false;
+        const Texts confirmed = Codes(car.service->fetchConfirmedCodes(&ok));
+        EXPECT_TRUE(ok);
+        if (std::string(scenario) == "kwp") {
+            // Two frames of three codes each.
+            EXPECT_EQ(confirmed, (Texts{"P0420", "P0141", "P0300", "P0171"}));
+        } else {
+            EXPECT_EQ(confirmed, (Texts{"P0171"}));
+            EXPECT_EQ(Codes(car.service->fetchPendingCodes(&ok)), (Texts{"P0171"}));
+            EXPECT_TRUE(ok);
+        }
+    }
+}
+
+} // namespace
