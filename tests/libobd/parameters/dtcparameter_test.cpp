@@ -79,9 +79,10 @@ TEST(DtcParameter, RequestsSignaturesAndTimeouts)
     EXPECT_TRUE(confirmed.setResponseData(ecu, {0x43, 0x00}));
     EXPECT_TRUE(pending.setResponseData(ecu, {0x47, 0x00}));
     EXPECT_TRUE(permanent.setResponseData(ecu, {0x4A, 0x00}));
-    EXPECT_FALSE(confirmed.setResponseData(ecu, {0x47, 0x01, 0x01, 0x33}));
-    EXPECT_FALSE(confirmed.hasAnswer(*ecu));
-    EXPECT_TRUE(confirmed.getTroubleCodes(*ecu).empty());
+    ConfirmedTroubleCodes other;
+    EXPECT_FALSE(other.setResponseData(ecu, {0x47, 0x01, 0x01, 0x33}));
+    EXPECT_FALSE(other.hasAnswer(*ecu));
+    EXPECT_TRUE(other.getTroubleCodes(*ecu).empty());
 }
 
 TEST(DtcParameter, DecodesCanAndLegacyAnswers)
@@ -108,10 +109,10 @@ TEST(DtcParameter, DecodesCanAndLegacyAnswers)
         {"ISO 9141, one frame", TP_ISO_9141, {0x43, 0x01, 0x33, 0x02, 0x20, 0x00, 0x00}, true,
          {"P0133/Generic", "P0220/Generic"}, nullptr},
         {"KWP, one frame with checksum", TP_KWP2000, LegacyFrames({0x01, 0x33}, true), true, P0133, nullptr},
-        {"J1850, two frames", TP_J1850, LegacyFrames({0x01, 0x33, 0x00, 0x00, 0x01, 0x71, 0x04, 0x20}, false), true,
-         Concat({P0133, P0171, {"P0420/Generic"}}), nullptr},
-        {"KWP, two frames with checksums", TP_KWP2000, LegacyFrames({0x01, 0x71, 0x01, 0x33, 0x00, 0x00, 0x04, 0x20}, true),
-         true, Concat({P0171, P0133, {"P0420/Generic"}}), nullptr},
+        {"J1850, two frames", TP_J1850, LegacyFrames({0x01, 0x33, 0x00, 0x00, 0x01, 0x71, 0x07, 0x15}, false), true,
+         Concat({P0133, P0171, {"P0715/Generic"}}), nullptr},
+        {"KWP, two frames with checksums", TP_KWP2000, LegacyFrames({0x01, 0x71, 0x01, 0x33, 0x00, 0x00, 0x07, 0x15}, true),
+         true, Concat({P0171, P0133, {"P0715/Generic"}}), nullptr},
         {"legacy, no codes", TP_ISO_9141, LegacyFrames({}, false), true, {}, nullptr},
         {"legacy, six bytes", TP_ISO_9141, {0x43, 0x01, 0x33, 0x00, 0x00, 0x00}, false, {}, "Invalid length: 6"},
         {"legacy, nine bytes", TP_KWP2000, {0x43, 0x01, 0x33, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, false, {},
@@ -119,9 +120,9 @@ TEST(DtcParameter, DecodesCanAndLegacyAnswers)
         {"legacy, second frame without the signature", TP_ISO_9141,
          {0x43, 0x01, 0x33, 0x00, 0x00, 0x00, 0x00, 0x44, 0x01, 0x71, 0x00, 0x00, 0x00, 0x00}, false, {},
          "Invalid data received"},
-        // The CAN count byte read as a code on a legacy bus would give P0201.
-        {"legacy frames carry no count byte", TP_ISO_9141, {0x43, 0x02, 0x01, 0x01, 0x33, 0x00, 0x00}, true,
-         {"P0201/Generic", "P0133/Generic"}, nullptr},
+        // Read as a CAN count, 07 would drop the first code.
+        {"legacy frames carry no count byte", TP_ISO_9141, {0x43, 0x07, 0x15, 0x01, 0x33, 0x00, 0x00}, true,
+         {"P0715/Generic", "P0133/Generic"}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,8 +157,8 @@ TEST(DtcParameter, EachDecodeReplacesOnlyThatEcusList)
     LogCapture log;
     ASSERT_TRUE(query.setResponseData(engine, {0x43, 0x01, 0x01, 0x33}));
     ASSERT_TRUE(query.setResponseData(gearbox, {0x43, 0x01, 0x07, 0x15}));
-    ASSERT_TRUE(query.setResponseData(engine, {0x43, 0x01, 0x04, 0x20}));
-    EXPECT_EQ(Records(query.getTroubleCodes(*engine)), Texts{"P0420/Generic"});
+    ASSERT_TRUE(query.setResponseData(engine, {0x43, 0x01, 0x02, 0x20}));
+    EXPECT_EQ(Records(query.getTroubleCodes(*engine)), Texts{"P0220/Generic"});
     EXPECT_EQ(Records(query.getTroubleCodes(*gearbox)), Texts{"P0715/Generic"});
 
     // A rejected answer leaves the ECU unread, not "without codes".

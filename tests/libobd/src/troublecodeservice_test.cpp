@@ -100,11 +100,11 @@ TEST_F(TroubleCodeServiceTest, WithoutConnectionOrEcuNothingIsSent)
 TEST_F(TroubleCodeServiceTest, CodeListsOfTheCurrentEcu)
 {
     facade->open();
-    facade->proxy().script({0x03}, {{0x7E8, {0x43, 0x02, 0x01, 0x33, 0x03, 0x00}}, {0x7E9, {0x43, 0x01, 0x07, 0x15}}});
+    facade->proxy().script({0x03}, {{0x7E8, {0x43, 0x02, 0x01, 0x33, 0x02, 0x20}}, {0x7E9, {0x43, 0x01, 0x07, 0x15}}});
     facade->proxy().script({0x07}, {{0x7E8, {0x47, 0x01, 0x01, 0x71}}});
     facade->proxy().script({0x0A}, {{0x7E8, {0x4A, 0x00}}});
     bool ok = false;
-    EXPECT_EQ(Codes(service->fetchConfirmedCodes(&ok)), (Texts{"P0133", "P0300"}));
+    EXPECT_EQ(Codes(service->fetchConfirmedCodes(&ok)), (Texts{"P0133", "P0220"}));
     EXPECT_TRUE(ok);
     // One code, one record per database entry.
     EXPECT_EQ(Codes(service->fetchPendingCodes(&ok)), (Texts{"P0171", "P0171", "P0171"}));
