@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "databridge.h"
@@ -98,6 +100,10 @@ TEST(TroubleshootingEndToEnd, ConsoleDialogueAndDataLog)
     const std::string answer = car.console->sendMessage("0100", 3000);
     // Headers on and spaces off, as the library set the adapter up.
     EXPECT_NE(answer.find("4100BE3F"), std::string::npos) << answer;
+    // The pipe hands a reply to its loggers on the bus thread, which may run
+    // just after the waiting request has woken: give that delivery its turn.
+    for (int i = 0; i < 200 && journal.entries().size() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     car.console->disableDataLog();
 
     const auto entries = journal.entries();
