@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ecuaccess.h"
 #include "iecu.h"
 #include "numericsensorvalue.h"
 #include "powertrainparameter.h"
@@ -63,12 +64,6 @@ struct ControlRecord {
     SubValue<double> actualB;
     SubValue<int32_t> statusB;
 };
-
-// The diagnostic protocol of the ECU a parameter is made for.
-inline DiagnosticProtocol ProtocolOf(const IEcu& ecu)
-{
-    return const_cast<IEcu&>(ecu).diagnosticProtocol();
-}
 
 namespace multivalue {
 
