@@ -6,8 +6,13 @@
 #include <iomanip>
 #include <sstream>
 
+#include "boostpressure.h"
+#include "dieselconsumption.h"
 #include "ecuname.h"
+#include "fuelconsumption.h"
 #include "fueltrim.h"
+#include "gasconsumptionmaf.h"
+#include "gasconsumptionmap.h"
 #include "monitorstatus.h"
 #include "oxygensensorspresent13.h"
 #include "oxygensensorspresent1d.h"
@@ -30,38 +35,6 @@ constexpr uint8_t ID_BOOST_PRESSURE = 0xF7;
 
 constexpr int LAST_BLOCK = 0xE0;
 constexpr int BLOCK_SIZE = 0x20;
-
-bool listsPids(const IEcu& ecu, std::initializer_list<uint8_t> pids)
-{
-    return std::all_of(pids.begin(), pids.end(),
-                       [&ecu](uint8_t pid) { return ecu.isSupported(OBD_MODE_CURRENT_DATA, pid, 0); });
-}
-
-// The sources of the computed parameters: which PIDs each one reads.
-bool fuelRateConsumptionAvailable(IEcu& ecu)
-{
-    return IsCanTransport(ecu.transportProtocol()) && listsPids(ecu, {0x0D, 0x5E});
-}
-
-bool dieselConsumptionAvailable(const IEcu& ecu)
-{
-    return listsPids(ecu, {0x10, 0x04, 0x0D});
-}
-
-bool gasConsumptionMafAvailable(const IEcu& ecu)
-{
-    return listsPids(ecu, {0x0D, 0x10});
-}
-
-bool gasConsumptionMapAvailable(const IEcu& ecu)
-{
-    return listsPids(ecu, {0x0F, 0x0D, 0x0C, 0x0B});
-}
-
-bool boostPressureAvailable(const IEcu& ecu)
-{
-    return listsPids(ecu, {0x0B});
-}
 
 bool contains(const std::vector<uint8_t>& list, int id)
 {
@@ -174,14 +147,14 @@ bool Ecu::detectIgnitionType()
 
 void Ecu::addFuelConsumptionParameter()
 {
-    if (fuelRateConsumptionAvailable(*this)) {
+    if (FuelConsumption::isValid(*this)) {
         addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
     } else if (m_ignitionType == IGNITION_COMPRESSION) {
-        if (dieselConsumptionAvailable(*this)) {
+        if (DieselConsumption::isValid(*this)) {
             addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
         }
     } else if (m_ignitionType == IGNITION_SPARK) {
-        if (gasConsumptionMafAvailable(*this) || gasConsumptionMapAvailable(*this)) {
+        if (GasConsumptionMaf::isValid(*this) || GasConsumptionMap::isValid(*this)) {
             addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
         }
     }
@@ -192,7 +165,7 @@ void Ecu::addCustomParameters()
     addSupportedId(OBD_MODE_CURRENT_DATA, ID_BATTERY_VOLTAGE);
     addSupportedId(OBD_MODE_CURRENT_DATA, ID_ENGINE_POWER);
     addSupportedId(OBD_MODE_CURRENT_DATA, ID_TORQUE);
-    if (boostPressureAvailable(*this)) {
+    if (BoostPressure::isValid(*this)) {
         addSupportedId(OBD_MODE_CURRENT_DATA, ID_BOOST_PRESSURE);
     }
 }

@@ -2,25 +2,16 @@
 
 #include <exception>
 
-#include "certificationitems.h"
-#include "fetcher.h"
-#include "parameterfactory.h"
-#include "tracelogger.h"
-#include "vehicleidentification.h"
-
-// The computed parameters join the catalogue where the library has them.
-#if __has_include("fuelconsumptionfactory.h")
-#include "fuelconsumptionfactory.h"
-#define TORVANE_HAS_FUEL_CONSUMPTION 1
-#endif
-#if __has_include("batteryvoltage.h") && __has_include("enginepower.h") && __has_include("torque.h") && \
-    __has_include("boostpressure.h")
 #include "batteryvoltage.h"
 #include "boostpressure.h"
+#include "certificationitems.h"
 #include "enginepower.h"
+#include "fetcher.h"
+#include "fuelconsumptionfactory.h"
+#include "parameterfactory.h"
 #include "torque.h"
-#define TORVANE_HAS_COMPUTED_PARAMETERS 1
-#endif
+#include "tracelogger.h"
+#include "vehicleidentification.h"
 
 namespace obd {
 
@@ -59,7 +50,7 @@ R guarded(const char* operation, R failed, F&& call)
 
 // A vehicle weight for the catalogue entries of power and torque, whose
 // captions do not depend on it.
-[[maybe_unused]] constexpr unsigned CATALOGUE_VEHICLE_WEIGHT = 1500;
+constexpr unsigned CATALOGUE_VEHICLE_WEIGHT = 1500;
 
 // Info types of the service 09 items.
 constexpr uint8_t INFO_VIN = 0x02;
@@ -134,12 +125,9 @@ std::vector<std::shared_ptr<ParameterDataModel>> EcuService::doFetchParameters()
             models.push_back(catalogueEntry(*parameter));
         }
     }
-#ifdef TORVANE_HAS_FUEL_CONSUMPTION
     if (auto fuel = FuelConsumptionFactory(ecu, ecu->ignitionType(), 0.0f, 0, 0.0f)) {
         models.push_back(catalogueEntry(*fuel));
     }
-#endif
-#ifdef TORVANE_HAS_COMPUTED_PARAMETERS
     BatteryVoltage voltage;
     models.push_back(catalogueEntry(voltage));
     EnginePower power(*ecu, CATALOGUE_VEHICLE_WEIGHT);
@@ -148,7 +136,6 @@ std::vector<std::shared_ptr<ParameterDataModel>> EcuService::doFetchParameters()
     models.push_back(catalogueEntry(torque));
     BoostPressure boost(*ecu);
     models.push_back(catalogueEntry(boost));
-#endif
     return models;
 }
 

@@ -1,11 +1,15 @@
 #include "sensorservice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
 
+#include "enginepower.h"
 #include "fetcher.h"
+#include "fuelconsumptionfactory.h"
 #include "parameterfactory.h"
+#include "torque.h"
 #include "tracelogger.h"
 
 namespace obd {
@@ -59,6 +63,12 @@ int truncateToInt(double value)
     return static_cast<int>(cut);
 }
 
+// The configured vehicle weight in kilograms; a negative setting counts as none.
+unsigned vehicleWeight(ITorvaneSettings& settings)
+{
+    return static_cast<unsigned>(std::max(0, settings.vehicleWeight()));
+}
+
 } // namespace
 
 SensorService::SensorService(const std::shared_ptr<IObdTorvane>& facade,
@@ -106,12 +116,27 @@ std::pair<int, int> SensorService::roundLimits(double minimum, double maximum)
     return {lo, hi};
 }
 
-std::shared_ptr<PowertrainParameter> SensorService::createParameter(IEcu& ecu, ParameterIdentifier::Id id)
+std::shared_ptr<PowertrainParameter> SensorService::createParameter(const std::shared_ptr<IEcu>& ecu,
+                                                                   ParameterIdentifier::Id id)
 {
+    // The vehicle settings are read afresh for every parameter, so a changed
+    // setting counts from the next request on.
     switch (id) {
+    case ParameterIdentifier::PID_FUEL_CONSUMPTION: {
+        if (!m_settings) {
+            return nullptr;
+        }
+        const IgnitionType ignition = m_settings->fuelTypeOverride() ? m_settings->ignitionType() : ecu->ignitionType();
+        return FuelConsumptionFactory(ecu, ignition, m_settings->fuelCorrectionFactor(),
+                                      m_settings->volumetricEfficiency(), m_settings->engineDisplacement());
+    }
+    case ParameterIdentifier::PID_ENGINE_POWER:
+        return m_settings ? std::make_shared<EnginePower>(*ecu, vehicleWeight(*m_settings)) : nullptr;
+    case ParameterIdentifier::PID_ENGINE_TORQUE:
+        return m_settings ? std::make_shared<Torque>(*ecu, vehicleWeight(*m_settings)) : nullptr;
     default: {
         ParameterFactory factory;
-        return factory.createParameter(ecu, id);
+        return factory.createParameter(*ecu, id);
     }
     }
 }
@@ -168,7 +193,7 @@ std::shared_ptr<ParameterDataModel> SensorService::doFetchParameter(ParameterIde
     if (!ecu) {
         return nullptr;
     }
-    auto parameter = createParameter(*ecu, id);
+    auto parameter = createParameter(ecu, id);
     if (!parameter) {
         LOG_ERROR << "No such parameter (" << static_cast<int>(id) << ")";
         return nullptr;
@@ -190,7 +215,7 @@ std::vector<std::shared_ptr<SensorDataModel>> SensorService::doFetchValues(Param
     if (!ecu) {
         return models;
     }
-    auto parameter = createParameter(*ecu, id);
+    auto parameter = createParameter(ecu, id);
     if (!parameter) {
         return models;
     }

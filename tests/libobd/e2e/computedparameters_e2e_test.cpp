@@ -49,8 +49,9 @@ public:
     {
         auto parameter = FuelConsumptionFactory(ecu(), ecu()->ignitionType(), correction, ve, litres);
         EXPECT_NE(parameter, nullptr);
-        if (parameter)
+        if (parameter) {
             EXPECT_EQ(parameter->update(proxy()), TR_SUCCESS);
+        }
         return parameter;
     }
 

@@ -84,15 +84,13 @@ TEST(FacadeEndToEnd, LiveDataOfThePetrolCarInBothUnitSystems)
 
     const auto pids = sensors->fetchSupportedPids();
     ASSERT_GE(pids.size(), 30u);
-    // The ECU offers the computed parameters beside its own PIDs.
-    for (int computed : {0xF4, 0xF5, 0xF6}) {
+    // The ECU offers the computed parameters beside its own PIDs: fuel
+    // consumption, battery voltage, engine power, torque and boost pressure.
+    for (int computed : {0xF0, 0xF4, 0xF5, 0xF6, 0xF7}) {
         EXPECT_NE(std::find(pids.begin(), pids.end(), computed), pids.end()) << computed;
     }
     for (ParameterIdentifier::Id pid : pids) {
         EXPECT_TRUE(sensors->isSupported(pid)) << pid;
-        if (pid >= ParameterIdentifier::PID_FUEL_CONSUMPTION) {
-            continue;
-        }
         auto parameter = sensors->fetchParameter(pid);
         if (pid == ParameterIdentifier::PID_MONITOR_STATUS_THIS_CYCLE) {
             // Monitor status of this drive cycle is read by the diagnostics,

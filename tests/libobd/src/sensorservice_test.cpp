@@ -166,6 +166,46 @@ TEST_F(SensorServiceTest, ImperialSamplesStartTheirOwnStatistics)
     EXPECT_EQ(models[0]->value->average, "31");
 }
 
+TEST_F(SensorServiceTest, ComputedParametersFollowTheVehicleSettingsOfEachRequest)
+{
+    // Speed, air flow and load: both the petrol (air flow) and the diesel
+    // estimate could serve the fuel consumption.
+    ecu->setSupportedIds(OBD_MODE_CURRENT_DATA, {0x04, 0x0D, 0x10});
+    ecu->setIgnitionType(IGNITION_SPARK);
+    facade->open();
+    LogCapture log;
+    auto firstRequest = [this](ParameterIdentifier::Id id) {
+        const size_t before = facade->proxy().exchanges().size();
+        service->fetchValues(id);
+        const auto exchanges = facade->proxy().exchanges();
+        return exchanges.size() > before ? exchanges[before].request : Bytes{};
+    };
+
+    // The ECU's own ignition type picks the petrol estimate.
+    EXPECT_EQ(firstRequest(ParameterIdentifier::PID_FUEL_CONSUMPTION), (Bytes{0x01, 0x0D, 0x10}));
+    // An override of the fuel type counts from the next request on.
+    facade->settings()->setIgnitionType(IGNITION_COMPRESSION);
+    EXPECT_EQ(firstRequest(ParameterIdentifier::PID_FUEL_CONSUMPTION), (Bytes{0x01, 0x0D, 0x10}));
+    facade->settings()->setFuelTypeOverride(true);
+    const Bytes diesel = firstRequest(ParameterIdentifier::PID_FUEL_CONSUMPTION);
+    ASSERT_FALSE(diesel.empty());
+    EXPECT_EQ(diesel[1], ParameterIdentifier::PID_AIR_FLOW_RATE);
+    auto parameter = service->fetchParameter(ParameterIdentifier::PID_FUEL_CONSUMPTION);
+    ASSERT_TRUE(parameter);
+    EXPECT_EQ(parameter->id, ParameterIdentifier::PID_FUEL_CONSUMPTION);
+
+    // Power and torque take the configured weight, never the factory's fallback.
+    for (auto id : {ParameterIdentifier::PID_ENGINE_POWER, ParameterIdentifier::PID_ENGINE_TORQUE,
+                    ParameterIdentifier::PID_BATTERY_VOLTAGE}) {
+        parameter = service->fetchParameter(id);
+        ASSERT_TRUE(parameter) << id;
+        EXPECT_EQ(parameter->id, id);
+        EXPECT_FALSE(parameter->sensors.empty()) << id;
+    }
+    EXPECT_EQ(log.count("EnginePower created without setting the vehicle weight"), 0);
+    EXPECT_EQ(log.count("Torque created without setting the vehicle weight"), 0);
+}
+
 TEST_F(SensorServiceTest, FailuresBelowAServiceCallDoNotReachTheCaller)
 {
     auto broken = std::make_shared<BrokenEcu>(0x7E9);
