@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -72,6 +73,17 @@ void startDebugLog(const std::string& path);
 void stopDebugLog();
 // The process-wide file logger of this deliverable.
 DebugLogger& debugLogger();
+
+// The debug stream of a source file: an output stream without a stream
+// buffer, so everything written to it is discarded. Each source file that
+// writes debug text keeps one of its own.
+class NullDebugStream : public std::ostream {
+public:
+    NullDebugStream()
+        : std::ostream(nullptr)
+    {
+    }
+};
 
 } // namespace vantrel
 

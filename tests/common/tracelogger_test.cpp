@@ -143,3 +143,13 @@ TEST(TraceLogger, FieldsBelowTenArePaddedYearIsNot)
     const std::regex padded(R"(^[1-9]\d*-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01]) ([01]\d|2[0-3]):[0-5]\d:[0-5]\d )");
     EXPECT_TRUE(std::regex_search(logger.lines[0], padded)) << logger.lines[0];
 }
+
+TEST(NullDebugStream, DiscardsEverythingWithoutFailingTheWriter)
+{
+    vantrel::NullDebugStream stream;
+    EXPECT_EQ(stream.rdbuf(), nullptr);
+    stream << "Using O2S ER-V as lambda source" << 42 << std::endl;
+    stream << "second line" << std::endl;
+    EXPECT_EQ(stream.rdbuf(), nullptr);
+    EXPECT_TRUE(stream.bad());
+}

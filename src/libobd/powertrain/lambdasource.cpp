@@ -4,15 +4,16 @@
 
 #include "computedsupport.h"
 #include "ecuaccess.h"
+#include "tracelogger.h"
 
 namespace obd {
 
 namespace {
 
-// Debug output of this file: a stream without a buffer, so nothing is written.
+// Debug output of this file; nothing written to it is kept.
 std::ostream& debugStream()
 {
-    static std::ostream stream(nullptr);
+    static vantrel::NullDebugStream stream;
     return stream;
 }
 

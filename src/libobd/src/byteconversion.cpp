@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 
 namespace obd {
@@ -93,6 +95,14 @@ int GetVehicleModelYear(const std::string& vin)
     const int index = static_cast<int>(found - CODES);
     const bool firstCycle = std::isdigit(static_cast<unsigned char>(vin[6])) != 0;
     return (firstCycle ? 1980 : 2010) + index;
+}
+
+std::string NumberToString(int value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic()); // a program-wide locale must not group digits
+    text << value;
+    return text.str();
 }
 
 } // namespace obd

@@ -23,6 +23,9 @@ std::string BytesToText(const ByteVector& bytes);
 uint16_t BytesToUint16(const ByteVector& bytes);
 uint32_t BytesToUint32(const ByteVector& bytes);
 
+// The number in plain decimal digits (no grouping, no padding).
+std::string NumberToString(int value);
+
 // Model year from the 10th character of a 17-character VIN; 0 when unknown.
 OBD_EXPORT int GetVehicleModelYear(const std::string& vin);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <iomanip>
+#include <ostream>
 #include <sstream>
 
 #include "boostpressure.h"
@@ -13,6 +14,7 @@
 #include "fueltrim.h"
 #include "gasconsumptionmaf.h"
 #include "gasconsumptionmap.h"
+#include "lambdasource.h"
 #include "monitorstatus.h"
 #include "oxygensensorspresent13.h"
 #include "oxygensensorspresent1d.h"
@@ -35,6 +37,13 @@ constexpr uint8_t ID_BOOST_PRESSURE = 0xF7;
 
 constexpr int LAST_BLOCK = 0xE0;
 constexpr int BLOCK_SIZE = 0x20;
+
+// Debug output of this file; nothing written to it is kept.
+std::ostream& debugStream()
+{
+    static vantrel::NullDebugStream stream;
+    return stream;
+}
 
 bool contains(const std::vector<uint8_t>& list, int id)
 {
@@ -148,13 +157,22 @@ bool Ecu::detectIgnitionType()
 void Ecu::addFuelConsumptionParameter()
 {
     if (FuelConsumption::isValid(*this)) {
+        debugStream() << "Fuel rate consumption" << std::endl;
         addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
     } else if (m_ignitionType == IGNITION_COMPRESSION) {
         if (DieselConsumption::isValid(*this)) {
+            debugStream() << "Diesel consumption" << std::endl;
+            LambdaSource::logSource(*this);
             addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
         }
     } else if (m_ignitionType == IGNITION_SPARK) {
-        if (GasConsumptionMaf::isValid(*this) || GasConsumptionMap::isValid(*this)) {
+        if (GasConsumptionMaf::isValid(*this)) {
+            debugStream() << "Gas (maf) consumption" << std::endl;
+            LambdaSource::logSource(*this);
+            addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
+        } else if (GasConsumptionMap::isValid(*this)) {
+            debugStream() << "Gas (map) consumption" << std::endl;
+            LambdaSource::logSource(*this);
             addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
         }
     }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <locale>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -214,6 +216,20 @@ TEST(ByteConversion, TextAndNumbers)
     } catch (const std::out_of_range& e) {
         EXPECT_STREQ(e.what(), "invalid vector subscript");
     }
+}
+
+TEST(ByteConversion, NumberToStringIsPlainDecimalWhateverTheProgramLocale)
+{
+    struct Grouping : std::numpunct<char> {
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Grouping));
+    EXPECT_EQ(NumberToString(1234567), "1234567");
+    EXPECT_EQ(NumberToString(-40), "-40");
+    EXPECT_EQ(NumberToString(0), "0");
+    EXPECT_EQ(NumberToString(std::numeric_limits<int>::min()), "-2147483648");
+    std::locale::global(previous);
 }
 
 TEST(ByteConversion, VehicleModelYear)
