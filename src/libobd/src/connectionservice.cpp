@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "iconnectionmanager.h"
+#include "serviceguard.h"
 #include "tracelogger.h"
 
 namespace obd {
@@ -77,16 +78,11 @@ std::shared_ptr<IConnectionService> create(const std::shared_ptr<IObdTorvane>& f
     if (auto service = instance.lock()) {
         return service;
     }
-    try {
-        auto service = std::make_shared<ConnectionService>(facade);
+    auto service = ServiceGuard("ConnectionService").make<ConnectionService>(facade);
+    if (service) {
         instance = service;
-        return service;
-    } catch (const std::exception& error) {
-        LOG_FATAL << "ConnectionService not created: " << error.what();
-    } catch (...) {
-        LOG_FATAL << "ConnectionService not created";
     }
-    return nullptr;
+    return service;
 }
 
 } // namespace ConnectionServiceBuilder

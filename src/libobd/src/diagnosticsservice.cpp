@@ -1,7 +1,6 @@
 #include "diagnosticsservice.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "fetcher.h"
 #include "monitorstatus.h"
@@ -9,12 +8,15 @@
 #include "monitortestresult.h"
 #include "oxygensensortestresult.h"
 #include "performancetracking.h"
-#include "tracelogger.h"
+#include "serviceguard.h"
 #include "vehicleoperationdata.h"
 
 namespace obd {
 
 namespace {
+
+// Logs what a call of the service throws and answers its empty result.
+constexpr ServiceGuard guarded("DiagnosticsService");
 
 // The ids 0x00, 0x20, ... 0xE0 only announce which further ids are supported.
 bool announcesSupportOnly(uint8_t id)
@@ -38,20 +40,6 @@ DiagnosticTestDataModel::Status testStatus(int itemStatus)
     default:
         return DiagnosticTestDataModel::NotCompleted;
     }
-}
-
-// Runs one slot; whatever it throws is logged and turned into the empty result.
-template <typename Result, typename Body>
-Result guarded(const char* slot, Result empty, Body body)
-{
-    try {
-        return body();
-    } catch (const std::exception& error) {
-        LOG_ERROR << "DiagnosticsService::" << slot << " failed: " << error.what();
-    } catch (...) {
-        LOG_ERROR << "DiagnosticsService::" << slot << " failed";
-    }
-    return empty;
 }
 
 template <typename Performance>
@@ -359,7 +347,7 @@ namespace DiagnosticsServiceBuilder {
 std::shared_ptr<IDiagnosticsService> create(const std::shared_ptr<IObdTorvane>& facade,
                                             std::shared_ptr<IConnectionService> connectionService)
 {
-    return std::make_shared<DiagnosticsService>(facade, std::move(connectionService));
+    return guarded.make<DiagnosticsService>(facade, std::move(connectionService));
 }
 
 } // namespace DiagnosticsServiceBuilder

@@ -1,7 +1,5 @@
 #include "ecuservice.h"
 
-#include <exception>
-
 #include "batteryvoltage.h"
 #include "boostpressure.h"
 #include "certificationitems.h"
@@ -9,44 +7,16 @@
 #include "fetcher.h"
 #include "fuelconsumptionfactory.h"
 #include "parameterfactory.h"
+#include "serviceguard.h"
 #include "torque.h"
-#include "tracelogger.h"
 #include "vehicleidentification.h"
 
 namespace obd {
 
-namespace EcuServiceBuilder {
-
-std::shared_ptr<IEcuService> create(const std::shared_ptr<IObdTorvane>& facade,
-                                    std::shared_ptr<IConnectionService> connectionService)
-{
-    try {
-        return std::make_shared<EcuService>(facade, std::move(connectionService));
-    } catch (const std::exception& error) {
-        LOG_FATAL << "EcuService not created: " << error.what();
-    } catch (...) {
-        LOG_FATAL << "EcuService not created";
-    }
-    return nullptr;
-}
-
-} // namespace EcuServiceBuilder
-
 namespace {
 
-// Runs one service call; an exception is logged and the call answers `failed`.
-template <typename R, typename F>
-R guarded(const char* operation, R failed, F&& call)
-{
-    try {
-        return call();
-    } catch (const std::exception& error) {
-        LOG_ERROR << "EcuService::" << operation << " failed: " << error.what();
-    } catch (...) {
-        LOG_ERROR << "EcuService::" << operation << " failed";
-    }
-    return failed;
-}
+// Logs what a call of the service throws and answers its empty result.
+constexpr ServiceGuard guarded("EcuService");
 
 // A vehicle weight for the catalogue entries of power and torque, whose
 // captions do not depend on it.
@@ -314,5 +284,17 @@ std::string EcuService::fetchMotorcycleCategoryTypeApproval()
             }
         });
 }
+
+// ---------------------------------------------------------------------------
+
+namespace EcuServiceBuilder {
+
+std::shared_ptr<IEcuService> create(const std::shared_ptr<IObdTorvane>& facade,
+                                    std::shared_ptr<IConnectionService> connectionService)
+{
+    return guarded.make<EcuService>(facade, std::move(connectionService));
+}
+
+} // namespace EcuServiceBuilder
 
 } // namespace obd

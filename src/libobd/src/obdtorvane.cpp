@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "serviceguard.h"
 #include "tracelogger.h"
 
 namespace obd {
@@ -60,14 +61,7 @@ namespace ObdTorvaneBuilder {
 
 std::shared_ptr<IObdTorvane> create(const std::shared_ptr<ISettings>& settings)
 {
-    try {
-        return std::make_shared<ObdTorvane>(settings);
-    } catch (const std::exception& error) {
-        LOG_FATAL << "ObdTorvane not created: " << error.what();
-    } catch (...) {
-        LOG_FATAL << "ObdTorvane not created";
-    }
-    return nullptr;
+    return ServiceGuard("ObdTorvane").make<ObdTorvane>(settings);
 }
 
 } // namespace ObdTorvaneBuilder

@@ -1,32 +1,16 @@
 #include "routineservice.h"
 
-#include <exception>
-
 #include "fetcher.h"
 #include "monitortestitem.h"
+#include "serviceguard.h"
 #include "testroutine.h"
-#include "tracelogger.h"
 
 namespace obd {
 
-namespace RoutineServiceBuilder {
-
-std::shared_ptr<IRoutineService> create(const std::shared_ptr<IObdTorvane>& facade,
-                                        std::shared_ptr<IConnectionService> connectionService)
-{
-    try {
-        return std::make_shared<RoutineService>(facade, std::move(connectionService));
-    } catch (const std::exception& error) {
-        LOG_FATAL << "RoutineService not created: " << error.what();
-    } catch (...) {
-        LOG_FATAL << "RoutineService not created";
-    }
-    return nullptr;
-}
-
-} // namespace RoutineServiceBuilder
-
 namespace {
+
+// Logs what a call of the service throws and answers its empty result.
+constexpr ServiceGuard guarded("RoutineService");
 
 struct RoutineText {
     int id;
@@ -85,8 +69,9 @@ const char* RoutineService::routineDescription(int testId)
 
 std::vector<std::shared_ptr<TestRoutineDataModel>> RoutineService::fetchTestRoutines()
 {
-    std::vector<std::shared_ptr<TestRoutineDataModel>> routines;
-    try {
+    using Routines = std::vector<std::shared_ptr<TestRoutineDataModel>>;
+    return guarded("fetchTestRoutines", Routines{}, [this] {
+        Routines routines;
         std::shared_ptr<IEcu> ecu = currentEcu();
         if (!ecu || !isConnected())
             return routines;
@@ -95,26 +80,14 @@ std::vector<std::shared_ptr<TestRoutineDataModel>> RoutineService::fetchTestRout
                 continue;
             routines.push_back(makeRecord(id, TestRoutine::UNKNOWN, std::string()));
         }
-    } catch (const std::exception& error) {
-        LOG_ERROR << "RoutineService::fetchTestRoutines failed: " << error.what();
-        routines.clear();
-    } catch (...) {
-        LOG_ERROR << "RoutineService::fetchTestRoutines failed";
-        routines.clear();
-    }
-    return routines;
+        return routines;
+    });
 }
 
 std::shared_ptr<TestRoutineDataModel> RoutineService::activateTestRoutine(int testId)
 {
-    try {
-        return activate(testId);
-    } catch (const std::exception& error) {
-        LOG_ERROR << "RoutineService::activateTestRoutine failed: " << error.what();
-    } catch (...) {
-        LOG_ERROR << "RoutineService::activateTestRoutine failed";
-    }
-    return nullptr;
+    return guarded("activateTestRoutine", std::shared_ptr<TestRoutineDataModel>{},
+                   [this, testId] { return activate(testId); });
 }
 
 std::shared_ptr<TestRoutineDataModel> RoutineService::activate(int testId)
@@ -143,5 +116,17 @@ std::shared_ptr<TestRoutineDataModel> RoutineService::activate(int testId)
         return makeRecord(testId, TestRoutine::FAILED, NackToString(routine->nack()));
     return makeRecord(testId, TestRoutine::UNKNOWN, std::string());
 }
+
+// ---------------------------------------------------------------------------
+
+namespace RoutineServiceBuilder {
+
+std::shared_ptr<IRoutineService> create(const std::shared_ptr<IObdTorvane>& facade,
+                                        std::shared_ptr<IConnectionService> connectionService)
+{
+    return guarded.make<RoutineService>(facade, std::move(connectionService));
+}
+
+} // namespace RoutineServiceBuilder
 
 } // namespace obd

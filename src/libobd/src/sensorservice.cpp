@@ -2,50 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
 
 #include "enginepower.h"
 #include "fetcher.h"
 #include "fuelconsumptionfactory.h"
 #include "parameterfactory.h"
+#include "serviceguard.h"
 #include "torque.h"
 #include "tracelogger.h"
 
 namespace obd {
 
-namespace SensorServiceBuilder {
-
-std::shared_ptr<ISensorService> create(const std::shared_ptr<IObdTorvane>& facade,
-                                       std::shared_ptr<IConnectionService> connectionService)
-{
-    try {
-        return std::make_shared<SensorService>(facade, std::move(connectionService));
-    } catch (const std::exception& error) {
-        LOG_FATAL << "SensorService not created: " << error.what();
-    } catch (...) {
-        LOG_FATAL << "SensorService not created";
-    }
-    return nullptr;
-}
-
-} // namespace SensorServiceBuilder
-
 namespace {
 
-// Runs one service call; an exception is logged and the call answers `failed`.
-template <typename R, typename F>
-R guarded(const char* operation, R failed, F&& call)
-{
-    try {
-        return call();
-    } catch (const std::exception& error) {
-        LOG_ERROR << "SensorService::" << operation << " failed: " << error.what();
-    } catch (...) {
-        LOG_ERROR << "SensorService::" << operation << " failed";
-    }
-    return failed;
-}
+// Logs what a call of the service throws and answers its empty result.
+constexpr ServiceGuard guarded("SensorService");
 
 // A double cut toward zero, held within the int range.
 int truncateToInt(double value)
@@ -250,5 +222,17 @@ std::vector<std::shared_ptr<SensorDataModel>> SensorService::doFetchValues(Param
     }
     return models;
 }
+
+// ---------------------------------------------------------------------------
+
+namespace SensorServiceBuilder {
+
+std::shared_ptr<ISensorService> create(const std::shared_ptr<IObdTorvane>& facade,
+                                       std::shared_ptr<IConnectionService> connectionService)
+{
+    return guarded.make<SensorService>(facade, std::move(connectionService));
+}
+
+} // namespace SensorServiceBuilder
 
 } // namespace obd

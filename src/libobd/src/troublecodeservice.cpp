@@ -1,6 +1,5 @@
 #include "troublecodeservice.h"
 
-#include <exception>
 #include <set>
 #include <utility>
 
@@ -14,42 +13,15 @@
 #include "mildistance.h"
 #include "monitorstatus.h"
 #include "parameterfactory.h"
+#include "serviceguard.h"
 #include "tracelogger.h"
 
 namespace obd {
 
-namespace TroubleCodeServiceBuilder {
-
-std::shared_ptr<ITroubleCodeService> create(const std::shared_ptr<IObdTorvane>& facade,
-                                            std::shared_ptr<IConnectionService> connectionService)
-{
-    try {
-        return std::make_shared<TroubleCodeService>(facade, std::move(connectionService));
-    } catch (const std::exception& error) {
-        LOG_FATAL << "TroubleCodeService not created: " << error.what();
-    } catch (...) {
-        LOG_FATAL << "TroubleCodeService not created";
-    }
-    return nullptr;
-}
-
-} // namespace TroubleCodeServiceBuilder
-
 namespace {
 
-// Runs one service call; an exception is logged and the call answers `failed`.
-template <typename R, typename F>
-R guarded(const char* operation, R failed, F&& call)
-{
-    try {
-        return call();
-    } catch (const std::exception& error) {
-        LOG_ERROR << "TroubleCodeService::" << operation << " failed: " << error.what();
-    } catch (...) {
-        LOG_ERROR << "TroubleCodeService::" << operation << " failed";
-    }
-    return failed;
-}
+// Logs what a call of the service throws and answers its empty result.
+constexpr ServiceGuard guarded("TroubleCodeService");
 
 void setOk(bool* ok, bool value)
 {
@@ -315,5 +287,17 @@ std::shared_ptr<SensorDataModel> TroubleCodeService::fetchRequest(const std::sha
     return std::make_shared<SensorDataModel>(infos[0]->uid(), infos[0]->description(), infos[0]->unit(system), value,
                                              nullptr);
 }
+
+// ---------------------------------------------------------------------------
+
+namespace TroubleCodeServiceBuilder {
+
+std::shared_ptr<ITroubleCodeService> create(const std::shared_ptr<IObdTorvane>& facade,
+                                            std::shared_ptr<IConnectionService> connectionService)
+{
+    return guarded.make<TroubleCodeService>(facade, std::move(connectionService));
+}
+
+} // namespace TroubleCodeServiceBuilder
 
 } // namespace obd

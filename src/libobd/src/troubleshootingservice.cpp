@@ -1,35 +1,22 @@
 #include "troubleshootingservice.h"
 
 #include <ctime>
-#include <exception>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 #include "byteconversion.h"
 #include "consolequery.h"
 #include "fetcher.h"
+#include "serviceguard.h"
 #include "tracelogger.h"
 
 namespace obd {
 
-namespace TroubleshootingServiceBuilder {
-
-std::shared_ptr<ITroubleshootingService> create(const std::shared_ptr<IObdTorvane>& facade,
-                                                std::shared_ptr<IConnectionService> connectionService)
-{
-    try {
-        return std::make_shared<TroubleshootingService>(facade, std::move(connectionService));
-    } catch (const std::exception& error) {
-        LOG_FATAL << "TroubleshootingService not created: " << error.what();
-    } catch (...) {
-        LOG_FATAL << "TroubleshootingService not created";
-    }
-    return nullptr;
-}
-
-} // namespace TroubleshootingServiceBuilder
-
 namespace {
+
+// Logs what a call of the service throws and answers its empty result.
+constexpr ServiceGuard guarded("TroubleshootingService");
 
 std::string clockText()
 {
@@ -69,15 +56,14 @@ TroubleshootingService::~TroubleshootingService()
 
 std::string TroubleshootingService::sendMessage(const std::string& command, int32_t timeoutMs)
 {
-    try {
+    const auto response = guarded("sendMessage", std::optional<std::string>(), [&]() -> std::optional<std::string> {
         auto query = std::make_shared<ConsoleQuery>(command, timeoutMs);
         if (Fetcher<ConsoleQuery>(query).fetch())
             return query->response();
-    } catch (const std::exception& error) {
-        LOG_ERROR << "TroubleshootingService::sendMessage failed: " << error.what();
-    } catch (...) {
-        LOG_ERROR << "TroubleshootingService::sendMessage failed";
-    }
+        return std::nullopt;
+    });
+    if (response)
+        return *response;
     LOG_ERROR << "Failed to query request: " << command;
     return std::string();
 }
@@ -120,5 +106,17 @@ void TroubleshootingService::logChunk(const std::vector<uint8_t>& data, int dire
     auto entry = std::make_shared<MessageDataModel>(clockText(), direction, BytesToText(kept));
     notify(&ITroubleshootingServiceObserver::onLogEntryAdded, entry);
 }
+
+// ---------------------------------------------------------------------------
+
+namespace TroubleshootingServiceBuilder {
+
+std::shared_ptr<ITroubleshootingService> create(const std::shared_ptr<IObdTorvane>& facade,
+                                                std::shared_ptr<IConnectionService> connectionService)
+{
+    return guarded.make<TroubleshootingService>(facade, std::move(connectionService));
+}
+
+} // namespace TroubleshootingServiceBuilder
 
 } // namespace obd
