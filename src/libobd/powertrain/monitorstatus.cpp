@@ -50,6 +50,31 @@ bool IsStatusBitSet(uint32_t word, uint32_t bit)
     return bit < 32 && ((word >> bit) & 1u) != 0;
 }
 
+bool IsMonitorTestAvailable(const uint32_t* word, const MonitorStatus::MonitorTestInfo* rows, std::size_t count,
+                            ReadinessMonitorTest test)
+{
+    const auto* row = FindMonitorTest(rows, count, test);
+    return word != nullptr && row != nullptr && IsStatusBitSet(*word, row->availableBit);
+}
+
+bool IsMonitorTestComplete(const uint32_t* word, const MonitorStatus::MonitorTestInfo* rows, std::size_t count,
+                           ReadinessMonitorTest test)
+{
+    if (!IsMonitorTestAvailable(word, rows, count, test)) {
+        return false;
+    }
+    return !IsStatusBitSet(*word, FindMonitorTest(rows, count, test)->completeBit);
+}
+
+int StoreStatusWord(std::map<unsigned int, uint32_t>& words, const IEcu& ecu, const std::vector<uint8_t>& payload)
+{
+    if (payload.size() < 4) {
+        return -1;
+    }
+    words[ecu.id()] = BytesToUint32(payload);
+    return 4;
+}
+
 MonitorStatus::MonitorStatus(IEcu const& ecu)
     : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
     , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_MONITOR_STATUS, 0), CAPTION, false))
@@ -102,27 +127,17 @@ IgnitionType MonitorStatus::getIgnitionType(IEcu const& ecu) const
 
 bool MonitorStatus::isTestAvailable(IEcu const& ecu, ReadinessMonitorTest test) const
 {
-    const auto* word = FindEcuValue(m_values, ecu);
-    const auto* row = FindMonitorTest(TEST_INFO_ARRAY, TEST_INFO_ARRAY_SIZE, test);
-    return word != nullptr && row != nullptr && IsStatusBitSet(*word, row->availableBit);
+    return IsMonitorTestAvailable(FindEcuValue(m_values, ecu), TEST_INFO_ARRAY, TEST_INFO_ARRAY_SIZE, test);
 }
 
 bool MonitorStatus::isTestComplete(IEcu const& ecu, ReadinessMonitorTest test) const
 {
-    if (!isTestAvailable(ecu, test)) {
-        return false;
-    }
-    const auto* row = FindMonitorTest(TEST_INFO_ARRAY, TEST_INFO_ARRAY_SIZE, test);
-    return !IsStatusBitSet(*FindEcuValue(m_values, ecu), row->completeBit);
+    return IsMonitorTestComplete(FindEcuValue(m_values, ecu), TEST_INFO_ARRAY, TEST_INFO_ARRAY_SIZE, test);
 }
 
 int MonitorStatus::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload)
 {
-    if (payload.size() < 4) {
-        return -1;
-    }
-    m_values[ecu->id()] = BytesToUint32(payload);
-    return 4;
+    return StoreStatusWord(m_values, *ecu, payload);
 }
 
 } // namespace obd

@@ -62,4 +62,18 @@ const MonitorStatus::MonitorTestInfo* FindMonitorTest(const MonitorStatus::Monit
 // Bit `bit` (0 = least significant) of a status word.
 bool IsStatusBitSet(uint32_t word, uint32_t bit);
 
+// The readiness queries of the monitor-status PIDs over an ECU's status word
+// (nullptr when that ECU has not answered) and a table of monitor rows: the
+// test's available bit; available and its not-completed bit clear. Both false
+// without a word or without a row for the test.
+bool IsMonitorTestAvailable(const uint32_t* word, const MonitorStatus::MonitorTestInfo* rows, std::size_t count,
+                            ReadinessMonitorTest test);
+bool IsMonitorTestComplete(const uint32_t* word, const MonitorStatus::MonitorTestInfo* rows, std::size_t count,
+                           ReadinessMonitorTest test);
+
+// Keeps the first four payload bytes as the ECU's status word (byte A in bits
+// 31 to 24), replacing an earlier one; returns 4, or -1 without storing for a
+// payload of fewer than four bytes.
+int StoreStatusWord(std::map<unsigned int, uint32_t>& words, const IEcu& ecu, const std::vector<uint8_t>& payload);
+
 } // namespace obd

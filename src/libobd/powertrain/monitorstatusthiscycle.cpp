@@ -1,6 +1,5 @@
 #include "monitorstatusthiscycle.h"
 
-#include "byteconversion.h"
 #include "ecuaccess.h"
 #include "findecuvalue.h"
 
@@ -74,27 +73,17 @@ IgnitionType MonitorStatusThisCycle::getIgnitionType(IEcu const& ecu) const
 
 bool MonitorStatusThisCycle::isTestAvailable(IEcu const& ecu, ReadinessMonitorTest test) const
 {
-    const auto* word = FindEcuValue(m_values, ecu);
-    const auto* row = FindMonitorTest(TEST_INFO_ARRAY, TEST_INFO_ARRAY_SIZE, test);
-    return word != nullptr && row != nullptr && IsStatusBitSet(*word, row->availableBit);
+    return IsMonitorTestAvailable(FindEcuValue(m_values, ecu), TEST_INFO_ARRAY, TEST_INFO_ARRAY_SIZE, test);
 }
 
 bool MonitorStatusThisCycle::isTestComplete(IEcu const& ecu, ReadinessMonitorTest test) const
 {
-    if (!isTestAvailable(ecu, test)) {
-        return false;
-    }
-    const auto* row = FindMonitorTest(TEST_INFO_ARRAY, TEST_INFO_ARRAY_SIZE, test);
-    return !IsStatusBitSet(*FindEcuValue(m_values, ecu), row->completeBit);
+    return IsMonitorTestComplete(FindEcuValue(m_values, ecu), TEST_INFO_ARRAY, TEST_INFO_ARRAY_SIZE, test);
 }
 
 int MonitorStatusThisCycle::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload)
 {
-    if (payload.size() < 4) {
-        return -1;
-    }
-    m_values[ecu->id()] = BytesToUint32(payload);
-    return 4;
+    return StoreStatusWord(m_values, *ecu, payload);
 }
 
 } // namespace obd

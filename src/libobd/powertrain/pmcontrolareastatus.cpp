@@ -1,5 +1,8 @@
 #include "pmcontrolareastatus.h"
 
+#include "controlareastatus.h"
+#include "findecuvalue.h"
+
 namespace obd {
 
 namespace {
@@ -34,14 +37,9 @@ int PmControlAreaStatus::fromPayload(const std::shared_ptr<IEcu>& ecu, const std
 {
     if (payload.empty())
         return -1;
-    // The lowest of bits 0-3 that is set names the area; without any of them
-    // the earlier status stays.
-    for (int bit = 0; bit < 4; ++bit) {
-        if (payload[0] & (1u << bit)) {
-            m_status[ecu->id()] = bit + 1;
-            break;
-        }
-    }
+    // Without any of bits 0-3 the earlier status stays.
+    if (const int status = ControlAreaStatusOf(payload[0]))
+        m_status[ecu->id()] = status;
     return 1;
 }
 
@@ -52,24 +50,13 @@ std::vector<std::shared_ptr<SensorValue>> PmControlAreaStatus::values(const IEcu
 
 int PmControlAreaStatus::status(const IEcu& ecu) const
 {
-    auto it = m_status.find(ecu.id());
-    return it == m_status.end() ? 0 : it->second;
+    const int32_t* status = FindEcuValue(m_status, ecu);
+    return status == nullptr ? 0 : *status;
 }
 
 std::string PmControlAreaStatus::statusText(int status)
 {
-    switch (status) {
-    case 1:
-        return "Inside control area";
-    case 2:
-        return "Outside control area";
-    case 3:
-        return "Inside NTE carve-out area";
-    case 4:
-        return "NTE deficiency";
-    default:
-        return "NA";
-    }
+    return ControlAreaStatusText(status);
 }
 
 } // namespace obd
