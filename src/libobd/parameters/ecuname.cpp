@@ -103,6 +103,17 @@ std::string withoutNul(Iterator begin, Iterator end)
     return text;
 }
 
+// The text kept for that ECU; empty, with an ERROR line, when there is none.
+std::string keptText(const std::map<uint32_t, std::string>& texts, IEcu const& ecu)
+{
+    auto it = texts.find(ecu.id());
+    if (it == texts.end()) {
+        LOG_ERROR << "invalid ECU id " << ecu.id();
+        return {};
+    }
+    return it->second;
+}
+
 } // namespace
 
 EcuName::EcuName() = default;
@@ -186,22 +197,12 @@ bool EcuName::fromSaeSystem(uint32_t ecuId, const std::vector<uint8_t>& answer)
 
 std::string EcuName::ecuAcronym(IEcu const& ecu)
 {
-    auto it = m_acronyms.find(ecu.id());
-    if (it == m_acronyms.end()) {
-        LOG_ERROR << "invalid ECU id " << ecu.id();
-        return {};
-    }
-    return it->second;
+    return keptText(m_acronyms, ecu);
 }
 
 std::string EcuName::description(IEcu const& ecu)
 {
-    auto it = m_names.find(ecu.id());
-    if (it == m_names.end()) {
-        LOG_ERROR << "invalid ECU id " << ecu.id();
-        return {};
-    }
-    return it->second;
+    return keptText(m_names, ecu);
 }
 
 std::string EcuName::fullDescription(IEcu const& ecu)

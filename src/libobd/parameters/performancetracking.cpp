@@ -94,10 +94,19 @@ bool decodeCan(const std::vector<uint8_t>& answer, CounterMap<Counter>& counters
 }
 
 // Frames of 49, info type, message number and two counters, each frame
-// followed by a checksum byte when checksumLength is 1.
+// followed by a checksum byte when checksumLength is 1; -1 when the answer
+// fits neither framing.
 template <typename Counter>
-void decodeSae(const std::vector<uint8_t>& answer, int checksumLength, CounterMap<Counter>& counters)
+bool decodeSae(const std::vector<uint8_t>& answer, int checksumLength, CounterMap<Counter>& counters)
 {
+    if (answer.size() < 7) {
+        LOG_ERROR << "Invalid number of data bytes: " << answer.size();
+        return false;
+    }
+    if (checksumLength < 0) {
+        LOG_ERROR << "Invalid data received";
+        return false;
+    }
     const std::size_t frameSize = 7 + static_cast<std::size_t>(checksumLength);
     const std::size_t frames = answer.size() / frameSize;
     for (std::size_t k = 0; k < frames; ++k) {
@@ -111,6 +120,20 @@ void decodeSae(const std::vector<uint8_t>& answer, int checksumLength, CounterMa
             counters[static_cast<Counter>(2 * k + 1)] = second;
         }
     }
+    return true;
+}
+
+// Decodes into a fresh set of counters, kept for the ECU only when the
+// decoder accepts the answer.
+template <typename Counter, typename Decode>
+bool keep(PerEcu<Counter>& all, unsigned ecuId, Decode decode)
+{
+    CounterMap<Counter> counters;
+    if (!decode(counters)) {
+        return false;
+    }
+    all[ecuId] = std::move(counters);
+    return true;
 }
 
 template <typename Counter>
@@ -174,29 +197,14 @@ bool PerformanceTrackingSpark::fromBytes(const std::shared_ptr<IEcu>& ecu, const
 
 bool PerformanceTrackingSpark::fromCanSystem(unsigned ecuId, const std::vector<uint8_t>& answer)
 {
-    CounterMap<Counter> counters;
-    if (!decodeCan(answer, counters)) {
-        return false;
-    }
-    m_counters[ecuId] = std::move(counters);
-    return true;
+    return keep(m_counters, ecuId, [&](CounterMap<Counter>& counters) { return decodeCan(answer, counters); });
 }
 
 bool PerformanceTrackingSpark::fromSaeSystem(unsigned ecuId, const std::vector<uint8_t>& answer)
 {
-    if (answer.size() < 7) {
-        LOG_ERROR << "Invalid number of data bytes: " << answer.size();
-        return false;
-    }
     const int checksumLength = findSaeChecksumLength(answer);
-    if (checksumLength < 0) {
-        LOG_ERROR << "Invalid data received";
-        return false;
-    }
-    CounterMap<Counter> counters;
-    decodeSae(answer, checksumLength, counters);
-    m_counters[ecuId] = std::move(counters);
-    return true;
+    return keep(m_counters, ecuId,
+                [&](CounterMap<Counter>& counters) { return decodeSae(answer, checksumLength, counters); });
 }
 
 std::vector<PerformanceTrackingSpark::Counter> PerformanceTrackingSpark::supportedCounters(IEcu const& ecu) const
@@ -240,29 +248,14 @@ bool PerformanceTrackingCompression::fromBytes(const std::shared_ptr<IEcu>& ecu,
 
 bool PerformanceTrackingCompression::fromCanSystem(unsigned ecuId, const std::vector<uint8_t>& answer)
 {
-    CounterMap<Counter> counters;
-    if (!decodeCan(answer, counters)) {
-        return false;
-    }
-    m_counters[ecuId] = std::move(counters);
-    return true;
+    return keep(m_counters, ecuId, [&](CounterMap<Counter>& counters) { return decodeCan(answer, counters); });
 }
 
 bool PerformanceTrackingCompression::fromSaeSystem(unsigned ecuId, const std::vector<uint8_t>& answer)
 {
-    if (answer.size() < 7) {
-        LOG_ERROR << "Invalid number of data bytes: " << answer.size();
-        return false;
-    }
     const int checksumLength = findSaeChecksumLength(answer);
-    if (checksumLength < 0) {
-        LOG_ERROR << "Invalid data received";
-        return false;
-    }
-    CounterMap<Counter> counters;
-    decodeSae(answer, checksumLength, counters);
-    m_counters[ecuId] = std::move(counters);
-    return true;
+    return keep(m_counters, ecuId,
+                [&](CounterMap<Counter>& counters) { return decodeSae(answer, checksumLength, counters); });
 }
 
 std::vector<PerformanceTrackingCompression::Counter>

@@ -57,6 +57,35 @@ Iterator at(const std::vector<uint8_t>& bytes, std::size_t offset)
     return bytes.begin() + static_cast<std::ptrdiff_t>(offset);
 }
 
+// CAN: 49 xx, the item count, then items of `length` bytes, each made a text
+// by `text`; the list replaces the ECU's entry in `all`. An item the answer
+// announces but does not hold is logged and skipped (the offset stays, so
+// every later item logs too). False, with nothing stored, when the answer
+// cannot hold a single item.
+template <typename Text>
+bool keepCanItems(std::map<uint32_t, std::vector<std::string>>& all, uint32_t ecuId,
+                  const std::vector<uint8_t>& answer, std::size_t length, Text text)
+{
+    const std::size_t n = answer.size();
+    if (n < CAN_TEXT_BEGIN + length) {
+        LOG_FATAL << "Invalid number of data bytes: " << n;
+        return false;
+    }
+    const std::size_t count = answer[2];
+    std::vector<std::string> items;
+    std::size_t offset = CAN_TEXT_BEGIN;
+    for (std::size_t item = 0; item < count; ++item) {
+        if (offset + length > n) {
+            LOG_FATAL << "Invalid number of data bytes: " << n;
+            continue;
+        }
+        items.push_back(text(at(answer, offset), at(answer, offset + length)));
+        offset += length;
+    }
+    all[ecuId] = std::move(items);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -263,25 +292,7 @@ bool CalibrationIds::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vect
 
 bool CalibrationIds::fromCanSystem(uint32_t ecuId, const std::vector<uint8_t>& answer)
 {
-    const std::size_t n = answer.size();
-    if (n < CAN_TEXT_BEGIN + CALID_LENGTH) {
-        LOG_FATAL << "Invalid number of data bytes: " << n;
-        return false;
-    }
-    const std::size_t count = answer[2];
-    std::vector<std::string> ids;
-    std::size_t offset = CAN_TEXT_BEGIN;
-    for (std::size_t item = 0; item < count; ++item) {
-        if (offset + CALID_LENGTH > n) {
-            // An item the answer announces but does not hold.
-            LOG_FATAL << "Invalid number of data bytes: " << n;
-            continue;
-        }
-        ids.push_back(WithoutNulToText(at(answer, offset), at(answer, offset + CALID_LENGTH)));
-        offset += CALID_LENGTH;
-    }
-    m_calibrationIds[ecuId] = ids;
-    return true;
+    return keepCanItems(m_calibrationIds, ecuId, answer, CALID_LENGTH, WithoutNulToText);
 }
 
 bool CalibrationIds::fromSaeSystem(uint32_t ecuId, const std::vector<uint8_t>& answer)
@@ -368,24 +379,8 @@ bool CalibrationVerificationNumbers::fromBytes(const std::shared_ptr<IEcu>& ecu,
 
 bool CalibrationVerificationNumbers::fromCanSystem(uint32_t ecuId, const std::vector<uint8_t>& answer)
 {
-    const std::size_t n = answer.size();
-    if (n < CAN_TEXT_BEGIN + CVN_LENGTH) {
-        LOG_FATAL << "Invalid number of data bytes: " << n;
-        return false;
-    }
-    const std::size_t count = answer[2];
-    std::vector<std::string> numbers;
-    std::size_t offset = CAN_TEXT_BEGIN;
-    for (std::size_t item = 0; item < count; ++item) {
-        if (offset + CVN_LENGTH > n) {
-            LOG_FATAL << "Invalid number of data bytes: " << n;
-            continue;
-        }
-        numbers.push_back(parsePayload(std::vector<uint8_t>(at(answer, offset), at(answer, offset + CVN_LENGTH))));
-        offset += CVN_LENGTH;
-    }
-    m_verificationNumbers[ecuId] = numbers;
-    return true;
+    return keepCanItems(m_verificationNumbers, ecuId, answer, CVN_LENGTH,
+                        [this](Iterator begin, Iterator end) { return parsePayload(std::vector<uint8_t>(begin, end)); });
 }
 
 bool CalibrationVerificationNumbers::fromSaeSystem(uint32_t ecuId, const std::vector<uint8_t>& answer)

@@ -62,24 +62,28 @@ std::string captionOf(const Caption (&table)[N], unsigned item)
     return "NA";
 }
 
-// Decodes an answer of 49, info type, item count, then 32-bit big-endian
-// values into one text per item. Null, with an ERROR line, when the ECU is
-// not on CAN or the length is not the expected one.
 template <typename Item>
-std::shared_ptr<std::map<Item, std::string, EnumOrder<Item>>> decode(const std::shared_ptr<IEcu>& ecu,
-                                                    const std::vector<uint8_t>& answer, const char* infoType,
-                                                    std::size_t length,
-                                                    const std::function<std::string(Item, uint32_t)>& text)
+using ItemTexts = std::map<Item, std::string, EnumOrder<Item>>;
+template <typename Item>
+using PerEcu = std::map<uint32_t, std::shared_ptr<ItemTexts<Item>>>;
+
+// Decodes an answer of 49, info type, item count, then 32-bit big-endian
+// values into one text per item, which replace the ECU's earlier ones. False,
+// with an ERROR line and nothing changed, when the ECU is not on CAN or the
+// length is not the expected one.
+template <typename Item>
+bool decode(PerEcu<Item>& all, const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer,
+            const char* infoType, std::size_t length, const std::function<std::string(Item, uint32_t)>& text)
 {
     if (!IsCanTransport(ecu->transportProtocol())) {
         LOG_ERROR << "Non-CAN messages for " << infoType << " not supported";
-        return nullptr;
+        return false;
     }
     if (answer.size() != length) {
         LOG_ERROR << "Invalid number of data bytes: " << answer.size();
-        return nullptr;
+        return false;
     }
-    auto items = std::make_shared<std::map<Item, std::string, EnumOrder<Item>>>();
+    auto items = std::make_shared<ItemTexts<Item>>();
     const std::size_t count = (answer.size() - 3) / 4;
     for (std::size_t i = 0; i < count; ++i) {
         const auto first = answer.begin() + static_cast<std::ptrdiff_t>(3 + 4 * i);
@@ -87,12 +91,12 @@ std::shared_ptr<std::map<Item, std::string, EnumOrder<Item>>> decode(const std::
         const auto item = static_cast<Item>(i);
         (*items)[item] = text(item, number);
     }
-    return items;
+    all[ecu->id()] = std::move(items);
+    return true;
 }
 
 template <typename Item>
-std::string valueOf(const std::map<uint32_t, std::shared_ptr<std::map<Item, std::string, EnumOrder<Item>>>>& all,
-                    const std::shared_ptr<IEcu>& ecu, Item item)
+std::string valueOf(const PerEcu<Item>& all, const std::shared_ptr<IEcu>& ecu, Item item)
 {
     auto it = all.find(ecu->id());
     if (it == all.end()) {
@@ -136,13 +140,8 @@ std::string VodEngineRunIdleTime::unit(Item item)
 
 bool VodEngineRunIdleTime::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
 {
-    auto items = decode<Item>(ecu, answer, "0x16", 35,
-                              [](Item item, uint32_t n) { return std::to_string(n) + " " + unit(item); });
-    if (!items) {
-        return false;
-    }
-    m_items[ecu->id()] = items;
-    return true;
+    return decode<Item>(m_items, ecu, answer, "0x16", 35,
+                        [](Item item, uint32_t n) { return std::to_string(n) + " " + unit(item); });
 }
 
 std::string VodEngineRunIdleTime::description(Item item) const
@@ -172,17 +171,12 @@ std::vector<uint8_t> VodDistanceFuelUsed::getSignature() const
 
 bool VodDistanceFuelUsed::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
 {
-    auto items = decode<Item>(ecu, answer, "0x17", 19, [](Item item, uint32_t n) {
+    return decode<Item>(m_items, ecu, answer, "0x17", 19, [](Item item, uint32_t n) {
         if (item <= TotalDistanceTraveledLifetime) {
             return FormatFixed(n * 0.1, 1) + " km";
         }
         return FormatFixed(n * 0.01, 2) + " l";
     });
-    if (!items) {
-        return false;
-    }
-    m_items[ecu->id()] = items;
-    return true;
 }
 
 std::string VodDistanceFuelUsed::description(Item item) const
@@ -212,17 +206,12 @@ std::vector<uint8_t> VodPkeEoe::getSignature() const
 
 bool VodPkeEoe::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
 {
-    auto items = decode<Item>(ecu, answer, "0x18", 19, [](Item item, uint32_t n) {
+    return decode<Item>(m_items, ecu, answer, "0x18", 19, [](Item item, uint32_t n) {
         if (item <= PositiveKineticEnergyLifetime) {
             return std::to_string(n) + " km/hr2";
         }
         return FormatFixed(n * 0.1, 1) + " kWh";
     });
-    if (!items) {
-        return false;
-    }
-    m_items[ecu->id()] = items;
-    return true;
 }
 
 std::string VodPkeEoe::description(Item item) const
@@ -252,13 +241,7 @@ std::vector<uint8_t> VodPsa::getSignature() const
 
 bool VodPsa::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
 {
-    auto items = decode<Item>(ecu, answer, "0x19", 27,
-                              [](Item, uint32_t n) { return std::to_string(n) + " sec"; });
-    if (!items) {
-        return false;
-    }
-    m_items[ecu->id()] = items;
-    return true;
+    return decode<Item>(m_items, ecu, answer, "0x19", 27, [](Item, uint32_t n) { return std::to_string(n) + " sec"; });
 }
 
 std::string VodPsa::description(Item item) const
