@@ -48,16 +48,13 @@ std::vector<std::shared_ptr<SensorInfo const>> AuxiliaryIo::sensorInfo(const IEc
 
 int AuxiliaryIo::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    const uint8_t b = payload[1];
     // Bits 0-3 of B are switches (state 1 clear, 2 set); bits 4-7 the gear.
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0] & 0x1F, [&](std::size_t i) -> int32_t {
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) -> int32_t {
+        const uint8_t b = payload[1];
         if (i == GEAR)
             return b >> 4;
         return (b & (1u << i)) ? 2 : 1;
     });
-    return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> AuxiliaryIo::values(const IEcu& ecu, UnitSystem)

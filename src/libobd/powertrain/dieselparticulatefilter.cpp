@@ -30,30 +30,19 @@ std::vector<std::shared_ptr<SensorInfo const>> DieselParticulateFilter::sensorIn
 
 int DieselParticulateFilter::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) {
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
         const uint16_t raw = multivalue::word(payload, 1 + 2 * i);
         // The delta pressure is a signed (two's complement) reading.
         const double counts = i == 0 ? static_cast<double>(static_cast<int16_t>(raw)) : static_cast<double>(raw);
         return counts * 0.01;
     });
-    return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> DieselParticulateFilter::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    const ParameterIdentifier::Id id = pid();
     const int precision = multivalue::isImperial(unitSystem) ? 3 : 2;
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(id, i), pressure(ecu, i, unitSystem),
-                                                                precision);
-    });
-    return result;
+    return multivalue::numericValues<double>(m_records.find(ecu), pid(), precision,
+                                             [&](int i) { return pressure(ecu, i, unitSystem); });
 }
 
 double DieselParticulateFilter::pressure(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const

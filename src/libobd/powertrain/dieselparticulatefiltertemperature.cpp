@@ -42,26 +42,15 @@ std::vector<std::shared_ptr<SensorInfo const>> DieselParticulateFilterTemperatur
 int DieselParticulateFilterTemperature::fromPayload(const std::shared_ptr<IEcu>& ecu,
                                                     const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) {
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
         return static_cast<double>(multivalue::word(payload, 1 + 2 * i)) * 0.1 - 40.0;
     });
-    return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> DieselParticulateFilterTemperature::values(const IEcu& ecu,
                                                                                      UnitSystem unitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i),
-                                                                multivalue::temperature(record, i, unitSystem), 1);
-    });
-    return result;
+    return multivalue::temperatureValues(m_records.find(ecu), PID, unitSystem, 1);
 }
 
 double DieselParticulateFilterTemperature::inletTemperatureBank1(const IEcu& ecu, UnitSystem unitSystem) const

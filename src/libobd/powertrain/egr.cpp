@@ -46,27 +46,17 @@ std::vector<std::shared_ptr<SensorInfo const>> Egr::sensorInfo(const IEcu&)
 
 int Egr::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) {
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
         const uint8_t x = payload[1 + i];
         if (isError(i))
             return static_cast<double>((x - 128) * 100) * 0.0078125;
         return multivalue::percent(x);
     });
-    return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> Egr::values(const IEcu& ecu, UnitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), multivalue::flagged(record, i), 1);
-    });
-    return result;
+    return multivalue::storedValues(m_records.find(ecu), PID, 1);
 }
 
 double Egr::commandedEgrA(const IEcu& ecu) const

@@ -33,24 +33,13 @@ std::vector<std::shared_ptr<SensorInfo const>> EngineCoolantTemperature2::sensor
 
 int EngineCoolantTemperature2::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0],
-                              [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) - 40; });
-    return static_cast<int>(PAYLOAD_LENGTH);
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH,
+                                     [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) - 40; });
 }
 
 std::vector<std::shared_ptr<SensorValue>> EngineCoolantTemperature2::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<int>::buildObject(Pid2Uid(PID, i),
-                                                             multivalue::temperature(record, i, unitSystem), 0);
-    });
-    return result;
+    return multivalue::temperatureValues(m_records.find(ecu), PID, unitSystem, 0);
 }
 
 int EngineCoolantTemperature2::temperatureSensor1(const IEcu& ecu, UnitSystem unitSystem) const

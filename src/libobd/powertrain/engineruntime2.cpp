@@ -42,11 +42,8 @@ std::vector<std::shared_ptr<SensorInfo const>> EngineRuntime2::sensorInfo(const 
 
 int EngineRuntime2::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0],
-                              [&](std::size_t i) { return multivalue::dword(payload, 1 + 4 * i); });
-    return static_cast<int>(PAYLOAD_LENGTH);
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH,
+                                     [&](std::size_t i) { return multivalue::dword(payload, 1 + 4 * i); });
 }
 
 std::vector<std::shared_ptr<SensorValue>> EngineRuntime2::values(const IEcu& ecu, UnitSystem)

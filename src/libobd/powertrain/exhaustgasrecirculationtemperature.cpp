@@ -39,37 +39,19 @@ int ExhaustGasRecirculationTemperature::fromPayload(const std::shared_ptr<IEcu>&
 {
     if (payload.size() < PAYLOAD_LENGTH)
         return -1;
-    Record& record = m_records.obtain(*ecu);
-    const uint8_t a = payload[0];
-    for (std::size_t i = 0; i < 4; ++i) {
-        const int32_t raw = payload[1 + i];
-        record[i].supported = false;
-        // Bits 0-3 name the standard range, bits 4-7 the wide range of the
-        // same byte; the wide range wins when both are set.
-        if (a & (0x01u << i)) {
-            record[i].supported = true;
-            record[i].value = raw - 40;
-        }
-        if (a & (0x10u << i)) {
-            record[i].supported = true;
-            record[i].value = raw * 4 - 40;
-        }
-    }
+    // Bits 0-3 name the standard range (1 °C per bit), bits 4-7 the wide
+    // range (4 °C per bit) of the same byte.
+    multivalue::decodeDualRange(
+        m_records.obtain(*ecu), payload[0],
+        [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) - 40; },
+        [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) * 4 - 40; });
     return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> ExhaustGasRecirculationTemperature::values(const IEcu& ecu,
                                                                                      UnitSystem unitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<int>::buildObject(Pid2Uid(PID, i),
-                                                             multivalue::temperature(record, i, unitSystem), 0);
-    });
-    return result;
+    return multivalue::temperatureValues(m_records.find(ecu), PID, unitSystem, 0);
 }
 
 int ExhaustGasRecirculationTemperature::temperatureBank1Sensor1(const IEcu& ecu, UnitSystem unitSystem) const

@@ -36,26 +36,16 @@ std::vector<std::shared_ptr<SensorInfo const>> ExhaustPressure::sensorInfo(const
 
 int ExhaustPressure::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) {
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
         return static_cast<double>(multivalue::word(payload, 1 + 2 * i)) * 0.01;
     });
-    return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> ExhaustPressure::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
     const int precision = multivalue::isImperial(unitSystem) ? 3 : 2;
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), pressure(ecu, i, unitSystem),
-                                                                precision);
-    });
-    return result;
+    return multivalue::numericValues<double>(m_records.find(ecu), PID, precision,
+                                             [&](int i) { return pressure(ecu, i, unitSystem); });
 }
 
 double ExhaustPressure::pressure(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const

@@ -166,6 +166,64 @@ void appendSupported(SensorValues& out, const std::array<SubValue<T>, N>& record
     }
 }
 
+// Sub-values that each have a standard-range bit (bit i) and a wide-range bit
+// (bit N + i): clears every flag, then flags each sub-value that either bit
+// names, with the value `standard(i)`, or `wide(i)` when its wide-range bit is
+// set (the wide range wins when both are).
+template <typename T, std::size_t N, typename Standard, typename Wide>
+void decodeDualRange(std::array<SubValue<T>, N>& record, uint8_t supportBits, Standard standard, Wide wide)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        record[i].supported = false;
+        if (supportBits & (1u << i)) {
+            record[i].supported = true;
+            record[i].value = standard(i);
+        }
+        if (supportBits & (1u << (N + i))) {
+            record[i].supported = true;
+            record[i].value = wide(i);
+        }
+    }
+}
+
+// The decoding of a multi-value PID whose sub-value i is governed by bit i of
+// byte A: a payload shorter than `length` gives -1 and changes nothing;
+// otherwise the ECU's record (made by its first such payload) is refilled by
+// decodeFlagged from byte A and `decode`, and the result is `length`.
+template <typename T, std::size_t N, typename Decode>
+int decodePayload(EcuRecords<std::array<SubValue<T>, N>>& records, const IEcu& ecu,
+                  const std::vector<uint8_t>& payload, std::size_t length, Decode decode)
+{
+    if (payload.size() < length)
+        return -1;
+    decodeFlagged(records.obtain(ecu), payload[0], decode);
+    return static_cast<int>(length);
+}
+
+// The values of a multi-value PID: for each sub-value that the ECU's record
+// flags as supported, in sub-value order, a ConcreateNumericSensorValue<V> with
+// the uid Pid2Uid(pid, i), the value `valueOf(i)` and the precision; empty
+// when the ECU has no record.
+template <typename V, typename T, std::size_t N, typename ValueOf>
+SensorValues numericValues(const std::array<SubValue<T>, N>* record, ParameterIdentifier::Id pid, int precision,
+                           ValueOf valueOf)
+{
+    SensorValues result;
+    if (record != nullptr) {
+        appendSupported(result, *record, [&](int i) {
+            return ConcreateNumericSensorValue<V>::buildObject(Pid2Uid(pid, i), valueOf(i), precision);
+        });
+    }
+    return result;
+}
+
+// The values of a multi-value PID that shows its sub-values as they are stored.
+template <typename T, std::size_t N>
+SensorValues storedValues(const std::array<SubValue<T>, N>* record, ParameterIdentifier::Id pid, int precision)
+{
+    return numericValues<T>(record, pid, precision, [&](int i) { return flagged(record, i); });
+}
+
 
 // A temperature sub-value in whole degrees: °C, or °F rounded to the nearest
 // degree; 0 when there is no record or the ECU does not report it.
@@ -186,6 +244,14 @@ double temperature(const std::array<SubValue<double>, N>* record, std::size_t in
         return 0.0;
     const double celsius = (*record)[index].value;
     return isImperial(unitSystem) ? toFahrenheit(celsius) : celsius;
+}
+
+// The values of a temperature PID: each supported sub-value in °C or °F.
+template <typename T, std::size_t N>
+SensorValues temperatureValues(const std::array<SubValue<T>, N>* record, ParameterIdentifier::Id pid,
+                               UnitSystem unitSystem, int precision)
+{
+    return numericValues<T>(record, pid, precision, [&](int i) { return temperature(record, i, unitSystem); });
 }
 
 // Display ranges of the temperature sub-values: one byte (−40 to 215 °C) and

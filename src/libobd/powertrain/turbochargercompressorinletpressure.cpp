@@ -40,38 +40,21 @@ int TurbochargerCompressorInletPressure::fromPayload(const std::shared_ptr<IEcu>
 {
     if (payload.size() < PAYLOAD_LENGTH)
         return -1;
-    Record& record = m_records.obtain(*ecu);
-    const uint8_t a = payload[0];
-    for (std::size_t i = 0; i < 2; ++i) {
-        const uint32_t raw = payload[1 + i];
-        record[i].supported = false;
-        // Bits 0 and 1 name the normal range, bits 2 and 3 the wide range,
-        // which wins when both are set.
-        if (a & (0x01u << i)) {
-            record[i].supported = true;
-            record[i].value = raw;
-        }
-        if (a & (0x04u << i)) {
-            record[i].supported = true;
-            record[i].value = raw << 3;
-        }
-    }
+    // Bits 0 and 1 name the normal range (1 kPa per bit), bits 2 and 3 the
+    // wide range (8 kPa per bit) of the same byte.
+    multivalue::decodeDualRange(
+        m_records.obtain(*ecu), payload[0],
+        [&](std::size_t i) { return static_cast<uint32_t>(payload[1 + i]); },
+        [&](std::size_t i) { return static_cast<uint32_t>(payload[1 + i]) << 3; });
     return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> TurbochargerCompressorInletPressure::values(const IEcu& ecu,
                                                                                       UnitSystem unitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
     const int precision = multivalue::isImperial(unitSystem) ? 1 : 0;
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), pressure(ecu, i, unitSystem),
-                                                                precision);
-    });
-    return result;
+    return multivalue::numericValues<double>(m_records.find(ecu), PID, precision,
+                                             [&](int i) { return pressure(ecu, i, unitSystem); });
 }
 
 double TurbochargerCompressorInletPressure::pressure(const IEcu& ecu, std::size_t index,

@@ -34,25 +34,14 @@ std::vector<std::shared_ptr<SensorInfo const>> TurbochargerRpm::sensorInfo(const
 
 int TurbochargerRpm::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) {
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
         return static_cast<uint32_t>(multivalue::word(payload, 1 + 2 * i)) * 10u;
     });
-    return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> TurbochargerRpm::values(const IEcu& ecu, UnitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<unsigned int>::buildObject(Pid2Uid(PID, i),
-                                                                      multivalue::flagged(record, i), 0);
-    });
-    return result;
+    return multivalue::storedValues(m_records.find(ecu), PID, 0);
 }
 
 unsigned TurbochargerRpm::rpmA(const IEcu& ecu) const

@@ -27,9 +27,7 @@ std::vector<std::shared_ptr<SensorInfo const>> TurbochargerTemperature::sensorIn
 
 int TurbochargerTemperature::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0], [&](std::size_t i) -> int32_t {
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) -> int32_t {
         if (i < 2)
             return static_cast<int32_t>(payload[1 + i]) - 40;
         // The turbine temperatures come at 0.1 °C per bit; whole degrees are
@@ -37,21 +35,11 @@ int TurbochargerTemperature::fromPayload(const std::shared_ptr<IEcu>& ecu, const
         const uint16_t raw = multivalue::word(payload, 3 + 2 * (i - 2));
         return static_cast<int32_t>(raw / 10) - 40;
     });
-    return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> TurbochargerTemperature::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    const ParameterIdentifier::Id id = pid();
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<int>::buildObject(Pid2Uid(id, i),
-                                                             multivalue::temperature(record, i, unitSystem), 0);
-    });
-    return result;
+    return multivalue::temperatureValues(m_records.find(ecu), pid(), unitSystem, 0);
 }
 
 int TurbochargerTemperature::compressorInletTemperature(const IEcu& ecu, UnitSystem unitSystem) const

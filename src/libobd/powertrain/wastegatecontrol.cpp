@@ -35,23 +35,13 @@ std::vector<std::shared_ptr<SensorInfo const>> WastegateControl::sensorInfo(cons
 
 int WastegateControl::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
-        return -1;
-    multivalue::decodeFlagged(m_records.obtain(*ecu), payload[0],
-                              [&](std::size_t i) { return multivalue::percent(payload[1 + i]); });
-    return static_cast<int>(PAYLOAD_LENGTH);
+    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH,
+                                     [&](std::size_t i) { return multivalue::percent(payload[1 + i]); });
 }
 
 std::vector<std::shared_ptr<SensorValue>> WastegateControl::values(const IEcu& ecu, UnitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const Record* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    multivalue::appendSupported(result, *record, [&](int i) {
-        return ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, i), multivalue::flagged(record, i), 1);
-    });
-    return result;
+    return multivalue::storedValues(m_records.find(ecu), PID, 1);
 }
 
 double WastegateControl::commandedPositionA(const IEcu& ecu) const
