@@ -5,6 +5,7 @@
 #include "libobd.h"
 #include "makesensorinfo.h"
 #include "numericsensorvalue.h"
+#include "samplefeed.h"
 
 namespace obd {
 
@@ -35,20 +36,16 @@ bool BoostPressure::isValid(IEcu const& ecu)
 
 TransactionResult BoostPressure::update(const std::shared_ptr<IObdProxy>& proxy)
 {
-    const std::vector<std::shared_ptr<IEcu>> ecus = proxy->ecus();
+    const SampleFeed samples(s_data, s_lock, proxy->ecus());
     const auto barometricPid = static_cast<uint8_t>(m_barometric.pid());
     bool anyBarometric = false;
-    for (const auto& ecu : ecus) {
+    for (const auto& ecu : samples.ecus()) {
         anyBarometric = anyBarometric || ecu->isSupported(OBD_MODE_CURRENT_DATA, barometricPid, 0);
     }
+    samples.prepare();
     bool askBarometric = false;
     {
         std::lock_guard lock(s_lock);
-        for (const auto& ecu : ecus) {
-            auto& entry = s_data[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<BoostPressureData>();
-        }
         const uint32_t now = GetTickMs();
         if (anyBarometric && (!s_barometricAsked || now - s_lastBarometric > BAROMETRIC_INTERVAL_MS)) {
             // Stamped before the request, so a failed one waits its turn too.
@@ -57,26 +54,15 @@ TransactionResult BoostPressure::update(const std::shared_ptr<IObdProxy>& proxy)
             askBarometric = true;
         }
     }
-    if (askBarometric && m_barometric.update(proxy) == TR_SUCCESS) {
-        std::lock_guard lock(s_lock);
-        for (const auto& ecu : ecus) {
-            auto& entry = s_data[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<BoostPressureData>();
-            entry->setBarometricPressure(m_barometric.pressure(*ecu, UNIT_SYSTEM_METRIC));
-        }
-    }
+    if (askBarometric && m_barometric.update(proxy) == TR_SUCCESS)
+        samples.forEach([this](BoostPressureData& d, const IEcu& e) {
+            d.setBarometricPressure(m_barometric.pressure(e, UNIT_SYSTEM_METRIC));
+        });
     const TransactionResult result = m_manifold.update(proxy);
-    if (result == TR_SUCCESS) {
-        const uint32_t tick = GetTickMs();
-        std::lock_guard lock(s_lock);
-        for (const auto& ecu : ecus) {
-            auto& entry = s_data[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<BoostPressureData>();
-            entry->setManifoldPressure(tick, m_manifold.pressure(*ecu, UNIT_SYSTEM_METRIC));
-        }
-    }
+    if (result == TR_SUCCESS)
+        samples.feed([this](BoostPressureData& d, uint32_t t, const IEcu& e) {
+            d.setManifoldPressure(t, m_manifold.pressure(e, UNIT_SYSTEM_METRIC));
+        });
     return result;
 }
 
@@ -127,11 +113,8 @@ int BoostPressure::fromPayload(std::shared_ptr<IEcu> const&, std::vector<uint8_t
 
 double BoostPressure::pressure(IEcu const& ecu, UnitSystem unitSystem) const
 {
-    std::lock_guard lock(s_lock);
-    auto it = s_data.find(ecu.id());
-    if (it == s_data.end())
-        return 0.0;
-    return convert(it->second->average(), unitSystem);
+    return convert(ReadSampleSet(s_data, s_lock, ecu, [](const BoostPressureData& d) { return d.average(); }),
+                   unitSystem);
 }
 
 double BoostPressure::convert(double kPa, UnitSystem unitSystem) const

@@ -67,6 +67,14 @@ int DecodeCombined(const std::vector<PowertrainParameter*>& members, const std::
     return total;
 }
 
+bool DecodeCombinedAnswer(PowertrainParameter& parameter, const std::shared_ptr<IEcu>& ecu,
+                          const std::vector<uint8_t>& answer)
+{
+    if (answer.size() < 2)
+        return false;
+    return PayloadAccess::decode(parameter, ecu, std::vector<uint8_t>(answer.begin() + 1, answer.end())) >= 0;
+}
+
 bool IsCanEcu(const IEcu& ecu)
 {
     const TransportProtocol protocol = const_cast<IEcu&>(ecu).transportProtocol();

@@ -46,6 +46,12 @@ TransactionResult RunCombinedRequest(ObdParameter& parameter, const std::shared_
 int DecodeCombined(const std::vector<PowertrainParameter*>& members, const std::shared_ptr<IEcu>& ecu,
                    const std::vector<uint8_t>& payload);
 
+// The fromBytes of a combined answer: drops the service byte (0x41) and hands
+// the rest to the parameter's own fromPayload; false when nothing follows the
+// service byte or the rest does not decode.
+bool DecodeCombinedAnswer(PowertrainParameter& parameter, const std::shared_ptr<IEcu>& ecu,
+                          const std::vector<uint8_t>& answer);
+
 // True when the ECU talks CAN (11 or 29-bit identifiers).
 bool IsCanEcu(const IEcu& ecu);
 

@@ -1,8 +1,10 @@
 #include "dieselconsumption.h"
 
 #include "computedsupport.h"
+#include "findecuvalue.h"
 #include "libobd.h"
 #include "numericsensorvalue.h"
+#include "samplefeed.h"
 
 namespace obd {
 
@@ -48,45 +50,24 @@ TransactionResult DieselConsumption::update(const std::shared_ptr<IObdProxy>& pr
 
 TransactionResult DieselConsumption::sample(const std::shared_ptr<IObdProxy>& proxy)
 {
-    std::vector<std::shared_ptr<IEcu>> ecus;
-    for (const auto& ecu : proxy->ecus()) {
-        if (isValid(*ecu))
-            ecus.push_back(ecu);
-    }
-    // Each input is stamped and handed to the ECUs' sample sets under the lock.
-    auto feed = [&ecus](auto add) {
-        const uint32_t tick = GetTickMs();
-        std::lock_guard lock(sLock);
-        for (const auto& ecu : ecus) {
-            auto& entry = sData[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<DieselConsumptionData>();
-            add(*entry, tick, *ecu);
-        }
-    };
-    {
-        std::lock_guard lock(sLock);
-        for (const auto& ecu : ecus) {
-            auto& entry = sData[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<DieselConsumptionData>();
-        }
-    }
+    const SampleFeed samples(sData, sLock, EcusWhere(*proxy, isValid));
+    samples.prepare();
     const TransactionResult maf = m_airFlow.update(proxy);
     if (maf == TR_SUCCESS)
-        feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) {
+        samples.feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) {
             d.addMaf(t, m_airFlow.airFlowRate(e, UNIT_SYSTEM_METRIC));
         });
     const TransactionResult speed = m_speed.update(proxy);
     if (speed == TR_SUCCESS)
-        feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) {
+        samples.feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) {
             d.addSpeed(t, m_speed.speed(e, UNIT_SYSTEM_METRIC));
         });
     const TransactionResult load = m_load.update(proxy);
     if (load == TR_SUCCESS)
-        feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) { d.addLoad(t, m_load.load(e)); });
+        samples.feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) { d.addLoad(t, m_load.load(e)); });
     if (m_lambda && m_lambda->update(proxy) == TR_SUCCESS)
-        feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
+        samples.feed(
+            [this](DieselConsumptionData& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
     return maf == TR_SUCCESS && speed == TR_SUCCESS && load == TR_SUCCESS ? TR_SUCCESS : TR_FAILURE;
 }
 
@@ -114,9 +95,7 @@ std::vector<uint8_t> DieselConsumption::getSignature() const
 
 bool DieselConsumption::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
 {
-    if (answer.size() < 2)
-        return false;
-    return fromPayload(ecu, std::vector<uint8_t>(answer.begin() + 1, answer.end())) >= 0;
+    return DecodeCombinedAnswer(*this, ecu, answer);
 }
 
 int DieselConsumption::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload)
@@ -156,16 +135,10 @@ std::vector<std::shared_ptr<SensorValue>> DieselConsumption::values(IEcu const& 
 
 double DieselConsumption::consumption(IEcu const& ecu, UnitSystem unitSystem) const
 {
-    double value = 0.0;
-    auto result = m_results.find(ecu.id());
-    if (result != m_results.end()) {
-        value = result->second;
-    } else {
-        std::lock_guard lock(sLock);
-        auto entry = sData.find(ecu.id());
-        if (entry != sData.end())
-            value = entry->second->average() * m_correctionFactor;
-    }
+    const double* result = FindEcuValue(m_results, ecu);
+    const double value = result != nullptr ? *result : ReadSampleSet(sData, sLock, ecu, [this](const auto& samples) {
+        return samples.average() * m_correctionFactor;
+    });
     return ConvertConsumption(value, unitSystem);
 }
 

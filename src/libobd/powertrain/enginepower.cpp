@@ -4,6 +4,7 @@
 #include "libobd.h"
 #include "makesensorinfo.h"
 #include "numericsensorvalue.h"
+#include "samplefeed.h"
 
 namespace obd {
 
@@ -26,26 +27,14 @@ EnginePower::~EnginePower() = default;
 
 TransactionResult EnginePower::update(const std::shared_ptr<IObdProxy>& proxy)
 {
-    const std::vector<std::shared_ptr<IEcu>> ecus = proxy->ecus();
-    {
-        std::lock_guard lock(s_lock);
-        for (const auto& ecu : ecus) {
-            auto& entry = s_data[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<EnginePowerData>(static_cast<double>(m_vehicleWeight));
-        }
-    }
+    const SampleFeed samples(s_data, s_lock, proxy->ecus(),
+                             [this] { return std::make_shared<EnginePowerData>(static_cast<double>(m_vehicleWeight)); });
+    samples.prepare();
     const TransactionResult result = m_speed.update(proxy);
-    if (result == TR_SUCCESS) {
-        const uint32_t tick = GetTickMs();
-        std::lock_guard lock(s_lock);
-        for (const auto& ecu : ecus) {
-            auto& entry = s_data[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<EnginePowerData>(static_cast<double>(m_vehicleWeight));
-            entry->setSpeed(tick, m_speed.speed(*ecu, UNIT_SYSTEM_METRIC));
-        }
-    }
+    if (result == TR_SUCCESS)
+        samples.feed([this](EnginePowerData& d, uint32_t t, const IEcu& e) {
+            d.setSpeed(t, m_speed.speed(e, UNIT_SYSTEM_METRIC));
+        });
     return result;
 }
 
@@ -91,11 +80,8 @@ int EnginePower::fromPayload(std::shared_ptr<IEcu> const&, std::vector<uint8_t> 
 
 double EnginePower::power(IEcu const& ecu, UnitSystem unitSystem) const
 {
-    std::lock_guard lock(s_lock);
-    auto it = s_data.find(ecu.id());
-    if (it == s_data.end())
-        return 0.0;
-    return convert(it->second->average(), unitSystem);
+    return convert(ReadSampleSet(s_data, s_lock, ecu, [](const EnginePowerData& d) { return d.average(); }),
+                   unitSystem);
 }
 
 double EnginePower::convert(double kW, UnitSystem unitSystem) const

@@ -38,9 +38,7 @@ std::vector<uint8_t> FuelConsumption::getSignature() const
 
 bool FuelConsumption::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
 {
-    if (answer.size() < 2)
-        return false;
-    return fromPayload(ecu, std::vector<uint8_t>(answer.begin() + 1, answer.end())) >= 0;
+    return DecodeCombinedAnswer(*this, ecu, answer);
 }
 
 int FuelConsumption::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload)

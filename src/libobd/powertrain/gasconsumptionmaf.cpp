@@ -1,8 +1,10 @@
 #include "gasconsumptionmaf.h"
 
 #include "computedsupport.h"
+#include "findecuvalue.h"
 #include "libobd.h"
 #include "numericsensorvalue.h"
+#include "samplefeed.h"
 
 namespace obd {
 
@@ -46,40 +48,19 @@ TransactionResult GasConsumptionMaf::update(const std::shared_ptr<IObdProxy>& pr
 
 TransactionResult GasConsumptionMaf::sample(const std::shared_ptr<IObdProxy>& proxy)
 {
-    std::vector<std::shared_ptr<IEcu>> ecus;
-    for (const auto& ecu : proxy->ecus()) {
-        if (isValid(*ecu))
-            ecus.push_back(ecu);
-    }
-    // Each input is stamped and handed to the ECUs' sample sets under the lock.
-    auto feed = [&ecus](auto add) {
-        const uint32_t tick = GetTickMs();
-        std::lock_guard lock(sLock);
-        for (const auto& ecu : ecus) {
-            auto& entry = sData[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<GasConsumptionDataMaf>();
-            add(*entry, tick, *ecu);
-        }
-    };
-    {
-        std::lock_guard lock(sLock);
-        for (const auto& ecu : ecus) {
-            auto& entry = sData[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<GasConsumptionDataMaf>();
-        }
-    }
+    const SampleFeed samples(sData, sLock, EcusWhere(*proxy, isValid));
+    samples.prepare();
     const TransactionResult maf = m_airFlow.update(proxy);
     if (maf == TR_SUCCESS)
-        feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
+        samples.feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
             d.addMaf(t, m_airFlow.airFlowRate(e, UNIT_SYSTEM_METRIC));
         });
     if (m_lambda && m_lambda->update(proxy) == TR_SUCCESS)
-        feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
+        samples.feed(
+            [this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
     const TransactionResult speed = m_speed.update(proxy);
     if (speed == TR_SUCCESS)
-        feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
+        samples.feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
             d.addSpeed(t, m_speed.speed(e, UNIT_SYSTEM_METRIC));
         });
     return maf == TR_SUCCESS && speed == TR_SUCCESS ? TR_SUCCESS : TR_FAILURE;
@@ -108,9 +89,7 @@ std::vector<uint8_t> GasConsumptionMaf::getSignature() const
 
 bool GasConsumptionMaf::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
 {
-    if (answer.size() < 2)
-        return false;
-    return fromPayload(ecu, std::vector<uint8_t>(answer.begin() + 1, answer.end())) >= 0;
+    return DecodeCombinedAnswer(*this, ecu, answer);
 }
 
 int GasConsumptionMaf::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload)
@@ -150,16 +129,10 @@ std::vector<std::shared_ptr<SensorValue>> GasConsumptionMaf::values(IEcu const& 
 
 double GasConsumptionMaf::consumption(IEcu const& ecu, UnitSystem unitSystem) const
 {
-    double value = 0.0;
-    auto result = m_results.find(ecu.id());
-    if (result != m_results.end()) {
-        value = result->second;
-    } else {
-        std::lock_guard lock(sLock);
-        auto entry = sData.find(ecu.id());
-        if (entry != sData.end())
-            value = entry->second->average() * m_correctionFactor;
-    }
+    const double* result = FindEcuValue(m_results, ecu);
+    const double value = result != nullptr ? *result : ReadSampleSet(sData, sLock, ecu, [this](const auto& samples) {
+        return samples.average() * m_correctionFactor;
+    });
     return ConvertConsumption(value, unitSystem);
 }
 

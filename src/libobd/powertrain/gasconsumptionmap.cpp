@@ -3,6 +3,7 @@
 #include "computedsupport.h"
 #include "libobd.h"
 #include "numericsensorvalue.h"
+#include "samplefeed.h"
 
 namespace obd {
 
@@ -54,54 +55,38 @@ void GasConsumptionMap::setEngineDisplacement(double litres)
 
 TransactionResult GasConsumptionMap::update(const std::shared_ptr<IObdProxy>& proxy)
 {
-    std::vector<std::shared_ptr<IEcu>> ecus;
-    for (const auto& ecu : proxy->ecus()) {
-        if (isValid(*ecu))
-            ecus.push_back(ecu);
-    }
-    {
-        std::lock_guard lock(sLock);
-        for (const auto& ecu : ecus) {
-            auto& entry = sData[ecu->id()];
-            if (!entry) {
-                entry = std::make_shared<GasConsumptionDataMap>(m_volumetricEfficiency, m_engineDisplacement);
-            } else if (m_settingsChanged) {
-                entry->setVolumetricEfficiency(m_volumetricEfficiency);
-                entry->setEngineDisplacement(m_engineDisplacement);
-            }
+    const SampleFeed samples(sData, sLock, EcusWhere(*proxy, isValid), [this] {
+        return std::make_shared<GasConsumptionDataMap>(m_volumetricEfficiency, m_engineDisplacement);
+    });
+    // New sample sets start with the settings; the others take them when they changed.
+    samples.forEach([this](GasConsumptionDataMap& d, const IEcu&) {
+        if (m_settingsChanged) {
+            d.setVolumetricEfficiency(m_volumetricEfficiency);
+            d.setEngineDisplacement(m_engineDisplacement);
         }
-    }
+    });
     m_settingsChanged = false;
-    auto feed = [this, &ecus](auto add) {
-        const uint32_t tick = GetTickMs();
-        std::lock_guard lock(sLock);
-        for (const auto& ecu : ecus) {
-            auto& entry = sData[ecu->id()];
-            if (!entry)
-                entry = std::make_shared<GasConsumptionDataMap>(m_volumetricEfficiency, m_engineDisplacement);
-            add(*entry, tick, *ecu);
-        }
-    };
     const TransactionResult pressure = m_pressure.update(proxy);
     if (pressure == TR_SUCCESS)
-        feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
+        samples.feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
             d.addPressure(t, m_pressure.pressure(e, UNIT_SYSTEM_METRIC));
         });
     const TransactionResult temperature = m_temperature.update(proxy);
     if (temperature == TR_SUCCESS)
-        feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
+        samples.feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
             d.addTemperature(t, m_temperature.temperature(e, UNIT_SYSTEM_METRIC));
         });
     if (m_lambda && m_lambda->update(proxy) == TR_SUCCESS)
-        feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
+        samples.feed(
+            [this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
     const TransactionResult speed = m_speed.update(proxy);
     if (speed == TR_SUCCESS)
-        feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
+        samples.feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
             d.addSpeed(t, m_speed.speed(e, UNIT_SYSTEM_METRIC));
         });
     const TransactionResult rpm = m_rpm.update(proxy);
     if (rpm == TR_SUCCESS)
-        feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) { d.addRpm(t, m_rpm.engineRpm(e)); });
+        samples.feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) { d.addRpm(t, m_rpm.engineRpm(e)); });
     const bool ok = pressure == TR_SUCCESS && temperature == TR_SUCCESS && speed == TR_SUCCESS && rpm == TR_SUCCESS;
     return ok ? TR_SUCCESS : TR_FAILURE;
 }
@@ -156,14 +141,8 @@ std::vector<std::shared_ptr<SensorValue>> GasConsumptionMap::values(IEcu const& 
 
 double GasConsumptionMap::consumption(IEcu const& ecu, UnitSystem unitSystem) const
 {
-    double value = 0.0;
-    {
-        std::lock_guard lock(sLock);
-        auto entry = sData.find(ecu.id());
-        if (entry == sData.end())
-            return 0.0;
-        value = entry->second->average() * m_correctionFactor;
-    }
+    const double value = ReadSampleSet(sData, sLock, ecu,
+                                       [this](const auto& samples) { return samples.average() * m_correctionFactor; });
     return ConvertConsumption(value, unitSystem);
 }
 

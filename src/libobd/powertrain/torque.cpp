@@ -6,19 +6,12 @@
 #include "libobd.h"
 #include "makesensorinfo.h"
 #include "numericsensorvalue.h"
+#include "samplefeed.h"
 
 namespace obd {
 
 namespace {
 constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_ENGINE_TORQUE;
-
-std::shared_ptr<TorqueData>& entryOf(unsigned id)
-{
-    auto& entry = Torque::s_data[id];
-    if (!entry)
-        entry = std::make_shared<TorqueData>();
-    return entry;
-}
 } // namespace
 
 std::map<unsigned, std::shared_ptr<TorqueData>> Torque::s_data;
@@ -36,30 +29,22 @@ Torque::~Torque() = default;
 
 TransactionResult Torque::update(const std::shared_ptr<IObdProxy>& proxy)
 {
-    const std::vector<std::shared_ptr<IEcu>> ecus = proxy->ecus();
-    {
-        std::lock_guard lock(s_lock);
-        for (const auto& ecu : ecus)
-            entryOf(ecu->id());
-    }
+    const SampleFeed samples(s_data, s_lock, proxy->ecus());
+    samples.prepare();
     const TransactionResult rpmResult = m_rpm.update(proxy);
-    if (rpmResult == TR_SUCCESS) {
-        const uint32_t tick = GetTickMs();
-        std::lock_guard lock(s_lock);
-        for (const auto& ecu : ecus)
-            entryOf(ecu->id())->addRpm(tick, m_rpm.engineRpm(*ecu));
-    }
+    if (rpmResult == TR_SUCCESS)
+        samples.feed([this](TorqueData& d, uint32_t t, const IEcu& e) { d.addRpm(t, m_rpm.engineRpm(e)); });
     const TransactionResult powerResult = m_power.update(proxy);
     if (powerResult == TR_SUCCESS) {
         const uint32_t tick = GetTickMs();
         // The powers are read before this class's lock is taken, so the two
         // class-wide locks are never held together.
         std::vector<std::pair<unsigned, double>> powers;
-        for (const auto& ecu : ecus)
+        for (const auto& ecu : samples.ecus())
             powers.emplace_back(ecu->id(), m_power.power(*ecu, UNIT_SYSTEM_METRIC));
         std::lock_guard lock(s_lock);
         for (const auto& [id, kW] : powers)
-            entryOf(id)->addPower(tick, kW);
+            SampleSetOf(s_data, id, MakeSampleSet<TorqueData>()).addPower(tick, kW);
     }
     return rpmResult == TR_SUCCESS && powerResult == TR_SUCCESS ? TR_SUCCESS : TR_FAILURE;
 }
@@ -111,11 +96,7 @@ int Torque::fromPayload(std::shared_ptr<IEcu> const&, std::vector<uint8_t> const
 
 double Torque::torque(IEcu const& ecu, UnitSystem unitSystem) const
 {
-    std::lock_guard lock(s_lock);
-    auto it = s_data.find(ecu.id());
-    if (it == s_data.end())
-        return 0.0;
-    return convert(it->second->torque(), unitSystem);
+    return convert(ReadSampleSet(s_data, s_lock, ecu, [](const TorqueData& d) { return d.torque(); }), unitSystem);
 }
 
 double Torque::convert(double nm, UnitSystem unitSystem) const
