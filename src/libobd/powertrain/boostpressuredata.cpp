@@ -1,5 +1,7 @@
 #include "boostpressuredata.h"
 
+#include "computedsupport.h"
+
 namespace obd {
 
 void BoostPressureData::setBarometricPressure(double kPa)
@@ -17,18 +19,12 @@ void BoostPressureData::setManifoldPressure(uint32_t time, double kPa)
 void BoostPressureData::addSample(uint32_t time)
 {
     m_samples.push_back(std::make_shared<Sample>(Sample{time, m_manifoldPressure - m_barometricPressure}));
-    while (!m_samples.empty() && time - m_samples.front()->time > WINDOW_MS)
-        m_samples.erase(m_samples.begin());
+    DropSamplesBefore(m_samples, time, WINDOW_MS);
 }
 
 double BoostPressureData::average() const
 {
-    if (m_samples.empty())
-        return 0.0;
-    double sum = 0.0;
-    for (const auto& sample : m_samples)
-        sum += sample->boost;
-    return sum / static_cast<double>(m_samples.size());
+    return MeanOf(m_samples, &Sample::boost);
 }
 
 void BoostPressureData::clear()

@@ -17,6 +17,29 @@ double InterpolateSample(const TimedSample& newest, const TimedSample& older, ui
     return (newest.value - older.value) / span * offset + older.value;
 }
 
+void ShiftSample(TimedSample& newest, TimedSample& older, uint32_t time, double value)
+{
+    older = newest;
+    newest = {time, value};
+}
+
+double LambdaAt(const TimedSample& newest, const TimedSample& older, uint32_t t)
+{
+    return newest.time - older.time > 0 ? InterpolateSample(newest, older, t) : 1.0;
+}
+
+double SpeedAt(const TimedSample& newest, const TimedSample& older, uint32_t t)
+{
+    return newest.value < 2 ? newest.value : InterpolateSample(newest, older, t);
+}
+
+void AddToHistory(std::vector<double>& history, double value, std::size_t limit)
+{
+    history.push_back(value < 0 ? 0.0 : value);
+    if (history.size() > limit)
+        history.erase(history.begin());
+}
+
 TransactionResult RunCombinedRequest(ObdParameter& parameter, const std::shared_ptr<IObdProxy>& proxy,
                                      unsigned timeoutMs)
 {

@@ -4,6 +4,7 @@
 // access for member PIDs, the combined request on CAN and the fuel-consumption
 // description and unit conversion.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,6 +24,46 @@ struct TimedSample {
 // Linear interpolation (or extrapolation) of two samples to tick t; all time
 // differences are unsigned 32-bit, so a wrapped tick counts correctly.
 double InterpolateSample(const TimedSample& newest, const TimedSample& older, uint32_t t);
+
+// Makes the newest sample of an input the older one and stores {time, value}
+// as the newest.
+void ShiftSample(TimedSample& newest, TimedSample& older, uint32_t time, double value);
+
+// The lambda of a consumption estimate at tick t: interpolated from its two
+// samples when their ticks differ, else 1.0 (no lambda source, or too few
+// samples yet).
+double LambdaAt(const TimedSample& newest, const TimedSample& older, uint32_t t);
+
+// The vehicle speed of a consumption estimate at tick t: a newest speed below
+// 2 km/h says the vehicle stands and is taken as it is, rather than a value
+// interpolated from before it stopped (a tiny divisor, a huge consumption);
+// otherwise interpolated.
+double SpeedAt(const TimedSample& newest, const TimedSample& older, uint32_t t);
+
+// Appends a computed consumption to the history (a negative one as 0), then
+// drops the oldest value when the history holds more than `limit`.
+void AddToHistory(std::vector<double>& history, double value, std::size_t limit);
+
+// Drops the oldest samples while the newest tick `time` lies more than
+// `windowMs` after them (unsigned 32-bit differences).
+template <typename Sample>
+void DropSamplesBefore(std::vector<std::shared_ptr<Sample>>& samples, uint32_t time, uint32_t windowMs)
+{
+    while (!samples.empty() && time - samples.front()->time > windowMs)
+        samples.erase(samples.begin());
+}
+
+// Arithmetic mean of one field of the samples; 0 when there are none.
+template <typename Sample>
+double MeanOf(const std::vector<std::shared_ptr<Sample>>& samples, double Sample::*field)
+{
+    if (samples.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (const auto& sample : samples)
+        sum += (*sample).*field;
+    return sum / static_cast<double>(samples.size());
+}
 
 // Calls the decoder of another parameter, which the base keeps protected.
 class PayloadAccess : public PowertrainParameter {

@@ -30,8 +30,6 @@ public:
     const std::vector<double>& history() const { return m_history; }
 
 private:
-    static void shift(TimedSample& newest, TimedSample& older, uint32_t time, double value);
-
     TimedSample m_maf, m_olderMaf;
     TimedSample m_speed, m_olderSpeed;
     TimedSample m_load, m_olderLoad;

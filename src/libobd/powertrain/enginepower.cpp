@@ -27,8 +27,9 @@ EnginePower::~EnginePower() = default;
 
 TransactionResult EnginePower::update(const std::shared_ptr<IObdProxy>& proxy)
 {
-    const SampleFeed samples(s_data, s_lock, proxy->ecus(),
-                             [this] { return std::make_shared<EnginePowerData>(static_cast<double>(m_vehicleWeight)); });
+    const SampleFeed samples(s_data, s_lock, proxy->ecus(), [this] {
+        return std::make_shared<EnginePowerData>(static_cast<double>(m_vehicleWeight));
+    });
     samples.prepare();
     const TransactionResult result = m_speed.update(proxy);
     if (result == TR_SUCCESS)

@@ -34,18 +34,12 @@ void EnginePowerData::addSample(uint32_t time)
 
 void EnginePowerData::removeOldSamples(uint32_t time)
 {
-    while (!m_samples.empty() && time - m_samples.front()->time > WINDOW_MS)
-        m_samples.erase(m_samples.begin());
+    DropSamplesBefore(m_samples, time, WINDOW_MS);
 }
 
 double EnginePowerData::average() const
 {
-    if (m_samples.empty())
-        return 0.0;
-    double sum = 0.0;
-    for (const auto& sample : m_samples)
-        sum += sample->power;
-    return sum / static_cast<double>(m_samples.size());
+    return MeanOf(m_samples, &Sample::power);
 }
 
 void EnginePowerData::clear()

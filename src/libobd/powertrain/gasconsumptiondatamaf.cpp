@@ -11,39 +11,28 @@ double GasConsumptionDataMaf::formula(double maf, double speed, double lambda)
 
 void GasConsumptionDataMaf::addMaf(uint32_t time, double gramsPerSecond)
 {
-    m_olderMaf = m_maf;
-    m_maf = {time, gramsPerSecond};
+    ShiftSample(m_maf, m_olderMaf, time, gramsPerSecond);
 }
 
 void GasConsumptionDataMaf::addLambda(uint32_t time, double ratio)
 {
-    m_olderLambda = m_lambda;
-    m_lambda = {time, ratio};
+    ShiftSample(m_lambda, m_olderLambda, time, ratio);
     compute();
 }
 
 void GasConsumptionDataMaf::addSpeed(uint32_t time, unsigned kmh)
 {
-    m_olderSpeed = m_speed;
-    m_speed = {time, static_cast<double>(kmh)};
+    ShiftSample(m_speed, m_olderSpeed, time, static_cast<double>(kmh));
     compute();
 }
 
 void GasConsumptionDataMaf::compute()
 {
     const uint32_t t = m_maf.time;
-    double lambda = 1.0;
-    if (m_lambda.time - m_olderLambda.time > 0)
-        lambda = InterpolateSample(m_lambda, m_olderLambda, t);
+    const double lambda = LambdaAt(m_lambda, m_olderLambda, t);
     if (m_speed.time - m_olderSpeed.time == 0)
         return;
-    // A vehicle whose newest speed says it stands keeps the standing value.
-    const double speed = m_speed.value < 2 ? m_speed.value : InterpolateSample(m_speed, m_olderSpeed, t);
-    const double value = formula(m_maf.value, speed, lambda);
-    m_history.push_back(value < 0 ? 0.0 : value);
-    const std::size_t limit = lambda == 1.0 ? 1 : 2;
-    if (m_history.size() > limit)
-        m_history.erase(m_history.begin());
+    AddToHistory(m_history, formula(m_maf.value, SpeedAt(m_speed, m_olderSpeed, t), lambda), lambda == 1.0 ? 1 : 2);
 }
 
 double GasConsumptionDataMaf::average() const

@@ -4,14 +4,6 @@
 
 namespace obd {
 
-namespace {
-void shift(TimedSample& newest, TimedSample& older, uint32_t time, double value)
-{
-    older = newest;
-    newest = {time, value};
-}
-} // namespace
-
 GasConsumptionDataMap::GasConsumptionDataMap(double volumetricEfficiency, double engineDisplacement)
     : m_volumetricEfficiency(volumetricEfficiency), m_engineDisplacement(engineDisplacement)
 {
@@ -40,53 +32,47 @@ void GasConsumptionDataMap::setEngineDisplacement(double litres)
 
 void GasConsumptionDataMap::addPressure(uint32_t time, double kPa)
 {
-    shift(m_pressure, m_olderPressure, time, kPa);
+    ShiftSample(m_pressure, m_olderPressure, time, kPa);
 }
 
 void GasConsumptionDataMap::addTemperature(uint32_t time, int celsius)
 {
-    shift(m_temperature, m_olderTemperature, time, static_cast<double>(celsius));
+    ShiftSample(m_temperature, m_olderTemperature, time, static_cast<double>(celsius));
     compute();
 }
 
 void GasConsumptionDataMap::addLambda(uint32_t time, double ratio)
 {
-    shift(m_lambda, m_olderLambda, time, ratio);
+    ShiftSample(m_lambda, m_olderLambda, time, ratio);
     compute();
 }
 
 void GasConsumptionDataMap::addSpeed(uint32_t time, unsigned kmh)
 {
-    shift(m_speed, m_olderSpeed, time, static_cast<double>(kmh));
+    ShiftSample(m_speed, m_olderSpeed, time, static_cast<double>(kmh));
     compute();
 }
 
 void GasConsumptionDataMap::addRpm(uint32_t time, unsigned rpm)
 {
-    shift(m_rpm, m_olderRpm, time, static_cast<double>(rpm));
+    ShiftSample(m_rpm, m_olderRpm, time, static_cast<double>(rpm));
     compute();
 }
 
 void GasConsumptionDataMap::compute()
 {
     const uint32_t t = m_pressure.time;
-    double lambda = 1.0;
-    if (m_lambda.time - m_olderLambda.time > 0)
-        lambda = InterpolateSample(m_lambda, m_olderLambda, t);
+    const double lambda = LambdaAt(m_lambda, m_olderLambda, t);
     if (m_speed.time - m_olderSpeed.time == 0 || m_rpm.time - m_olderRpm.time == 0)
         return;
     if (m_temperature.time - m_olderTemperature.time == 0)
         return;
     const double rpm = InterpolateSample(m_rpm, m_olderRpm, t);
     const double temperature = InterpolateSample(m_temperature, m_olderTemperature, t);
-    // A vehicle whose newest speed says it stands keeps the standing value.
-    const double speed = m_speed.value < 2 ? m_speed.value : InterpolateSample(m_speed, m_olderSpeed, t);
+    const double speed = SpeedAt(m_speed, m_olderSpeed, t);
     const double value = formula(m_pressure.value, rpm, temperature, speed, lambda, m_volumetricEfficiency,
                                  m_engineDisplacement);
-    m_history.push_back(value < 0 ? 0.0 : value);
-    const std::size_t limit = lambda == 1.0 ? 3 : 4;
-    if (m_history.size() > limit)
-        m_history.erase(m_history.begin());
+    AddToHistory(m_history, value, lambda == 1.0 ? 3 : 4);
 }
 
 double GasConsumptionDataMap::average() const

@@ -4,15 +4,13 @@ namespace obd {
 
 void TorqueData::addPower(uint32_t time, double kW)
 {
-    m_olderPower = m_power;
-    m_power = {time, kW};
+    ShiftSample(m_power, m_olderPower, time, kW);
     calculate();
 }
 
 void TorqueData::addRpm(uint32_t time, unsigned rpm)
 {
-    m_olderRpm = m_rpm;
-    m_rpm = {time, static_cast<double>(rpm)};
+    ShiftSample(m_rpm, m_olderRpm, time, static_cast<double>(rpm));
 }
 
 void TorqueData::calculate()
