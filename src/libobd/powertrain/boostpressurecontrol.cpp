@@ -46,55 +46,23 @@ int BoostPressureControl::fromPayload(const std::shared_ptr<IEcu>& ecu, const st
 {
     if (payload.size() < PAYLOAD_LENGTH)
         return -1;
-    ControlRecord& record = m_records.obtain(*ecu);
-    const uint8_t a = payload[0];
-    auto decodePressure = [&](SubValue<double>& sub, uint8_t bit, std::size_t offset) {
-        sub.supported = (a & bit) != 0;
-        if (sub.supported)
-            sub.value = static_cast<double>(multivalue::word(payload, offset)) * 0.03125;
-    };
-    auto decodeStatus = [&](SubValue<int32_t>& sub, uint8_t bit, unsigned shift) {
-        sub.supported = (a & bit) != 0;
-        if (sub.supported)
-            sub.value = (payload[9] >> shift) & 0x03;
-    };
-    decodePressure(record.commandedA, 0x01, 1);
-    decodePressure(record.actualA, 0x02, 3);
-    decodeStatus(record.statusA, 0x04, 0);
-    decodePressure(record.commandedB, 0x08, 5);
-    decodePressure(record.actualB, 0x10, 7);
-    decodeStatus(record.statusB, 0x20, 2);
+    multivalue::decodeControl(m_records.obtain(*ecu), payload[0], payload[9], [&](std::size_t q) {
+        return static_cast<double>(multivalue::word(payload, 1 + 2 * q)) * 0.03125;
+    });
     return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> BoostPressureControl::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const ControlRecord* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    auto addPressure = [&](int index, const SubValue<double>& sub, double value) {
-        if (sub.supported)
-            result.push_back(ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, index), value, 2));
-    };
-    auto addStatus = [&](int index, const SubValue<int32_t>& sub, int status) {
-        if (sub.supported)
-            result.push_back(std::make_shared<TextualSensorValue>(Pid2Uid(PID, index), statusText(status)));
-    };
-    addPressure(0, record->commandedA, commandedBoostPressureA(ecu, unitSystem));
-    addPressure(1, record->actualA, boostPressureA(ecu, unitSystem));
-    addStatus(2, record->statusA, statusA(ecu));
-    addPressure(3, record->commandedB, commandedBoostPressureB(ecu, unitSystem));
-    addPressure(4, record->actualB, boostPressureB(ecu, unitSystem));
-    addStatus(5, record->statusB, statusB(ecu));
-    return result;
+    return multivalue::controlValues(m_records.find(ecu), PID, 2,
+                                     {commandedBoostPressureA(ecu, unitSystem), boostPressureA(ecu, unitSystem),
+                                      commandedBoostPressureB(ecu, unitSystem), boostPressureB(ecu, unitSystem)});
 }
 
 double BoostPressureControl::pressure(const IEcu& ecu, SubValue<double> ControlRecord::*member,
                                       UnitSystem unitSystem) const
 {
-    const double kpa = multivalue::flagged(m_records.find(ecu), member);
-    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_PSI : kpa;
+    return multivalue::converted(m_records.find(ecu), member, unitSystem, multivalue::KPA_TO_PSI);
 }
 
 double BoostPressureControl::commandedBoostPressureA(const IEcu& ecu, UnitSystem unitSystem) const

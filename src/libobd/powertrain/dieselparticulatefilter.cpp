@@ -47,8 +47,7 @@ std::vector<std::shared_ptr<SensorValue>> DieselParticulateFilter::values(const 
 
 double DieselParticulateFilter::pressure(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const
 {
-    const double kpa = multivalue::flagged(m_records.find(ecu), index);
-    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_PSI : kpa;
+    return multivalue::converted(m_records.find(ecu), index, unitSystem, multivalue::KPA_TO_PSI);
 }
 
 double DieselParticulateFilter::deltaPressure(const IEcu& ecu, UnitSystem unitSystem) const

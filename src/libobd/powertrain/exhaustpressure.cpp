@@ -50,8 +50,7 @@ std::vector<std::shared_ptr<SensorValue>> ExhaustPressure::values(const IEcu& ec
 
 double ExhaustPressure::pressure(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const
 {
-    const double kpa = multivalue::flagged(m_records.find(ecu), index);
-    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_PSI : kpa;
+    return multivalue::converted(m_records.find(ecu), index, unitSystem, multivalue::KPA_TO_PSI);
 }
 
 double ExhaustPressure::pressureBank1(const IEcu& ecu, UnitSystem unitSystem) const

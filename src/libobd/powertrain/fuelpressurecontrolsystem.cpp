@@ -101,8 +101,7 @@ std::vector<std::shared_ptr<SensorValue>> FuelPressureControlSystem::values(cons
 double FuelPressureControlSystem::pressure(const IEcu& ecu, SubValue<uint32_t> Record::*member,
                                            UnitSystem unitSystem) const
 {
-    const double kpa = multivalue::flagged(m_records.find(ecu), member);
-    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_PSI : kpa;
+    return multivalue::converted(m_records.find(ecu), member, unitSystem, multivalue::KPA_TO_PSI);
 }
 
 int FuelPressureControlSystem::temperature(const IEcu& ecu, SubValue<int32_t> Record::*member,

@@ -51,8 +51,7 @@ std::vector<std::shared_ptr<SensorValue>> InjectionPressureControlSystem::values
 
 double InjectionPressureControlSystem::pressure(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const
 {
-    const double kpa = multivalue::flagged(m_records.find(ecu), index);
-    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_PSI : kpa;
+    return multivalue::converted(m_records.find(ecu), index, unitSystem, multivalue::KPA_TO_PSI);
 }
 
 double InjectionPressureControlSystem::commandedInjectionControlPressureA(const IEcu& ecu,

@@ -51,8 +51,7 @@ std::vector<std::shared_ptr<SensorValue>> MassAirFlow::values(const IEcu& ecu, U
 
 double MassAirFlow::flow(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const
 {
-    const double gramsPerSecond = multivalue::flagged(m_records.find(ecu), index);
-    return multivalue::isImperial(unitSystem) ? gramsPerSecond * multivalue::GPS_TO_LB_PER_MIN : gramsPerSecond;
+    return multivalue::converted(m_records.find(ecu), index, unitSystem, multivalue::GPS_TO_LB_PER_MIN);
 }
 
 double MassAirFlow::sensorA(const IEcu& ecu, UnitSystem unitSystem) const

@@ -17,6 +17,29 @@ std::string statusText(int code)
     }
 }
 
+SensorValues controlValues(const ControlRecord* record, ParameterIdentifier::Id pid, int precision,
+                           const std::array<double, 4>& quantities)
+{
+    SensorValues result;
+    if (record == nullptr)
+        return result;
+    auto addQuantity = [&](int index, const SubValue<double>& sub, double value) {
+        if (sub.supported)
+            result.push_back(ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(pid, index), value, precision));
+    };
+    auto addStatus = [&](int index, const SubValue<int32_t>& sub) {
+        if (sub.supported)
+            result.push_back(std::make_shared<TextualSensorValue>(Pid2Uid(pid, index), statusText(sub.value)));
+    };
+    addQuantity(0, record->commandedA, quantities[0]);
+    addQuantity(1, record->actualA, quantities[1]);
+    addStatus(2, record->statusA);
+    addQuantity(3, record->commandedB, quantities[2]);
+    addQuantity(4, record->actualB, quantities[3]);
+    addStatus(5, record->statusB);
+    return result;
+}
+
 std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption,
                                               MeasurementUnit metricUnit, double metricMin,
                                               double metricMax, MeasurementUnit imperialUnit,

@@ -96,6 +96,23 @@ T flagged(const Record* record, SubValue<T> Record::*member)
     return (record->*member).value;
 }
 
+// A sub-value in its metric unit, or multiplied by `imperialFactor` in the
+// imperial system; 0 when there is no record or the ECU does not report it.
+template <typename T, std::size_t N>
+double converted(const std::array<SubValue<T>, N>* record, std::size_t index, UnitSystem unitSystem,
+                 double imperialFactor)
+{
+    const double metric = flagged(record, index);
+    return isImperial(unitSystem) ? metric * imperialFactor : metric;
+}
+
+template <typename Record, typename T>
+double converted(const Record* record, SubValue<T> Record::*member, UnitSystem unitSystem, double imperialFactor)
+{
+    const double metric = flagged(record, member);
+    return isImperial(unitSystem) ? metric * imperialFactor : metric;
+}
+
 // Big-endian 16-bit word at `offset`; the caller has checked the length.
 inline uint16_t word(const std::vector<uint8_t>& payload, std::size_t offset)
 {
@@ -245,6 +262,39 @@ double temperature(const std::array<SubValue<double>, N>* record, std::size_t in
     const double celsius = (*record)[index].value;
     return isImperial(unitSystem) ? toFahrenheit(celsius) : celsius;
 }
+
+// The decoding of a control PID into its record: each sub-value is flagged
+// by its bit of byte A (0x01 commanded A, 0x02 actual A, 0x04 status A, 0x08
+// commanded B, 0x10 actual B, 0x20 status B); quantity q (0 commanded A,
+// 1 actual A, 2 commanded B, 3 actual B) takes the value `quantity(q)`, the
+// status codes bits 0-1 (A) and 2-3 (B) of `statusByte`.
+template <typename Quantity>
+void decodeControl(ControlRecord& record, uint8_t supportBits, uint8_t statusByte, Quantity quantity)
+{
+    auto decodeQuantity = [&](SubValue<double>& sub, uint8_t bit, std::size_t q) {
+        sub.supported = (supportBits & bit) != 0;
+        if (sub.supported)
+            sub.value = quantity(q);
+    };
+    auto decodeStatus = [&](SubValue<int32_t>& sub, uint8_t bit, unsigned shift) {
+        sub.supported = (supportBits & bit) != 0;
+        if (sub.supported)
+            sub.value = (statusByte >> shift) & 0x03;
+    };
+    decodeQuantity(record.commandedA, 0x01, 0);
+    decodeQuantity(record.actualA, 0x02, 1);
+    decodeStatus(record.statusA, 0x04, 0);
+    decodeQuantity(record.commandedB, 0x08, 2);
+    decodeQuantity(record.actualB, 0x10, 3);
+    decodeStatus(record.statusB, 0x20, 2);
+}
+
+// The values of a control PID in sub-value order: each flagged quantity as a
+// number with the precision, its value taken from `quantities` (commanded A,
+// actual A, commanded B, actual B), each flagged status as its text; empty
+// when the ECU has no record.
+SensorValues controlValues(const ControlRecord* record, ParameterIdentifier::Id pid, int precision,
+                           const std::array<double, 4>& quantities);
 
 // The values of a temperature PID: each supported sub-value in °C or °F.
 template <typename T, std::size_t N>

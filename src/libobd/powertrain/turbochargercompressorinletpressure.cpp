@@ -60,8 +60,7 @@ std::vector<std::shared_ptr<SensorValue>> TurbochargerCompressorInletPressure::v
 double TurbochargerCompressorInletPressure::pressure(const IEcu& ecu, std::size_t index,
                                                      UnitSystem unitSystem) const
 {
-    const double kpa = multivalue::flagged(m_records.find(ecu), index);
-    return multivalue::isImperial(unitSystem) ? kpa * multivalue::KPA_TO_INHG : kpa;
+    return multivalue::converted(m_records.find(ecu), index, unitSystem, multivalue::KPA_TO_INHG);
 }
 
 double TurbochargerCompressorInletPressure::pressureA(const IEcu& ecu, UnitSystem unitSystem) const

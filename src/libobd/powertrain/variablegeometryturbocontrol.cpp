@@ -45,48 +45,16 @@ int VariableGeometryTurboControl::fromPayload(const std::shared_ptr<IEcu>& ecu,
 {
     if (payload.size() < PAYLOAD_LENGTH)
         return -1;
-    ControlRecord& record = m_records.obtain(*ecu);
-    const uint8_t a = payload[0];
-    auto decodePosition = [&](SubValue<double>& sub, uint8_t bit, std::size_t offset) {
-        sub.supported = (a & bit) != 0;
-        if (sub.supported)
-            sub.value = multivalue::percent(payload[offset]);
-    };
-    auto decodeStatus = [&](SubValue<int32_t>& sub, uint8_t bit, unsigned shift) {
-        sub.supported = (a & bit) != 0;
-        if (sub.supported)
-            sub.value = (payload[5] >> shift) & 0x03;
-    };
-    decodePosition(record.commandedA, 0x01, 1);
-    decodePosition(record.actualA, 0x02, 2);
-    decodeStatus(record.statusA, 0x04, 0);
-    decodePosition(record.commandedB, 0x08, 3);
-    decodePosition(record.actualB, 0x10, 4);
-    decodeStatus(record.statusB, 0x20, 2);
+    multivalue::decodeControl(m_records.obtain(*ecu), payload[0], payload[5],
+                              [&](std::size_t q) { return multivalue::percent(payload[1 + q]); });
     return static_cast<int>(PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> VariableGeometryTurboControl::values(const IEcu& ecu, UnitSystem)
 {
-    std::vector<std::shared_ptr<SensorValue>> result;
-    const ControlRecord* record = m_records.find(ecu);
-    if (record == nullptr)
-        return result;
-    auto addPosition = [&](int index, const SubValue<double>& sub, double value) {
-        if (sub.supported)
-            result.push_back(ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, index), value, 1));
-    };
-    auto addStatus = [&](int index, const SubValue<int32_t>& sub, int status) {
-        if (sub.supported)
-            result.push_back(std::make_shared<TextualSensorValue>(Pid2Uid(PID, index), statusText(status)));
-    };
-    addPosition(0, record->commandedA, commandedPositionA(ecu));
-    addPosition(1, record->actualA, positionA(ecu));
-    addStatus(2, record->statusA, statusA(ecu));
-    addPosition(3, record->commandedB, commandedPositionB(ecu));
-    addPosition(4, record->actualB, positionB(ecu));
-    addStatus(5, record->statusB, statusB(ecu));
-    return result;
+    return multivalue::controlValues(m_records.find(ecu), PID, 1,
+                                     {commandedPositionA(ecu), positionA(ecu), commandedPositionB(ecu),
+                                      positionB(ecu)});
 }
 
 double VariableGeometryTurboControl::commandedPositionA(const IEcu& ecu) const
