@@ -23,8 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -45,93 +43,33 @@
 #include "fetcher.h"
 #include "libobd.h"
 #include "obdproxy.h"
+#include "pacedloopmeter.h"
 #include "scenario.h"
 #include "simulator.h"
 
 namespace {
 
-// Runs on the worker and hands out the CPU clock of its thread.
-class WorkerClockProbe : public obd::IDispatchable {
-public:
-    void update(const std::shared_ptr<obd::IObdProxy>&) override
-    {
-        clockid_t clock{};
-        pthread_getcpuclockid(pthread_self(), &clock);
-        found.set_value(clock);
-    }
-    std::promise<clockid_t> found;
-};
-
-double cpuSeconds(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// The real clock, with the CPU that its sleeps cost counted apart.
-class MeteredClock : public obd::ITimeSource {
-public:
-    uint32_t tickMs() override { return obd::SteadyTickMs(); }
-    void sleepMs(uint32_t milliseconds) override
-    {
-        const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        const double after = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_sleepCpu += after - before;
-    }
-    double sleepCpu()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_sleepCpu;
-    }
-
-private:
-    std::mutex m_lock;
-    double m_sleepCpu = 0;
-};
-
 // Fetches the engine speed of the ECU in the benchmark loop through the
 // dispatcher, whose proxy the caller has set, and reports the counters.
 void runFetchLoop(benchmark::State& state, const obd::IEcu& ecu)
 {
-    auto probe = std::make_shared<WorkerClockProbe>();
-    auto worker = probe->found.get_future();
-    if (!obd::Dispatcher::getInstance().update(probe)) {
+    obd::test::PacedLoopMeter meter;
+    if (!meter.start()) {
         state.SkipWithError("the dispatcher refused the first item");
         return;
     }
-    const clockid_t workerClock = worker.get();
-    clockid_t callerClock{};
-    pthread_getcpuclockid(pthread_self(), &callerClock);
-
-    MeteredClock clock;
-    obd::SetTimeSource(&clock);
     int64_t failures = 0;
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double threadsStart = cpuSeconds(callerClock) + cpuSeconds(workerClock);
-    const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         auto rpm = std::make_shared<obd::EngineRpm>(ecu, obd::OBD_MODE_CURRENT_DATA, 0);
         if (!obd::Fetcher<obd::EngineRpm>(rpm).fetch() || rpm->engineRpm(ecu) == 0)
             ++failures;
     }
-    const double threads = cpuSeconds(callerClock) + cpuSeconds(workerClock) - threadsStart;
-    const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    // The worker may still be in the last pause; it ends before the clock goes.
-    obd::Dispatcher::getInstance().cancel();
-    obd::SetTimeSource(nullptr);
-    const double pacing = clock.sleepCpu();
-
-    const double transactions = static_cast<double>(state.iterations());
-    const double perSecond = transactions / wall;
-    state.counters["tx_per_s"] = perSecond;
-    state.counters["pct_of_pacing_limit"] = 100.0 * perSecond / (1000.0 / 30.0);
-    state.counters["cpu_ms_per_tx"] = 1000.0 * (threads - pacing) / transactions;
-    state.counters["pacing_cpu_ms_per_tx"] = 1000.0 * pacing / transactions;
-    state.counters["process_cpu_ms_per_tx"] = 1000.0 * process / transactions;
+    const obd::test::PacedFigures figures = meter.finish(static_cast<double>(state.iterations()));
+    state.counters["tx_per_s"] = figures.perSecond;
+    state.counters["pct_of_pacing_limit"] = figures.pctOfPacingLimit;
+    state.counters["cpu_ms_per_tx"] = figures.cpuMsPerTx;
+    state.counters["pacing_cpu_ms_per_tx"] = figures.pacingCpuMsPerTx;
+    state.counters["process_cpu_ms_per_tx"] = figures.processCpuMsPerTx;
     state.counters["failures"] = static_cast<double>(failures);
 }
 
@@ -177,10 +115,10 @@ void BM_FetchRoundTrip_FakeProxy(benchmark::State& state)
 void BM_PacingFloor(benchmark::State& state)
 {
     const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double cpuStart = obd::test::cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state)
         obd::SleepMs(30);
-    const double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+    const double cpu = obd::test::cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const double perSecond = static_cast<double>(state.iterations()) / wall;
     state.counters["tx_per_s"] = perSecond;
