@@ -265,8 +265,9 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
         {elmsim::FaultKind::BufferFull, TR_TIMEOUT, "Got error from adapter: 2", TR_SUCCESS},
         {elmsim::FaultKind::BusBusy, TR_TIMEOUT, "Got error from adapter: 3", TR_SUCCESS},
         {elmsim::FaultKind::DataError, TR_TIMEOUT, "Got error from adapter: 6", TR_SUCCESS},
-        // The bus is lost: the next request finds it again ("SEARCHING..." before the frames).
-        {elmsim::FaultKind::Err94, TR_TIMEOUT, "Got error from adapter: 7", TR_SUCCESS},
+        // The chip reset itself with its defaults and searches no CAN
+        // protocol any more: the next request meets "UNABLE TO CONNECT".
+        {elmsim::FaultKind::Err94, TR_TIMEOUT, "Got error from adapter: 7", TR_TIMEOUT},
         {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_SUCCESS},
         {elmsim::FaultKind::LateAnswer, TR_SUCCESS, nullptr, TR_SUCCESS},
         // The answer without its prompt waits out the time-out; its frames,

@@ -1,188 +1,310 @@
-// Adapter faults end to end: the simulated adapter misbehaves on one request
-// (silence, garbled bytes, a lost prompt, a late second answer, an answer in
-// small chunks, a link that closes halfway, "CAN ERROR", "BUFFER FULL",
-// "ERR94", "LV RESET"), and a live-data read through the facade and the
-// sensor service, or a connection attempt, ends within the library's
-// time-outs with a clear outcome; where the fault passes, the next request
-// works again.
+// Adapter faults end to end: the simulated ELM327 misbehaves (silence,
+// garbled bytes at a wrong serial rate, a lost prompt, a late second answer,
+// an answer in small chunks, a link dropped halfway, "CAN ERROR",
+// "BUFFER FULL", "ERR94", "LV RESET") while the sensor service of the
+// library's facade reads the vehicle speed, or while a connection is
+// attempted. Each ends within the adapter driver's time-outs with a clear
+// outcome, and the next request works again: at once, after the one
+// request that meets what the fault left in the adapter, or, where the
+// adapter lost its set-up, once the connection is closed and opened again.
+// Everything runs in virtual time through a real byte pipe (virtualpipe.h).
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "databridge.h"
+#include "engine.h"
 #include "iconnectionmanager.h"
 #include "iconnectionservice.h"
 #include "iobdtorvane.h"
 #include "isensorservice.h"
-#include "libobd.h"
+#include "logcapture.h"
 #include "memorysettings.h"
 #include "scenario.h"
-#include "simulator.h"
+#include "virtualclock.h"
+#include "virtualpipe.h"
 
 using namespace obd;
 
 namespace {
 
-enum class Outcome { Fails, Works, Either };
+// The vehicle speed's time-out, and the pause the dispatcher's worker takes
+// after a successful request (it may fall into the next read's span).
+constexpr uint32_t READ_TIMEOUT_MS = 1500;
+constexpr uint32_t PACING_MS = 30;
+// Every wait of a connection attempt on a silent or failing adapter added
+// up: identification and set-up (about 9 s), the automatic detection (10 s)
+// and two tries of 2.5 s for each of the nine protocols with their AT
+// commands (about 65 s), the ECU discovery's two probes (10 s).
+constexpr uint32_t CONNECT_LIMIT_MS = 100000;
 
-struct FaultCase {
-    const char* name;
-    // Sets the fault up for the next matching command (and only that one).
-    void (*inject)(elmsim::Simulator& sim, const std::string& command);
-    // Takes the fault away again where it does not end by itself.
-    void (*clear)(elmsim::Simulator& sim);
-    Outcome read;       // the live-data read that meets the fault
-    bool transient;     // the next request works again
+enum class Fault {
+    Silence,
+    Garbage,
+    MissingPrompt,
+    LateAnswer,
+    SplitChunks,
+    DisconnectMidAnswer,
+    CanError,
+    BufferFull,
+    Err94,
+    LvReset,
 };
 
-void once(elmsim::Simulator& sim, const std::string& command, elmsim::FaultKind kind, int delayMs = 0)
+// What follows the read that met the fault.
+enum class After {
+    Next,    // the next read works
+    OneMore, // one more read fails at once, then they work
+    Reopen,  // every read fails at once until the connection is opened again
+};
+
+struct Row {
+    const char* name;
+    Fault fault;
+    // The live-data read that meets the fault (on its 010D request).
+    bool readWorks;
+    uint32_t readWaitMs;   // virtual time the read waits for the adapter
+    const char* readLog;   // a line the read logs, or nullptr
+    After after;
+    int goodAnswer;        // which of the car's speed answers the next good read shows (0: the first read's)
+    // A connection attempt during which the fault strikes every 0100 (or all traffic).
+    bool connects;
+    const char* connectLog; // why it failed
+    bool resetToReconnect;  // the next attempt needs the adapter reset (the GUI's restore flag)
+};
+
+void PrintTo(const Row& row, std::ostream* out)
 {
-    sim.addFault(elmsim::FaultRule(command, kind, 0, 1, delayMs));
+    *out << row.name;
 }
 
-void nothing(elmsim::Simulator&) {}
-
-const FaultCase CASES[] = {
-    {"Silence", [](auto& sim, auto& c) { once(sim, c, elmsim::FaultKind::Silence); }, nothing, Outcome::Fails,
-     true},
-    {"Garbage", [](auto& sim, auto&) { sim.setHostBaudRate(9600); }, [](auto& sim) { sim.setHostBaudRate(0); },
-     Outcome::Fails, true},
-    {"MissingPrompt", [](auto& sim, auto& c) { once(sim, c, elmsim::FaultKind::NoPrompt); }, nothing,
-     Outcome::Either, true},
-    {"LateAnswer", [](auto& sim, auto& c) { once(sim, c, elmsim::FaultKind::LateAnswer, 20); }, nothing,
-     Outcome::Works, true},
-    {"SplitChunks", [](auto& sim, auto&) { sim.setChunkSizes({1, 2, 3}); }, [](auto& sim) { sim.setChunkSizes({}); },
-     Outcome::Works, true},
-    {"DisconnectMidAnswer", [](auto& sim, auto& c) { once(sim, c, elmsim::FaultKind::Disconnect); }, nothing,
-     Outcome::Fails, false},
-    {"CanError", [](auto& sim, auto& c) { once(sim, c, elmsim::FaultKind::CanError); }, nothing, Outcome::Fails,
-     true},
-    {"BufferFull", [](auto& sim, auto& c) { once(sim, c, elmsim::FaultKind::BufferFull); }, nothing,
-     Outcome::Fails, true},
-    {"Err94", [](auto& sim, auto& c) { once(sim, c, elmsim::FaultKind::Err94); }, nothing, Outcome::Fails, true},
-    {"LvReset", [](auto& sim, auto& c) { once(sim, c, elmsim::FaultKind::LvReset); }, nothing, Outcome::Fails,
-     true},
+const Row ROWS[] = {
+    {"Silence", Fault::Silence, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::Next, 2, false,
+     "Failed to detect vehicle/working protocol", false},
+    // Garbled bytes never end in a CR: the adapter keeps them as an unfinished
+    // command line, so the next command behind them is answered "?".
+    {"Garbage", Fault::Garbage, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::OneMore, 1, false,
+     "Failed to init device", true},
+    // The answer without its prompt waits out the time-out; the next answer
+    // arrives behind it and wins (a later single frame replaces an earlier one).
+    {"MissingPrompt", Fault::MissingPrompt, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::Next, 2, false,
+     "Failed to detect vehicle/working protocol", false},
+    // The second copy is drained before the next command is sent.
+    {"LateAnswer", Fault::LateAnswer, true, 0, nullptr, After::Next, 2, true, nullptr, false},
+    {"SplitChunks", Fault::SplitChunks, true, 0, nullptr, After::Next, 2, true, nullptr, false},
+    // The driver halts when the pipe turns invalid; the GUI's next attempt
+    // comes with a new pipe.
+    {"DisconnectMidAnswer", Fault::DisconnectMidAnswer, false, 0, "Invalid connection -> skip", After::Reopen, 2,
+     false, "Failed to detect vehicle/working protocol", false},
+    {"CanError", Fault::CanError, false, 0, "Got error from adapter: 5", After::Next, 2, false,
+     "Failed to detect vehicle/working protocol", false},
+    {"BufferFull", Fault::BufferFull, false, 0, "Got error from adapter: 2", After::Next, 2, false,
+     "Failed to detect vehicle/working protocol", false},
+    // The chip reset itself (echo on, headers off) and searches no CAN
+    // protocol any more: reads meet "UNABLE TO CONNECT" until a new
+    // connection sets the adapter up again and finds protocol 6 by trying
+    // the protocols one by one.
+    {"Err94", Fault::Err94, false, 0, "Got error from adapter: 7", After::Reopen, 2, false,
+     "Failed to detect vehicle/working protocol", false},
+    // The adapter restarted with its defaults; nothing in the library sets
+    // it up again during a connection, so every answer comes without
+    // headers and fails until the connection is opened again. (The read in
+    // between reaches the car: its answer is the third.)
+    {"LvReset", Fault::LvReset, false, 0, "Got error from adapter: 9", After::Reopen, 3, false,
+     "Failed to detect vehicle/working protocol", false},
 };
 
-// The longest a single faulty read may take: the query's time-out, the
-// fetcher's grace and the driver's slices, with room for a loaded machine.
-constexpr auto READ_LIMIT = std::chrono::milliseconds(3000);
+struct Read {
+    bool ok = false;
+    double kmh = -1;
+    uint32_t waitedMs = 0;
+};
 
-// The real clock running `factor` times faster, so that the connection's
-// long waits (seconds for a silent adapter) pass in a fraction of that.
-class FastClock : public ITimeSource {
+// The petrol CAN car behind the facade, its connection service and sensor
+// service; each connection attempt gets a new pipe, as the GUI makes one.
+class Car {
 public:
-    explicit FastClock(uint32_t factor) : m_factor(factor), m_start(std::chrono::steady_clock::now()) {}
-    uint32_t tickMs() override
+    Car()
+        : m_engine(elmsim::Scenario::load("petrol_can")),
+          m_speed(elmsim::Scenario::load("petrol_can").ecus.at(0).pids.at(0x0D))
     {
-        const auto real = std::chrono::steady_clock::now() - m_start;
-        return 1000 + static_cast<uint32_t>(
-                          std::chrono::duration_cast<std::chrono::milliseconds>(real).count() * m_factor);
+        m_facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+        m_connection = ConnectionServiceBuilder::create(m_facade);
+        m_sensors = SensorServiceBuilder::create(m_facade, m_connection);
     }
-    void sleepMs(uint32_t milliseconds) override
+    ~Car() { close(); }
+
+    bool connect(bool reset = false)
     {
-        std::this_thread::sleep_for(std::chrono::microseconds(1000ull * milliseconds / m_factor));
+        m_pipe = std::make_shared<elmtest::VirtualPipe>(m_engine, m_time.clock());
+        m_pipe->garbled = m_garbled;
+        return m_facade->connectionManager()->openConnection(m_pipe, DLP_AUTOMATIC, reset);
+    }
+    void close() { m_facade->connectionManager()->closeConnection(); }
+
+    // The fault strikes `count` commands that begin with `command` (-1: all);
+    // a garbled line or chunked answers last until endFault.
+    void startFault(Fault fault, const std::string& command, int count)
+    {
+        switch (fault) {
+        case Fault::Garbage:
+            m_garbled = true;
+            if (m_pipe)
+                m_pipe->garbled = true;
+            return;
+        case Fault::SplitChunks:
+            m_engine.setChunkSizes({1, 2, 3});
+            return;
+        default:
+            m_engine.addFault(elmsim::FaultRule(command, kindOf(fault), 0, count));
+        }
+    }
+    void endFault()
+    {
+        m_garbled = false;
+        if (m_pipe)
+            m_pipe->garbled = false;
+        m_engine.setChunkSizes({});
+        m_engine.clearFaults();
+    }
+
+    // One read of the vehicle speed through the sensor service.
+    Read readSpeed()
+    {
+        Read read;
+        const uint32_t start = now();
+        const auto values = m_sensors->fetchValues(ParameterIdentifier::PID_VEHICLE_SPEED);
+        read.waitedMs = now() - start;
+        read.ok = values.size() == 1 && values[0]->value && !values[0]->value->value.empty();
+        if (read.ok)
+            read.kmh = std::stod(values[0]->value->value);
+        return read;
+    }
+    // The speed in the car's n-th answer to 010D (the first is 0).
+    double speedOfAnswer(int n) const { return m_speed.at(static_cast<uint64_t>(n)).at(0); }
+
+    uint32_t now() { return m_time.clock().tickMs(); }
+    bool logged(const std::string& text) const
+    {
+        for (const std::string& line : m_log.texts())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
     }
 
 private:
-    uint32_t m_factor;
-    std::chrono::steady_clock::time_point m_start;
-};
-
-class FaultsEndToEnd : public ::testing::TestWithParam<FaultCase> {
-protected:
-    void SetUp() override
+    static elmsim::FaultKind kindOf(Fault fault)
     {
-        facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
-        ASSERT_TRUE(facade);
-        connection = ConnectionServiceBuilder::create(facade);
-        sensors = SensorServiceBuilder::create(facade, connection);
-        ASSERT_TRUE(connection && sensors);
-        sim.attach(bridge);
-    }
-    void TearDown() override
-    {
-        if (facade) {
-            facade->connectionManager()->closeConnection();
+        switch (fault) {
+        case Fault::Silence: return elmsim::FaultKind::Silence;
+        case Fault::MissingPrompt: return elmsim::FaultKind::NoPrompt;
+        case Fault::LateAnswer: return elmsim::FaultKind::LateAnswer;
+        case Fault::DisconnectMidAnswer: return elmsim::FaultKind::Disconnect;
+        case Fault::CanError: return elmsim::FaultKind::CanError;
+        case Fault::BufferFull: return elmsim::FaultKind::BufferFull;
+        case Fault::Err94: return elmsim::FaultKind::Err94;
+        case Fault::LvReset: return elmsim::FaultKind::LvReset;
+        default: return elmsim::FaultKind::NoData;
         }
-        sim.detach();
     }
 
-    bool connect() { return facade->connectionManager()->openConnection(bridge, DLP_AUTOMATIC, false); }
-
-    // One read of the vehicle speed; true when it gave a value. Fails the
-    // test when the read took longer than the library's time-outs allow.
-    bool readSpeed()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const auto values = sensors->fetchValues(ParameterIdentifier::PID_VEHICLE_SPEED);
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, READ_LIMIT);
-        return values.size() == 1 && values[0]->value && !values[0]->value->value.empty();
-    }
-
-    elmsim::Simulator sim{elmsim::Scenario::load("petrol_can")};
-    std::shared_ptr<DataBridge> bridge = std::make_shared<DataBridge>();
-    std::shared_ptr<IObdTorvane> facade;
-    std::shared_ptr<IConnectionService> connection;
-    std::shared_ptr<ISensorService> sensors;
+    obd::test::LogCapture m_log;
+    obd::test::ScopedVirtualClock m_time;
+    elmsim::Engine m_engine;
+    elmsim::PidValue m_speed;
+    bool m_garbled = false;
+    std::shared_ptr<elmtest::VirtualPipe> m_pipe;
+    std::shared_ptr<IObdTorvane> m_facade;
+    std::shared_ptr<IConnectionService> m_connection;
+    std::shared_ptr<ISensorService> m_sensors;
 };
 
-TEST_P(FaultsEndToEnd, LiveDataReadFailsCleanlyAndTheNextOneWorks)
-{
-    const FaultCase& c = GetParam();
-    ASSERT_TRUE(connect());
-    ASSERT_TRUE(readSpeed());
-
-    c.inject(sim, "010D");
-    const bool read = readSpeed();
-    c.clear(sim);
-    if (c.read == Outcome::Fails) {
-        EXPECT_FALSE(read);
-    } else if (c.read == Outcome::Works) {
-        EXPECT_TRUE(read);
-    }
-
-    // Whatever the fault left behind (a late answer, a reset adapter) is
-    // behind us after one more request at most; a closed link stays closed
-    // and every read fails at once.
-    const bool next = readSpeed() || readSpeed();
-    EXPECT_EQ(next, c.transient);
-    if (c.transient) {
-        EXPECT_TRUE(readSpeed());
-        // The engine speed is still read right, not a stale answer.
-        const auto rpm = sensors->fetchValues(ParameterIdentifier::PID_ENGINE_RPM);
-        EXPECT_EQ(rpm.size(), 1u);
-    }
-}
-
-TEST_P(FaultsEndToEnd, ConnectionAttemptEndsAndTheNextOneConnects)
-{
-    const FaultCase& c = GetParam();
-    FastClock clock(20);
-    SetTimeSource(&clock);
-    const auto start = std::chrono::steady_clock::now();
-    c.inject(sim, "0100");
-    connect(); // may succeed when the driver's retries get past the fault
-    c.clear(sim);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
-    facade->connectionManager()->closeConnection();
-
-    if (c.transient) {
-        EXPECT_TRUE(connect());
-        SetTimeSource(nullptr);
-        EXPECT_TRUE(readSpeed());
-    } else {
-        SetTimeSource(nullptr);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(AdapterFaults, FaultsEndToEnd, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+class AdapterFault : public ::testing::TestWithParam<Row> {};
 
 } // namespace
+
+TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
+{
+    const Row& row = GetParam();
+    Car car;
+    ASSERT_TRUE(car.connect());
+    const Read first = car.readSpeed();
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(first.kmh, car.speedOfAnswer(0));
+
+    car.startFault(row.fault, "010D", 1);
+    const Read faulty = car.readSpeed();
+    car.endFault();
+    EXPECT_EQ(faulty.ok, row.readWorks);
+    if (faulty.ok) {
+        EXPECT_EQ(faulty.kmh, car.speedOfAnswer(1));
+    }
+    // Within the read's time-out: at once when the adapter answered, the
+    // whole time-out when it did not.
+    EXPECT_GE(faulty.waitedMs, row.readWaitMs);
+    EXPECT_LE(faulty.waitedMs, row.readWaitMs + PACING_MS);
+    if (row.readLog) {
+        EXPECT_TRUE(car.logged(row.readLog)) << row.readLog;
+    }
+
+    if (row.after != After::Next) {
+        const Read stillFailing = car.readSpeed();
+        EXPECT_FALSE(stillFailing.ok);
+        EXPECT_LE(stillFailing.waitedMs, PACING_MS);
+    }
+    if (row.after == After::Reopen) {
+        car.close();
+        ASSERT_TRUE(car.connect());
+    }
+    // The next good read shows the latest answer, never one that the fault
+    // left behind in the pipe.
+    const Read good = car.readSpeed();
+    EXPECT_TRUE(good.ok);
+    EXPECT_EQ(good.kmh, car.speedOfAnswer(row.goodAnswer));
+    EXPECT_TRUE(car.readSpeed().ok);
+}
+
+TEST_P(AdapterFault, ConnectionAttemptEndsCleanlyAndTheNextOneConnects)
+{
+    const Row& row = GetParam();
+    Car car;
+    car.startFault(row.fault, "0100", -1);
+    const uint32_t start = car.now();
+    EXPECT_EQ(car.connect(), row.connects);
+    EXPECT_LE(car.now() - start, CONNECT_LIMIT_MS);
+    car.endFault();
+    if (!row.connects) {
+        EXPECT_TRUE(car.logged(row.connectLog)) << row.connectLog;
+        EXPECT_TRUE(car.logged("openConnection exit:failure"));
+    }
+    car.close();
+
+    EXPECT_TRUE(car.connect(row.resetToReconnect));
+    const Read read = car.readSpeed();
+    EXPECT_TRUE(read.ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AdapterFault, ::testing::ValuesIn(ROWS),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// The adapter keeps the bytes of a garbled attempt as an unfinished command
+// line: the next attempt's identification is answered "?" and fails (unless
+// the adapter is reset first, see above); that answer ends the line, so the
+// attempt after it connects.
+TEST(AdapterFaultAftermath, GarbledAttemptLeavesTheAdapterAnUnfinishedLine)
+{
+    Car car;
+    car.startFault(Fault::Garbage, "", -1);
+    EXPECT_FALSE(car.connect());
+    car.endFault();
+    car.close();
+
+    EXPECT_FALSE(car.connect());
+    EXPECT_TRUE(car.logged("Failed to init device"));
+    car.close();
+    EXPECT_TRUE(car.connect());
+    EXPECT_TRUE(car.readSpeed().ok);
+}

@@ -132,12 +132,68 @@ TEST(ElmsimLineDiscipline, InjectedFaults)
         engine.addFault(row.rule);
         EXPECT_EQ(engine.transcript("010D\r"), row.answer) << static_cast<int>(row.rule.kind);
     }
-    // After "ERR94" the bus is set up again; after "LV RESET" the adapter starts afresh (echo on).
+    // After "LV RESET" the adapter starts afresh (echo on, headers off, automatic search).
     Engine engine(s);
     engine.transcript("ATE0\rATH1\rATSP0\r010D\r");
     engine.addFault({"010D", FaultKind::LvReset, 0, 1});
     engine.transcript("010D\r");
     EXPECT_EQ(engine.transcript("010D\r"), "010D\rSEARCHING...\r41 0D 00\r\r>");
+}
+
+// "ERR94": the chip reset itself, and a v1.3a or later leaves the CAN
+// protocols out of the automatic search until AT FE (or power-up); a v1.2
+// searches them as before.
+TEST(ElmsimLineDiscipline, Err94ResetsTheChipAndBlocksTheCanSearch)
+{
+    struct Row {
+        const char* version;
+        bool blocks;
+    };
+    for (const Row& row : {Row{"v1.5", true}, Row{"v1.3a", true}, Row{"v1.2", false}}) {
+        SCOPED_TRACE(row.version);
+        Scenario s = Scenario::fromJson(R"({"vehicle": {"protocol": 6, "ecus": [{"pids": {"0D": "00"}}]}})");
+        s.adapter = AdapterModel::forFamily(Family::Elm327, row.version);
+        Engine engine(s);
+        engine.transcript("ATE0\rATH1\rATSP0\r010D\r");
+        engine.addFault({"010D", FaultKind::Err94, 0, 1});
+        EXPECT_EQ(engine.transcript("010D\r"), "ERR94\r\r>");
+        const std::string found = "SEARCHING...\r41 0D 00\r\r>";
+        if (!row.blocks) {
+            EXPECT_EQ(engine.transcript("010D\r"), "010D\r" + found);
+            EXPECT_EQ(engine.transcript("ATFE\r"), "ATFE\r?\r\r>");
+            continue;
+        }
+        EXPECT_EQ(engine.transcript("010D\r"), "010D\rSEARCHING...\rUNABLE TO CONNECT\r\r>");
+        // No reset lifts it; a protocol set directly still connects.
+        EXPECT_EQ(engine.transcript("ATZ\rATE0\rATTP0\r010D\r").substr(0, 3), "ATZ");
+        EXPECT_EQ(engine.transcript("010D\r"), "SEARCHING...\rUNABLE TO CONNECT\r\r>");
+        EXPECT_EQ(engine.transcript("ATTP6\r010D\r"), "OK\r\r>41 0D 00\r\r>");
+        EXPECT_EQ(engine.transcript("ATFE\rATSP0\r010D\r"), "OK\r\r>OK\r\r>" + found);
+    }
+}
+
+// Bytes without their CR stay in the adapter's command line, also for the
+// next transcript (the next link): the next command is then not understood.
+TEST(ElmsimLineDiscipline, AnUnfinishedLineWaitsForTheNextCommand)
+{
+    Engine engine(Scenario::load("petrol_can"));
+    engine.transcript("ATE0\r");
+    const std::string garbled{Garble('A'), Garble('T'), Garble('I'), Garble('\r')};
+    EXPECT_EQ(garbled.find_first_of("\r>"), std::string::npos);
+    EXPECT_EQ(engine.transcript(garbled), "");
+    EXPECT_EQ(engine.transcript("ATI\r"), "?\r\r>");
+    EXPECT_EQ(engine.transcript("ATI\r"), "ELM327 v1.5\r\r>");
+}
+
+TEST(ElmsimLineDiscipline, TheCommandLogKeepsTheLatestCommands)
+{
+    Engine engine(Scenario::load("petrol_can"));
+    engine.setCommandLogLimit(2);
+    engine.transcript("ATI\rATE0\rAT@1\r");
+    EXPECT_EQ(engine.commandLog(), (std::vector<std::string>{"ATE0", "AT@1"}));
+    engine.setCommandLogLimit(0);
+    engine.transcript("ATI\r");
+    EXPECT_TRUE(engine.commandLog().empty());
 }
 
 TEST(ElmsimScenario, ValuesAreDeterministicAndBitmapsFollowThePids)

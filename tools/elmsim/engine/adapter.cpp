@@ -19,7 +19,7 @@ const char* const KEYWORDS[] = {
     "AT@1", "AT@2", "AT!00", "AT!01", "AT!10", "ATZ", "ATWS", "ATDPN", "ATDP", "ATD", "ATI",
     "ATE", "ATLP", "ATL", "ATSCS", "ATSP", "ATST", "ATSW", "ATSH", "ATS", "ATH", "ATM",
     "ATCAF", "ATCRA", "ATCF", "ATCM", "ATAT", "ATTP", "ATPC", "ATPA", "ATP", "ATN", "ATRV",
-    "ATBRT", "ATBRD",
+    "ATBRT", "ATBRD", "ATFE",
 };
 
 bool isHex(const std::string& s)
@@ -80,6 +80,19 @@ bool isSlowInit(int protocol)
     return protocol >= 3 && protocol <= 5;
 }
 
+// Whether an identity such as "ELM327 v1.5" names an ELM327 of version 1.3
+// or later (the version that began to block CAN searches after an ERR94).
+bool isElm327From13(const std::string& identity)
+{
+    if (identity.rfind("ELM327 v", 0) != 0)
+        return false;
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (std::sscanf(identity.c_str() + 8, "%u.%1u", &major, &minor) != 2)
+        return false;
+    return major > 1 || (major == 1 && minor >= 3);
+}
+
 } // namespace
 
 Adapter::Adapter(const Scenario& scenario)
@@ -87,7 +100,17 @@ Adapter::Adapter(const Scenario& scenario)
 {
     for (const FaultRule& rule : scenario.faults)
         m_rules.push_back({rule, 0, 0});
+    const Family family = scenario.adapter.family;
+    m_blocksCanSearchAfterErr94 = (family == Family::Elm327 || family == Family::Clone || family == Family::ObdPro) &&
+                                  isElm327From13(scenario.adapter.identity);
     defaults();
+}
+
+void Adapter::setCommandLogLimit(size_t limit)
+{
+    m_commandLogLimit = limit;
+    while (m_commandLog.size() > m_commandLogLimit)
+        m_commandLog.pop_front();
 }
 
 void Adapter::defaults()
@@ -175,7 +198,11 @@ Reply Adapter::execute(const std::string& line)
         return reply;
     }
     m_last = command;
-    m_commandLog.push_back(command);
+    if (m_commandLogLimit > 0) {
+        if (m_commandLog.size() >= m_commandLogLimit)
+            m_commandLog.pop_front();
+        m_commandLog.push_back(command);
+    }
 
     const bool obd = command.compare(0, 2, "AT") != 0;
     Reply reply = obd ? obdRequest(command) : atCommand(command);
@@ -205,8 +232,12 @@ void Adapter::applyFault(const FaultRule& fault, Reply& reply)
     case FaultKind::BufferFull: replace("BUFFER FULL"); break;
     case FaultKind::BusBusy: replace("BUS BUSY"); break;
     case FaultKind::Err94:
+        // The CAN module could not recover: the whole chip was reset, every
+        // setting is back at its default, and a v1.3a or later searches no
+        // CAN protocol any more.
         replace("ERR94");
-        m_connected = false;
+        defaults();
+        m_canSearchBlocked = m_blocksCanSearchAfterErr94;
         break;
     case FaultKind::LvReset:
         replace("LV RESET");
@@ -404,6 +435,10 @@ Reply Adapter::atCommand(const std::string& command)
         m_connected = false;
         return ok;
     }
+    if (keyword == "ATFE" && arg.empty() && m_blocksCanSearchAfterErr94) {
+        m_canSearchBlocked = false; // forget events: an earlier ERR94 no longer blocks the CAN search
+        return ok;
+    }
     if (keyword == "ATLP" && arg.empty()) {
         m_lowPower = true;
         return ok;
@@ -490,7 +525,7 @@ Reply Adapter::obdRequest(const std::string& command)
         if (m_protocol == 0 || (m_automatic && m_protocol != car)) {
             reply.segments.push_back({0, "SEARCHING..." + eol(), true});
             searchDelay = latency("SEARCH", m_scenario.timing.searchMs);
-            if (car == 0) {
+            if (car == 0 || (m_canSearchBlocked && IsCanProtocol(car))) {
                 reply.segments.push_back({searchDelay + delay, "UNABLE TO CONNECT" + eol(), true});
                 return reply;
             }

@@ -4,7 +4,9 @@
 // answer out (as timed segments the engine plays back). Holds the adapter's
 // settings (echo, headers, protocol, filters ...) and the simulated car.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,12 @@ public:
     Vehicle& vehicle() { return m_vehicle; }
     int protocol() const { return m_protocol; }
     bool connected() const { return m_connected; }
-    std::vector<std::string> commandLog() const { return m_commandLog; }
+    // The most recent commands received (upper case, spaces removed), at
+    // most `limit` of them; 0 keeps none. The log is bounded so that a
+    // simulator serving for hours does not grow without end.
+    std::vector<std::string> commandLog() const { return {m_commandLog.begin(), m_commandLog.end()}; }
+    void setCommandLogLimit(size_t limit);
+    static constexpr size_t DEFAULT_COMMAND_LOG_LIMIT = 10000;
 
 private:
     struct Rule {
@@ -84,7 +91,8 @@ private:
     Scenario m_scenario;
     Vehicle m_vehicle;
     std::vector<Rule> m_rules;
-    std::vector<std::string> m_commandLog;
+    std::deque<std::string> m_commandLog;
+    size_t m_commandLogLimit = DEFAULT_COMMAND_LOG_LIMIT;
     std::string m_last;
     int m_baudRate;
 
@@ -107,6 +115,12 @@ private:
     uint32_t m_filter = 0;
     uint32_t m_mask = 0;
     bool m_lowPower = false;
+
+    // Not a setting: an ERR94 of an ELM327 v1.3a or later keeps the automatic
+    // search away from the CAN protocols until power is cycled or AT FE is
+    // sent; no reset lifts it.
+    bool m_canSearchBlocked = false;
+    bool m_blocksCanSearchAfterErr94 = false;
 };
 
 } // namespace elmsim

@@ -32,6 +32,11 @@ public:
 
 } // namespace
 
+char Garble(char c)
+{
+    return static_cast<char>((static_cast<unsigned char>(c) ^ 0x5A) | 0x80);
+}
+
 Engine::Engine(const Scenario& scenario) : m_adapter(scenario) {}
 
 void Engine::addFault(const FaultRule& rule)
@@ -76,6 +81,12 @@ std::vector<std::string> Engine::commandLog() const
     return m_adapter.commandLog();
 }
 
+void Engine::setCommandLogLimit(size_t limit)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_adapter.setCommandLogLimit(limit);
+}
+
 int Engine::baudRate() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -85,17 +96,21 @@ int Engine::baudRate() const
 std::string Engine::transcript(const std::string& input)
 {
     ScriptLink link;
+    feed(link, input);
+    return link.output;
+}
+
+void Engine::feed(Link& link, const std::string& input)
+{
     std::atomic<bool> stop{false};
     std::string pending = input;
-    std::string line;
-    while (!pending.empty() && process(link, pending, line, stop)) {
+    while (!pending.empty() && process(link, pending, m_line, stop)) {
     }
     if (m_lateDue) {
         std::this_thread::sleep_until(m_lateAt);
         m_lateDue = false;
         writeChunked(link, m_lateText);
     }
-    return link.output;
 }
 
 bool Engine::writeChunked(Link& link, const std::string& text)
@@ -252,7 +267,6 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
 void Engine::serve(Link& link, const std::atomic<bool>& stop)
 {
     std::string pending; // bytes received and not yet looked at
-    std::string line;    // the command being typed
     while (!stop) {
         if (m_lateDue && Clock::now() >= m_lateAt) {
             m_lateDue = false;
@@ -269,7 +283,7 @@ void Engine::serve(Link& link, const std::atomic<bool>& stop)
                 return;
             continue;
         }
-        if (!process(link, pending, line, stop))
+        if (!process(link, pending, m_line, stop))
             return;
     }
 }

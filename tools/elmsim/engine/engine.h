@@ -17,6 +17,10 @@
 
 namespace elmsim {
 
+// What a byte sent at the wrong serial rate turns into on the other side:
+// never a CR or a prompt, so a garbled line never ends.
+char Garble(char c);
+
 // The host side of the wire, as one front end provides it.
 class Link {
 public:
@@ -44,6 +48,9 @@ public:
     // Runs `input` through the engine at once and returns everything the
     // adapter wrote (no real link; waits are still honoured).
     std::string transcript(const std::string& input);
+    // The same on the caller's link: every write (chunk by chunk) and a
+    // closing of the link reach it; its read serves only the waits.
+    void feed(Link& link, const std::string& input);
 
     // Thread-safe run-time changes; they apply from the next command.
     void addFault(const FaultRule& rule);
@@ -52,6 +59,8 @@ public:
     void setTiming(const Timing& timing);
     void setChunkSizes(const std::vector<size_t>& sizes);
     std::vector<std::string> commandLog() const;
+    // Keeps at most this many of the latest commands in the log (0: none).
+    void setCommandLogLimit(size_t limit);
     int baudRate() const;
 
 private:
@@ -69,6 +78,9 @@ private:
 
     mutable std::mutex m_lock; // guards m_adapter against the API setters
     Adapter m_adapter;
+    // The command being typed: adapter state, kept across links and transcripts
+    // (bytes without their CR wait for it, whoever connects next).
+    std::string m_line;
     size_t m_chunkIndex = 0; // next chunk size to use (guarded by m_lock)
     bool m_lateDue = false;
     Clock::time_point m_lateAt;

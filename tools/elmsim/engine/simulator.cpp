@@ -4,16 +4,6 @@
 
 namespace elmsim {
 
-namespace {
-
-// What a byte sent at the wrong rate turns into: never a CR or a prompt.
-char garble(char c)
-{
-    return static_cast<char>((static_cast<unsigned char>(c) ^ 0x5A) | 0x80);
-}
-
-} // namespace
-
 class Simulator::BridgeLink : public Link {
 public:
     BridgeLink(obd::IDataBridge& bridge, std::atomic<int>& hostRate, int adapterRate)
@@ -27,7 +17,7 @@ public:
         std::string text(bytes.begin(), bytes.end());
         if (mismatch()) {
             for (char& c : text)
-                c = garble(c);
+                c = Garble(c);
         }
         std::lock_guard<std::mutex> lock(m_lock);
         m_input += text;
@@ -60,7 +50,7 @@ public:
         std::vector<uint8_t> out(bytes.begin(), bytes.end());
         if (mismatch()) {
             for (uint8_t& b : out)
-                b = static_cast<uint8_t>(garble(static_cast<char>(b)));
+                b = static_cast<uint8_t>(Garble(static_cast<char>(b)));
         }
         m_bridge.set(out);
         return true;
@@ -180,6 +170,11 @@ void Simulator::setHostBaudRate(int rate)
 std::vector<std::string> Simulator::commands() const
 {
     return m_engine.commandLog();
+}
+
+void Simulator::setCommandLogLimit(size_t limit)
+{
+    m_engine.setCommandLogLimit(limit);
 }
 
 int Simulator::adapterBaudRate() const

@@ -18,7 +18,8 @@
 //   sim.addFault({"010C", elmsim::FaultKind::NoData});   // command prefix, kind, skip, count ...
 //   sim.setLatency("0100", 200);   sim.setChunkSizes({3, 1, 7});
 // Everything is instant unless a latency is set. `commands()` lists the
-// commands the adapter received (upper case, spaces removed).
+// latest commands the adapter received (upper case, spaces removed; the
+// last 10,000, or as many as setCommandLogLimit allows, 0 for none).
 
 #include <atomic>
 #include <condition_variable>
@@ -55,6 +56,7 @@ public:
     void setHostBaudRate(int rate);
 
     std::vector<std::string> commands() const;
+    void setCommandLogLimit(size_t limit);
     int adapterBaudRate() const;
     Engine& engine() { return m_engine; }
 
