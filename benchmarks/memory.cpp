@@ -1,36 +1,54 @@
 // Memory over many live-data reads: the vehicle speed (service 01 PID 0D)
 // of the in-process ELM327 simulator (petrol CAN car, no latency) read
-// 100,000 times through the real device proxy, adapter driver and answer
-// parser, each read with a new parameter from the factory and its values
-// decoded, as the sensor service does. The dispatcher's 30 ms pacing is left
-// out (it holds no memory; 100,000 paced reads would take 50 minutes).
+// 100,000 times, after a warm-up of 1,000 reads, in two ways:
+//   Proxy          the real device proxy, adapter driver and answer parser,
+//                  each read with a new parameter from the factory and its
+//                  values decoded, as the sensor service does;
+//   SensorService  the whole way as the GUI reads: the facade's sensor
+//                  service, the fetcher and the dispatcher's worker, with
+//                  its statistics kept per sensor.
+// The dispatcher's 30 ms pacing runs on a virtual clock (it holds no
+// memory; 100,000 paced reads would take 50 minutes). The simulator keeps
+// no command log here: its log is its own memory, not the library's.
 //
-// Counters (resident set size from /proc/self/statm):
-//   rss_start_kb      after the connection and a warm-up of 1,000 reads
-//   rss_end_kb        after the 100,000 reads
-//   rss_growth_kb     rss_end_kb - rss_start_kb
-//   rss_growth_after_first_block_kb  growth over the last nine of ten blocks
-//   us_per_read       wall time per read without pacing
-//   failures          reads that gave no value
+// Counters:
+//   heap_growth_b_per_read  bytes of heap in use (all malloc arenas) gained per read
+//   heap_growth_kb          the same over all reads
+//   rss_start_kb, rss_end_kb, rss_growth_kb   resident set size (/proc/self/statm)
+//   rss_growth_after_first_block_kb            growth over the last nine of ten blocks
+//   us_per_read             wall time per read
+//   failures                reads that gave no value
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "databridge.h"
 #include "elmscantool.h"
+#include "iconnectionmanager.h"
+#include "iconnectionservice.h"
+#include "iobdtorvane.h"
+#include "isensorservice.h"
+#include "memorysettings.h"
 #include "obdproxy.h"
 #include "parameterfactory.h"
 #include "powertrainparameter.h"
 #include "scenario.h"
 #include "simulator.h"
 #include "unitsystem.h"
+#include "virtualclock.h"
 
 namespace {
+
+constexpr int WARM_UP = 1000;
+constexpr int READS = 100000;
+constexpr int BLOCKS = 10;
 
 double residentKb()
 {
@@ -41,20 +59,46 @@ double residentKb()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
-bool readSpeed(obd::ParameterFactory& factory, const obd::IEcu& ecu, const std::shared_ptr<obd::IObdProxy>& proxy)
+double heapInUse()
 {
-    auto parameter = factory.createParameter(ecu, obd::ParameterIdentifier::PID_VEHICLE_SPEED);
-    if (!parameter || parameter->update(proxy) != obd::TR_SUCCESS)
-        return false;
-    const auto values = parameter->values(ecu, obd::UNIT_SYSTEM_METRIC);
-    return values.size() == 1 && values[0];
+    return static_cast<double>(mallinfo2().uordblks);
 }
 
-void BM_LiveDataMemory(benchmark::State& state)
+// Runs the reads and fills the counters; `read` gives true for a value.
+void measure(benchmark::State& state, const std::function<bool()>& read)
 {
-    constexpr int READS = 100000;
-    constexpr int BLOCKS = 10;
+    int64_t failures = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < WARM_UP; ++i)
+            failures += read() ? 0 : 1;
+        const double rssStart = residentKb();
+        const double heapStart = heapInUse();
+        double rssAfterFirst = rssStart;
+        const auto wallStart = std::chrono::steady_clock::now();
+        for (int block = 0; block < BLOCKS; ++block) {
+            for (int i = 0; i < READS / BLOCKS; ++i)
+                failures += read() ? 0 : 1;
+            if (block == 0)
+                rssAfterFirst = residentKb();
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double heapGrowth = heapInUse() - heapStart;
+        const double rssEnd = residentKb();
+        state.counters["heap_growth_b_per_read"] = heapGrowth / READS;
+        state.counters["heap_growth_kb"] = heapGrowth / 1024.0;
+        state.counters["rss_start_kb"] = rssStart;
+        state.counters["rss_end_kb"] = rssEnd;
+        state.counters["rss_growth_kb"] = rssEnd - rssStart;
+        state.counters["rss_growth_after_first_block_kb"] = rssEnd - rssAfterFirst;
+        state.counters["us_per_read"] = 1e6 * wall / READS;
+    }
+    state.counters["failures"] = static_cast<double>(failures);
+}
+
+void BM_LiveDataMemory_Proxy(benchmark::State& state)
+{
     elmsim::Simulator sim(elmsim::Scenario::load("petrol_can"));
+    sim.setCommandLogLimit(0);
     auto bridge = std::make_shared<obd::DataBridge>();
     sim.attach(bridge);
     {
@@ -70,29 +114,13 @@ void BM_LiveDataMemory(benchmark::State& state)
             state.SkipWithError("the simulated adapter or its engine control unit was not found");
         } else {
             obd::ParameterFactory factory;
-            int64_t failures = 0;
-            for (auto _ : state) {
-                for (int i = 0; i < 1000; ++i)
-                    failures += readSpeed(factory, *ecu, proxy) ? 0 : 1;
-                const double start = residentKb();
-                double afterFirst = start;
-                const auto wallStart = std::chrono::steady_clock::now();
-                for (int block = 0; block < BLOCKS; ++block) {
-                    for (int i = 0; i < READS / BLOCKS; ++i)
-                        failures += readSpeed(factory, *ecu, proxy) ? 0 : 1;
-                    if (block == 0)
-                        afterFirst = residentKb();
-                }
-                const double wall =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-                const double end = residentKb();
-                state.counters["rss_start_kb"] = start;
-                state.counters["rss_end_kb"] = end;
-                state.counters["rss_growth_kb"] = end - start;
-                state.counters["rss_growth_after_first_block_kb"] = end - afterFirst;
-                state.counters["us_per_read"] = 1e6 * wall / READS;
-            }
-            state.counters["failures"] = static_cast<double>(failures);
+            measure(state, [&] {
+                auto parameter = factory.createParameter(*ecu, obd::ParameterIdentifier::PID_VEHICLE_SPEED);
+                if (!parameter || parameter->update(proxy) != obd::TR_SUCCESS)
+                    return false;
+                const auto values = parameter->values(*ecu, obd::UNIT_SYSTEM_METRIC);
+                return values.size() == 1 && values[0] != nullptr;
+            });
         }
         proxy->setDevice(nullptr);
         proxy->clearEcus();
@@ -100,7 +128,32 @@ void BM_LiveDataMemory(benchmark::State& state)
     sim.detach();
 }
 
-BENCHMARK(BM_LiveDataMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+void BM_LiveDataMemory_SensorService(benchmark::State& state)
+{
+    // The connection's pauses and the worker's pacing take no time.
+    obd::test::ScopedVirtualClock time;
+    auto facade = obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+    auto connection = obd::ConnectionServiceBuilder::create(facade);
+    auto sensors = obd::SensorServiceBuilder::create(facade, connection);
+    elmsim::Simulator sim(elmsim::Scenario::load("petrol_can"));
+    sim.setCommandLogLimit(0);
+    auto bridge = std::make_shared<obd::DataBridge>();
+    sim.attach(bridge);
+    if (!facade || !sensors || !facade->connectionManager()->openConnection(bridge, obd::DLP_AUTOMATIC, false)) {
+        state.SkipWithError("the simulated adapter did not connect");
+    } else {
+        measure(state, [&] {
+            const auto values = sensors->fetchValues(obd::ParameterIdentifier::PID_VEHICLE_SPEED);
+            return values.size() == 1 && values[0]->value != nullptr;
+        });
+    }
+    if (facade)
+        facade->connectionManager()->closeConnection();
+    sim.detach();
+}
+
+BENCHMARK(BM_LiveDataMemory_Proxy)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDataMemory_SensorService)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

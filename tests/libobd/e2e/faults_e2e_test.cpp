@@ -32,7 +32,8 @@ using namespace obd;
 namespace {
 
 // The vehicle speed's time-out, and the pause the dispatcher's worker takes
-// after a successful request (it may fall into the next read's span).
+// after a successful request (the pause after the read before and the one
+// after the read itself may fall into a read's span).
 constexpr uint32_t READ_TIMEOUT_MS = 1500;
 constexpr uint32_t PACING_MS = 30;
 // Every wait of a connection attempt on a silent or failing adapter added
@@ -245,7 +246,7 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
     // Within the read's time-out: at once when the adapter answered, the
     // whole time-out when it did not.
     EXPECT_GE(faulty.waitedMs, row.readWaitMs);
-    EXPECT_LE(faulty.waitedMs, row.readWaitMs + PACING_MS);
+    EXPECT_LE(faulty.waitedMs, row.readWaitMs + 2 * PACING_MS);
     if (row.readLog) {
         EXPECT_TRUE(car.logged(row.readLog)) << row.readLog;
     }
