@@ -131,10 +131,11 @@ inline double percent(uint8_t x)
     return static_cast<double>(x * 100) / 255.0;
 }
 
-// Whole degrees Fahrenheit, rounded to the nearest degree.
+// Whole degrees Fahrenheit, truncated toward zero like every integer reading
+// of the live data (37 °C reads 98 °F).
 inline int toFahrenheit(int celsius)
 {
-    return static_cast<int>(std::lround(celsius * 1.8 + 32.0));
+    return static_cast<int>(celsius * 1.8 + 32.0);
 }
 
 inline double toFahrenheit(double celsius)
@@ -242,8 +243,8 @@ SensorValues storedValues(const std::array<SubValue<T>, N>* record, ParameterIde
 }
 
 
-// A temperature sub-value in whole degrees: °C, or °F rounded to the nearest
-// degree; 0 when there is no record or the ECU does not report it.
+// A temperature sub-value in whole degrees: °C, or °F truncated toward zero;
+// 0 when there is no record or the ECU does not report it.
 template <std::size_t N>
 int temperature(const std::array<SubValue<int32_t>, N>* record, std::size_t index, UnitSystem unitSystem)
 {

@@ -1,6 +1,5 @@
 #include "vehiclespeed.h"
 
-#include <cmath>
 
 namespace obd {
 
@@ -54,7 +53,7 @@ unsigned VehicleSpeed::speed(const IEcu& ecu, UnitSystem unitSystem) const
         return 0;
     if (unitSystem != UNIT_SYSTEM_IMPERIAL)
         return it->second;
-    return static_cast<unsigned>(std::lround(it->second * KMH_TO_MPH));
+    return static_cast<unsigned>(it->second * KMH_TO_MPH); // truncated: 101 km/h reads 62 mph
 }
 
 } // namespace obd

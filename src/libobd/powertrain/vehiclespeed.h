@@ -21,7 +21,7 @@ public:
     std::vector<std::shared_ptr<SensorInfo const>> sensorInfo(const IEcu& ecu) override;
     std::vector<std::shared_ptr<SensorValue>> values(const IEcu& ecu, UnitSystem unitSystem) override;
 
-    // km/h, or mph rounded to the nearest whole mile per hour; 0 when the ECU did not answer.
+    // km/h, or mph truncated toward zero; 0 when the ECU did not answer.
     unsigned speed(const IEcu& ecu, UnitSystem unitSystem) const;
 
 protected:

@@ -53,8 +53,8 @@ TEST(EngineCoolantTemperature2, DescriptionsValuesAndGetters)
     RunCases<EngineCoolantTemperature2>({
         {"both", {0x03, 0x5A, 0x00}, {{1030, "50", "122"}, {1031, "-40", "-40"}}},
         {"sensor 2", {0x02, 0x5A, 0xFF}, {{1031, "215", "419"}}},
-        // 1 °C is 33.8 °F and -1 °C 30.2 °F: rounded to the nearest degree.
-        {"rounding", {0x03, 0x29, 0x27}, {{1030, "1", "34"}, {1031, "-1", "30"}}},
+        // 1 °C is 33.8 °F and -1 °C 30.2 °F: truncated toward zero.
+        {"truncation", {0x03, 0x29, 0x27}, {{1030, "1", "33"}, {1031, "-1", "30"}}},
     });
     ASSERT_EQ(pid.fromPayload(ecu, {0x01, 0x5A, 0x5A}), 3);
     EXPECT_EQ(pid.temperatureSensor1(*ecu, UNIT_SYSTEM_IMPERIAL), 122);
@@ -75,7 +75,7 @@ TEST(IntakeAirTemperature2, DescriptionsValuesAndGetters)
     RunCases<IntakeAirTemperature2>({
         {"all six",
          {0x3F, 0x28, 0x29, 0x2A, 0x50, 0x00, 0xFF},
-         {{1040, "0", "32"}, {1041, "1", "34"}, {1042, "2", "36"}, {1043, "40", "104"}, {1044, "-40", "-40"},
+         {{1040, "0", "32"}, {1041, "1", "33"}, {1042, "2", "35"}, {1043, "40", "104"}, {1044, "-40", "-40"},
           {1045, "215", "419"}}},
         {"bank 2 sensor 3", {0x20, 0, 0, 0, 0, 0, 0x3C}, {{1045, "20", "68"}}},
     });
@@ -109,7 +109,7 @@ TEST(ExhaustGasRecirculationTemperature, StandardAndWideRange)
     EXPECT_EQ(decoder.temperatureBank1Sensor1(*ecu, UNIT_SYSTEM_METRIC), 0);
     EXPECT_EQ(decoder.temperatureBank1Sensor2(*ecu, UNIT_SYSTEM_METRIC), 4);
     EXPECT_EQ(decoder.temperatureBank2Sensor1(*ecu, UNIT_SYSTEM_METRIC), 8);
-    EXPECT_EQ(decoder.temperatureBank2Sensor2(*ecu, UNIT_SYSTEM_IMPERIAL), 54); // 12 °C = 53.6 °F
+    EXPECT_EQ(decoder.temperatureBank2Sensor2(*ecu, UNIT_SYSTEM_IMPERIAL), 53); // 12 °C = 53.6 °F, truncated
 }
 
 TEST(TurbochargerTemperature, CompressorAndTurbineTemperatures)

@@ -62,8 +62,8 @@ TEST(FuelPressureControlSystem, Values)
           {1094, "0", "0.0"},
           {1095, "-39", "-38"}}},
         {"A = 05", {0x05, 0x00, 0x0A, 0, 0, 0x5A, 0, 0, 0, 0, 0}, {{1090, "100", "14.5"}, {1092, "50", "122"}}},
-        // -37 °C is -34.6 °F: rounded to the nearest degree, not cut to -34.
-        {"temperature rounds", {0x24, 0, 0, 0, 0, 0x03, 0, 0, 0, 0, 0xFF}, {{1092, "-37", "-35"}, {1095, "215", "419"}}},
+        // -37 °C is -34.6 °F: truncated toward zero to -34, as the whole-number readings are.
+        {"temperature truncates toward zero", {0x24, 0, 0, 0, 0, 0x03, 0, 0, 0, 0, 0xFF}, {{1092, "-37", "-34"}, {1095, "215", "419"}}},
     });
 }
 

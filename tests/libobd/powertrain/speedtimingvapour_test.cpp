@@ -66,12 +66,12 @@ TEST(SingleValuePids, Descriptions)
 
 TEST(VehicleSpeed, Values)
 {
-    // mph is rounded to the nearest whole number (1 km/h = 0.62 mph shows 1).
+    // mph is truncated toward zero (1 km/h = 0.62 mph shows 0, 3 km/h = 1.86 mph shows 1).
     RunCases<VehicleSpeed>(130, {
                                     {"100 km/h", {0x64}, 1, "100", "62"},
-                                    {"1 km/h", {0x01}, 1, "1", "1"},
+                                    {"1 km/h", {0x01}, 1, "1", "0"},
                                     {"highest", {0xFF, 0x12}, 1, "255", "158"},
-                                    {"3 km/h", {0x03}, 1, "3", "2"},
+                                    {"3 km/h", {0x03}, 1, "3", "1"},
                                     {"empty", {}, -1, "0", "0"},
                                 });
     auto ecu = MakeEcu();
