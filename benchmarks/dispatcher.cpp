@@ -43,6 +43,7 @@
 #include "fetcher.h"
 #include "libobd.h"
 #include "obdproxy.h"
+#include "pacedcounters.h"
 #include "pacedloopmeter.h"
 #include "scenario.h"
 #include "simulator.h"
@@ -64,13 +65,7 @@ void runFetchLoop(benchmark::State& state, const obd::IEcu& ecu)
         if (!obd::Fetcher<obd::EngineRpm>(rpm).fetch() || rpm->engineRpm(ecu) == 0)
             ++failures;
     }
-    const obd::test::PacedFigures figures = meter.finish(static_cast<double>(state.iterations()));
-    state.counters["tx_per_s"] = figures.perSecond;
-    state.counters["pct_of_pacing_limit"] = figures.pctOfPacingLimit;
-    state.counters["cpu_ms_per_tx"] = figures.cpuMsPerTx;
-    state.counters["pacing_cpu_ms_per_tx"] = figures.pacingCpuMsPerTx;
-    state.counters["process_cpu_ms_per_tx"] = figures.processCpuMsPerTx;
-    state.counters["failures"] = static_cast<double>(failures);
+    ReportPacedFigures(state, meter.finish(static_cast<double>(state.iterations())), failures);
 }
 
 void BM_FetchRoundTrip_Simulator(benchmark::State& state)

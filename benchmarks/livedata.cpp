@@ -25,6 +25,7 @@
 #include "iobdtorvane.h"
 #include "isensorservice.h"
 #include "memorysettings.h"
+#include "pacedcounters.h"
 #include "pacedloopmeter.h"
 #include "scenario.h"
 #include "simulator.h"
@@ -56,13 +57,7 @@ void BM_LiveDataTransaction(benchmark::State& state)
                 if (values.size() != 1 || !values[0]->value)
                     ++failures;
             }
-            const auto figures = meter.finish(static_cast<double>(state.iterations()));
-            state.counters["tx_per_s"] = figures.perSecond;
-            state.counters["pct_of_pacing_limit"] = figures.pctOfPacingLimit;
-            state.counters["cpu_ms_per_tx"] = figures.cpuMsPerTx;
-            state.counters["pacing_cpu_ms_per_tx"] = figures.pacingCpuMsPerTx;
-            state.counters["process_cpu_ms_per_tx"] = figures.processCpuMsPerTx;
-            state.counters["failures"] = static_cast<double>(failures);
+            ReportPacedFigures(state, meter.finish(static_cast<double>(state.iterations())), failures);
         }
     }
     facade->connectionManager()->closeConnection();
