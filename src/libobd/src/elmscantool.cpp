@@ -189,6 +189,7 @@ bool ElmScantool::isObdPro() const
 bool ElmScantool::initialize()
 {
     m_halted = false;
+    m_adapterReset = false;
     if (!identifyInterface())
         return false;
     updateDeviceIdentifier();
@@ -603,6 +604,20 @@ bool ElmScantool::turnHeadersOn()
     return true;
 }
 
+// Gives an adapter that restarted during the session the settings of the
+// connection again: the line settings, the protocol found at connection
+// time (set, not searched) and the headers.
+bool ElmScantool::restoreAfterReset()
+{
+    LOG_INFO << "Adapter restarted: setting it up again";
+    if (!configure() || !setProtocol(m_protocol) || !turnHeadersOn()) {
+        LOG_ERROR << "Failed to set the adapter up again";
+        return false;
+    }
+    m_adapterReset = false;
+    return true;
+}
+
 bool ElmScantool::closeProtocol()
 {
     return executeCommonQuery("ATPC", "OK", "Failed to close protocol");
@@ -645,6 +660,10 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
                                        std::map<unsigned, std::vector<unsigned char>>& responses,
                                        unsigned timeoutMs)
 {
+    if (m_adapterReset && m_enabled) {
+        if (!restoreAfterReset())
+            return TR_FAILURE;
+    }
     ByteVector text;
     BytesToHex(request, text);
     if (!sendPayload(text))
@@ -697,6 +716,10 @@ bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool k
         const ProxyError error = checkForErrors(payload);
         if (error == PE_NO_ERROR)
             return true;
+        // A supply dip ("LV RESET") or a fatal CAN error ("ERR94") restarts
+        // the chip: echo on, headers off, protocol automatic.
+        if (error == PE_LV_RESET || contains(upper(BytesToText(payload)), "ERR94"))
+            m_adapterReset = true;
         payload.clear();
         LOG_FATAL << "Got error from adapter: " << static_cast<int>(error);
         return false;

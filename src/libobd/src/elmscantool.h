@@ -133,6 +133,7 @@ private:
     void cropBefore(const std::string& word, std::string& text) const;
     bool hasResponse(const std::string& answer, const std::string& expected) const;
     ProxyError checkForErrors(const ByteVector& answer) const;
+    bool restoreAfterReset();
 
     // The identity texts are written on the driver's thread and read from
     // other threads through the accessors; this lock guards them.
@@ -150,6 +151,9 @@ private:
     DataLinkProtocol m_protocol = DLP_AUTOMATIC;
     bool m_headersOn = false;
     std::atomic<bool> m_halted{false};
+    // The adapter announced that it restarted with its defaults ("LV RESET",
+    // "ERR94"); the next request sets it up again first.
+    bool m_adapterReset = false;
     mutable std::mutex m_textLock;
 };
 

@@ -266,16 +266,17 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
         {elmsim::FaultKind::BusBusy, TR_TIMEOUT, "Got error from adapter: 3", TR_SUCCESS},
         {elmsim::FaultKind::DataError, TR_TIMEOUT, "Got error from adapter: 6", TR_SUCCESS},
         // The chip reset itself with its defaults and searches no CAN
-        // protocol any more: the next request meets "UNABLE TO CONNECT".
-        {elmsim::FaultKind::Err94, TR_TIMEOUT, "Got error from adapter: 7", TR_TIMEOUT},
+        // protocol any more: the next request sets it up again, with the
+        // protocol set rather than searched.
+        {elmsim::FaultKind::Err94, TR_TIMEOUT, "Got error from adapter: 7", TR_SUCCESS},
         {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_SUCCESS},
         {elmsim::FaultKind::LateAnswer, TR_SUCCESS, nullptr, TR_SUCCESS},
         // The answer without its prompt waits out the time-out; its frames,
         // left in the pipe, give way to the next answer's.
         {elmsim::FaultKind::NoPrompt, TR_TIMEOUT, nullptr, TR_SUCCESS},
         // The adapter restarts with its defaults (echo on, headers off): the
-        // driver does not set it up again by itself.
-        {elmsim::FaultKind::LvReset, TR_TIMEOUT, "Got error from adapter: 9", TR_FAILURE},
+        // next request sets it up again first.
+        {elmsim::FaultKind::LvReset, TR_TIMEOUT, "Got error from adapter: 9", TR_SUCCESS},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.fault));

@@ -105,16 +105,13 @@ const Row ROWS[] = {
     {"BufferFull", Fault::BufferFull, false, 0, "Got error from adapter: 2", After::Next, 2, false,
      "Failed to detect vehicle/working protocol", false},
     // The chip reset itself (echo on, headers off) and searches no CAN
-    // protocol any more: reads meet "UNABLE TO CONNECT" until a new
-    // connection sets the adapter up again and finds protocol 6 by trying
-    // the protocols one by one.
-    {"Err94", Fault::Err94, false, 0, "Got error from adapter: 7", After::Reopen, 2, false,
+    // protocol any more; the next request sets it up again with the
+    // protocol found at connection time.
+    {"Err94", Fault::Err94, false, 0, "Got error from adapter: 7", After::Next, 2, false,
      "Failed to detect vehicle/working protocol", false},
-    // The adapter restarted with its defaults; nothing in the library sets
-    // it up again during a connection, so every answer comes without
-    // headers and fails until the connection is opened again. (The read in
-    // between reaches the car: its answer is the third.)
-    {"LvReset", Fault::LvReset, false, 0, "Got error from adapter: 9", After::Reopen, 3, false,
+    // The adapter restarted with its defaults after a supply dip (engine
+    // cranking); the next request sets it up again.
+    {"LvReset", Fault::LvReset, false, 0, "Got error from adapter: 9", After::Next, 2, false,
      "Failed to detect vehicle/working protocol", false},
 };
 
@@ -266,6 +263,9 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
     EXPECT_TRUE(good.ok);
     EXPECT_EQ(good.kmh, car.speedOfAnswer(row.goodAnswer));
     EXPECT_TRUE(car.readSpeed().ok);
+    // Only an adapter that restarted is set up again.
+    const bool restarted = row.fault == Fault::Err94 || row.fault == Fault::LvReset;
+    EXPECT_EQ(car.logged("Adapter restarted: setting it up again"), restarted);
 }
 
 TEST_P(AdapterFault, ConnectionAttemptEndsCleanlyAndTheNextOneConnects)
