@@ -753,6 +753,33 @@ TEST_F(DriverFixture, ByteRequestFailures)
     EXPECT_TRUE(driver->isEnabled());
 }
 
+TEST_F(DriverFixture, AdapterThatRestartedIsSetUpAgainBeforeTheNextRequest)
+{
+    enabled(6);
+    std::map<unsigned, ByteVector> responses;
+    pipe->sequence("010C", {"LV RESET\r\r>", "7E8 04 41 0C 1A F8\r\r>"});
+    pipe->on("ATSP6", OK);
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_TIMEOUT);
+    EXPECT_TRUE(logged(log, "Got error from adapter: 9"));
+
+    // A set-up that fails sends no request and is tried again next time.
+    pipe->on("ATE0", "?\r\r>");
+    pipe->sent.clear();
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
+    EXPECT_EQ(pipe->sent, (Commands{"ATE0"}));
+    EXPECT_TRUE(logged(log, "Failed to set the adapter up again"));
+
+    pipe->on("ATE0", OK);
+    pipe->sent.clear();
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
+    EXPECT_EQ(pipe->sent, (Commands{"ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64", "ATSP6", "ATH1", "010C"}));
+    EXPECT_EQ(responses.at(0x7E8), (ByteVector{0x41, 0x0C, 0x1A, 0xF8}));
+    // Once set up, requests go out alone again.
+    pipe->sent.clear();
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
+    EXPECT_EQ(pipe->sent, (Commands{"010C"}));
+}
+
 TEST_F(DriverFixture, ActivateEcuSetsFilterAndMask)
 {
     struct Row {
