@@ -1,5 +1,7 @@
 #include "auxiliaryio.h"
 
+#include "byteconversion.h"
+
 namespace obd {
 
 namespace {
@@ -120,7 +122,7 @@ std::string AuxiliaryIo::gearText(int gear)
     if (gear == 0)
         return "Neutral";
     if (gear >= 1 && gear <= 15)
-        return "Gear " + std::to_string(gear);
+        return "Gear " + NumberToString(gear);
     return "Not supported";
 }
 

@@ -1,5 +1,7 @@
 #include "warmups.h"
 
+#include "byteconversion.h"
+
 namespace obd {
 
 namespace {
@@ -42,7 +44,7 @@ int WarmUps::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uin
 
 std::vector<std::shared_ptr<SensorValue>> WarmUps::values(const IEcu& ecu, UnitSystem)
 {
-    return {std::make_shared<TextualSensorValue>(Pid2Uid(PID), std::to_string(count(ecu)))};
+    return {std::make_shared<TextualSensorValue>(Pid2Uid(PID), NumberToString(static_cast<int>(count(ecu))))};
 }
 
 unsigned WarmUps::count(const IEcu& ecu) const

@@ -156,26 +156,28 @@ bool Ecu::detectIgnitionType()
 
 void Ecu::addFuelConsumptionParameter()
 {
-    if (FuelConsumption::isValid(*this)) {
-        debugStream() << "Fuel rate consumption" << std::endl;
-        addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
+    // The first source that serves; the estimates also name their lambda source.
+    const char* source = nullptr;
+    const bool fuelRate = FuelConsumption::isValid(*this);
+    if (fuelRate) {
+        source = "Fuel rate consumption";
     } else if (m_ignitionType == IGNITION_COMPRESSION) {
-        if (DieselConsumption::isValid(*this)) {
-            debugStream() << "Diesel consumption" << std::endl;
-            LambdaSource::logSource(*this);
-            addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
-        }
+        if (DieselConsumption::isValid(*this))
+            source = "Diesel consumption";
     } else if (m_ignitionType == IGNITION_SPARK) {
-        if (GasConsumptionMaf::isValid(*this)) {
-            debugStream() << "Gas (maf) consumption" << std::endl;
-            LambdaSource::logSource(*this);
-            addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
-        } else if (GasConsumptionMap::isValid(*this)) {
-            debugStream() << "Gas (map) consumption" << std::endl;
-            LambdaSource::logSource(*this);
-            addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
-        }
+        if (GasConsumptionMaf::isValid(*this))
+            source = "Gas (maf) consumption";
+        else if (GasConsumptionMap::isValid(*this))
+            source = "Gas (map) consumption";
     }
+    if (source == nullptr) {
+        return;
+    }
+    debugStream() << source << std::endl;
+    if (!fuelRate) {
+        LambdaSource::logSource(*this);
+    }
+    addSupportedId(OBD_MODE_CURRENT_DATA, ID_FUEL_CONSUMPTION);
 }
 
 void Ecu::addCustomParameters()
