@@ -6,4 +6,11 @@ set(TORVANE_QTFREE_SOURCES
   core/tcpdevicemodel.cpp
   core/connectionoptions.cpp
   core/connectionlogger.cpp
+  core/busthread.cpp
+  core/readthread.cpp
+  core/writethread.cpp
+  core/socketbus.cpp
+  pal/posix/systemerrortext.cpp
+  pal/posix/descriptorio.cpp
+  pal/posix/tcpbus.cpp
 )
