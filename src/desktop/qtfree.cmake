@@ -10,6 +10,7 @@ set(TORVANE_QTFREE_SOURCES
   core/readthread.cpp
   core/writethread.cpp
   core/socketbus.cpp
+  core/connection.cpp
   pal/posix/systemerrortext.cpp
   pal/posix/descriptorio.cpp
   pal/posix/tcpbus.cpp
