@@ -163,7 +163,18 @@ public:
     {
         if (closeDelay.count() > 0)
             std::this_thread::sleep_for(closeDelay);
+        joinWorkers();
         ++m_closes;
+    }
+    ~ScriptedMessageBus() override { joinWorkers(); }
+
+    // Runs fn(observer) on a thread of the bus, as a worker thread reports a
+    // lost link; close joins it, as a real bus joins its threads.
+    void startWorker(std::function<void(IBusObserver*)> fn)
+    {
+        std::lock_guard lock(m_workerLock);
+        IBusObserver* observer = m_observer;
+        m_workers.emplace_back([fn = std::move(fn), observer] { fn(observer); });
     }
     std::string lastError() override { return error; }
 
@@ -173,6 +184,19 @@ public:
     IBusObserver* observer() const { return m_observer; }
 
 private:
+    void joinWorkers()
+    {
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(m_workerLock);
+            workers.swap(m_workers);
+        }
+        for (auto& worker : workers)
+            worker.join();
+    }
+
+    std::mutex m_workerLock;
+    std::vector<std::thread> m_workers;
     std::atomic<IBusObserver*> m_observer{nullptr};
     std::atomic<int> m_opens{0};
     std::atomic<int> m_closes{0};

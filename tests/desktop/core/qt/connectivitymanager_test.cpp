@@ -274,13 +274,11 @@ TEST_F(ConnectivityManagerTest, AStaleAttemptNeverClearsANewerConnection)
 TEST_F(ConnectivityManagerTest, ALostLinkIsClosedByATaskAndSignalledOnce)
 {
     ASSERT_EQ(manager->connect(), nullptr);
-    IBusObserver* busObserver = bus(0)->observer();
-    ASSERT_NE(busObserver, nullptr);
-    std::thread reader([&] { busObserver->onConnectionLost(); });
-    std::thread writer([&] { busObserver->onConnectionLost(); });
-    reader.join();
-    writer.join();
-    EXPECT_FALSE(manager->isConnected());
+    ASSERT_NE(bus(0)->observer(), nullptr);
+    // The read and the write thread both report the loss.
+    bus(0)->startWorker([](IBusObserver* observer) { observer->onConnectionLost(); });
+    bus(0)->startWorker([](IBusObserver* observer) { observer->onConnectionLost(); });
+    ASSERT_TRUE(eventually([&] { return !manager->isConnected(); }));
     // The disconnect task empties the field and closes the library; the
     // library's own phase 0 brings no second signal.
     ASSERT_TRUE(eventually([&] { return manager->connectionSettings().bus == -1 && library->closes() == 1; }));
