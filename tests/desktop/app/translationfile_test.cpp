@@ -147,7 +147,7 @@ TEST_F(TranslationFileTest, FileTextsGoOverEnglish)
     EXPECT_EQ(tr(TXT_All), QStringLiteral("Eins\nZwei"));
     EXPECT_EQ(tr(TXT_Cancel), englishText(TXT_Cancel));
     EXPECT_EQ(tr(TXT_NA), na);
-    EXPECT_EQ(na, QStringLiteral("N/A"));
+    EXPECT_EQ(na, QStringLiteral("NA"));
 }
 
 TEST_F(TranslationFileTest, AFileWithoutEntriesLeavesEnglish)

@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 
-#include "logcapture.h"
+#include "../../../support/logcapture.h"
 #include "uicontext.h"
 
 namespace {
