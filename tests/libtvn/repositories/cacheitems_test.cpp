@@ -24,6 +24,7 @@ struct ListKind {
     using Cache = CachedList<std::shared_ptr<int>>;
     using Value = std::vector<std::shared_ptr<int>>;
     static Value answer(int n) { return n ? Value{std::make_shared<int>(n)} : Value{}; }
+    static bool holds(const Value& v, int n) { return n ? v.size() == 1 && *v[0] == n : v.empty(); }
     template <typename F>
     static Value get(Cache& cache, bool refresh, F fetch, bool* ok = nullptr)
     {
@@ -36,6 +37,7 @@ struct RecordKind {
     using Cache = CachedRecord<int>;
     using Value = std::shared_ptr<int>;
     static Value answer(int n) { return n ? std::make_shared<int>(n) : nullptr; }
+    static bool holds(const Value& v, int n) { return n ? v && *v == n : !v; }
     template <typename F>
     static Value get(Cache& cache, bool refresh, F fetch, bool* ok = nullptr)
     {
@@ -49,6 +51,7 @@ struct FlagKind {
     using Value = bool;
     // Only two values: odd numbers are true.
     static Value answer(int n) { return n % 2 != 0; }
+    static bool holds(const Value& v, int n) { return v == answer(n); }
     template <typename F>
     static Value get(Cache& cache, bool refresh, F fetch, bool* ok = nullptr)
     {
@@ -61,6 +64,7 @@ struct KeyedKind {
     using Cache = KeyedCache<int, std::shared_ptr<int>>;
     using Value = std::shared_ptr<int>;
     static Value answer(int n) { return n ? std::make_shared<int>(n) : nullptr; }
+    static bool holds(const Value& v, int n) { return n ? v && *v == n : !v; }
     template <typename F>
     static Value get(Cache& cache, bool refresh, F fetch, bool* ok = nullptr)
     {
@@ -113,7 +117,7 @@ TYPED_TEST(CacheItemTest, RefreshAsksAgainAndReplaces)
     const auto refreshed = this->get(true);
     EXPECT_EQ(refreshed, this->get(false));
     EXPECT_EQ(this->fetches, 2);
-    EXPECT_EQ(refreshed, TypeParam::answer(2)) << "a refresh must hand out the new answer";
+    EXPECT_TRUE(TypeParam::holds(refreshed, 2)) << "a refresh must hand out the new answer";
 }
 
 TYPED_TEST(CacheItemTest, AnEmptyAnswerThatWasReadIsKeptExceptByAKeyedItem)
@@ -129,7 +133,7 @@ TYPED_TEST(CacheItemTest, AFailedReadIsNeverStoredAndReportsFalse)
     bool ok = true;
     const auto failed = this->get(false, FetchOutcome::Failed, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(failed, TypeParam::answer(1)) << "the failed answer is handed back as it came";
+    EXPECT_TRUE(TypeParam::holds(failed, 1)) << "the failed answer is handed back as it came";
     this->get(false, FetchOutcome::Read, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(this->fetches, 2);
@@ -149,7 +153,7 @@ TYPED_TEST(CacheItemTest, AFailedRefreshKeepsTheEarlierAnswer)
     this->get(false);
     this->next = 2;
     this->get(true, FetchOutcome::Failed);
-    EXPECT_EQ(this->get(false), TypeParam::answer(1));
+    EXPECT_TRUE(TypeParam::holds(this->get(false), 1));
     EXPECT_EQ(this->fetches, 2);
 }
 
@@ -170,9 +174,9 @@ TYPED_TEST(CacheItemTest, AFetchThatThrowsLeavesTheItemAsItWasAndTheMutexFree)
         throw test::FakeFailure();
     };
     EXPECT_THROW(TypeParam::get(this->cache, true, throwing), test::FakeFailure);
-    EXPECT_EQ(this->get(false), TypeParam::answer(1));
+    EXPECT_TRUE(TypeParam::holds(this->get(false), 1));
     this->next = 2;
-    EXPECT_EQ(this->get(true), TypeParam::answer(2)) << "the mutex must have been released";
+    EXPECT_TRUE(TypeParam::holds(this->get(true), 2)) << "the mutex must have been released";
     EXPECT_EQ(this->fetches, 3);
 }
 

@@ -182,7 +182,7 @@ private:
 };
 
 inline std::shared_ptr<obd::SensorDataModel> MakeSensor(int uid, const std::string& value,
-                                                        obd::MeasurementUnit unit = static_cast<obd::MeasurementUnit>(0))
+                                                        MeasurementUnit unit = static_cast<MeasurementUnit>(0))
 {
     auto reading = std::make_shared<obd::SensorValueDataModel>(uid, value, value, value, value);
     return std::make_shared<obd::SensorDataModel>(uid, "sensor " + std::to_string(uid), unit, reading,
@@ -283,7 +283,7 @@ public:
         if (ok)
             *ok = frameCodeRead;
         auto found = frameCodes.find(frame);
-        return found == frameCodes.end() ? nullptr : found->second;
+        return !frameCodeRead || found == frameCodes.end() ? nullptr : found->second;
     }
     std::vector<Id> fetchFreezeFramePids(unsigned char frame) override
     {

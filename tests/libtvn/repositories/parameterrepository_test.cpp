@@ -37,7 +37,7 @@ TEST_F(ParameterRepositoryTest, ADescriptionIsKeptPerIdAndAMissingOneIsAskedForE
     sensors->parameters[Id::PID_ENGINE_RPM] = std::make_shared<obd::ParameterDataModel>(
         Id::PID_ENGINE_RPM, "Engine RPM",
         std::vector<std::shared_ptr<obd::SensorDataModel>>{std::make_shared<obd::SensorDataModel>(
-            120, "Engine RPM", static_cast<obd::MeasurementUnit>(1), nullptr)});
+            120, "Engine RPM", static_cast<MeasurementUnit>(1), nullptr)});
     const auto rpm = repository.getParameter(Id::PID_ENGINE_RPM);
     ASSERT_TRUE(rpm);
     EXPECT_EQ(rpm->name, "Engine RPM");
@@ -51,7 +51,7 @@ TEST_F(ParameterRepositoryTest, ADescriptionIsKeptPerIdAndAMissingOneIsAskedForE
 
 TEST_F(ParameterRepositoryTest, ReadingsAreDisplayTextsAndARefreshReadsEveryTime)
 {
-    sensors->setValues(Id::PID_ENGINE_RPM, {test::MakeSensor(120, "850", static_cast<obd::MeasurementUnit>(1))});
+    sensors->setValues(Id::PID_ENGINE_RPM, {test::MakeSensor(120, "850", static_cast<MeasurementUnit>(1))});
     const auto values = repository.getValues(Id::PID_ENGINE_RPM, true);
     ASSERT_EQ(values.size(), 1u);
     ASSERT_TRUE(values[0]->value);

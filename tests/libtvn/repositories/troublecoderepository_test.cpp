@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "dtcreader.h"
 #include "fakeservices.h"
 #include "troublecoderepository.h"
 
@@ -122,8 +123,9 @@ TEST_F(TroubleCodeRepositoryTest, TheLampStateTable)
         bool ok = !step.ok;
         const auto status = repository.getMilStatus(step.refresh, &ok);
         ASSERT_EQ(static_cast<bool>(status), static_cast<bool>(step.expected)) << "step " << i;
-        if (status)
+        if (status) {
             EXPECT_EQ(*status, *step.expected) << "step " << i;
+        }
         EXPECT_EQ(ok, step.ok) << "step " << i;
         EXPECT_EQ(codes->calls("fetchMilStatus"), step.requests) << "step " << i;
     }
@@ -281,7 +283,8 @@ TEST_F(TroubleCodeRepositoryTest, AReaderDuringTheClearingLeavesNoPreClearCodesB
 TEST_F(TroubleCodeRepositoryTest, TheWholeTableIsNeitherCachedNorLocked)
 {
     const auto all = repository.getAllTroubleCodes();
-    EXPECT_EQ(all.size(), 18201u);
+    EXPECT_EQ(all.size(), obd::DtcReader::getTroubleCodes().size());
+    EXPECT_FALSE(all.empty());
     EXPECT_EQ(codes->totalCalls(), 0);
 }
 
