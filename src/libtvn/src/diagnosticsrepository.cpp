@@ -77,14 +77,11 @@ DiagnosticsRepository::ReadinessMonitors DiagnosticsRepository::getReadinessMoni
     auto monitors = m_readinessMonitorsThisCycle.get(
         refresh,
         [this, sinceResetRead] {
-            ReadinessMonitors value;
-            if (m_diagnosticsService)
-                value = m_diagnosticsService->fetchReadinessMonitorsThisCycle();
-            Fetched<ReadinessMonitors> answer = KeptWhenNotEmpty(std::move(value));
-            // Without the since-reset list every monitor shows as not available.
-            if (!sinceResetRead)
-                answer.outcome = FetchOutcome::Failed;
-            return answer;
+            // Without the since-reset list every monitor would show as not
+            // available: no request, and nothing kept.
+            if (!sinceResetRead || !m_diagnosticsService)
+                return Fetched<ReadinessMonitors>{{}, FetchOutcome::Failed};
+            return KeptWhenNotEmpty(m_diagnosticsService->fetchReadinessMonitorsThisCycle());
         },
         &read);
     SetOk(ok, sinceResetRead && read);

@@ -10,12 +10,18 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dtcdatamodel.h"
+#include "fakedevice.h"
 #include "iconnectionservice.h"
+#include "idiagnosticsservice.h"
+#include "iecuservice.h"
+#include "itroubleshootingservice.h"
+#include "messagedatamodel.h"
 #include "idevice.h"
 #include "iroutineservice.h"
 #include "isensorservice.h"
@@ -383,5 +389,229 @@ inline std::shared_ptr<obd::TestRoutineDataModel> MakeRoutine(int id, int result
 {
     return std::make_shared<obd::TestRoutineDataModel>(id, result, "", "routine " + std::to_string(id), "");
 }
+
+// A record of the library that the repositories hand on without reading it:
+// a distinct pointer that nobody dereferences (some of these records cannot
+// be made outside the library).
+template <typename T>
+std::shared_ptr<T> Opaque()
+{
+    auto storage = std::make_shared<std::aligned_storage_t<sizeof(T), alignof(T)>>();
+    return std::shared_ptr<T>(storage, reinterpret_cast<T*>(storage.get()));
+}
+
+template <typename T>
+std::vector<std::shared_ptr<T>> Opaques(int count)
+{
+    std::vector<std::shared_ptr<T>> records;
+    for (int i = 0; i < count; ++i)
+        records.push_back(Opaque<T>());
+    return records;
+}
+
+class FakeDiagnosticsService : public obd::IDiagnosticsService {
+public:
+    using Readiness = std::vector<std::shared_ptr<obd::ReadinessMonitorDataModel>>;
+    using Record = std::shared_ptr<obd::VehicleOperationDataModel>;
+
+    Readiness fetchReadinessMonitorsSinceReset() override { return answer("sinceReset", sinceReset); }
+    Readiness fetchReadinessMonitorsThisCycle() override { return answer("thisCycle", thisCycle); }
+    std::vector<std::shared_ptr<obd::DiagnosticMonitorDataModel>> fetchDiagnosticMonitors() override
+    {
+        return answer("monitors", monitors);
+    }
+    std::vector<std::shared_ptr<obd::PerformanceCounterDataModel>> fetchPerformanceCounters() override
+    {
+        return answer("counters", counters);
+    }
+    std::vector<obd::OxygenSensorLocation> fetchOxygenSensorLocations() override
+    {
+        return answer("locations", locations);
+    }
+    std::vector<std::shared_ptr<obd::OxygenSensorMonitorDataModel>>
+    fetchOxygenSensorMonitors(obd::OxygenSensorLocation location) override
+    {
+        m_fake.call("oxygen");
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto found = oxygen.find(location);
+        return found == oxygen.end() ? std::vector<std::shared_ptr<obd::OxygenSensorMonitorDataModel>>()
+                                     : found->second;
+    }
+    bool areOxygenSensorMonitorsComplete() override { return answer("complete", complete); }
+    Record fetchVodEngineRunIdleTime() override { return answer("engineRunIdle", engineRunIdle); }
+    Record fetchVodDistanceFuelUsed() override { return answer("distanceFuel", distanceFuel); }
+    Record fetchVodPkeEoe() override { return answer("pkeEoe", pkeEoe); }
+    Record fetchVodPsa() override { return answer("psa", psa); }
+
+    template <typename F>
+    void change(F&& f)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        f(*this);
+    }
+    int calls(const std::string& name) const { return m_fake.calls(name); }
+    int totalCalls() const { return m_fake.totalCalls(); }
+    // The names of the calls in order.
+    std::vector<std::string> order() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_order;
+    }
+    void throwOnce(const std::string& name) { m_fake.throwOnce(name); }
+    Gate& gate(const std::string& name) { return m_fake.gate(name); }
+
+    Readiness sinceReset, thisCycle;
+    std::vector<std::shared_ptr<obd::DiagnosticMonitorDataModel>> monitors;
+    std::vector<std::shared_ptr<obd::PerformanceCounterDataModel>> counters;
+    std::vector<obd::OxygenSensorLocation> locations;
+    std::map<obd::OxygenSensorLocation, std::vector<std::shared_ptr<obd::OxygenSensorMonitorDataModel>>> oxygen;
+    bool complete = false;
+    Record engineRunIdle, distanceFuel, pkeEoe, psa;
+
+private:
+    template <typename V>
+    V answer(const std::string& name, const V& value)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_order.push_back(name);
+        }
+        m_fake.call(name);
+        std::lock_guard<std::mutex> lock(m_lock);
+        return value;
+    }
+    FakeCalls m_fake;
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_order;
+};
+
+// An ECU service whose texts and items are set by the test: an item is
+// supported when it has an entry.
+class FakeEcuService : public obd::IEcuService {
+public:
+    std::vector<std::shared_ptr<obd::ParameterDataModel>> fetchParameters() override
+    {
+        m_fake.call("fetchParameters");
+        std::lock_guard<std::mutex> lock(m_lock);
+        return parameters;
+    }
+    bool isSupported(Id id) override { return supportedPids.count(id) != 0; }
+    std::string standardDescription() override { return text("standard"); }
+    std::string transportProtocolDescription() override { return text("protocol"); }
+    std::string ecuName() override { return text("name"); }
+    std::string ecuDescription() override { return text("description"); }
+    bool isVinSupported() override { return has("vin"); }
+    std::string fetchVin() override { return read("vin"); }
+    bool isCalibrationIdsSupported() override { return lists.count("calid") != 0; }
+    std::vector<std::string> fetchCalibrationIds() override { return readList("calid"); }
+    bool isCalibrationVerificationNumbersSupported() override { return lists.count("cvn") != 0; }
+    std::vector<std::string> fetchCalibrationVerificationNumbers() override { return readList("cvn"); }
+    bool isEngineSerialNumberSupported() override { return has("esn"); }
+    std::string fetchEngineSerialNumber() override { return read("esn"); }
+    bool isErotanSupported() override { return has("erotan"); }
+    std::string fetchErotan() override { return read("erotan"); }
+    bool isGtrNumberSupported() override { return has("gtr"); }
+    std::string fetchGtrNumber() override { return read("gtr"); }
+    bool isFueledEngineOperationSupported() override { return has("feo"); }
+    std::string fetchFueledEngineOperation() override { return read("feo"); }
+    bool isCertificationTestGroupSupported() override { return has("ctg"); }
+    std::string fetchCertificationTestGroup() override { return read("ctg"); }
+    bool isDistanceTraveledSinceEvapSupported() override { return has("evap"); }
+    std::string fetchDistanceTraveledSinceEvap() override { return read("evap"); }
+    bool isMotorcycleCategoryTypeApprovalSupported() override { return has("moto"); }
+    std::string fetchMotorcycleCategoryTypeApproval() override { return read("moto"); }
+
+    template <typename F>
+    void change(F&& f)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        f(*this);
+    }
+    // Reads of items, by item name ("vin", "calid", "esn" ...).
+    int calls(const std::string& name) const { return m_fake.calls(name); }
+    int totalCalls() const { return m_fake.totalCalls(); }
+    Gate& gate(const std::string& name) { return m_fake.gate(name); }
+
+    std::map<std::string, std::string> texts;              // standard, protocol, name, description
+    std::map<std::string, std::string> items;              // supported single items and their reads
+    std::map<std::string, std::vector<std::string>> lists; // supported lists and their reads
+    std::vector<std::shared_ptr<obd::ParameterDataModel>> parameters;
+    std::map<Id, bool> supportedPids;
+
+private:
+    std::string text(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto found = texts.find(name);
+        return found == texts.end() ? std::string() : found->second;
+    }
+    bool has(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return items.count(name) != 0;
+    }
+    std::string read(const std::string& name)
+    {
+        m_fake.call(name);
+        std::lock_guard<std::mutex> lock(m_lock);
+        return items[name];
+    }
+    std::vector<std::string> readList(const std::string& name)
+    {
+        m_fake.call(name);
+        std::lock_guard<std::mutex> lock(m_lock);
+        return lists[name];
+    }
+    FakeCalls m_fake;
+    std::mutex m_lock;
+};
+
+class FakeTroubleshootingService : public obd::ITroubleshootingService,
+                                   public vantrel::Notifier<obd::ITroubleshootingServiceObserver> {
+public:
+    std::string sendMessage(const std::string& command, int32_t timeoutMs) override
+    {
+        m_fake.call("sendMessage");
+        std::lock_guard<std::mutex> lock(m_lock);
+        lastCommand = command;
+        lastTimeout = timeoutMs;
+        return reply;
+    }
+    void enableDataLog() override { m_enabled = true; }
+    bool isDataLogEnabled() override { return m_enabled; }
+    void disableDataLog() override { m_enabled = false; }
+
+    // As the library does on a bus thread: every observer, without a lock.
+    void log(const std::shared_ptr<obd::MessageDataModel>& entry)
+    {
+        notify(&obd::ITroubleshootingServiceObserver::onLogEntryAdded, entry);
+    }
+    std::size_t observerCount() const { return m_observers.size(); }
+    int calls(const std::string& name) const { return m_fake.calls(name); }
+
+    std::string reply;
+    std::string lastCommand;
+    int32_t lastTimeout = 0;
+
+private:
+    FakeCalls m_fake;
+    std::mutex m_lock;
+    std::atomic<bool> m_enabled{false};
+};
+
+// An adapter driver with the identity texts set by the test.
+class TextDevice : public obd::test::FakeDevice {
+public:
+    TextDevice(std::string name, std::string description, std::string identification)
+        : m_name(std::move(name)), m_description(std::move(description)), m_identification(std::move(identification))
+    {
+    }
+    std::string device() override { return m_name; }
+    std::string description() override { return m_description; }
+    std::string identification() override { return m_identification; }
+
+private:
+    std::string m_name, m_description, m_identification;
+};
 
 } // namespace tvn::test

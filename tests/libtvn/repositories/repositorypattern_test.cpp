@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "diagnosticsrepository.h"
+#include "ecurepository.h"
 #include "fakeservices.h"
 #include "parameterrepository.h"
 #include "routinerepository.h"
@@ -85,6 +87,44 @@ public:
 private:
     std::shared_ptr<test::FakeRoutineService> m_routines;
     std::unique_ptr<RoutineRepository> m_repository;
+};
+
+class DiagnosticsProbe : public Probe {
+public:
+    explicit DiagnosticsProbe(std::shared_ptr<FakeConnectionService> connection)
+        : m_diagnostics(std::make_shared<test::FakeDiagnosticsService>())
+    {
+        m_diagnostics->monitors = test::Opaques<obd::DiagnosticMonitorDataModel>(2);
+        m_repository = std::make_unique<DiagnosticsRepository>(connection, m_diagnostics);
+    }
+    void read() override { m_repository->getDiagnosticMonitors(false); }
+    int requests() override { return m_diagnostics->calls("monitors"); }
+    void clearCache() override { m_repository->clearCache(); }
+    test::Gate& gate() override { return m_diagnostics->gate("monitors"); }
+    bool isConnected() override { return m_repository->isConnected(); }
+
+private:
+    std::shared_ptr<test::FakeDiagnosticsService> m_diagnostics;
+    std::unique_ptr<DiagnosticsRepository> m_repository;
+};
+
+class EcuProbe : public Probe {
+public:
+    explicit EcuProbe(std::shared_ptr<FakeConnectionService> connection)
+        : m_ecu(std::make_shared<test::FakeEcuService>())
+    {
+        m_ecu->items["vin"] = "WVWZZZ1KZBW123456";
+        m_repository = std::make_unique<EcuRepository>(connection, m_ecu);
+    }
+    void read() override { m_repository->getEcuInfo(false); }
+    int requests() override { return m_ecu->calls("vin"); }
+    void clearCache() override { m_repository->clearCache(); }
+    test::Gate& gate() override { return m_ecu->gate("vin"); }
+    bool isConnected() override { return m_repository->isConnected(); }
+
+private:
+    std::shared_ptr<test::FakeEcuService> m_ecu;
+    std::unique_ptr<EcuRepository> m_repository;
 };
 
 struct RepositoryCase {
@@ -185,7 +225,8 @@ TEST_P(RepositoryPatternTest, ClearCacheWaitsForARunningRequestAndDropsItsAnswer
 INSTANTIATE_TEST_SUITE_P(Repositories, RepositoryPatternTest,
                          ::testing::Values(Case<ParameterProbe>("parameters"),
                                            Case<TroubleCodeProbe>("troublecodes"),
-                                           Case<RoutineProbe>("routines")),
+                                           Case<RoutineProbe>("routines"),
+                                           Case<DiagnosticsProbe>("diagnostics"), Case<EcuProbe>("ecu")),
                          [](const auto& info) { return info.param.name; });
 
 TEST(RepositoryConstructionTest, AThrowingBuilderLeavesNoRegistration)
