@@ -112,8 +112,8 @@ TEST_F(TroubleCodeRepositoryTest, TheLampStateTable)
         {nullptr, false, nullptr, false, 1},           // nothing read: empty, not kept
         {nullptr, false, nullptr, false, 2},           // ... so asked again
         {lib(0), false, mil(MilStatus::Off), true, 3}, // 0 is off
-        {lib(7), false, mil(MilStatus::Off), true, 3}, // cached
-        {lib(7), true, mil(MilStatus::On), true, 4},   // any non-zero value is on
+        {lib(1), false, mil(MilStatus::Off), true, 3}, // cached
+        {lib(1), true, mil(MilStatus::On), true, 4},   // non-zero is on (the library's type holds 0 and 1 only)
         {nullptr, true, mil(MilStatus::On), false, 5}, // a failed refresh gives the earlier state
         {nullptr, false, mil(MilStatus::On), true, 5}, // which is still cached
     };
