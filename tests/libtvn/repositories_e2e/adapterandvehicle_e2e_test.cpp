@@ -67,6 +67,10 @@ elmsim::Scenario WithIdentifier(const std::string& name)
 class ThreeCars : public ::testing::TestWithParam<CarCase> {
 protected:
     ThreeCars() : scenario(WithIdentifier(GetParam().scenario)), car(scenario) {}
+    // As the program shuts down: the connection closes before the
+    // repositories go (the dongle repository's troubleshooting service is a
+    // logger of the open byte pipe).
+    void TearDown() override { car.disconnect(); }
 
     elmsim::Scenario scenario;
     test::SimulatedCar car;

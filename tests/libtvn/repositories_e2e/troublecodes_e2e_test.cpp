@@ -39,6 +39,8 @@ bool EndsWith(const std::string& text, const std::string& end)
 class PetrolCar : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(car.connect()); }
+    // The connection closes before the repositories go, as in the program.
+    void TearDown() override { car.disconnect(); }
 
     test::SimulatedCar car{"petrol_can"};
     TroubleCodeRepository codes{car.facade};
