@@ -16,8 +16,14 @@ constexpr obd::BaudRate PROBE_RATES[] = {obd::BAUD_9600, obd::BAUD_19200, obd::B
 constexpr obd::BaudRate RAISE_RATES[] = {obd::BAUD_115200, obd::BAUD_57600, obd::BAUD_38400, obd::BAUD_19200,
                                          obd::BAUD_9600};
 
-// How long the adapter waits for us to follow a speed change (ATBRT).
-constexpr unsigned BAUD_RATE_SET_TIMEOUT_MS = 200;
+// The adapter's window of a speed change (ATBRT): after its "OK" it waits
+// this long for us to switch, sends its identity at the new rate and then
+// waits as long again for our confirming CR. The driver reads the identity
+// for up to 500 ms and then 200 ms more before it confirms, so the window
+// must end well after those 200 ms (a 200 ms window closes just before the
+// CR arrives, and the raise never holds) and must open well within the
+// 500 ms. 350 ms leaves 150 ms to spare on either side.
+constexpr unsigned BAUD_RATE_SET_TIMEOUT_MS = 350;
 
 } // namespace
 
