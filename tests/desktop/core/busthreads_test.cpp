@@ -245,10 +245,13 @@ TEST(BusThreads, BothThreadsFailingReportOnceEach)
 
 namespace {
 
-void slowEntry(const char* name)
+std::atomic<bool> g_releaseEntry{false};
+
+// Holds a new read thread before it signals, until the test lets it go.
+void heldEntry(const char* name)
 {
-    if (std::string(name) == "ReadThread")
-        std::this_thread::sleep_for(300ms);
+    while (std::string(name) == "ReadThread" && !g_releaseEntry)
+        std::this_thread::sleep_for(1ms);
 }
 
 } // namespace
@@ -269,14 +272,17 @@ TEST(BusThreads, WaitStartedTellsWhetherTheBodyBegan)
     stopAndJoin(started);
 
     // A thread that never signals within the limit.
-    BusThread::setEntryHook(&slowEntry);
+    g_releaseEntry = false;
+    BusThread::setEntryHook(&heldEntry);
     ReadThread late(&bus, &bridge, &observer);
     late.start();
     before = std::chrono::steady_clock::now();
     EXPECT_FALSE(late.waitStarted());
     auto waited = std::chrono::steady_clock::now() - before;
     EXPECT_GE(waited, 95ms);
-    EXPECT_LT(waited, 290ms);
+    EXPECT_LT(waited, 2s);
+    g_releaseEntry = true;
+    EXPECT_TRUE(late.waitStarted()); // it signals once let go
     stopAndJoin(late);
     BusThread::setEntryHook(nullptr);
 

@@ -30,8 +30,9 @@ void countEntry(const char*)
 void lateWriteThread(const char* name)
 {
     ++g_threadsEntered;
+    // Well past the 100 ms that open waits, even on a loaded machine.
     if (std::string(name) == "WriteThread")
-        std::this_thread::sleep_for(150ms);
+        std::this_thread::sleep_for(500ms);
 }
 
 class SocketBusTest : public testing::Test {

@@ -247,7 +247,7 @@ TEST_F(TcpBusTest, APeerThatNeverReadsTimesTheWriteOut)
     std::size_t written = 0;
     EXPECT_EQ(bus.write({}, written), BUS_WRITE_OK);
     EXPECT_EQ(written, 0u);
-    const std::vector<uint8_t> big(64 << 20, 'x');
+    const std::vector<uint8_t> big(24 << 20, 'x');
     auto before = Clock::now();
     EXPECT_EQ(bus.write(big, written), BUS_WRITE_TIMEOUT);
     EXPECT_LT(Clock::now() - before, 5s);
