@@ -242,7 +242,7 @@ bool SerialBus::configure(tvn::IDuplexBridge* bridge)
 {
     std::shared_ptr<obd::IDataConnection> connection = bridge ? bridge->getConnection() : nullptr;
     bool found = false;
-    if (connection) {
+    if (connection && m_device) {
         try {
             SerialConfigurator configurator(connection, m_device, this);
             found = configurator.configure();
