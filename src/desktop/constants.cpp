@@ -47,7 +47,9 @@ bool isLoopbackServer(const QString& text)
 
 void refuse(const QString& url)
 {
-    LOG_ERROR << "Ignored API base address override " << url.toStdString()
+    // Without user information: a password never reaches the log.
+    LOG_ERROR << "Ignored API base address override "
+              << QUrl(url).toDisplayString(QUrl::RemoveUserInfo).toStdString()
               << ": only http or https on 127.0.0.1, [::1] or localhost";
 }
 
