@@ -171,12 +171,6 @@ QWidget* makeKit()
     row->addWidget(new HoverImage(QStringLiteral(":/image/remove.png"), QStringLiteral(":/image/remove_hover.png"),
                                   window));
     row->addWidget(createButton(QStringLiteral("Connect"), window));
-    auto* google = new WebLoginButton(QStringLiteral("Sign in with Google"), window);
-    google->setLogo(QPixmap(QStringLiteral(":/image/btn_google.png")));
-    // As on the sign-in page, where the column stretches the button.
-    google->setProperty("class", QStringLiteral("WebLogin"));
-    google->setMinimumWidth(240);
-    row->addWidget(google);
     row->addWidget(new WebLoginButton(QStringLiteral("No logo"), window));
     row->addStretch(1);
     layout->addLayout(row);
@@ -206,6 +200,34 @@ QWidget* makeKit()
     return window;
 }
 
+// The sign-in buttons as the login choice lays them out: a column as wide as
+// the row of the two account buttons.
+QWidget* makeSignInColumn()
+{
+    auto* window = new QWidget;
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    QPushButton* login = createButton(QStringLiteral("Log in"), window);
+    login->setProperty("class", QStringLiteral("Login"));
+    QPushButton* signup = createButton(QStringLiteral("Sign up"), window);
+    signup->setProperty("class", QStringLiteral("Signup"));
+    row->addWidget(login);
+    row->addWidget(signup);
+    column->addLayout(row);
+    auto* google = new WebLoginButton(QStringLiteral("Continue with Google"), window);
+    google->setProperty("class", QStringLiteral("WebLogin"));
+    google->setLogo(QPixmap(QStringLiteral(":/image/btn_google.png")));
+    auto* apple = new WebLoginButton(QStringLiteral("Continue with Apple"), window);
+    apple->setProperty("class", QStringLiteral("WebLogin"));
+    apple->setLogo(QPixmap(QStringLiteral(":/image/btn_apple.png")));
+    column->addWidget(google);
+    column->addWidget(apple);
+    column->addStretch(1);
+    return window;
+}
+
 const int s_shots = registerScreenshots({
     {QStringLiteral("widget-dialog"), QSize(460, 260), [] { return makeDialog(true); }},
     {QStringLiteral("widget-dialog-noline"), QSize(460, 200), [] { return makeDialog(false); }},
@@ -214,6 +236,7 @@ const int s_shots = registerScreenshots({
     {QStringLiteral("widget-tree-overlay"), QSize(420, 200), makeTree},
     {QStringLiteral("widget-tree-rows"), QSize(520, 160), makeTreeWithRows},
     {QStringLiteral("widget-kit"), QSize(760, 380), makeKit},
+    {QStringLiteral("widget-signin"), QSize(), makeSignInColumn},
     {QStringLiteral("widget-oxygen-legend"), QSize(), [] { return new OxygenSensorLegendWidget(nullptr); }},
 });
 
