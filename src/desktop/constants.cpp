@@ -59,7 +59,7 @@ void initialise(ApiBase& base)
     if (base.initialised)
         return;
     base.initialised = true;
-    base.url = QStringLiteral(TORVANE_API_BASE_URL_DEFAULT);
+    base.url = withSlash(QStringLiteral(TORVANE_API_BASE_URL_DEFAULT));
     const QString overridden = qEnvironmentVariable(kApiBaseUrlVariable);
     if (overridden.isEmpty())
         return;
@@ -85,7 +85,7 @@ bool setApiBaseUrl(const QString& url)
     std::lock_guard lock(base.lock);
     initialise(base);
     if (url.isEmpty()) {
-        base.url = QStringLiteral(TORVANE_API_BASE_URL_DEFAULT);
+        base.url = withSlash(QStringLiteral(TORVANE_API_BASE_URL_DEFAULT));
         return true;
     }
     if (!isLoopbackServer(url)) {

@@ -276,6 +276,21 @@ TEST_F(LocalSettingsTest, TokenLeftInFileMovesIntoWorkingKeyring)
     EXPECT_FALSE(rawStore()->contains(QStringLiteral("Random976")));
 }
 
+TEST_F(LocalSettingsTest, KeyringThatFailsLaterHandsTokenToFile)
+{
+    obd::test::LogCapture log;
+    auto settings = make();
+    waitLoaded(settings);
+    keyring->available = false;
+    settings->setRefreshToken(QStringLiteral("late"));
+    EXPECT_TRUE(settings->finishPendingWrites(2000));
+    EXPECT_EQ(log.count("No desktop keyring"), 1);
+    EXPECT_TRUE(rawStore()->contains(QStringLiteral("Random976")));
+    settings->setRefreshToken(QStringLiteral("later"));
+    EXPECT_EQ(make()->refreshToken(), QStringLiteral("later"));
+    EXPECT_EQ(log.count("No desktop keyring"), 1);
+}
+
 // As in CI: QtKeychain itself, with no session bus and so no Secret Service.
 TEST_F(LocalSettingsTest, RealKeychainWithoutServiceFallsBackOnce)
 {

@@ -5,8 +5,12 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFrame>
 #include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace torvane {
@@ -62,6 +66,73 @@ TEST(Resources, FontsRegisteredWithOswaldAsRobotoCondensed)
     EXPECT_TRUE(families.contains(QStringLiteral("Roboto Condensed")));
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Oswald"))).family(), QStringLiteral("Roboto Condensed"));
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Roboto"))).family(), QStringLiteral("Roboto"));
+}
+
+QStringList g_warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings.append(message);
+}
+
+// The sheet with its colour tokens replaced parses, and its class rules reach
+// the widgets whose "class" property names them, in both colour schemes.
+TEST(Resources, StyleSheetStylesClassedWidgets)
+{
+    QFile file(QStringLiteral(":/file/torvane.qss"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString sheet = QString::fromUtf8(file.readAll());
+    for (bool dark : {false, true}) {
+        QString text = sheet;
+        text.replace(QStringLiteral("tvn-button-bg"), dark ? QStringLiteral("dimgray") : QStringLiteral("white"));
+        text.replace(QStringLiteral("tvn-info-gray"), dark ? QStringLiteral("dimgray") : QStringLiteral("#8b8b8b"));
+
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.setPalette(QPalette(dark ? QColor(0x30, 0x30, 0x30) : QColor(0xf0, 0xf0, 0xf0)));
+        auto* layout = new QVBoxLayout(&window);
+        auto add = [&](QWidget* widget, const char* cls) {
+            widget->setProperty("class", QString::fromLatin1(cls));
+            layout->addWidget(widget);
+            return widget;
+        };
+        QWidget* signup = add(new QPushButton(QStringLiteral("Sign up")), "Signup");
+        QWidget* login = add(new QPushButton(QStringLiteral("Log in")), "Login");
+        add(new QPushButton(QStringLiteral("Continue with Google")), "WebLogin");
+        add(new QLabel(QStringLiteral("Enter valid email address")), "Error");
+        add(new QLabel(QStringLiteral("Forgot password?")), "TextButton");
+        auto* tableLabel = new QLabel(QStringLiteral("Trouble Codes"));
+        add(tableLabel, "TableLabel");
+        auto* summary = new QFrame;
+        summary->setMinimumHeight(30);
+        add(summary, "SummaryWidget");
+        auto* buttonBox = new QFrame;
+        buttonBox->setMinimumHeight(30);
+        add(buttonBox, "ButtonBox");
+
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+        window.setStyleSheet(text);
+        window.resize(320, 360);
+        const QImage image = window.grab().toImage();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+
+        const auto colourAt = [&](QWidget* widget, int dx) {
+            const QRect r = widget->geometry();
+            return image.pixelColor(r.left() + dx, r.center().y()).name();
+        };
+        EXPECT_EQ(colourAt(signup, 4), QStringLiteral("#ff6600"));
+        EXPECT_EQ(colourAt(login, 1), QStringLiteral("#ff6600")) << "border";
+        EXPECT_EQ(colourAt(login, 5), dark ? QColor("dimgray").name() : QStringLiteral("#ffffff"));
+        EXPECT_EQ(colourAt(tableLabel, 2), QStringLiteral("#457ac6"));
+        EXPECT_EQ(colourAt(summary, 10), dark ? QColor("dimgray").name() : QStringLiteral("#8b8b8b"));
+        EXPECT_EQ(colourAt(buttonBox, 10).size(), 7);
+
+        if (const QByteArray folder = qgetenv("TORVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+            image.save(QString::fromLocal8Bit(folder) + (dark ? QStringLiteral("/qss-dark.png") : QStringLiteral("/qss-light.png")));
+    }
 }
 
 } // namespace

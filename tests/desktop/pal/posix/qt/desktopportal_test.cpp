@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/prctl.h>
+
 #include <atomic>
+#include <csignal>
 #include <memory>
 
 #include "pal/posix/platformhooks.h"
@@ -87,6 +90,8 @@ protected:
         config.close();
 
         s_daemon = new QProcess;
+        // The bus goes with the test program, also when the program dies.
+        s_daemon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         s_daemon->start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                                  QStringLiteral("--print-address=1")});
         if (!s_daemon->waitForStarted(5000)) {
