@@ -146,7 +146,11 @@ public:
             auto state = weak.lock();
             if (!state)
                 return;
-            state->m_secrets = state->m_factory();
+            state->m_secrets = state->m_factory ? state->m_factory() : nullptr;
+            if (!state->m_secrets) {
+                state->onRead(ISecretStore::Status::Unavailable, {}, QStringLiteral("no secret store"));
+                return;
+            }
             state->m_secrets->read(kSecretKey,
                                    [weak](ISecretStore::Status status, const QString& secret, const QString& message) {
                                        if (auto state = weak.lock())

@@ -16,7 +16,7 @@
 namespace torvane {
 namespace {
 
-TEST(Resources, EveryImageOpens)
+TEST(ProgramResources, EveryImageOpens)
 {
     const char* images[] = {
         "alert.png", "avatar.png", "bluetooth.png", "btn_apple.png", "btn_google.png", "diagnostics.png",
@@ -37,7 +37,7 @@ TEST(Resources, EveryImageOpens)
     EXPECT_GT(QImageReader(QStringLiteral(":/image/rotation.gif")).imageCount(), 1);
 }
 
-TEST(Resources, StyleSheetHasItsRulesAndTokens)
+TEST(ProgramResources, StyleSheetHasItsRulesAndTokens)
 {
     QFile file(QStringLiteral(":/file/torvane.qss"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -56,7 +56,7 @@ TEST(Resources, StyleSheetHasItsRulesAndTokens)
     EXPECT_EQ(sheet.count(QStringLiteral("tvn-button-bg")), 2);
 }
 
-TEST(Resources, FontsRegisteredWithOswaldAsRobotoCondensed)
+TEST(ProgramResources, FontsRegisteredWithOswaldAsRobotoCondensed)
 {
     for (const QString& file : applicationFontFiles())
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
@@ -78,7 +78,7 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 
 // The sheet with its colour tokens replaced parses, and its class rules reach
 // the widgets whose "class" property names them, in both colour schemes.
-TEST(Resources, StyleSheetStylesClassedWidgets)
+TEST(ProgramResources, StyleSheetStylesClassedWidgets)
 {
     QFile file(QStringLiteral(":/file/torvane.qss"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));

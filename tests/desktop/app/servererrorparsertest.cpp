@@ -115,7 +115,7 @@ TEST_F(ServerErrorParserTest, BodyIsConsumed)
     EXPECT_EQ(reply->bytesAvailable(), 0);
 }
 
-TEST(Errors, MessagesOfNetworkAndRuntimeErrors)
+TEST(ErrorTypes, MessagesOfNetworkAndRuntimeErrors)
 {
     EXPECT_EQ(RuntimeError("No refresh token").message(), "No refresh token");
     FakeHttpServer server;

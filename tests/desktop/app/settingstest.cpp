@@ -23,7 +23,7 @@ QString settingsFile()
         .fileName();
 }
 
-class SettingsTest : public ::testing::Test {
+class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -34,7 +34,7 @@ protected:
     Settings settings;
 };
 
-TEST_F(SettingsTest, LivesInTheUserConfigFolderAsText)
+TEST_F(SettingsStoreTest, LivesInTheUserConfigFolderAsText)
 {
     EXPECT_EQ(settingsFile(), qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/obdtorvane/OBDTorvane.conf"));
     settings.setInt(keys::kGuiRuntimes, 7);
@@ -47,7 +47,7 @@ TEST_F(SettingsTest, LivesInTheUserConfigFolderAsText)
     EXPECT_TRUE(text.contains("tcp\\address=192.168.0.10")) << text.toStdString();
 }
 
-TEST_F(SettingsTest, GetIntConvertsOrFails)
+TEST_F(SettingsStoreTest, GetIntConvertsOrFails)
 {
     int value = 42;
     EXPECT_FALSE(settings.getInt("test/missing", value));
@@ -62,7 +62,7 @@ TEST_F(SettingsTest, GetIntConvertsOrFails)
     EXPECT_EQ(value, -17);
 }
 
-TEST_F(SettingsTest, GetStringGivesTextOfAnyValue)
+TEST_F(SettingsStoreTest, GetStringGivesTextOfAnyValue)
 {
     std::string text = "untouched";
     EXPECT_FALSE(settings.getString("test/missing", text));
@@ -77,7 +77,7 @@ TEST_F(SettingsTest, GetStringGivesTextOfAnyValue)
     EXPECT_EQ(text, "Škoda Fabia 1.2 – 2011");
 }
 
-TEST_F(SettingsTest, HandEditedListReadsBackJoined)
+TEST_F(SettingsStoreTest, HandEditedListReadsBackJoined)
 {
     settings.setInt("gui/theme", 1);
     settings.sync();
@@ -92,7 +92,7 @@ TEST_F(SettingsTest, HandEditedListReadsBackJoined)
     EXPECT_EQ(text, "5,12");
 }
 
-TEST_F(SettingsTest, RemoveTakesKeyGroupOrGroupContents)
+TEST_F(SettingsStoreTest, RemoveTakesKeyGroupOrGroupContents)
 {
     const auto fill = [this] {
         settings.setInt("connection/bus", 2);
@@ -128,7 +128,7 @@ TEST_F(SettingsTest, RemoveTakesKeyGroupOrGroupContents)
     EXPECT_EQ(value, 3);
 }
 
-TEST_F(SettingsTest, KeyOfOnlySlashesRemovesNothing)
+TEST_F(SettingsStoreTest, KeyOfOnlySlashesRemovesNothing)
 {
     settings.setInt("gui/theme", 1);
     for (const char* key : {"", "/", "//"})
@@ -137,7 +137,7 @@ TEST_F(SettingsTest, KeyOfOnlySlashesRemovesNothing)
     EXPECT_TRUE(settings.getInt("gui/theme", value));
 }
 
-TEST_F(SettingsTest, SeveralSettingsObjectsShareOneStore)
+TEST_F(SettingsStoreTest, SeveralSettingsObjectsShareOneStore)
 {
     Settings other;
     other.setInt("test/shared", 9);
@@ -148,7 +148,7 @@ TEST_F(SettingsTest, SeveralSettingsObjectsShareOneStore)
 
 // The OBD library reads "common/" keys from its threads while the GUI writes
 // and removes groups: no call may see another's group or tear the store.
-TEST_F(SettingsTest, FourThreadsSetReadAndRemove)
+TEST_F(SettingsStoreTest, FourThreadsSetReadAndRemove)
 {
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
@@ -201,7 +201,7 @@ private:
     IGuiSettings& m_settings;
 };
 
-TEST_F(SettingsTest, GuiThemeReadsZeroUnlessZeroToTwo)
+TEST_F(SettingsStoreTest, GuiThemeReadsZeroUnlessZeroToTwo)
 {
     GuiSettings gui(std::make_shared<Settings>());
     struct Case {
@@ -216,7 +216,7 @@ TEST_F(SettingsTest, GuiThemeReadsZeroUnlessZeroToTwo)
     }
 }
 
-TEST_F(SettingsTest, SetThemeStoresAsGivenThenNotifiesOnce)
+TEST_F(SettingsStoreTest, SetThemeStoresAsGivenThenNotifiesOnce)
 {
     GuiSettings gui(std::make_shared<Settings>());
     ThemeListener listener(gui);
@@ -236,7 +236,7 @@ TEST_F(SettingsTest, SetThemeStoresAsGivenThenNotifiesOnce)
     EXPECT_EQ(gui.theme(), 2);
 }
 
-TEST_F(SettingsTest, RuntimesCountFromZero)
+TEST_F(SettingsStoreTest, RuntimesCountFromZero)
 {
     GuiSettings gui(std::make_shared<Settings>());
     EXPECT_EQ(gui.runtimes(), 0);

@@ -113,7 +113,7 @@ TEST(UserAgent, NamesVersionQtAndSystem)
     EXPECT_EQ(QString::fromLatin1(kAppVersion), QStringLiteral("5.4.0"));
 }
 
-TEST(Tokens, StoredInMemoryWithOptionalExpiry)
+TEST(TokenCache, StoredInMemoryWithOptionalExpiry)
 {
     const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
     storeTokens(QStringLiteral("refresh-1"), QStringLiteral("access-1"), expiry);
@@ -132,7 +132,7 @@ TEST(Tokens, StoredInMemoryWithOptionalExpiry)
     EXPECT_TRUE(storedAccessToken().isEmpty());
 }
 
-TEST(Currency, IsoCodeOrEmpty)
+TEST(CurrencySymbol, IsoCodeOrEmpty)
 {
     const QString code = currencySymbol();
     if (QLocale::system().language() == QLocale::C)
