@@ -45,11 +45,12 @@ constexpr float kKilogramsPerPound = 0.45359236f;
 const QString kDefaultPicture = QStringLiteral(":/image/avatar.png");
 
 // The default locale without group separators: a typed "2,000" or "2.000"
-// would otherwise pass the validators and then not read back as a number.
+// would otherwise pass the validators and then not read back as a number,
+// and a shown number must read back as itself.
 QLocale inputLocale()
 {
     QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
     return locale;
 }
 

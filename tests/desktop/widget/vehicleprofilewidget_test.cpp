@@ -260,6 +260,10 @@ TEST_F(VehicleProfileWidgetTest, DecimalFieldsUseTheUsersLocale)
     EXPECT_EQ(edit(form, "correctionEdit")->text(), "1,5");
     form.setEngineDisplacement(3.2f);
     EXPECT_EQ(edit(form, "displacementEdit")->text(), "3,2");
+    // What is shown reads back as itself, also beyond a thousand.
+    form.setEngineDisplacement(1234.5f);
+    EXPECT_EQ(edit(form, "displacementEdit")->text(), "1234,5");
+    EXPECT_FLOAT_EQ(form.engineDisplacement(), 1234.5f);
 
     // Outside the range or with a group separator the validators refuse it.
     type(edit(form, "correctionEdit"), "12");
