@@ -164,7 +164,7 @@ TEST_F(ConnectionStatusViewTest, ClosingTheDialogLeavesTheAttemptRunningToTheVeh
         connectivity.library().phase(obd::CONNECTION_PHASE_VEHICLE_CONNECTED);
     };
     open();
-    ASSERT_TRUE(connectivity.library().waitForOpens(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(processEventsUntil([&] { return connectivity.library().opens() == 1; }));
     dialog->close(); // the window's close control
     PageFixture::processPendingEvents();
     EXPECT_FALSE(dialog);

@@ -6,11 +6,13 @@
 #include "core/connectionmethod.h"
 #include "core/connectionoptions.h"
 #include "core/connectivitymanager.h"
+#include "iconnectionservice.h"
 
 namespace torvane::test {
 
 ScriptedConnectivity::ScriptedConnectivity()
     : m_facade(std::make_shared<ScriptedFacade>())
+    , m_service(obd::ConnectionServiceBuilder::create(m_facade))
     , m_settings(std::make_shared<obd::test::MemorySettings>())
     , m_options(std::make_shared<ConnectionOptions>(m_settings))
 {
@@ -36,6 +38,8 @@ ScriptedConnectivity::~ScriptedConnectivity()
 {
     m_manager->disconnect();
     QThreadPool::globalInstance()->waitForDone(10000);
+    m_manager.reset();
+    m_service.reset();
 }
 
 std::shared_ptr<ScriptedMessageBus> ScriptedConnectivity::bus(std::size_t index) const

@@ -7,6 +7,10 @@
 #include "iapplicationcontroller.h"
 #include "scriptedfacade.h"
 
+namespace obd {
+class IConnectionService;
+}
+
 namespace obd::test {
 class MemorySettings;
 }
@@ -22,7 +26,9 @@ namespace torvane::test {
 // scripted library (ScriptedFacade) and scripted buses, handed out as an
 // application controller. Every bus the manager asks for is a new
 // ScriptedMessageBus, first given to scriptBus. The options select TCP to
-// "192.168.0.10":35000, which is never contacted.
+// "192.168.0.10":35000, which is never contacted. Like the program's
+// repositories, it holds the library's connection service all along, so the
+// service hears every connection.
 class ScriptedConnectivity : public IApplicationController {
 public:
     ScriptedConnectivity();
@@ -56,6 +62,7 @@ public:
 
 private:
     std::shared_ptr<ScriptedFacade> m_facade;
+    std::shared_ptr<obd::IConnectionService> m_service;
     std::shared_ptr<obd::test::MemorySettings> m_settings;
     std::shared_ptr<ConnectionOptions> m_options;
     std::shared_ptr<ConnectivityManager> m_manager;
