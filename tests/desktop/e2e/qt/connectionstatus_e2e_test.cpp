@@ -84,11 +84,10 @@ TEST_F(ConnectionDialogsE2e, StatusRowsThenDetailsOfTheSimulatedAdapter)
     processPendingEvents();
     const QStringList shown = values(details);
     ASSERT_EQ(shown.size(), 9);
-    EXPECT_EQ(shown.mid(0, 7), (QStringList{torvane::tr(TXT_Connected_to_the_Electronic_Control_Unit), "WiFi", "-",
-                                             "127.0.0.1", QString::number(port()), QString::fromStdString(identity),
-                                             QString::fromStdString(description)}));
-    EXPECT_TRUE(shown[7].contains("15765-4")) << shown[7].toStdString();
-    EXPECT_FALSE(shown[8].isEmpty());
+    EXPECT_EQ(shown, (QStringList{torvane::tr(TXT_Connected_to_the_Electronic_Control_Unit), "WiFi", "-",
+                                  "127.0.0.1", QString::number(port()), QString::fromStdString(identity),
+                                  QString::fromStdString(description), "ISO 15765-4 (CAN 11/500)",
+                                  "OBD II (California ARB)"}));
 
     // The adapter goes away: the details follow.
     stopSimulator();
