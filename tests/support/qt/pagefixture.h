@@ -17,8 +17,8 @@
 
 namespace torvane::test {
 
-// The fixture of page and dialog tests: the program's real services
-// (PageTestController) talking over the real TCP bus to the simulated
+// The fixture of page and dialog tests: the program's own application
+// controller (PageTestController) talking over the real TCP bus to the simulated
 // adapter and car of tools/elmsim, served on 127.0.0.1 at a port the system
 // picks. A test picks a scenario, may inject adapter faults, connects, and
 // waits for connection phases while the GUI thread's event loop runs, so
