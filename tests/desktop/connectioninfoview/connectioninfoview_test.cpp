@@ -18,6 +18,7 @@
 #include "core/connectionoptions.h"
 #include "core/connectivitymanager.h"
 #include "pagefixture.h"
+#include "qstringprinter.h"
 #include "recordingsettings.h"
 #include "scriptedconnectivity.h"
 #include "textids.h"

@@ -19,6 +19,7 @@
 #include "connectionstatusview/connectionstatusview.h"
 #include "core/connectivitymanager.h"
 #include "pagefixture.h"
+#include "qstringprinter.h"
 #include "recordingsettings.h"
 #include "scriptedconnectivity.h"
 #include "textids.h"

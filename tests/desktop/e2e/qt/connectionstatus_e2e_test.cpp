@@ -14,6 +14,7 @@
 #include "core/connectivitymanager.h"
 #include "donglerepository.h"
 #include "pagefixture.h"
+#include "qstringprinter.h"
 #include "textids.h"
 #include "textlookup.h"
 #include "widget/ctreewidget.h"
