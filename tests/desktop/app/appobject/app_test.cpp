@@ -222,7 +222,8 @@ TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothin
     EXPECT_EQ(harness.states, std::vector<AppLoadingState>{AppLoadingState::UpToDate});
     // The time-out runs from the moment the request was sent.
     ASSERT_GE(harness.requestAt, 0);
-    EXPECT_GE(harness.loadedAt.front(), App::kLoadingTimeoutMs);
+    // A coarse timer of 3 s may fire up to 5 % early.
+    EXPECT_GE(harness.loadedAt.front(), App::kLoadingTimeoutMs * 95 / 100);
     EXPECT_LT(harness.loadedAt.front(), harness.requestAt + App::kLoadingTimeoutMs + 400);
     ASSERT_TRUE(harness.app().mainView());
     QTest::qWait(800); // the answer comes now
