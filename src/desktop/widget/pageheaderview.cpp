@@ -37,6 +37,9 @@ PageHeaderView::PageHeaderView(IApplicationController* context, QWidget* parent)
     , m_ecuBox(new QComboBox(this))
     , m_viewModel(std::make_unique<PageHeaderViewModel>(context ? context->ecuManager() : nullptr))
 {
+    m_icon->setObjectName(QStringLiteral("icon"));
+    m_title->setObjectName(QStringLiteral("title"));
+    m_ecuBox->setObjectName(QStringLiteral("ecuBox"));
     m_title->setTextFormat(Qt::PlainText);
     // Hidden and disabled until a view asks for it, also before the set-up.
     m_ecuBox->hide();

@@ -13,6 +13,9 @@ StatusLabel::StatusLabel(QWidget* parent)
     , m_colorBox(this)
     , m_text(this)
 {
+    m_title.setObjectName(QStringLiteral("title"));
+    m_colorBox.setObjectName(QStringLiteral("colorBox"));
+    m_text.setObjectName(QStringLiteral("text"));
     auto* layout = new QHBoxLayout(this);
     layout->setAlignment(Qt::AlignLeft);
     layout->setContentsMargins(1, 1, 1, 1);

@@ -37,6 +37,13 @@ SummaryWidget::SummaryWidget(QWidget* parent)
     , m_secondRowValue(whiteLabel(this))
 {
     setProperty("class", QStringLiteral("SummaryWidget"));
+    m_icon->setObjectName(QStringLiteral("icon"));
+    m_title->setObjectName(QStringLiteral("title"));
+    m_message->setObjectName(QStringLiteral("message"));
+    m_firstRowLabel->setObjectName(QStringLiteral("firstRowLabel"));
+    m_firstRowValue->setObjectName(QStringLiteral("firstRowValue"));
+    m_secondRowLabel->setObjectName(QStringLiteral("secondRowLabel"));
+    m_secondRowValue->setObjectName(QStringLiteral("secondRowValue"));
 
     QFont titleFont(QStringLiteral("Oswald"));
     titleFont.setStyleName(QStringLiteral("Regular"));

@@ -25,6 +25,8 @@ ViewHeader::ViewHeader(QWidget* parent, bool bottomLine)
     , m_title(new QLabel(this))
     , m_bottomLine(bottomLine)
 {
+    m_icon->setObjectName(QStringLiteral("icon"));
+    m_title->setObjectName(QStringLiteral("title"));
     m_title->setTextFormat(Qt::PlainText);
     QTimer::singleShot(0, this, &ViewHeader::setUp);
 }
