@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "pal/posix/serialbus.h"
 #include "pal/posix/tcpbus.h"
 #include "tracelogger.h"
 
@@ -53,8 +54,7 @@ std::shared_ptr<IMessageBus> ConnectivityManager::createBus(const ConnectionSett
         return nullptr;
     case 1:
         debug << "Create Serial bus: " << settings.serialDevice->device() << ", " << settings.serialDevice->baudrate();
-        LOG_ERROR << "Serial bus not available";
-        return nullptr;
+        return std::make_shared<SerialBus>(settings.serialDevice);
     case 2:
         debug << "Create TCP bus: " << settings.tcpDevice->address() << ", " << settings.tcpDevice->port();
         return std::make_shared<TcpBus>(settings.tcpDevice->address(),
