@@ -17,6 +17,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "fakehttpserver.h"
 #include "textlookup.h"
@@ -123,7 +124,10 @@ protected:
             environment.insert(key, extra.value(key));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList arguments = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+        // Display numbers searched from one of this process's own, so that
+        // test programs running side by side rarely race for the same one.
+        QStringList arguments = {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(100 + ::getpid() % 800),
+                                 QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
                                  QStringLiteral("sh"), QStringLiteral("-c"),
                                  QStringLiteral("echo $$ > \"$0\"; exec \"$@\""), pidFile()};
         arguments << command;
