@@ -13,9 +13,10 @@
 //   other L      a chunk of the next L bytes (fewer at the end of the input).
 // Runs of one byte are capped: a 0xFE run of the delimiter is cut to
 // MAX_MESSAGES_PER_OPERATION bytes, and a delimiter change that would cut the
-// waiting bytes into more messages than that is skipped. Each would be an
+// waiting bytes into more messages than that is skipped (each would be an
 // empty message: a few show the behaviour, tens of thousands only slow the
-// run down.
+// run down); after MAX_LONG_RUNS runs in one input, enough to outgrow the
+// pipe's limit and fill it again, a 0xFE operation adds nothing.
 // Seeds are recorded adapter answers: "\x0C" + the answer with its prompt
 // (CAN 11-bit, '>' delimiter) is one chunk when its length byte is put first.
 #include <algorithm>
@@ -37,6 +38,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t MAX_MESSAGES_PER_OPERATION = 64;
+constexpr int MAX_LONG_RUNS = 3;
 
 class Recorder : public obd::IConnectionLogger {
 public:
@@ -112,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
 
     size_t position = (data[0] & 0x03) == 3 ? 2 : 1;
+    int longRuns = 0;
     while (position < size) {
         const uint8_t op = data[position++];
         if (op == 0xFF) {
@@ -125,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if (op == 0xFE) {
             if (position + 1 < size) {
                 const uint8_t fill = data[position];
-                size_t length = static_cast<size_t>(data[position + 1]) * 256;
+                size_t length = longRuns++ < MAX_LONG_RUNS ? static_cast<size_t>(data[position + 1]) * 256 : 0;
                 if (fill == delimiter)
                     length = std::min(length, MAX_MESSAGES_PER_OPERATION);
                 const Bytes chunk(length, fill);
