@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace torvane {
+
+// A Wi-Fi adapter as the connection options know it: dotted IPv4 address and
+// TCP port. Immutable; shared by pointer.
+class TcpDeviceModel {
+public:
+    TcpDeviceModel(std::string address, unsigned int port);
+
+    const std::string& address() const { return m_address; }
+    unsigned int port() const { return m_port; }
+
+private:
+    const std::string m_address;
+    const unsigned int m_port;
+};
+
+} // namespace torvane

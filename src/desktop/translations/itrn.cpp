@@ -1,0 +1,7 @@
+#include "translations/itrn.h"
+
+namespace torvane {
+
+ITrn::~ITrn() = default;
+
+}  // namespace torvane

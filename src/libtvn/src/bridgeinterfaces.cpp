@@ -1,0 +1,12 @@
+#include "iduplexbridge.h"
+#include "ireadablebridge.h"
+#include "iwritablebridge.h"
+
+namespace tvn {
+
+// Out of line, so that the interfaces' type information lives in the library.
+IReadableBridge::~IReadableBridge() = default;
+IWritableBridge::~IWritableBridge() = default;
+IDuplexBridge::~IDuplexBridge() = default;
+
+} // namespace tvn
