@@ -14,4 +14,5 @@ set(TORVANE_QTFREE_SOURCES
   pal/posix/systemerrortext.cpp
   pal/posix/descriptorio.cpp
   pal/posix/tcpbus.cpp
+  plot/plotcalc.cpp
 )
