@@ -111,7 +111,11 @@ void Plot::setSize(int height, int width)
 
 double Plot::ageOf(const PlotDataModel& sample, const QTime& now) const
 {
-    double age = sample.time.msecsTo(now) / 1000.0;
+    // QTime::msecsTo without its checks on every point: 0 for an invalid time.
+    if (!sample.time.isValid()) {
+        return 0.0;
+    }
+    double age = (now.msecsSinceStartOfDay() - sample.time.msecsSinceStartOfDay()) / 1000.0;
     // Stamped before midnight, mapped after it.
     if (age < 0.0) {
         age += kSecondsPerDay;
@@ -148,7 +152,10 @@ bool Plot::updateRange()
 
 void Plot::map()
 {
-    const QTime now = PlotClock::now();
+    QTime now = PlotClock::now();
+    if (!now.isValid()) {
+        now = QTime(0, 0);
+    }
     dropOld(now);
     const bool changed = updateRange();
     const int window = m_timeWindow > 0 ? m_timeWindow : 1;

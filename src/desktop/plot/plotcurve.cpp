@@ -6,9 +6,26 @@
 
 namespace torvane {
 
+namespace {
+
+// A path item whose bounds come from the path's control points widened by
+// the pen, not from a stroked outline: stroking a curve of thousands of
+// points on every change costs more than drawing it.
+class CurveItem : public QGraphicsPathItem {
+public:
+    QRectF boundingRect() const override
+    {
+        const double margin = pen().widthF() + 1.0;
+        return path().controlPointRect().adjusted(-margin, -margin, margin, margin);
+    }
+    QPainterPath shape() const override { return path(); }
+};
+
+} // namespace
+
 PlotCurve::PlotCurve(QGraphicsScene* scene)
     : m_scene(scene)
-    , m_pathItem(new QGraphicsPathItem())
+    , m_pathItem(new CurveItem())
 {
     m_pathItem->setBrush(Qt::NoBrush);
     if (m_scene) {
@@ -19,6 +36,7 @@ PlotCurve::PlotCurve(QGraphicsScene* scene)
 
 PlotCurve::~PlotCurve()
 {
+    m_points.clear();
     m_path = QPainterPath();
     // The scene would keep the emptied item until it goes; every cleared
     // series would leave one behind.
@@ -41,19 +59,42 @@ void PlotCurve::setPoints(const QList<QPointF>& points)
         clear();
         return;
     }
+    // The path is built when it is drawn: points are set far more often.
+    m_points = points;
+    m_pathStale = true;
+}
+
+void PlotCurve::buildPath()
+{
+    m_pathStale = false;
+    m_path = QPainterPath();
+    if (m_points.isEmpty()) {
+        return;
+    }
     // Lifted by one pixel so the pen's upper half stays inside the view.
     const auto lifted = [](const QPointF& point) {
         return QPointF(point.x(), point.y() == 0.0 ? 1.0 : point.y() - 1.0);
     };
-    QPainterPath path(lifted(points.front()));
-    for (qsizetype i = 1; i < points.size(); ++i) {
-        path.lineTo(lifted(points.at(i)));
+    m_path.reserve(static_cast<int>(m_points.size()));
+    m_path.moveTo(lifted(m_points.front()));
+    for (qsizetype i = 1; i < m_points.size(); ++i) {
+        m_path.lineTo(lifted(m_points.at(i)));
     }
-    m_path = path;
+    m_points.clear();
+}
+
+const QPainterPath& PlotCurve::path()
+{
+    if (m_pathStale) {
+        buildPath();
+    }
+    return m_path;
 }
 
 void PlotCurve::clear()
 {
+    m_points.clear();
+    m_pathStale = false;
     m_path = QPainterPath();
     draw();
 }
@@ -65,7 +106,7 @@ void PlotCurve::draw()
     }
     QPen pen(QBrush(m_color, Qt::SolidPattern), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     m_pathItem->setPen(pen);
-    m_pathItem->setPath(m_path);
+    m_pathItem->setPath(path());
 }
 
 } // namespace torvane

@@ -26,13 +26,19 @@ public:
     void draw();
 
     QGraphicsPathItem* item() const { return m_pathItem; }
+    // The path of the last points, as the next draw shows it.
+    const QPainterPath& path();
 
 private:
+    void buildPath();
+
     QPointer<QGraphicsScene> m_scene;
     QColor m_color;
     QPainterPath m_path;
     QGraphicsPathItem* m_pathItem;
     bool m_inScene = false;
+    QList<QPointF> m_points;
+    bool m_pathStale = false;
 };
 
 } // namespace torvane

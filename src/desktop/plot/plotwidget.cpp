@@ -27,6 +27,8 @@ PlotWidget::PlotWidget(QWidget* parent)
     , m_axis(new PlotHAxis(this))
     , m_layout(nullptr)
 {
+    // Curves change on every refresh: an index of the scene would be rebuilt each time.
+    m_scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     m_axis->setTitle(torvane::tr(443) + QStringLiteral(" [sec]"));
     layOut();
     setAutoFillBackground(true);

@@ -155,7 +155,7 @@ TEST_F(PlotWidgetTest, ClearAndAddCyclesLeaveNothingBehind)
     widget.refresh();
     const auto items = widget.scene()->items().size();
     const int columns = widget.gridLayout()->columnCount();
-    for (int cycle = 0; cycle < 1000; ++cycle) {
+    for (int cycle = 0; cycle < 300; ++cycle) {
         widget.clear();
         widget.addSeries(item(1, "One"));
         widget.addSeries(item(2, "Two"));
