@@ -4,6 +4,8 @@
 #include <QGraphicsScene>
 #include <QPen>
 
+#include <cmath>
+
 namespace torvane {
 
 namespace {
@@ -75,10 +77,23 @@ void PlotCurve::buildPath()
     const auto lifted = [](const QPointF& point) {
         return QPointF(point.x(), point.y() == 0.0 ? 1.0 : point.y() - 1.0);
     };
-    m_path.reserve(static_cast<int>(m_points.size()));
-    m_path.moveTo(lifted(m_points.front()));
-    for (qsizetype i = 1; i < m_points.size(); ++i) {
-        m_path.lineTo(lifted(m_points.at(i)));
+    // Stroking costs per segment, and a full window holds two or three
+    // points per pixel: a point within a pixel of the last one drawn, or
+    // left of the one that enters the view, adds nothing visible.
+    qsizetype first = 0;
+    while (first + 1 < m_points.size() && m_points.at(first + 1).x() <= 0.0) {
+        ++first;
+    }
+    m_path.reserve(static_cast<int>(m_points.size() - first));
+    QPointF last = lifted(m_points.at(first));
+    m_path.moveTo(last);
+    const qsizetype end = m_points.size() - 1;
+    for (qsizetype i = first + 1; i <= end; ++i) {
+        const QPointF point = lifted(m_points.at(i));
+        if (i == end || std::abs(point.x() - last.x()) >= 1.0 || std::abs(point.y() - last.y()) >= 1.0) {
+            m_path.lineTo(point);
+            last = point;
+        }
     }
     m_points.clear();
 }
