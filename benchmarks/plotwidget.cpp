@@ -3,7 +3,7 @@
 // rate), a 60-second window, refreshed and painted 20 times a second as the
 // sensor graph page does. The time of day is simulated, so hours of feeding
 // take minutes. Each iteration is one refresh period: 50 ms of samples, the
-// refresh and a synchronous paint of the whole widget.
+// refresh and the paint the event loop then does.
 //
 // Arguments: minutes fed at full rate before measuring (10, and 480 for the
 // eight-hour run).
@@ -94,9 +94,9 @@ public:
 
     void refreshAndPaint()
     {
+        // The paint the event loop does after a refresh: the changed curves.
         m_widget.refresh();
         QApplication::processEvents();
-        m_widget.repaint();
     }
 
     PlotWidget& widget() { return m_widget; }
