@@ -7,6 +7,7 @@
 #include "fakesecretstore.h"
 #include "localsettings.h"
 #include "settings.h"
+#include "textlookup.h"
 #include "resources/resources.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         torvane::initResources();
         torvane::registerApplicationFonts();
+        // The English texts, as the program loads them at start.
+        torvane::loadLanguage(0);
         status = RUN_ALL_TESTS();
         // Written now, the settings have nothing left to write at exit, when
         // the folder is gone.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QTreeWidget>
+
+namespace torvane {
+
+// A tree that can paint a message over the area under its header.
+class CTreeWidget : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit CTreeWidget(QWidget* parent);
+    ~CTreeWidget() override;
+
+    // Empty removes the message. Does not repaint by itself.
+    void setMessage(const QString& message);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_message;
+};
+
+} // namespace torvane

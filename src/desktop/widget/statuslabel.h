@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+class QColor;
+
+namespace torvane {
+
+// A status-bar item: a bold title, an optional 15 x 10 colour box and a value.
+// The value may come from the adapter or the vehicle and is shown as plain text.
+class StatusLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusLabel(QWidget* parent);
+    ~StatusLabel() override;
+
+    void setTitle(const QString& title);
+    void setText(const QString& text);
+    // The colour box's background, in every colour group.
+    void setColor(const QColor& color);
+    // Back to the default palette's background colour.
+    void resetColor();
+    // The box starts hidden.
+    void setColorVisible(bool visible);
+
+private:
+    QLabel m_title;
+    QLabel m_colorBox;
+    QLabel m_text;
+};
+
+} // namespace torvane

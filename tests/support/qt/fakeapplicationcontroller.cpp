@@ -1,0 +1,14 @@
+#include "fakeapplicationcontroller.h"
+
+#include "configuration.h"
+
+namespace torvane::test {
+
+FakeApplicationController::FakeApplicationController()
+    : m_configuration(std::make_shared<Configuration>())
+{
+}
+
+FakeApplicationController::~FakeApplicationController() = default;
+
+} // namespace torvane::test

@@ -1,0 +1,68 @@
+#include "modalanswer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace torvane::test {
+
+namespace {
+
+constexpr int kPollMs = 5;
+
+} // namespace
+
+ModalAnswer::ModalAnswer(QMessageBox::StandardButton button, int timeLimitMs)
+    : m_button(button)
+    , m_maxPolls(std::max(1, timeLimitMs / kPollMs))
+{
+    m_timer.setInterval(kPollMs);
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswer::poll);
+    m_timer.start();
+}
+
+ModalAnswer::~ModalAnswer() = default;
+
+void ModalAnswer::poll()
+{
+    if (++m_polls > m_maxPolls) {
+        m_timer.stop();
+        return;
+    }
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible())
+        return;
+    m_timer.stop();
+    m_seenDialog = true;
+    m_seen.className = QString::fromLatin1(dialog->metaObject()->className());
+    m_seen.title = dialog->windowTitle();
+    m_seen.parent = dialog->parentWidget();
+
+    QAbstractButton* button = nullptr;
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        m_seen.messageBox = true;
+        m_seen.text = box->text();
+        m_seen.informativeText = box->informativeText();
+        m_seen.icon = box->icon();
+        m_seen.buttons = box->standardButtons();
+        button = box->button(m_button);
+    } else {
+        for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>()) {
+            m_seen.buttons |= QMessageBox::StandardButtons(buttons->standardButtons().toInt());
+            if (!button)
+                button = buttons->button(static_cast<QDialogButtonBox::StandardButton>(m_button));
+        }
+    }
+    if (button) {
+        m_answered = true;
+        button->click();
+    } else {
+        dialog->reject();
+    }
+}
+
+} // namespace torvane::test

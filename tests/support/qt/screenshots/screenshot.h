@@ -1,0 +1,40 @@
+#pragma once
+
+// The screenshot program: every registered shot is built, shown and grabbed
+// once in the light and once in the dark theme, and written as
+// <name>-light.png and <name>-dark.png into the build tree's "screenshots"
+// folder (or the folder given with --out). Run it under xvfb-run; names given
+// on the command line pick shots by prefix.
+//
+// A source file of this folder registers its shots at start:
+//
+//     static const int shots = torvane::test::registerScreenshots({
+//         {"dialog", QSize(480, 300), [] { return new MyDialog(nullptr); }},
+//     });
+
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace torvane::test {
+
+struct Screenshot {
+    // File name stem; also what the command line picks by.
+    QString name;
+    // The widget's size; an empty size keeps the widget's own size hint.
+    QSize size;
+    // Builds the widget as a window (no parent); the program shows and deletes it.
+    std::function<QWidget*()> create;
+    // Runs once the widget is shown and its first event-loop turns have run;
+    // for states that need a shown widget (a hover, a view model's answer).
+    std::function<void(QWidget*)> prepare = {};
+};
+
+// Adds shots to the program's list; returns how many are registered.
+int registerScreenshots(std::vector<Screenshot> shots);
+
+} // namespace torvane::test
