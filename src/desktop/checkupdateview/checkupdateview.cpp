@@ -46,6 +46,7 @@ CheckUpdateView::CheckUpdateView(IApplicationController*, QWidget* parent)
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setAlignment(Qt::AlignTop);
     frameLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    frameLayout->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
     frameLayout->setSpacing(kSpacing);
     m_progressBar->setRange(0, 0);
     frameLayout->addWidget(m_progressBar);
@@ -57,12 +58,13 @@ CheckUpdateView::CheckUpdateView(IApplicationController*, QWidget* parent)
 
     auto* buttonFrame = new QFrame(this);
     buttonFrame->setProperty("class", QStringLiteral("ButtonBox"));
-    auto* buttonBox = new QDialogButtonBox(Qt::Horizontal, buttonFrame);
-    buttonBox->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
-    buttonBox->addButton(m_downloadButton, QDialogButtonBox::ActionRole);
+    m_buttonBox = new QDialogButtonBox(Qt::Horizontal, buttonFrame);
+    m_buttonBox->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
+    // Joins the box with the answer that offers it: a button box shows its
+    // buttons again whenever it lays them out anew (a style change does).
     m_downloadButton->hide();
     auto* buttonLayout = new QVBoxLayout(buttonFrame);
-    buttonLayout->addWidget(buttonBox);
+    buttonLayout->addWidget(m_buttonBox);
 
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
@@ -106,18 +108,24 @@ void CheckUpdateView::onLoaded(const std::shared_ptr<CheckUpdateItemViewModel>& 
     case CheckUpdateItemViewModel::UpdateAvailable:
         title = torvane::tr(TXT_Update_available);
         m_resultLabel->setText(torvane::tr(TXT_Latest_version_you_are_running).arg(item->text, m_currentVersion));
-        m_downloadButton->show();
+        showDownloadButton();
         break;
     default:
         title = torvane::tr(TXT_Update_check_failed);
         m_resultLabel->setText(torvane::tr(TXT_Update_check_failed_check_manually));
-        m_downloadButton->show();
+        showDownloadButton();
         break;
     }
     setHeader(logo(), title);
     m_progressBar->hide();
     m_resultLabel->show();
     m_cancelButton->setText(torvane::tr(TXT_Close));
+}
+
+void CheckUpdateView::showDownloadButton()
+{
+    m_buttonBox->addButton(m_downloadButton, QDialogButtonBox::ActionRole);
+    m_downloadButton->show();
 }
 
 } // namespace torvane

@@ -8,6 +8,7 @@
 #include "checkupdateview/checkupdateitemviewmodel.h"
 #include "widget/dialog.h"
 
+class QDialogButtonBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,12 +31,14 @@ public:
 private:
     void setUp();
     void onLoaded(const std::shared_ptr<CheckUpdateItemViewModel>& item);
+    void showDownloadButton();
 
     const QString m_currentVersion;
     QProgressBar* m_progressBar;
     QLabel* m_resultLabel;
     QPushButton* m_cancelButton;
     QPushButton* m_downloadButton;
+    QDialogButtonBox* m_buttonBox = nullptr;
     QPointer<CheckUpdateViewModel> m_viewModel;
 };
 

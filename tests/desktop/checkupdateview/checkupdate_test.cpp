@@ -266,6 +266,8 @@ TEST_F(CheckUpdateTest, ShowsEachResult)
     for (const Case& c : cases) {
         server.enqueue(c.response);
         CheckUpdateView view(nullptr, nullptr);
+        // As under the program's style sheet, which re-lays out the button box.
+        view.setStyleSheet(QStringLiteral("QPushButton { min-height: 26px; }"));
         DialogParts parts(&view);
         ASSERT_TRUE(parts.cancel && parts.download && parts.progress);
         view.show();
