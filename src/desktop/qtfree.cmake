@@ -14,4 +14,10 @@ set(TORVANE_QTFREE_SOURCES
   pal/posix/systemerrortext.cpp
   pal/posix/descriptorio.cpp
   pal/posix/tcpbus.cpp
+  core/serialconfigurator.cpp
+  pal/posix/serialbus.cpp
+  pal/posix/serialprober.cpp
+  pal/posix/msbluetoothbus.cpp
+  pal/posix/blebus.cpp
+  pal/posix/bluetoothbusfactory.cpp
 )

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "pal/posix/bluetoothstack.h"
+#include "pal/posix/serialbus.h"
 #include "pal/posix/tcpbus.h"
 #include "tracelogger.h"
 
@@ -49,12 +51,12 @@ std::shared_ptr<IMessageBus> ConnectivityManager::createBus(const ConnectionSett
     case 0:
         debug << "Create Bluetooth bus: " << settings.bluetoothDevice->name() << ": "
               << settings.bluetoothDevice->address() << ", " << settings.bluetoothDevice->port();
-        LOG_ERROR << "Bluetooth bus not available";
-        return nullptr;
+        return BluetoothStack::instance()->createBus(settings.bluetoothDevice->name(),
+                                                     settings.bluetoothDevice->address(),
+                                                     settings.bluetoothDevice->port());
     case 1:
         debug << "Create Serial bus: " << settings.serialDevice->device() << ", " << settings.serialDevice->baudrate();
-        LOG_ERROR << "Serial bus not available";
-        return nullptr;
+        return std::make_shared<SerialBus>(settings.serialDevice);
     case 2:
         debug << "Create TCP bus: " << settings.tcpDevice->address() << ", " << settings.tcpDevice->port();
         return std::make_shared<TcpBus>(settings.tcpDevice->address(),

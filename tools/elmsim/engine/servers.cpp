@@ -23,12 +23,88 @@ std::runtime_error systemError(const std::string& what)
     return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-// A link over a file descriptor (socket or pty master).
+struct TerminalRate {
+    int bitsPerSecond;
+    speed_t speed;
+};
+
+constexpr TerminalRate TERMINAL_RATES[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},
+    {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
+    {500000, B500000}, {921600, B921600},
+};
+
+// The rate a client set on the terminal; 0 for none we know. Every open of
+// a pseudo-terminal shares one set of settings, and the master's tcgetattr
+// reads them.
+int terminalRate(int fd)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return 0;
+    const speed_t speed = ::cfgetospeed(&t);
+    for (const TerminalRate& row : TERMINAL_RATES) {
+        if (row.speed == speed)
+            return row.bitsPerSecond;
+    }
+    return 0;
+}
+
+bool terminalSpeed(int rate, speed_t& speed)
+{
+    for (const TerminalRate& row : TERMINAL_RATES) {
+        if (row.bitsPerSecond == rate) {
+            speed = row.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A link over a file descriptor (socket or pty master). On a terminal the
+// serial rate is modelled: before each exchange the link reads the speed
+// the client set, and while it differs from the adapter's rate the bytes
+// arrive garbled both ways, as on a real wire.
 class FdLink : public Link {
 public:
-    FdLink(int fd, bool socket) : m_fd(fd), m_socket(socket) {}
+    FdLink(int fd, bool socket, int adapterRate = 0) : m_fd(fd), m_socket(socket), m_adapterRate(adapterRate) {}
+
+    void setAdapterBaudRate(int rate) override { m_adapterRate = rate; }
 
     bool read(std::string& bytes, int timeoutMs) override
+    {
+        const std::size_t before = bytes.size();
+        const bool result = readRaw(bytes, timeoutMs);
+        if (bytes.size() > before && mismatch()) {
+            for (std::size_t i = before; i < bytes.size(); ++i)
+                bytes[i] = Garble(bytes[i]);
+        }
+        return result;
+    }
+
+    bool write(const std::string& bytes) override
+    {
+        if (!mismatch())
+            return writeRaw(bytes);
+        std::string garbled = bytes;
+        for (char& c : garbled)
+            c = Garble(c);
+        return writeRaw(garbled);
+    }
+
+    void close() override
+    {
+        if (m_socket)
+            ::shutdown(m_fd, SHUT_RDWR);
+        m_gone = true;
+    }
+
+    bool gone() const { return m_gone; }
+
+private:
+    bool mismatch() const { return !m_socket && terminalRate(m_fd) != m_adapterRate.load(); }
+
+    bool readRaw(std::string& bytes, int timeoutMs)
     {
         if (m_gone)
             return false;
@@ -55,7 +131,7 @@ public:
         return false;
     }
 
-    bool write(const std::string& bytes) override
+    bool writeRaw(const std::string& bytes)
     {
         size_t done = 0;
         int stalled = 0; // a terminal nobody reads fills up: give up after a while
@@ -81,18 +157,9 @@ public:
         return true;
     }
 
-    void close() override
-    {
-        if (m_socket)
-            ::shutdown(m_fd, SHUT_RDWR);
-        m_gone = true;
-    }
-
-    bool gone() const { return m_gone; }
-
-private:
     int m_fd;
     bool m_socket;
+    std::atomic<int> m_adapterRate;
     bool m_gone = false;
 };
 
@@ -190,7 +257,10 @@ void PtyServer::start()
         termios t{};
         if (::tcgetattr(m_slave, &t) == 0) {
             ::cfmakeraw(&t);
-            ::cfsetspeed(&t, B38400);
+            // A client that sets no speed meets the adapter at its own.
+            speed_t speed = B38400;
+            terminalSpeed(m_engine.baudRate(), speed);
+            ::cfsetspeed(&t, speed);
             ::tcsetattr(m_slave, TCSANOW, &t);
         }
     }
@@ -216,7 +286,7 @@ void PtyServer::stop()
 void PtyServer::run()
 {
     while (!m_stop) {
-        FdLink link(m_master, false);
+        FdLink link(m_master, false, m_engine.baudRate());
         try {
             m_engine.serve(link, m_stop);
         } catch (const std::exception&) {

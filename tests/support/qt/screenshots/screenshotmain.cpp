@@ -106,6 +106,10 @@ int main(int argc, char** argv)
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             setenv(variable, qPrintable(home.path()), 1);
     }
+    // The theme is set for each shot; nothing is asked of the desktop's
+    // session bus (whose client library also leaves an allocation behind
+    // when the bus is missing).
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     torvane::LocalSettings::setSecretStoreFactory([] { return std::make_unique<FakeSecretStore>(); });
 
     QApplication app(argc, argv);
