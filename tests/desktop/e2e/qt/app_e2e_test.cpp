@@ -120,6 +120,15 @@ protected:
         environment.insert(QStringLiteral("TORVANE_API_BASE_URL"), m_server.url().toString());
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // Under the leak checker: libdbus keeps a buffer when no session bus
+        // answers; that is the system library's, not the program's.
+        QFile suppressions(m_home.filePath(QStringLiteral("lsan.supp")));
+        if (suppressions.open(QIODevice::WriteOnly))
+            suppressions.write("leak:libdbus-1.so\n");
+        QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+        if (!lsan.isEmpty())
+            lsan += QLatin1Char(':');
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), lsan + QStringLiteral("suppressions=") + suppressions.fileName());
         for (const QString& key : extra.keys())
             environment.insert(key, extra.value(key));
         process.setProcessEnvironment(environment);
