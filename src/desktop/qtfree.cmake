@@ -17,4 +17,7 @@ set(TORVANE_QTFREE_SOURCES
   core/serialconfigurator.cpp
   pal/posix/serialbus.cpp
   pal/posix/serialprober.cpp
+  pal/posix/msbluetoothbus.cpp
+  pal/posix/blebus.cpp
+  pal/posix/bluetoothbusfactory.cpp
 )

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "pal/posix/bluetoothstack.h"
 #include "pal/posix/serialbus.h"
 #include "pal/posix/tcpbus.h"
 #include "tracelogger.h"
@@ -50,8 +51,9 @@ std::shared_ptr<IMessageBus> ConnectivityManager::createBus(const ConnectionSett
     case 0:
         debug << "Create Bluetooth bus: " << settings.bluetoothDevice->name() << ": "
               << settings.bluetoothDevice->address() << ", " << settings.bluetoothDevice->port();
-        LOG_ERROR << "Bluetooth bus not available";
-        return nullptr;
+        return BluetoothStack::instance()->createBus(settings.bluetoothDevice->name(),
+                                                     settings.bluetoothDevice->address(),
+                                                     settings.bluetoothDevice->port());
     case 1:
         debug << "Create Serial bus: " << settings.serialDevice->device() << ", " << settings.serialDevice->baudrate();
         return std::make_shared<SerialBus>(settings.serialDevice);

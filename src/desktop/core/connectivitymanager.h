@@ -61,8 +61,8 @@ public:
     // What the current connection was built from (bus -1 when there is none).
     ConnectionSettings connectionSettings() const;
 
-    // The bus for the settings: 1 serial port, 2 TCP; 0 Bluetooth is wired
-    // by its transport; any other kind is logged "Unknown bus". Empty when
+    // The bus for the settings: 0 Bluetooth (the Bluetooth stack's RFCOMM or
+    // LE bus), 1 serial port, 2 TCP; any other kind is logged "Unknown bus". Empty when
     // none can be built.
     static std::shared_ptr<IMessageBus> createBus(const ConnectionSettings& settings);
 

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "core/ibluetoothhci.h"
+#include "core/imessagebus.h"
+
 namespace torvane {
 
 // The program's one entry to the platform's Bluetooth services.
@@ -11,6 +17,13 @@ public:
     virtual bool initialize() = 0;
     // Stops what initialize started.
     virtual void shutdown() = 0;
+    // The process-wide device discovery, made on first use.
+    virtual std::shared_ptr<IBluetoothHci> hci() = 0;
+    // The bus for a remembered device (name, address text, RFCOMM channel);
+    // empty when none can be built.
+    virtual std::shared_ptr<IMessageBus> createBus(std::string name, std::string address, int port) = 0;
+    // The connection status view pumps platform events while such a bus opens.
+    virtual bool needsEventPolling(const std::shared_ptr<IMessageBus>& bus) = 0;
 };
 
 } // namespace torvane
