@@ -15,6 +15,19 @@ namespace {
 constexpr int kProtocolCount = 10;
 constexpr int kBluetoothPort = 1;
 
+std::shared_ptr<ISerialProber>& proberForTesting()
+{
+    static std::shared_ptr<ISerialProber> prober;
+    return prober;
+}
+
+std::shared_ptr<ISerialProber> systemProber()
+{
+    if (const std::shared_ptr<ISerialProber>& prober = proberForTesting())
+        return prober;
+    return std::make_shared<SerialProber>();
+}
+
 std::shared_ptr<BluetoothDeviceItemViewModel> bluetoothItem(const std::shared_ptr<BluetoothDeviceModel>& device)
 {
     auto item = std::make_shared<BluetoothDeviceItemViewModel>();
@@ -29,7 +42,7 @@ std::shared_ptr<BluetoothDeviceItemViewModel> bluetoothItem(const std::shared_pt
 
 ConnectionOptionsViewModel::ConnectionOptionsViewModel(std::shared_ptr<IConfiguration> configuration,
                                                        std::shared_ptr<IConnectionOptions> options, QObject* parent)
-    : ConnectionOptionsViewModel(std::move(configuration), std::move(options), std::make_shared<SerialProber>(), parent)
+    : ConnectionOptionsViewModel(std::move(configuration), std::move(options), systemProber(), parent)
 {
 }
 
@@ -43,6 +56,11 @@ ConnectionOptionsViewModel::ConnectionOptionsViewModel(std::shared_ptr<IConfigur
     m_options->addListener(this);
     if (prober)
         m_serialPorts = prober->probe();
+}
+
+void ConnectionOptionsViewModel::setSerialProberForTesting(std::shared_ptr<ISerialProber> prober)
+{
+    proberForTesting() = std::move(prober);
 }
 
 ConnectionOptionsViewModel::~ConnectionOptionsViewModel()

@@ -44,6 +44,10 @@ public:
                                const std::shared_ptr<ISerialProber>& prober, QObject* parent);
     ~ConnectionOptionsViewModel() override;
 
+    // Test switch: the prober the first constructor uses instead of the
+    // system's while set (null: the system's again).
+    static void setSerialProberForTesting(std::shared_ptr<ISerialProber> prober);
+
     QList<std::shared_ptr<ConnectionMethodItemViewModel>> connectionMethods() const;
     QList<std::shared_ptr<ConnectionProtocolItemViewModel>> protocols() const;
     QList<std::shared_ptr<BluetoothDeviceItemViewModel>> bluetoothDevices() const;
