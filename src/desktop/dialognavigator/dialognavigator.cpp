@@ -9,6 +9,7 @@
 #include "core/connectivitymanager.h"
 #include "dialognavigator/dialogs.h"
 #include "dialognavigator/placeholderviews.h"
+#include "connectionoptionsview/connectionoptionsview.h"
 #include "iapplicationcontroller.h"
 #include "ivehiclemanager.h"
 #include "textids.h"

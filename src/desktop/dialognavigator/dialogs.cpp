@@ -8,6 +8,7 @@
 #include "connectioninfoview/connectioninfoview.h"
 #include "constants.h"
 #include "dialognavigator/placeholderviews.h"
+#include "connectionoptionsview/connectionoptionsview.h"
 #include "preferencesview/preferencesview.h"
 
 namespace torvane {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-ins for the dialogs that come later (connection options, account,
+// Stand-ins for the dialogs that come later (account,
 // vehicle profiles): each has the real class name and constructor, and shows
 // only its title and a Close button. The dialog creation and the navigator
 // open them as they will open the real ones. Each dialog's own work removes
@@ -46,15 +46,6 @@ public:
         layout->addWidget(panel, 1);
         layout->addWidget(buttons, 0, Qt::AlignBottom);
         setContentWidget(content);
-    }
-};
-
-class ConnectionOptionsView : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    ConnectionOptionsView(IApplicationController*, DialogNavigator*, QWidget* parent)
-        : PlaceholderDialog(parent, TXT_Open_connection)
-    {
     }
 };
 

@@ -22,6 +22,7 @@
 #include "core/tcpdevicemodel.h"
 #include "dialognavigator/dialognavigator.h"
 #include "dialognavigator/dialogs.h"
+#include "connectionoptionsview/connectionoptionsview.h"
 #include "dialognavigator/placeholderviews.h"
 #include "eventproducer.h"
 #include "fakeapplicationcontroller.h"
