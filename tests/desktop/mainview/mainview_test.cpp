@@ -35,6 +35,10 @@
 #include "mainview/mainviewmodel.h"
 #include "mainview/troubleshootview.h"
 #include "modalanswer.h"
+#include "pagefixture.h"
+#include "pagetestcontroller.h"
+#include "repositories/userrepository.h"
+#include "servers.h"
 #include "recordingsettings.h"
 #include "waituntil.h"
 #include "widget/pageheaderview.h"
@@ -301,6 +305,87 @@ TEST_F(MainViewTest, TintsIconsByScheme)
         ASSERT_TRUE(sample.isValid());
         EXPECT_EQ(sample.rgb(), light ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     }
+}
+
+TEST_F(MainViewTest, AccountMenuFollowsTheUserAndShowsRemovalFailure)
+{
+    auto user = UserRepository().load();
+    user->post(std::make_shared<UserModel>());
+    test::settle();
+    ASSERT_EQ(menu(2)->actions().size(), 2);
+    EXPECT_EQ(menu(2)->actions()[0]->text(), torvane::tr(TXT_Action_log_out));
+    EXPECT_EQ(menu(2)->actions()[1]->text(), torvane::tr(TXT_Action_remove_account));
+    {
+        test::ModalAnswer answer(QMessageBox::Yes);
+        menu(2)->actions()[1]->trigger();
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(answer.seen().title, torvane::tr(TXT_Remove_account));
+    }
+    test::ModalAnswer failure(QMessageBox::Ok);
+    EXPECT_TRUE(test::waitUntil([&] { return failure.answered(); }));
+    EXPECT_EQ(failure.seen().icon, QMessageBox::Information);
+    EXPECT_EQ(failure.seen().text, torvane::tr(TXT_Error_operation_failed));
+    EXPECT_FALSE(failure.seen().informativeText.isEmpty());
+    EXPECT_EQ(menu(2)->actions().size(), 2);
+
+    {
+        test::ModalAnswer answer(QMessageBox::Yes);
+        menu(2)->actions()[0]->trigger();
+        ASSERT_TRUE(answer.answered());
+    }
+    EXPECT_TRUE(test::waitUntil([&] {
+        return menu(2)->actions().size() == 1 && menu(2)->actions()[0]->text() == torvane::tr(TXT_Action_log_in);
+    }));
+}
+
+TEST(MainViewModelTest, EmitsNothingOnceGone)
+{
+    auto model = std::make_shared<MainViewModel>(nullptr, nullptr);
+    int emitted = 0;
+    QObject::connect(model.get(), &MainViewModel::logoutActionChanged, [&] { ++emitted; });
+    model->logout();
+    model.reset();
+    test::settle();
+    EXPECT_EQ(emitted, 0);
+}
+
+// The window against the simulated car on 127.0.0.1: Ctrl+R connects through
+// the connection status dialog; Close connection brings the status back to NA.
+TEST(MainViewE2ETest, ReconnectKeyConnectsToTheSimulator)
+{
+    elmsim::TcpServer server(elmsim::Scenario::load("petrol_can"));
+    server.start(0);
+    auto services = std::make_shared<test::PageTestController>();
+    services->connectionOptions()->setBus(obd::CONNECTION_METHOD_WIFI);
+    services->connectionOptions()->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", server.port()));
+    {
+        MainView window(services);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        test::settle();
+        QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+        auto statusText = [&](int index) {
+            auto labels = window.findChildren<StatusLabel*>();
+            return labels.at(index)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).last()->text();
+        };
+        EXPECT_TRUE(test::PageFixture::processEventsUntil([&] { return statusText(0) == "ECU"; }, 20000));
+        EXPECT_FALSE(statusText(1).isEmpty());
+        EXPECT_FALSE(statusText(2).isEmpty());
+        QAction* close = nullptr;
+        for (QAction* action : window.menuBar()->actions().at(0)->menu()->actions())
+            if (action->text() == torvane::tr(TXT_Close_connection))
+                close = action;
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->isEnabled());
+        close->trigger();
+        EXPECT_TRUE(test::PageFixture::processEventsUntil([&] { return statusText(0) == "NA"; }, 20000));
+        EXPECT_FALSE(close->isEnabled());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &window)
+                top->close();
+    }
+    QThreadPool::globalInstance()->waitForDone(20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
