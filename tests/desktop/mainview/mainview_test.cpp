@@ -16,6 +16,7 @@
 #include <QtConcurrent>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@
 #include "ivehiclemanager.h"
 #include "mainview/mainview.h"
 #include "mainview/mainviewmodel.h"
+#include "mainview/diagnosticsview.h"
+#include "mainview/monitorview.h"
+#include "mainview/troublecodepage.h"
 #include "mainview/troubleshootview.h"
 #include "modalanswer.h"
 #include "pagefixture.h"
@@ -288,6 +292,42 @@ TEST_F(MainViewTest, TabPagesBuildTheirTabsOnTheFirstTurn)
     tabs->setCurrentIndex(0);
     test::settle();
     EXPECT_TRUE(ecuBox->isVisible());
+}
+
+TEST_F(MainViewTest, EveryPageHasItsTabsInOrder)
+{
+    struct Row {
+        std::function<TorvanePage*()> make;
+        std::vector<int> tabs;
+    };
+    IApplicationController* context = controller.get();
+    const std::vector<Row> rows = {
+        {[&] { return new DiagnosticsView(context, nullptr); },
+         {TXT_Readiness_Monitors, TXT_Oxygen_Sensor_Monitors, TXT_Diagnostic_Monitors, TXT_performance_counters,
+          TXT_Service_Routines}},
+        {[&] { return new MonitorView(context, nullptr); },
+         {TXT_Sensors, TXT_Sensor_Graph, TXT_Sensor_Graph_Grid, TXT_Histogram}},
+        {[&] { return new TroubleCodePage(context, nullptr); },
+         {TXT_Confirmed_DTCs, TXT_Pending_DTCs, TXT_Permanent_DTCs, TXT_Freeze_Frame, TXT_DTC_Database}},
+    };
+    for (const Row& row : rows) {
+        std::unique_ptr<TorvanePage> page(row.make());
+        test::settle();
+        auto* tabs = page->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), static_cast<int>(row.tabs.size()));
+        for (int i = 0; i < tabs->count(); ++i)
+            EXPECT_EQ(tabs->tabText(i), torvane::tr(row.tabs[i]));
+        EXPECT_EQ(tabs->currentIndex(), 0);
+    }
+    TroubleCodePage codes(context, nullptr);
+    test::settle();
+    auto* tabs = codes.findChild<QTabWidget*>();
+    for (int type = 0; type < 3; ++type) {
+        auto* view = qobject_cast<TroubleCodeView*>(tabs->widget(type));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(static_cast<int>(view->type()), type);
+    }
 }
 
 TEST_F(MainViewTest, TintsIconsByScheme)
