@@ -2,6 +2,9 @@
 
 #include "errors/runtimeerror.h"
 #include "localsettings.h"
+#include "repositories/userrepository.h"
+
+#include <QTimer>
 
 namespace torvane {
 
@@ -19,6 +22,31 @@ void AuthController::login(Callback callback)
             result.error = std::make_shared<RuntimeError>("No refresh token");
         else
             result.error = std::make_shared<RuntimeError>("Renewing the sign-in is not available in this version");
+        callback(std::move(result));
+    });
+}
+
+void AuthController::logout(Callback callback)
+{
+    std::weak_ptr<AuthController> weak = weak_from_this();
+    QTimer::singleShot(0, [weak, callback = std::move(callback)] {
+        if (!weak.lock())
+            return;
+        UserRepository().load()->post(nullptr);
+        Result<Unit, Error> result;
+        result.value = std::make_shared<Unit>();
+        callback(std::move(result));
+    });
+}
+
+void AuthController::removeAccount(Callback callback)
+{
+    std::weak_ptr<AuthController> weak = weak_from_this();
+    QTimer::singleShot(0, [weak, callback = std::move(callback)] {
+        if (!weak.lock())
+            return;
+        Result<Unit, Error> result;
+        result.error = std::make_shared<RuntimeError>("Removing the account is not available in this version");
         callback(std::move(result));
     });
 }

@@ -27,6 +27,13 @@ public:
     // refresh token" when none is stored, otherwise a RuntimeError saying the
     // renewal is not available. Nothing is called once the controller is gone.
     void login(Callback callback);
+    // Signs out: forgets the stored user and calls the callback once, on a
+    // later turn of the event loop, with success. Nothing is called once the
+    // controller is gone.
+    void logout(Callback callback);
+    // Removes the account from the service. Nobody can sign in yet, so this
+    // answers on a later turn with a RuntimeError saying so.
+    void removeAccount(Callback callback);
 };
 
 } // namespace torvane

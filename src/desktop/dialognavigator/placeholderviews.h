@@ -18,6 +18,11 @@
 #include "widget/button.h"
 #include "widget/dialog.h"
 #include "widget/panel.h"
+#include "widget/pageheaderview.h"
+#include "troublecodetype.h"
+
+#include <QLabel>
+#include <QShowEvent>
 
 namespace torvane {
 
@@ -56,6 +61,12 @@ public:
         : PlaceholderDialog(parent, TXT_Login_selection_title)
     {
     }
+    // The dismiss button reads "Cancel" instead of "Skip".
+    void showCancelButton() { m_cancelShown = true; }
+    bool cancelButtonShown() const { return m_cancelShown; }
+
+private:
+    bool m_cancelShown = false;
 };
 
 class LoginView : public PlaceholderDialog {
@@ -118,6 +129,198 @@ public:
     VehicleSettingsView(IApplicationController*, QWidget* parent)
         : PlaceholderDialog(parent, TXT_Vehicle_Profile_Settings)
     {
+    }
+};
+
+
+// Stand-ins for the main window's views that come later: the summary page and
+// the views of the tab pages. Each has the real class name and constructor,
+// shows its name, and sets the page header's ECU box as the real view will
+// when it is shown (the console, the data log and the trouble-code database
+// work without an ECU and hide it).
+class PlaceholderView : public QFrame {
+    Q_OBJECT
+public:
+    PlaceholderView(PageHeaderView* header, bool perEcu, const QString& name, QWidget* parent)
+        : QFrame(parent)
+        , m_header(header)
+        , m_perEcu(perEcu)
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(name, this);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    bool perEcu() const { return m_perEcu; }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QFrame::showEvent(event);
+        if (!m_header)
+            return;
+        if (m_perEcu)
+            m_header->showEcuSelection();
+        else
+            m_header->hideEcuSelection();
+    }
+
+private:
+    PageHeaderView* m_header;
+    bool m_perEcu;
+};
+
+class ReadinessMonitorView : public PlaceholderView {
+    Q_OBJECT
+public:
+    ReadinessMonitorView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("ReadinessMonitorView"), parent)
+    {
+    }
+};
+
+class OxygenSensorView : public PlaceholderView {
+    Q_OBJECT
+public:
+    OxygenSensorView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("OxygenSensorView"), parent)
+    {
+    }
+};
+
+class DiagnosticMonitorView : public PlaceholderView {
+    Q_OBJECT
+public:
+    DiagnosticMonitorView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("DiagnosticMonitorView"), parent)
+    {
+    }
+};
+
+class PerformanceTrackingView : public PlaceholderView {
+    Q_OBJECT
+public:
+    PerformanceTrackingView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("PerformanceTrackingView"), parent)
+    {
+    }
+};
+
+class ServiceRoutinesView : public PlaceholderView {
+    Q_OBJECT
+public:
+    ServiceRoutinesView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("ServiceRoutinesView"), parent)
+    {
+    }
+};
+
+class FreezeFrameView : public PlaceholderView {
+    Q_OBJECT
+public:
+    FreezeFrameView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("FreezeFrameView"), parent)
+    {
+    }
+};
+
+class DtcDatabaseView : public PlaceholderView {
+    Q_OBJECT
+public:
+    DtcDatabaseView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, false, QStringLiteral("DtcDatabaseView"), parent)
+    {
+    }
+};
+
+class SensorView : public PlaceholderView {
+    Q_OBJECT
+public:
+    SensorView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("SensorView"), parent)
+    {
+    }
+};
+
+class SensorGraphView : public PlaceholderView {
+    Q_OBJECT
+public:
+    SensorGraphView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("SensorGraphView"), parent)
+    {
+    }
+};
+
+class GraphGridView : public PlaceholderView {
+    Q_OBJECT
+public:
+    GraphGridView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("GraphGridView"), parent)
+    {
+    }
+};
+
+class HistogramView : public PlaceholderView {
+    Q_OBJECT
+public:
+    HistogramView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("HistogramView"), parent)
+    {
+    }
+};
+
+class VehicleInfoView : public PlaceholderView {
+    Q_OBJECT
+public:
+    VehicleInfoView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("VehicleInfoView"), parent)
+    {
+    }
+};
+
+class ConsoleView : public PlaceholderView {
+    Q_OBJECT
+public:
+    ConsoleView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, false, QStringLiteral("ConsoleView"), parent)
+    {
+    }
+};
+
+class DataLogView : public PlaceholderView {
+    Q_OBJECT
+public:
+    DataLogView(IApplicationController*, PageHeaderView* header, QWidget* parent)
+        : PlaceholderView(header, false, QStringLiteral("DataLogView"), parent)
+    {
+    }
+};
+
+class TroubleCodeView : public PlaceholderView {
+    Q_OBJECT
+public:
+    TroubleCodeView(IApplicationController*, PageHeaderView* header, tvn::TroubleCodeType type, QWidget* parent)
+        : PlaceholderView(header, true, QStringLiteral("TroubleCodeView %1").arg(static_cast<int>(type)), parent)
+        , m_type(type)
+    {
+    }
+    tvn::TroubleCodeType type() const { return m_type; }
+
+private:
+    tvn::TroubleCodeType m_type;
+};
+
+// The summary page: a page with its own header.
+class SummaryView : public QFrame {
+    Q_OBJECT
+public:
+    SummaryView(IApplicationController*, DialogNavigator*, QWidget* parent)
+        : QFrame(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(QStringLiteral("SummaryView"), this);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
     }
 };
 

@@ -1,0 +1,83 @@
+// Shots of the main window: connected to the simulated car on 127.0.0.1
+// (the status bar green with the adapter and the protocol), on the Extras
+// page so that the tab pages show.
+#include "screenshot.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QThreadPool>
+#include <QToolBar>
+#include <QtConcurrent>
+
+#include <memory>
+
+#include "core/connectionmethod.h"
+#include "core/connectivitymanager.h"
+#include "core/iconnectionoptions.h"
+#include "core/tcpdevicemodel.h"
+#include "mainview/mainview.h"
+#include "pagefixture.h"
+#include "pagetestcontroller.h"
+#include "servers.h"
+
+namespace torvane::test {
+
+namespace {
+
+struct MainViewCar {
+    MainViewCar()
+        : services(std::make_shared<PageTestController>())
+        , server(elmsim::Scenario::load("petrol_can"))
+    {
+        server.start(0);
+    }
+    std::shared_ptr<PageTestController> services;
+    elmsim::TcpServer server;
+};
+
+MainViewCar& mainViewCar()
+{
+    static auto* instance = new MainViewCar;
+    return *instance;
+}
+
+bool showsEcu(QWidget* window)
+{
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("ECU"))
+            return true;
+    }
+    return false;
+}
+
+QWidget* connectedWindow()
+{
+    MainViewCar& car = mainViewCar();
+    auto manager = car.services->connectivityManager();
+    disconnectTask(manager);
+    auto options = car.services->connectionOptions();
+    options->setBus(obd::CONNECTION_METHOD_WIFI);
+    options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", car.server.port()));
+    return new MainView(car.services);
+}
+
+void connectAndShowExtras(QWidget* window)
+{
+    auto manager = mainViewCar().services->connectivityManager();
+    // Let the window make its view model first, then connect on the pool.
+    PageFixture::processEventsUntil([] { return false; }, 100);
+    (void)QtConcurrent::run([manager] { connectTask(manager); });
+    PageFixture::processEventsUntil([&] { return showsEcu(window); }, 15000);
+    const auto actions = window->findChild<QToolBar*>()->actions();
+    actions.at(4)->trigger();
+    PageFixture::processEventsUntil([] { return false; }, 300);
+}
+
+const int shots = registerScreenshots({
+    {"mainview-idle", QSize(1024, 680), [] { return new MainView(mainViewCar().services); }},
+    {"mainview-connected", QSize(1024, 680), [] { return connectedWindow(); }, connectAndShowExtras},
+});
+
+} // namespace
+
+} // namespace torvane::test
