@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include "aboutview/aboutview.h"
+#include "connectionoptionsview/connectionoptionsview.h"
 #include "connectionstatusview/connectionstatusview.h"
 #include "dialognavigator/dialognavigator.h"
 #include "dialognavigator/dialogs.h"

@@ -26,6 +26,7 @@
 #include "core/connectivitymanager.h"
 #include "core/tcpdevicemodel.h"
 #include "dialognavigator/dialogs.h"
+#include "connectionoptionsview/connectionoptionsview.h"
 #include "dialognavigator/placeholderviews.h"
 #include "eventproducer.h"
 #include "fakeapplicationcontroller.h"
