@@ -1,11 +1,132 @@
-#include <QApplication>
-#include <QMainWindow>
+// The program's entry: makes the process-wide objects in a fixed order (data
+// folder, trace log, connection logger, crash handler, identity, settings,
+// the OBD library's facade, locale, library log), runs the application and
+// takes everything down again in reverse.
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+
+#include "app.h"
+#include "constants.h"
+#include "core/connectionlogger.h"
+#include "crashhandler/crashdetector.h"
+#include "crashhandler/crashhandler.h"
+#include "iconnectionmanager.h"
+#include "iobdtorvane.h"
+#include "libobd.h"
+#include "localsettings.h"
+#include "pal/posix/quitsignals.h"
+#include "resources/resources.h"
+#include "settings.h"
+#include "textlookup.h"
+#include "torvanesettings.h"
+#include "tracelogger.h"
+#include "utilities.h"
+
+namespace {
+
+vantrel::NullDebugStream s_debug;
+
+// Connection attempts and closes block pool threads for seconds.
+constexpr int kMinimumPoolThreads = 8;
+
+// Makes the folder and every missing parent, each private to the user (0700),
+// as the XDG base directory rules ask; an existing folder is left as it is.
+void makePrivateFolder(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(path);
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& part : parts) {
+        current += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(current);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
+}
+
+// The program's data folder: the generic data location plus "/obdtorvane".
+QString dataFolder()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/obdtorvane");
+    makePrivateFolder(folder);
+    return folder;
+}
+
+void logSystemInfo()
+{
+    const QLocale locale;
+    LOG_INFO << QCoreApplication::applicationName().toStdString() << " version "
+             << QCoreApplication::applicationVersion().toStdString();
+    LOG_INFO << "Operating system: " << torvane::osName().toStdString() << ' ' << torvane::osVersion().toStdString();
+    LOG_INFO << "Qt version: " << qVersion();
+    LOG_INFO << "Locale: " << QLocale::system().name().toStdString();
+    LOG_INFO << "SSL: " << QSslSocket::sslLibraryVersionString().toStdString()
+             << " (supported=" << (QSslSocket::supportsSsl() ? "true" : "false") << ")";
+    LOG_INFO << "Language: " << QLocale::languageToString(locale.language()).toStdString();
+    LOG_INFO << "Territory: " << QLocale::territoryToString(locale.territory()).toStdString();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("OBD Torvane"));
-    window.show();
-    return app.exec();
+    torvane::initResources();
+
+    const QString folder = dataFolder();
+    vantrel::DebugLogger debugLogger;
+    const std::string tracePath = (folder + QStringLiteral("/trace.log")).toStdString();
+    debugLogger.open(tracePath);
+    if (!debugLogger.isEnabled())
+        std::fprintf(stderr, "obdtorvane: cannot write the trace log %s\n", tracePath.c_str());
+    vantrel::setTraceLogger(&debugLogger);
+
+    torvane::ConnectionLogger connectionLogger;
+    torvane::CrashHandler* crashHandler =
+        torvane::CrashHandler::create(&debugLogger, &connectionLogger, folder.toStdString());
+
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(torvane::kAppVersion));
+    QCoreApplication::setApplicationName(QStringLiteral("OBD Torvane"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantrel"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("obdtorvane.invalid"));
+
+    auto settings = std::make_shared<torvane::Settings>();
+    std::shared_ptr<obd::IObdTorvane> obd = obd::ObdTorvaneBuilder::create(settings);
+    obd->connectionManager()->addLogger(&connectionLogger);
+    QLocale::setDefault(torvane::localeForLanguage(obd->settings()->language()));
+    logSystemInfo();
+    obd::LIBOBDOpen((folder + QStringLiteral("/libobd.log")).toStdString());
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(std::max(pool->maxThreadCount(), kMinimumPoolThreads));
+
+    int exitCode = 0;
+    {
+        torvane::App app(argc, argv, settings, obd);
+        // The keyring read needs the application object; it runs during the splash.
+        torvane::LocalSettings::instance();
+        torvane::QuitSignals quitSignals;
+        torvane::CrashDetector crashDetector;
+        s_debug << "Application previously crashed: " << crashDetector.detect(folder);
+        exitCode = app.exec();
+    }
+
+    obd::LIBOBDClose();
+    delete crashHandler;
+    LOG_INFO << "bye";
+    vantrel::clearTraceLogger();
+    obd->connectionManager()->removeLogger(&connectionLogger);
+    obd.reset();
+    settings.reset();
+    return exitCode;
 }
