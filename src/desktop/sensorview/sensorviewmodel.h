@@ -21,7 +21,8 @@ class ParameterRepository;
 struct ParameterModel;
 } // namespace tvn
 
-Q_DECLARE_METATYPE(std::shared_ptr<torvane::ParameterItemViewModel>)
+// Qt 6 knows the record pointer as a meta-type by its name; it is registered
+// once (sensorviewmodel.cpp) so queued signals can carry it.
 
 namespace torvane {
 
