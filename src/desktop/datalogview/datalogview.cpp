@@ -116,6 +116,11 @@ void DataLogView::setUp()
     connect(m_export, &QPushButton::clicked, this, &DataLogView::save);
     connect(m_refresh, &QPushButton::clicked, m_viewModel, &DataLogViewModel::refresh);
     connect(m_clear, &QPushButton::clicked, m_viewModel, &DataLogViewModel::clear);
+
+    // Shown before this ran (the page shown as soon as it was made): the
+    // refresh of that showing reached nothing, so it is made now.
+    if (isVisible())
+        m_viewModel->refresh();
 }
 
 void DataLogView::showEvent(QShowEvent* event)
