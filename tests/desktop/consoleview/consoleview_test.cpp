@@ -15,6 +15,7 @@
 
 #include "consoleview/consoleview.h"
 #include "consoleview/consoleviewmodel.h"
+#include "core/connectivitymanager.h"
 #include "donglerepository.h"
 #include "pagefixture.h"
 #include "qstringprinter.h"
@@ -178,14 +179,23 @@ TEST_F(ConsoleViewTest, ReplyAfterADisconnectionIsStillAppended)
     connectPage();
     simulator().engine().setLatency("ATI", 1000);
     enter(QStringLiteral("ATI"));
-    disconnectAdapter();
+    // The manager's report of a lost link, while the adapter still works on
+    // the command: the report clears the page, the late reply lands after it.
+    emit services().connectivityManager()->disconnected();
+    processPendingEvents();
+    EXPECT_TRUE(text().isEmpty());
     ASSERT_TRUE(processEventsUntil([&] { return !text().isEmpty(); }));
+    EXPECT_TRUE(text().contains(QStringLiteral("ELM327"))) << text().toStdString();
+    EXPECT_FALSE(text().contains(QStringLiteral(" > "))) << text().toStdString();
+    EXPECT_FALSE(line->isEnabled());
+    simulator().engine().setLatency("ATI", 0);
+
+    // A real disconnection: a reply that still comes leaves Send disabled.
+    disconnectAdapter();
     QThreadPool::globalInstance()->waitForDone(15000);
     processPendingEvents();
-    EXPECT_FALSE(text().contains(QStringLiteral(" > "))) << text().toStdString();
     EXPECT_FALSE(sendButton->isEnabled());
     EXPECT_FALSE(timeout->isEnabled());
-    simulator().engine().setLatency("ATI", 0);
 }
 
 TEST_F(ConsoleViewTest, PageDestroyedDuringACommandReceivesNothing)
