@@ -1,0 +1,119 @@
+// Cost of the adapter data log page with a full log: the dongle repository
+// keeps the newest 10,000 messages, and each refresh rebuilds the whole table
+// from a copy of the log. The page is shown on the offscreen platform as the
+// program shows it, over the program's own application controller.
+//
+//   BM_Refresh  one refresh of the page (showing it rebuilds the table) and
+//               the event-loop turn that lays it out and paints it
+//   BM_Export   one export through the page's Export button: the log read
+//               again, formatted and written to a file through the atomic save
+//
+// Budgets: refresh at most 0.2 s, export at most 0.05 s.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "applicationcontroller.h"
+#include "datalogview/datalogview.h"
+#include "donglerepository.h"
+#include "guisettings.h"
+#include "iobdtorvane.h"
+#include "itroubleshootingservice.h"
+#include "memorysettings.h"
+#include "messagedatamodel.h"
+#include "textids.h"
+#include "textlookup.h"
+#include "util/savefile.h"
+#include "widget/ctreewidget.h"
+
+using namespace torvane;
+
+namespace {
+
+struct Program {
+    Program()
+        : settings(std::make_shared<obd::test::MemorySettings>())
+        , facade(obd::ObdTorvaneBuilder::create(settings))
+        , controller(facade, settings, std::make_shared<GuiSettings>(settings))
+    {
+        std::shared_ptr<tvn::DongleRepository> repository = controller.dongleRepository();
+        obd::ITroubleshootingServiceObserver& observer = *repository;
+        // A polling session's traffic: requests and their answers in turn.
+        for (std::size_t i = 0; i < tvn::DongleRepository::MESSAGE_LOG_CAPACITY; ++i) {
+            observer.onLogEntryAdded(std::make_shared<obd::MessageDataModel>(
+                "12:34:56", static_cast<int>(i % 2), i % 2 ? "010C" : "7E8 04 41 0C 1A F8"));
+        }
+        page = std::make_unique<DataLogView>(&controller, nullptr, nullptr);
+        page->resize(900, 600);
+        page->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+
+    std::shared_ptr<obd::test::MemorySettings> settings;
+    std::shared_ptr<obd::IObdTorvane> facade;
+    ApplicationController controller;
+    std::unique_ptr<DataLogView> page;
+};
+
+Program& program()
+{
+    static Program* instance = new Program;
+    return *instance;
+}
+
+void BM_Refresh(benchmark::State& state)
+{
+    DataLogView& page = *program().page;
+    auto* table = page.findChild<CTreeWidget*>();
+    for (auto _ : state) {
+        page.hide();
+        page.show();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = table->topLevelItemCount();
+}
+BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Export(benchmark::State& state)
+{
+    DataLogView& page = *program().page;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("datalog.txt"));
+    setSaveFileDialog([path](QWidget*, const SaveFileQuestion&) { return path; });
+    QPushButton* exportButton = nullptr;
+    for (QPushButton* button : page.findChildren<QPushButton*>()) {
+        if (button->text() == torvane::tr(TXT_Export))
+            exportButton = button;
+    }
+    if (!exportButton || !exportButton->isEnabled()) {
+        state.SkipWithError(exportButton ? "Export is disabled" : "no Export button");
+        return;
+    }
+    for (auto _ : state) {
+        exportButton->click();
+    }
+    setSaveFileDialog({});
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    torvane::loadLanguage(0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

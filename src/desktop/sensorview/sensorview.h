@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QBrush>
+#include <QMap>
+#include <QWidget>
+
+#include <memory>
+
+class QPushButton;
+class QTimer;
+class QTreeWidgetItem;
+
+namespace torvane {
+
+class CTreeWidget;
+class IApplicationController;
+class PageHeaderView;
+class SensorViewModel;
+struct ParameterItemViewModel;
+struct SensorItemViewModel;
+
+// The live sensor table: the chosen parameters of the current ECU with their
+// value, minimum, average and maximum, refreshed while polling runs, each new
+// value highlighted for a moment. Start, Stop, the sensor selection and the
+// CSV export of the recording.
+class SensorView : public QWidget {
+    Q_OBJECT
+public:
+    SensorView(IApplicationController* context, PageHeaderView* header, QWidget* parent);
+    ~SensorView() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void initView();
+    void connectSignals();
+    void updateButtons(bool busy, bool connected);
+    void onParameterUpdated(const std::shared_ptr<ParameterItemViewModel>& parameter);
+    QTreeWidgetItem* findParameterItem(int id) const;
+    QTreeWidgetItem* createParameterItem(const ParameterItemViewModel& parameter);
+    static QTreeWidgetItem* findSensorItem(QTreeWidgetItem* parent, int uid);
+    QTreeWidgetItem* createSensorItem(QTreeWidgetItem* parent, const SensorItemViewModel& sensor);
+    void updateSensorItem(QTreeWidgetItem* item, const SensorItemViewModel& sensor);
+    void resetHighlights(bool force);
+    void clearTable();
+    void exportData();
+    void selectSensors();
+    void onConnected();
+    void onDisconnected();
+    void updateExportButton();
+
+    IApplicationController* m_context;
+    PageHeaderView* m_header;
+    CTreeWidget* m_tree;
+    QPushButton* m_exportButton;
+    QPushButton* m_startButton;
+    QPushButton* m_stopButton;
+    QPushButton* m_selectButton;
+    QTimer* m_timer;
+    QMap<QTreeWidgetItem*, qint64> m_highlights;
+    QBrush m_highlightBrush;
+    SensorViewModel* m_viewModel;
+    // The last busy state reported; updates arriving while idle are stale.
+    bool m_busy = false;
+    // An export is being written on the pool.
+    bool m_exporting = false;
+};
+
+} // namespace torvane
