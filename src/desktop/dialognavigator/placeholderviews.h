@@ -233,15 +233,6 @@ public:
     }
 };
 
-class SensorView : public PlaceholderView {
-    Q_OBJECT
-public:
-    SensorView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("SensorView"), parent)
-    {
-    }
-};
-
 class SensorGraphView : public PlaceholderView {
     Q_OBJECT
 public:
@@ -274,24 +265,6 @@ class VehicleInfoView : public PlaceholderView {
 public:
     VehicleInfoView(IApplicationController*, PageHeaderView* header, QWidget* parent)
         : PlaceholderView(header, true, QStringLiteral("VehicleInfoView"), parent)
-    {
-    }
-};
-
-class ConsoleView : public PlaceholderView {
-    Q_OBJECT
-public:
-    ConsoleView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, false, QStringLiteral("ConsoleView"), parent)
-    {
-    }
-};
-
-class DataLogView : public PlaceholderView {
-    Q_OBJECT
-public:
-    DataLogView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, false, QStringLiteral("DataLogView"), parent)
     {
     }
 };

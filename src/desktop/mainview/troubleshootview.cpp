@@ -4,6 +4,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "consoleview/consoleview.h"
+#include "datalogview/datalogview.h"
 #include "dialognavigator/placeholderviews.h"
 #include "textids.h"
 #include "textlookup.h"
