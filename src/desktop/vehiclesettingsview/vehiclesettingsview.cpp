@@ -108,6 +108,12 @@ VehicleSettingsView::VehicleSettingsView(IApplicationController* controller, QWi
 
 VehicleSettingsView::~VehicleSettingsView() = default;
 
+QSize VehicleSettingsView::sizeHint() const
+{
+    const QSize natural = Dialog::sizeHint();
+    return QSize(static_cast<int>(natural.width() * 1.3), natural.height());
+}
+
 QString VehicleSettingsView::itemText(const VehicleDescriptor& vehicle)
 {
     return QString::fromStdString(vehicle.name()) + QStringLiteral(" (") +

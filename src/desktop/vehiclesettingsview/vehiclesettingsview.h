@@ -31,6 +31,9 @@ public:
     VehicleSettingsView(IApplicationController* controller, QWidget* parent);
     ~VehicleSettingsView() override;
 
+    // Wide enough for the form's wrapped hints to show whole.
+    QSize sizeHint() const override;
+
     // "name (plate)".
     static QString itemText(const VehicleDescriptor& vehicle);
 
