@@ -96,4 +96,14 @@ bool setApiBaseUrl(const QString& url)
     return true;
 }
 
+QString webHomeUrl()
+{
+    return QStringLiteral(TORVANE_WEB_HOME_URL);
+}
+
+QString webDownloadUrl()
+{
+    return QStringLiteral(TORVANE_WEB_DOWNLOAD_URL);
+}
+
 } // namespace torvane

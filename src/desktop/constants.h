@@ -1,7 +1,8 @@
 #pragma once
 
 // Process-wide constants of the program: the keys of the settings store, a
-// few identifier strings, the program version and the web API's base address.
+// few identifier strings, the program version, the web API's base address and
+// the product's web pages.
 
 #include <QString>
 
@@ -85,5 +86,10 @@ QString apiBaseUrl();
 // Takes the address when it is http or https on 127.0.0.1, [::1] or localhost;
 // an empty text goes back to the built-in address. Returns whether it was taken.
 bool setApiBaseUrl(const QString& url);
+
+// The product's home page and download page: https addresses on the web host
+// the build names (the same host the texts name).
+QString webHomeUrl();
+QString webDownloadUrl();
 
 } // namespace torvane

@@ -20,4 +20,5 @@ set(TORVANE_QTFREE_SOURCES
   pal/posix/msbluetoothbus.cpp
   pal/posix/blebus.cpp
   pal/posix/bluetoothbusfactory.cpp
+  plot/plotcalc.cpp
 )

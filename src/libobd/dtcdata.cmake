@@ -5,7 +5,7 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 if(NOT EXISTS "${TORVANE_DTC_DATA}" OR IS_DIRECTORY "${TORVANE_DTC_DATA}")
   message(FATAL_ERROR
     "Trouble-code data file not found: '${TORVANE_DTC_DATA}'.\n"
-    "The build expects shared/data/dtc/dtc-codes.tsv in the folder beside the repository; "
+    "The project ships it as data/dtc/dtc-codes.tsv; "
     "set -DTORVANE_DTC_DATA=/path/to/dtc-codes.tsv to use another file.")
 endif()
 

@@ -11,10 +11,18 @@
 //   0xFE b n     n * 256 bytes b in one chunk (a line that never ends);
 //   0xFD         the library takes every waiting message;
 //   other L      a chunk of the next L bytes (fewer at the end of the input).
+// Runs of one byte are capped: a 0xFE run of the delimiter is cut to
+// MAX_MESSAGES_PER_OPERATION bytes, and a delimiter change that would cut the
+// waiting bytes into more messages than that is skipped (each would be an
+// empty message: a few show the behaviour, tens of thousands only slow the
+// run down); after MAX_LONG_RUNS runs in one input, enough to outgrow the
+// pipe's limit and fill it again, a 0xFE operation adds nothing.
 // Seeds are recorded adapter answers: "\x0C" + the answer with its prompt
 // (CAN 11-bit, '>' delimiter) is one chunk when its length byte is put first.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <vector>
@@ -28,6 +36,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+constexpr size_t MAX_MESSAGES_PER_OPERATION = 64;
+constexpr int MAX_LONG_RUNS = 3;
 
 class Recorder : public obd::IConnectionLogger {
 public:
@@ -43,18 +54,23 @@ public:
     void add(const Bytes& chunk, uint8_t delimiter)
     {
         m_pending.insert(m_pending.end(), chunk.begin(), chunk.end());
+        // memchr: the search is the model's, not code under test, so it runs
+        // outside the coverage instrumentation.
+        const uint8_t* bytes = m_pending.data();
         size_t start = 0;
-        for (size_t i = 0; i < m_pending.size(); ++i) {
-            if (m_pending[i] == delimiter) {
-                expected.emplace_back(m_pending.begin() + static_cast<std::ptrdiff_t>(start),
-                                      m_pending.begin() + static_cast<std::ptrdiff_t>(i));
-                start = i + 1;
-            }
+        while (start < m_pending.size()) {
+            const void* hit = std::memchr(bytes + start, delimiter, m_pending.size() - start);
+            if (!hit)
+                break;
+            const size_t i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
+            expected.emplace_back(bytes + start, bytes + i);
+            start = i + 1;
         }
         m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(start));
         if (m_pending.size() > obd::DataBridge::MAX_INCOMING_BYTES)
             m_pending.clear();
     }
+    size_t waiting(uint8_t byte) const { return static_cast<size_t>(std::count(m_pending.begin(), m_pending.end(), byte)); }
     std::deque<Bytes> expected;
 
 private:
@@ -98,16 +114,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
 
     size_t position = (data[0] & 0x03) == 3 ? 2 : 1;
+    int longRuns = 0;
     while (position < size) {
         const uint8_t op = data[position++];
         if (op == 0xFF) {
             if (position < size) {
-                delimiter = data[position++];
-                bridge.setDelimiter(static_cast<char>(delimiter));
+                const uint8_t next = data[position++];
+                if (model.waiting(next) <= MAX_MESSAGES_PER_OPERATION) {
+                    delimiter = next;
+                    bridge.setDelimiter(static_cast<char>(delimiter));
+                }
             }
         } else if (op == 0xFE) {
             if (position + 1 < size) {
-                const Bytes chunk(static_cast<size_t>(data[position + 1]) * 256, data[position]);
+                const uint8_t fill = data[position];
+                size_t length = longRuns++ < MAX_LONG_RUNS ? static_cast<size_t>(data[position + 1]) * 256 : 0;
+                if (fill == delimiter)
+                    length = std::min(length, MAX_MESSAGES_PER_OPERATION);
+                const Bytes chunk(length, fill);
                 position += 2;
                 bridge.set(chunk);
                 model.add(chunk, delimiter);

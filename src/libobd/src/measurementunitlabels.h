@@ -9,6 +9,7 @@
 
 namespace obd {
 
+// clang-format off
 inline constexpr std::array<std::string_view, 66> kMeasurementUnitLabels = {
     "",                   // 0  no unit
     "RPM",                // 1
@@ -77,5 +78,6 @@ inline constexpr std::array<std::string_view, 66> kMeasurementUnitLabels = {
     "\xC2\xB5" "s/cm",    // 64 µs/cm
     "\xC2\xB0" "C/kg/s",  // 65 °C/kg/s
 };
+// clang-format on
 
 } // namespace obd

@@ -181,9 +181,11 @@ TEST_F(ApplicationControllerTest, ConnectionThroughTheControllersObjects)
     timer.start();
     controller->disconnect();
     controller->disconnect();
-    EXPECT_LT(timer.elapsed(), 300);
+    const qint64 returned = timer.elapsed();
+    EXPECT_LT(returned, 300);
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
-    EXPECT_GE(timer.elapsed(), 400); // the close waited for the adapter
+    // The close went on after the calls had returned: it waited for the adapter.
+    EXPECT_GE(timer.elapsed(), returned + 250);
     EXPECT_EQ(log.count("ConnectivityManager::disconnect"), 2);
     EXPECT_EQ(closeCommands(), 1);
     EXPECT_FALSE(controller->connectivityManager()->isConnected());

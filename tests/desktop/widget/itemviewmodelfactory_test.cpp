@@ -26,23 +26,6 @@
 #include "translations/itrn.h"
 #include "widget/itemviewmodelfactory.h"
 
-// The OBD library exports this record's copy and move constructors but keeps
-// its field constructor hidden (the library makes these records itself), so a
-// program test that builds one directly supplies the member-wise constructor.
-namespace obd {
-OxygenSensorMonitorDataModel::OxygenSensorMonitorDataModel(uint8_t tid, std::string description, std::string value,
-                                                           std::string minimum, std::string maximum, int32_t status,
-                                                           MeasurementUnit unit)
-    : tid(tid),
-      description(std::move(description)),
-      value(std::move(value)),
-      minimum(std::move(minimum)),
-      maximum(std::move(maximum)),
-      status(status),
-      unit(unit)
-{
-}
-} // namespace obd
 
 namespace torvane {
 namespace {

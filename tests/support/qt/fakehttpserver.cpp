@@ -183,7 +183,11 @@ void FakeHttpServer::onNewConnection()
         m_buffers.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_buffers.remove(socket);
+            // The server forgets a socket before it closes it itself.
+            if (m_buffers.remove(socket) > 0) {
+                ++m_closedByClient;
+                emit connectionClosedByClient();
+            }
             socket->deleteLater();
         });
     }

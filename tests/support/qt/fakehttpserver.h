@@ -92,9 +92,13 @@ public:
     // Runs the event loop until the server has received that many requests or
     // the time is over; true when they came.
     bool waitForRequests(int count, int timeoutMs = 5000);
+    // Connections the client closed (an aborted request, for one); those the
+    // server ends itself do not count.
+    int closedByClientCount() const { return m_closedByClient; }
 
 signals:
     void requestReceived(int index);
+    void connectionClosedByClient();
 
 private:
     void onNewConnection();
@@ -114,6 +118,7 @@ private:
     Handler m_handler;
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    int m_closedByClient = 0;
 };
 
 } // namespace torvane::test

@@ -79,7 +79,9 @@ void QuitSignals::onReadable()
         return;
     LOG_INFO << "Signal " << last << " received: quitting";
     emit received(last);
-    QCoreApplication::quit();
+    // The loop ends at once: no window gets to ask whether to close, which a
+    // session that is logging out could never answer.
+    QCoreApplication::exit(0);
 }
 
 } // namespace torvane

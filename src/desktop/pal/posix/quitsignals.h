@@ -6,7 +6,7 @@ class QSocketNotifier;
 
 namespace torvane {
 
-// Ends the application's event loop, as quitting does, when the process gets
+// Ends the application's event loop with exit code 0 when the process gets
 // SIGTERM, SIGINT or SIGHUP (a session logout, Ctrl-C, a closed terminal), so
 // that the orderly shut-down runs. The signal handler only writes the signal
 // number into a pipe; the event loop reads it and quits. One instance at a
@@ -25,7 +25,7 @@ public:
     bool isInstalled() const { return m_notifier != nullptr; }
 
 signals:
-    // Emitted on the GUI thread before the quit.
+    // Emitted on the GUI thread before the loop is ended.
     void received(int signalNumber);
 
 private:

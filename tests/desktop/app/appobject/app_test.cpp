@@ -99,6 +99,7 @@ public:
 
     std::vector<AppLoadingState> states;
     std::vector<qint64> loadedAt;
+    qint64 requestAt = -1;
 
 private:
     Arguments m_arguments;
@@ -107,12 +108,15 @@ private:
     std::unique_ptr<App> m_app;
 };
 
-// Serves the life-cycle answer (after the delay) on 127.0.0.1.
-std::unique_ptr<FakeHttpServer> serve(const char* lifeCycle, int delayMs = 0)
+// Serves the life-cycle answer (after the delay) on 127.0.0.1; notes when
+// the request came, counted from the splash start.
+std::unique_ptr<FakeHttpServer> serve(AppHarness& harness, const char* lifeCycle, int delayMs = 0)
 {
     auto server = std::make_unique<FakeHttpServer>();
     if (!server->start())
         return nullptr;
+    QObject::connect(server.get(), &FakeHttpServer::requestReceived, server.get(),
+                     [&harness] { harness.requestAt = harness.app().sinceSplashStart(); });
     auto answer = FakeHttpServer::Response::json(200, lifeCycleBody(lifeCycle));
     answer.delayMs = delayMs;
     server->enqueue(answer);
@@ -155,12 +159,13 @@ void acceptNextBox(SeenBox& seen)
 TEST(AppTest, StateKnownEarlyWaitsForTheSplashMinimumAndTheWindowSizeIsCentred)
 {
     AppHarness harness;
-    auto server = serve("up-to-date", 200);
+    auto server = serve(harness, "up-to-date", 200);
     ASSERT_TRUE(server);
     ASSERT_TRUE(harness.waitLoaded());
     EXPECT_EQ(harness.states, std::vector<AppLoadingState>{AppLoadingState::UpToDate});
     EXPECT_GE(harness.loadedAt.front(), App::kSplashMinimumMs);
-    EXPECT_LT(harness.loadedAt.front(), App::kSplashMinimumMs + 400);
+    ASSERT_GE(harness.requestAt, 0);
+    EXPECT_LT(harness.loadedAt.front(), std::max<qint64>(App::kSplashMinimumMs, harness.requestAt + 200) + 700);
     ASSERT_TRUE(harness.app().mainView());
     EXPECT_TRUE(harness.app().mainView()->isVisible());
     EXPECT_EQ(harness.app().splashScreen(), nullptr);
@@ -197,11 +202,15 @@ TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
         window.setGeometry(100, 120, 640, 480);
         harness.settings().setString(keys::kGuiWindowGeometry, window.saveGeometry().toBase64().toStdString());
     }
-    auto server = serve("up-to-date", 2000);
+    auto server = serve(harness, "up-to-date", 2000);
     ASSERT_TRUE(server);
     ASSERT_TRUE(harness.waitLoaded());
-    EXPECT_GE(harness.loadedAt.front(), 2000);
-    EXPECT_LT(harness.loadedAt.front(), 2400);
+    // At once: the splash minimum is over when the answer comes (the margin
+    // is for loaded machines and sanitizer builds, far below the 1500 ms a
+    // second splash wait would add).
+    ASSERT_GE(harness.requestAt, 0);
+    EXPECT_GE(harness.loadedAt.front(), harness.requestAt + 1900); // the server's delay is a coarse timer
+    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + 2000 + 700);
     ASSERT_TRUE(harness.app().mainView());
     EXPECT_EQ(harness.app().mainView()->size(), QSize(640, 480));
 }
@@ -209,12 +218,15 @@ TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
 TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothing)
 {
     AppHarness harness;
-    auto server = serve("force-update", 3500);
+    auto server = serve(harness, "force-update", 3500);
     ASSERT_TRUE(server);
     ASSERT_TRUE(harness.waitLoaded());
     EXPECT_EQ(harness.states, std::vector<AppLoadingState>{AppLoadingState::UpToDate});
-    EXPECT_GE(harness.loadedAt.front(), App::kLoadingTimeoutMs);
-    EXPECT_LT(harness.loadedAt.front(), App::kLoadingTimeoutMs + 500);
+    // The time-out runs from the moment the request was sent.
+    ASSERT_GE(harness.requestAt, 0);
+    // A coarse timer of 3 s may fire up to 5 % early.
+    EXPECT_GE(harness.loadedAt.front(), App::kLoadingTimeoutMs * 95 / 100);
+    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + App::kLoadingTimeoutMs + 700);
     ASSERT_TRUE(harness.app().mainView());
     QTest::qWait(800); // the answer comes now
     EXPECT_EQ(harness.states.size(), 1u);
@@ -225,7 +237,7 @@ TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothin
 TEST(AppTest, MandatoryUpdateSaysSoAndEndsWithoutAWindow)
 {
     AppHarness harness;
-    auto server = serve("force-update");
+    auto server = serve(harness, "force-update");
     ASSERT_TRUE(server);
     SeenBox box;
     acceptNextBox(box);
@@ -251,7 +263,7 @@ TEST(AppTest, DeprecatedNamesTheSystemThenOpensTheWindowAndABadGeometryIsLogged)
     settings->setString(keys::kGuiWindowGeometry, "bm90IGEgZ2VvbWV0cnk=");
     obd::test::LogCapture log;
     AppHarness harness(settings);
-    auto server = serve("deprecated");
+    auto server = serve(harness, "deprecated");
     ASSERT_TRUE(server);
     SeenBox box;
     acceptNextBox(box);
@@ -315,7 +327,9 @@ TEST(AppTest, UserTranslationFileFromTheCommandLine)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
+    loadLanguage(0);
     const QString english = englishText(TXT_About);
+    ASSERT_FALSE(english.isEmpty());
     const struct {
         const char* name;
         std::vector<std::string> arguments;

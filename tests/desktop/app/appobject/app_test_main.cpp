@@ -1,5 +1,5 @@
-// The main of the application object's tests. Each test makes its own App,
-// the program's QApplication, so no application object exists here; the
+// The main of the application object's tests. Each test makes its own
+// application object (App, the program's QApplication), so none exists here; the
 // process gets private folders, the offscreen platform and a keyring in
 // memory, as the shared GUI test main gives the other Qt suites.
 #include <gmock/gmock.h>

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "fakehttpserver.h"
 #include "textlookup.h"
@@ -119,11 +120,23 @@ protected:
         environment.insert(QStringLiteral("TORVANE_API_BASE_URL"), m_server.url().toString());
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // Under the leak checker: libdbus keeps a buffer when no session bus
+        // answers; that is the system library's, not the program's.
+        QFile suppressions(m_home.filePath(QStringLiteral("lsan.supp")));
+        if (suppressions.open(QIODevice::WriteOnly))
+            suppressions.write("leak:libdbus-1.so\n");
+        QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+        if (!lsan.isEmpty())
+            lsan += QLatin1Char(':');
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), lsan + QStringLiteral("suppressions=") + suppressions.fileName());
         for (const QString& key : extra.keys())
             environment.insert(key, extra.value(key));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList arguments = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+        // Display numbers searched from one of this process's own, so that
+        // test programs running side by side rarely race for the same one.
+        QStringList arguments = {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(100 + ::getpid() % 800),
+                                 QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
                                  QStringLiteral("sh"), QStringLiteral("-c"),
                                  QStringLiteral("echo $$ > \"$0\"; exec \"$@\""), pidFile()};
         arguments << command;

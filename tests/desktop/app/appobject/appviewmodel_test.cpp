@@ -1,5 +1,9 @@
 // The start-up life-cycle check against the fake web service on 127.0.0.1:
 // every answer, every failure and a view model that goes before its answer.
+// It lives beside the application object's tests: the sign-in it starts uses
+// the process's one local store, which the local store's own tests replace
+// under it.
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,6 +26,21 @@ namespace {
 
 class AppViewModelTest : public ::testing::Test {
 protected:
+    // This suite's main makes no application object: the tests of the
+    // application object make their own.
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "appviewmodel_test";
+        static char* argv[] = {name, nullptr};
+        s_app = new QCoreApplication(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_app;
+        s_app = nullptr;
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_server.start());
@@ -49,8 +68,11 @@ protected:
         return states;
     }
 
+    static QCoreApplication* s_app;
     FakeHttpServer m_server;
 };
+
+QCoreApplication* AppViewModelTest::s_app = nullptr;
 
 QByteArray lifeCycleBody(const char* lifeCycle)
 {

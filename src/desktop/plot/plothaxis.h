@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFontMetrics>
+#include <QStringList>
+#include <QWidget>
+
+namespace torvane {
+
+// The time axis under a plot view: a top line, evenly spaced ticks with their
+// labels and the title centred at the bottom.
+class PlotHAxis : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PlotHAxis(QWidget* parent = nullptr);
+    ~PlotHAxis() override;
+
+    void setTitle(const QString& title);
+    // One tick per label.
+    void setLabels(const QStringList& labels);
+    void setDarkMode(bool dark);
+
+    int tickCount() const { return m_tickCount; }
+    int textWidth(const QString& text) const;
+    QString title() const { return m_title; }
+    QStringList labels() const { return m_labels; }
+    // The box the label of tick `index` is drawn into.
+    QRect labelBox(int index) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double tickX(int index) const;
+
+    QFontMetrics m_metrics;
+    QString m_title;
+    QStringList m_labels;
+    int m_tickCount = 2;
+    bool m_darkMode = false;
+};
+
+} // namespace torvane

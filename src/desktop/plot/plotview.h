@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QGraphicsView>
+#include <QList>
+
+class QGraphicsLineItem;
+class QGraphicsRectItem;
+
+namespace torvane {
+
+// The drawing area of a plot: a graphics view whose scene coordinates are its
+// own pixels, with a frame and a dotted grid. The vertical grid follows the
+// ticks of the time axis, the horizontal grid the intervals of a value scale.
+class PlotView : public QGraphicsView {
+    Q_OBJECT
+
+public:
+    PlotView(QGraphicsScene* scene, QWidget* parent = nullptr);
+    ~PlotView() override;
+
+    void setHorizontalGridCount(int intervals);
+    void setVerticalGridCount(int ticks);
+    // Takes effect at the next redraw of the horizontal grid.
+    void setHorizontalGridVisible(bool visible);
+    void setDarkMode(bool dark);
+
+    int horizontalGridCount() const { return m_horizontalGridCount; }
+    int verticalGridCount() const { return m_verticalGridCount; }
+    const QList<QGraphicsLineItem*>& horizontalLines() const { return m_horizontalLines; }
+    const QList<QGraphicsLineItem*>& verticalLines() const { return m_verticalLines; }
+    QGraphicsRectItem* frame() const { return m_frame; }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void drawFrame();
+    void drawVerticalGrid();
+    void drawHorizontalGrid();
+    void removeLines(QList<QGraphicsLineItem*>& lines);
+
+    QGraphicsRectItem* m_frame = nullptr;
+    QList<QGraphicsLineItem*> m_verticalLines;
+    QList<QGraphicsLineItem*> m_horizontalLines;
+    int m_verticalGridCount = 0;
+    int m_horizontalGridCount = 0;
+    bool m_horizontalGridVisible = true;
+    bool m_darkMode = false;
+};
+
+} // namespace torvane

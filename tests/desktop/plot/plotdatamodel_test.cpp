@@ -1,0 +1,52 @@
+#include "plot/plotdatamodel.h"
+#include "plottestclock.h"
+#include "sensorvaluemodel.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale>
+
+using torvane::PlotDataModel;
+
+namespace {
+
+std::shared_ptr<tvn::SensorValueModel> valueOf(const std::string& raw)
+{
+    return std::make_shared<tvn::SensorValueModel>(raw, raw, "", "", "");
+}
+
+TEST(PlotDataModel, ReadsTheLeadingNumberOfTheValueText)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"12.5 km/h", 12.5}, {"-40", -40.0}, {"0.75", 0.75}, {"3e2 rpm", 300.0},
+        {"km/h 12", 0.0},    {"", 0.0},      {"--", 0.0},    {"1e999", 0.0},
+    };
+    PlotTestClock clock(QTime(8, 15, 30, 250));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto sample = PlotDataModel::fromValue(valueOf(c.text));
+        ASSERT_TRUE(sample);
+        EXPECT_DOUBLE_EQ(sample->value, c.value);
+        EXPECT_EQ(sample->time, QTime(8, 15, 30, 250));
+    }
+    EXPECT_DOUBLE_EQ(PlotDataModel::fromValue(nullptr)->value, 0.0);
+}
+
+TEST(PlotDataModel, ReadsAPointWhateverTheProcessLocale)
+{
+    std::locale before;
+    try {
+        std::locale::global(std::locale("de_DE.UTF-8"));
+    } catch (const std::exception&) {
+        GTEST_SKIP() << "no German locale installed";
+    }
+    const double value = PlotDataModel::fromValue(valueOf("1.5 bar"))->value;
+    std::locale::global(before);
+    EXPECT_DOUBLE_EQ(value, 1.5);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "pagefixture.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QFuture>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "core/connectionmethod.h"
+#include "core/connectivitymanager.h"
+#include "core/iconnectionoptions.h"
+#include "core/tcpdevicemodel.h"
+
+namespace torvane::test {
+
+PageFixture::PageFixture() : m_controller(std::make_unique<PageTestController>())
+{
+    QObject::connect(
+        m_controller->connectivityManager().get(), &ConnectivityManager::connectionPhaseChanged,
+        m_controller->connectivityManager().get(),
+        [this](obd::ConnectionPhase phase) {
+            std::lock_guard lock(m_lock);
+            m_phases.push_back(phase);
+        },
+        Qt::DirectConnection);
+}
+
+PageFixture::~PageFixture()
+{
+    // Views the test deleted later go now, then the connection, then what
+    // the pool still runs; only then the services and the adapter.
+    processPendingEvents();
+    disconnectTask(m_controller->connectivityManager());
+    QThreadPool::globalInstance()->waitForDone(10000);
+    processPendingEvents();
+    m_controller.reset();
+    if (m_server)
+        m_server->stop();
+    m_server.reset();
+}
+
+void PageFixture::startSimulator(const std::string& scenario)
+{
+    startSimulator(elmsim::Scenario::load(scenario));
+}
+
+void PageFixture::startSimulator(const elmsim::Scenario& scenario)
+{
+    if (m_server)
+        m_server->stop();
+    m_server = std::make_unique<elmsim::TcpServer>(scenario);
+    m_server->start(0);
+    m_port = m_server->port();
+    auto options = m_controller->connectionOptions();
+    options->setBus(obd::CONNECTION_METHOD_WIFI);
+    options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", m_port));
+}
+
+void PageFixture::stopSimulator()
+{
+    if (m_server)
+        m_server->stop();
+}
+
+void PageFixture::injectFault(const elmsim::FaultRule& rule)
+{
+    m_server->engine().addFault(rule);
+}
+
+void PageFixture::clearFaults()
+{
+    m_server->engine().clearFaults();
+}
+
+std::shared_ptr<ConnectionFailure> PageFixture::connectAdapter(int timeoutMs)
+{
+    QFuture<std::shared_ptr<ConnectionFailure>> attempt =
+        QtConcurrent::run(QThreadPool::globalInstance(), &connectTask, m_controller->connectivityManager());
+    if (!processEventsUntil([&] { return attempt.isFinished(); }, timeoutMs)) {
+        ADD_FAILURE() << "The connection attempt did not end in " << timeoutMs << " ms";
+        return std::make_shared<CanceledConnectionFailure>();
+    }
+    // Let the queued phase and connected signals reach the GUI thread.
+    processPendingEvents();
+    return attempt.result();
+}
+
+void PageFixture::startConnecting()
+{
+    (void)QtConcurrent::run(QThreadPool::globalInstance(), &connectTask, m_controller->connectivityManager());
+}
+
+void PageFixture::disconnectAdapter(int timeoutMs)
+{
+    QFuture<void> close =
+        QtConcurrent::run(QThreadPool::globalInstance(), &disconnectTask, m_controller->connectivityManager());
+    if (!processEventsUntil([&] { return close.isFinished(); }, timeoutMs))
+        ADD_FAILURE() << "The close did not end in " << timeoutMs << " ms";
+    processPendingEvents();
+}
+
+std::vector<obd::ConnectionPhase> PageFixture::phases() const
+{
+    std::lock_guard lock(m_lock);
+    return m_phases;
+}
+
+void PageFixture::clearPhases()
+{
+    std::lock_guard lock(m_lock);
+    m_phases.clear();
+}
+
+bool PageFixture::waitForPhase(obd::ConnectionPhase phase, int timeoutMs)
+{
+    return processEventsUntil(
+        [&] {
+            std::lock_guard lock(m_lock);
+            return std::find(m_phases.begin(), m_phases.end(), phase) != m_phases.end();
+        },
+        timeoutMs);
+}
+
+bool PageFixture::waitForConnected(bool connected, int timeoutMs)
+{
+    return processEventsUntil([&] { return m_controller->connectivityManager()->isConnected() == connected; },
+                              timeoutMs);
+}
+
+bool PageFixture::processEventsUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void PageFixture::processPendingEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+} // namespace torvane::test

@@ -1,0 +1,89 @@
+// Shots of the preferences, the three answers of the update check (from a
+// fake web API on 127.0.0.1) and the About dialog.
+#include "screenshot.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <memory>
+
+#include "aboutview/aboutview.h"
+#include "checkupdateview/checkupdateview.h"
+#include "constants.h"
+#include "fakeapplicationcontroller.h"
+#include "fakehttpserver.h"
+#include "guisettings.h"
+#include "iobdtorvane.h"
+#include "memorysettings.h"
+#include "preferencesview/preferencesview.h"
+#include "waituntil.h"
+
+namespace torvane::test {
+
+namespace {
+
+// Lives as long as the program: the preferences read its settings.
+FakeApplicationController& controller()
+{
+    static FakeApplicationController* instance = [] {
+        auto* fake = new FakeApplicationController;
+        auto store = std::make_shared<obd::test::MemorySettings>();
+        store->setInt("common/language", 3);
+        store->setInt("common/unitsystem", 0);
+        store->setInt("gui/theme", 2);
+        static std::shared_ptr<obd::IObdTorvane> facade = obd::ObdTorvaneBuilder::create(store);
+        fake->setObdSettings(facade->settings());
+        fake->setGuiSettings(std::make_shared<GuiSettings>(store));
+        return fake;
+    }();
+    return *instance;
+}
+
+// The web API of the update shots; started on first use, stopped at exit.
+FakeHttpServer& server()
+{
+    static FakeHttpServer* instance = [] {
+        auto* fake = new FakeHttpServer;
+        fake->setLifetime(120000);
+        if (fake->start())
+            setApiBaseUrl(fake->url().toString());
+        return fake;
+    }();
+    return *instance;
+}
+
+// An update dialog whose check gets this answer.
+QWidget* checkUpdate(const FakeHttpServer::Response& response)
+{
+    server().enqueue(response);
+    return new CheckUpdateView(nullptr, nullptr);
+}
+
+// Waits for the answer: the busy bar goes.
+void awaitResult(QWidget* dialog)
+{
+    waitUntil([dialog] {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->wordWrap() && label->isVisible())
+                return true;
+        }
+        return false;
+    });
+}
+
+const int shots = registerScreenshots({
+    {"dialog-preferences", QSize(), [] { return new PreferencesView(&controller(), nullptr); }},
+    {"dialog-checkupdate-none", QSize(),
+     [] { return checkUpdate(FakeHttpServer::Response::json(200, R"({"desktop":{"version":"5.4.0"}})")); },
+     awaitResult},
+    {"dialog-checkupdate-update", QSize(),
+     [] { return checkUpdate(FakeHttpServer::Response::json(200, R"({"desktop":{"version":"5.10.2"}})")); },
+     awaitResult},
+    {"dialog-checkupdate-failed", QSize(), [] { return checkUpdate(FakeHttpServer::Response::text(500, {})); },
+     awaitResult},
+    {"dialog-about", QSize(), [] { return new AboutView(nullptr, nullptr); }},
+});
+
+} // namespace
+
+} // namespace torvane::test
