@@ -12,8 +12,10 @@
 #include "connectionoptionsview/connectionoptionsview.h"
 #include "iapplicationcontroller.h"
 #include "ivehiclemanager.h"
+#include "newvehicleview/newvehicleview.h"
 #include "textids.h"
 #include "textlookup.h"
+#include "vehicleselectionview/vehicleselectionview.h"
 
 namespace torvane {
 

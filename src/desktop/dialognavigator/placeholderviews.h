@@ -1,7 +1,6 @@
 #pragma once
 
-// Stand-ins for the dialogs that come later (account,
-// vehicle profiles): each has the real class name and constructor, and shows
+// Stand-ins for the dialogs that come later (account): each has the real class name and constructor, and shows
 // only its title and a Close button. The dialog creation and the navigator
 // open them as they will open the real ones. Each dialog's own work removes
 // its entry here.
@@ -104,34 +103,6 @@ public:
     {
     }
 };
-
-class NewVehicleView : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    NewVehicleView(IApplicationController*, QWidget* parent)
-        : PlaceholderDialog(parent, TXT_Create_new_vehicle_profile)
-    {
-    }
-};
-
-class VehicleSelectionView : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    VehicleSelectionView(IApplicationController*, QWidget* parent)
-        : PlaceholderDialog(parent, TXT_Select_Vehicle_Profile)
-    {
-    }
-};
-
-class VehicleSettingsView : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    VehicleSettingsView(IApplicationController*, QWidget* parent)
-        : PlaceholderDialog(parent, TXT_Vehicle_Profile_Settings)
-    {
-    }
-};
-
 
 // Stand-ins for the main window's views that come later: the summary page and
 // the views of the tab pages. Each has the real class name and constructor,

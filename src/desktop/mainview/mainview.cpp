@@ -25,6 +25,7 @@
 #include "dialognavigator/dialognavigator.h"
 #include "dialognavigator/dialogs.h"
 #include "dialognavigator/placeholderviews.h"
+#include "vehiclesettingsview/vehiclesettingsview.h"
 #include "iapplicationcontroller.h"
 #include "iconnectionservice.h"
 #include "mainview/diagnosticsview.h"

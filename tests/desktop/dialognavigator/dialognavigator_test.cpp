@@ -30,7 +30,9 @@
 #include "iconnectionmanager.h"
 #include "iobdtorvane.h"
 #include "ivehiclemanager.h"
+#include "newvehicleview/newvehicleview.h"
 #include "recordingsettings.h"
+#include "vehicleselectionview/vehicleselectionview.h"
 #include "waituntil.h"
 
 namespace torvane {

@@ -28,6 +28,7 @@
 #include "dialognavigator/dialogs.h"
 #include "connectionoptionsview/connectionoptionsview.h"
 #include "dialognavigator/placeholderviews.h"
+#include "vehicleselectionview/vehicleselectionview.h"
 #include "eventproducer.h"
 #include "fakeapplicationcontroller.h"
 #include "guisettings.h"

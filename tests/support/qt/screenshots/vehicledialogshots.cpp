@@ -1,0 +1,48 @@
+// Shots of the vehicle dialogs over the real vehicle manager: the new vehicle
+// dialog with the simulated car's VIN, the selection among two profiles and
+// the vehicle profiles dialog. Each dialog takes its rig along when it goes.
+#include <QObject>
+
+#include "newvehicleview/newvehicleview.h"
+#include "screenshot.h"
+#include "vehiclerig.h"
+#include "vehicleselectionview/vehicleselectionview.h"
+#include "vehiclesettingsview/vehiclesettingsview.h"
+
+namespace torvane::test {
+
+namespace {
+
+template <typename View>
+QWidget* withRig(VehicleRig* rig)
+{
+    auto* view = new View(rig->controller(), nullptr);
+    // Its whole natural size: the test screen's two thirds would cut it.
+    view->resize(view->sizeHint());
+    QObject::connect(view, &QObject::destroyed, [rig] { delete rig; });
+    return view;
+}
+
+std::vector<std::shared_ptr<VehicleDescriptor>> twoCars()
+{
+    auto estate = std::make_shared<VehicleDescriptor>("Family estate", "B-XY 1234", "WVWZZZ1JZXW000001", "1999", "",
+                                                      2, 1.1f, 80, 1.9f, 1430);
+    return {estate, VehicleRig::profile("Red roadster", "M-RR 77", "JM1NA3510L0000001")};
+}
+
+QWidget* newVehicle()
+{
+    auto* rig = new VehicleRig;
+    rig->connect("WVWZZZAUZFP123456");
+    return withRig<NewVehicleView>(rig);
+}
+
+const int shots = registerScreenshots({
+    {QStringLiteral("newvehicle"), QSize(), newVehicle},
+    {QStringLiteral("vehicleselection"), QSize(), [] { return withRig<VehicleSelectionView>(new VehicleRig(twoCars())); }},
+    {QStringLiteral("vehiclesettings"), QSize(), [] { return withRig<VehicleSettingsView>(new VehicleRig(twoCars())); }},
+});
+
+} // namespace
+
+} // namespace torvane::test
