@@ -2,6 +2,7 @@
 // and TCP bus against the simulated car (petrol_can) on 127.0.0.1.
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -372,4 +373,19 @@ TEST_F(SensorViewTest, EcuChangeWhileHiddenWaitsForTheNextShow)
     emit header->ecuChanged();
     EXPECT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_TRUE(tree->topLevelItem(0)->text(2).isEmpty());
+}
+
+TEST_F(SensorViewTest, ShownBeforeTheFirstTurnStillLoads)
+{
+    connectWith({{0x7E8, {Id(5), Id(12)}}});
+    m_window = new QWidget;
+    auto* layout = new QVBoxLayout(m_window);
+    header = new PageHeaderView(controller(), m_window);
+    page = new SensorView(controller(), header, m_window);
+    layout->addWidget(header);
+    layout->addWidget(page);
+    m_window->show();
+    tree = page->findChild<CTreeWidget*>();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2; }));
+    EXPECT_TRUE(tree->header()->isVisible());
 }
