@@ -386,6 +386,7 @@ TEST_F(SensorViewTest, ShownBeforeTheFirstTurnStillLoads)
     layout->addWidget(page);
     m_window->show();
     tree = page->findChild<CTreeWidget*>();
-    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2; }));
+    // The layout shows the moved widgets on a later turn.
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2 && tree->isVisible(); }));
     EXPECT_TRUE(tree->header()->isVisible());
 }
