@@ -62,6 +62,10 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     QTimer::singleShot(0, this, [this] {
         initView();
         connectSignals();
+        m_ready = true;
+        // Shown before the connections existed: that load reached nobody.
+        if (isVisible())
+            m_viewModel->load();
     });
 
     if (const auto manager = context->connectivityManager()) {
@@ -86,6 +90,9 @@ void SensorView::initView()
     m_tree->setFocusPolicy(Qt::NoFocus);
     m_tree->setHeader(new HeaderView(this));
     QHeaderView* header = m_tree->header();
+    // Set up on the first turn of the event loop, maybe after the page was
+    // shown: a widget moved into a visible parent stays hidden until shown.
+    header->show();
     header->setStretchLastSection(false);
     for (int i = 0; i < 6; ++i)
         header->setSectionResizeMode(i, QHeaderView::Interactive);
@@ -321,7 +328,8 @@ void SensorView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_header)
         m_header->showEcuSelection();
-    m_viewModel->load();
+    if (m_ready)
+        m_viewModel->load();
 }
 
 void SensorView::hideEvent(QHideEvent* event)

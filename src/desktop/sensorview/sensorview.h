@@ -64,6 +64,8 @@ private:
     SensorViewModel* m_viewModel;
     // The last busy state reported; updates arriving while idle are stale.
     bool m_busy = false;
+    // Layout and connections made (first turn of the event loop).
+    bool m_ready = false;
     // An export is being written on the pool.
     bool m_exporting = false;
 };

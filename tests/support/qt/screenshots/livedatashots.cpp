@@ -1,0 +1,93 @@
+// Shots of the live sensor table while it polls the simulated car on
+// 127.0.0.1, and of the sensor selection dialog with the car's parameters.
+#include "screenshot.h"
+
+#include <QPushButton>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/connectionmethod.h"
+#include "core/connectivitymanager.h"
+#include "core/iconnectionoptions.h"
+#include "core/tcpdevicemodel.h"
+#include "ivehiclemanager.h"
+#include "pagefixture.h"
+#include "pagetestcontroller.h"
+#include "sensorselectionview/sensorselectionview.h"
+#include "sensorview/sensorview.h"
+#include "servers.h"
+#include "textids.h"
+#include "textlookup.h"
+#include "vehicledescriptor.h"
+#include "widget/ctreewidget.h"
+#include "widget/pageheaderview.h"
+
+namespace torvane::test {
+
+namespace {
+
+// The services connected to the simulated car with a profile choosing a few
+// parameters, for the whole run (never destroyed).
+struct LiveCar {
+    LiveCar() : server(elmsim::Scenario::load("petrol_can"))
+    {
+        server.start(0);
+        auto options = services.connectionOptions();
+        options->setBus(obd::CONNECTION_METHOD_WIFI);
+        options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", server.port()));
+        if (connectTask(services.connectivityManager()))
+            std::fprintf(stderr, "livedata: the simulator did not connect\n");
+        // The vehicle manager's answer to the connection comes queued.
+        PageFixture::processEventsUntil([] { return false; }, 1000);
+        using Id = obd::ParameterIdentifier::Id;
+        auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
+        vehicle->setSensors({{0x7E8, {Id(0x04), Id(0x05), Id(0x0B), Id(0x0C), Id(0x0D), Id(0x0F), Id(0x11),
+                                      Id(0x14), Id(0x15)}}});
+        services.vehicleManager()->saveVehicle(vehicle, false);
+        services.vehicleManager()->selectVehicle("TST-1");
+    }
+
+    PageTestController services;
+    elmsim::TcpServer server;
+};
+
+LiveCar& car()
+{
+    static LiveCar* instance = new LiveCar;
+    return *instance;
+}
+
+QWidget* sensorPage()
+{
+    auto* window = new QWidget;
+    auto* header = new PageHeaderView(&car().services, window);
+    auto* page = new SensorView(&car().services, header, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header);
+    layout->addWidget(page, 1);
+    return window;
+}
+
+void pollAWhile(QWidget* window)
+{
+    auto* tree = window->findChild<CTreeWidget*>();
+    PageFixture::processEventsUntil([&] { return tree->topLevelItemCount() > 0; }, 10000);
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == torvane::tr(TXT_Start))
+            button->click();
+    }
+    PageFixture::processEventsUntil([] { return false; }, 1500);
+}
+
+const int shots = registerScreenshots({
+    {"sensorview-polling", QSize(900, 560), [] { return sensorPage(); }, pollAWhile},
+    {"sensorselection", QSize(), [] { return new SensorSelectionView(&car().services, nullptr); }},
+});
+
+} // namespace
+
+} // namespace torvane::test
