@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connectionmanager.h"
 #include "connectionnotifier.h"
 #include "databridge.h"
 #include "ecumanager.h"
+#include "engine.h"
 #include "iconnectionservice.h"
 #include "iobdtorvane.h"
 #include "itroublecodeservice.h"
@@ -20,6 +23,8 @@
 #include "scenario.h"
 #include "simulator.h"
 #include "torvanesettings.h"
+#include "virtualclock.h"
+#include "virtualpipe.h"
 
 using namespace obd;
 
@@ -192,6 +197,61 @@ TEST(TroubleCodesEndToEnd, CodeListOfALegacyCar)
             EXPECT_TRUE(ok);
         }
     }
+}
+
+// Several threads on the service at once, as the pages call it: the freeze
+// frame loaded (its PIDs detected per frame) while the codes are cleared
+// (the frames forgotten) and the frame's code read. The ECU's freeze-frame
+// table takes all of it (this suite runs under the thread sanitizer). The
+// adapter answers in virtual time through a real byte pipe.
+TEST(TroubleCodesEndToEnd, ConcurrentFreezeFrameLoadsAndClearsKeepTheEcuConsistent)
+{
+    obd::test::ScopedVirtualClock time;
+    elmsim::Engine engine(elmsim::Scenario::load("petrol_can"));
+    auto facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+    auto connection = ConnectionServiceBuilder::create(facade);
+    auto pipe = std::make_shared<elmtest::VirtualPipe>(engine, time.clock());
+    ASSERT_TRUE(facade->connectionManager()->openConnection(pipe, DLP_AUTOMATIC, false));
+    {
+        auto shared = TroubleCodeServiceBuilder::create(facade, connection);
+        constexpr int ROUNDS = 40;
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        auto start = [&go] {
+            while (!go)
+                std::this_thread::yield();
+        };
+        threads.emplace_back([&] {
+            start();
+            for (int i = 0; i < ROUNDS; ++i) {
+                shared->fetchFreezeFramePids(0);
+                shared->fetchFreezeFrameParameter(0, ParameterIdentifier::PID_ENGINE_RPM);
+            }
+        });
+        threads.emplace_back([&] {
+            start();
+            // A service of its own, as another page holds one.
+            auto own = TroubleCodeServiceBuilder::create(facade, connection);
+            for (int i = 0; i < ROUNDS; ++i)
+                own->resetCodes();
+        });
+        threads.emplace_back([&] {
+            start();
+            for (int i = 0; i < ROUNDS; ++i) {
+                shared->fetchFreezeFramePids(static_cast<unsigned char>(i % 3));
+                shared->fetchFreezeFrameTroubleCode(0);
+            }
+        });
+        go = true;
+        for (auto& thread : threads)
+            thread.join();
+        // The table still answers as before: every frame is detected afresh.
+        EXPECT_TRUE(shared->fetchFreezeFramePids(0).empty()); // the codes (and the frame) are cleared
+        bool ok = false;
+        EXPECT_TRUE(shared->fetchConfirmedCodes(&ok).empty());
+        EXPECT_TRUE(ok);
+    }
+    facade->connectionManager()->closeConnection();
 }
 
 } // namespace
