@@ -101,7 +101,14 @@ TEST(FacadeEndToEnd, LiveDataOfThePetrolCarInBothUnitSystems)
         ASSERT_TRUE(parameter) << pid;
         EXPECT_EQ(parameter->id, pid);
         EXPECT_FALSE(parameter->sensors.empty()) << pid;
-        const auto values = sensors->fetchValues(pid);
+        auto values = sensors->fetchValues(pid);
+        // Power and torque are estimated from the change of the vehicle
+        // speed: the first fetch has none yet.
+        for (int again = 0; values.empty() && again < 3 &&
+                            (pid == ParameterIdentifier::PID_ENGINE_POWER || pid == ParameterIdentifier::PID_ENGINE_TORQUE);
+             ++again) {
+            values = sensors->fetchValues(pid);
+        }
         ASSERT_FALSE(values.empty()) << pid;
         for (const auto& sensor : values) {
             ASSERT_TRUE(sensor->value) << pid;
