@@ -73,10 +73,10 @@ Ecu::Ecu(unsigned id, DiagnosticProtocol diagnosticProtocol, TransportProtocol t
     , m_transportProtocolDescription(transportProtocolDescription)
     , m_diagnosticProtocol(diagnosticProtocol)
     , m_proxy(proxy)
-    , m_service01Ids(std::make_shared<const IdList>(IdList{0x00}))
-    , m_service06Ids(std::make_shared<const IdList>(IdList{0x00}))
-    , m_service08Ids(std::make_shared<const IdList>(IdList{0x00}))
-    , m_service09Ids(std::make_shared<const IdList>(IdList{0x00}))
+    , m_service01Ids(std::make_shared<IdList>(IdList{0x00}))
+    , m_service06Ids(std::make_shared<IdList>(IdList{0x00}))
+    , m_service08Ids(std::make_shared<IdList>(IdList{0x00}))
+    , m_service09Ids(std::make_shared<IdList>(IdList{0x00}))
 {
     m_testerConfiguration1 = std::make_unique<TestEquipmentConfiguration1>(*this, OBD_MODE_CURRENT_DATA, 0);
     m_testerConfiguration2 = std::make_unique<TestEquipmentConfiguration2>(*this, OBD_MODE_CURRENT_DATA, 0);
@@ -460,7 +460,7 @@ bool Ecu::detectConfiguration(ObdMode mode, uint8_t frame)
     const bool result = walkSupportedIds(mode, frame, list);
     std::lock_guard lock(m_lock);
     if (IdListPtr* slot = oidSlot(mode)) {
-        *slot = std::make_shared<const IdList>(std::move(list));
+        *slot = std::make_shared<IdList>(std::move(list));
     }
     return result;
 }
@@ -485,7 +485,10 @@ bool Ecu::detectFreezeFrameConfiguration(uint8_t frame)
     }
     std::lock_guard lock(m_lock);
     if (resets == m_freezeFrameResets) {
-        m_service02Ids.emplace(frame, std::make_shared<const IdList>(std::move(list)));
+        IdListPtr& slot = m_service02Ids[frame];
+        if (!slot) {
+            slot = std::make_shared<IdList>(std::move(list));
+        }
     }
     return true;
 }
