@@ -200,56 +200,63 @@ TEST(TroubleCodesEndToEnd, CodeListOfALegacyCar)
 }
 
 // Several threads on the service at once, as the pages call it: the freeze
-// frame loaded (its PIDs detected per frame) while the codes are cleared
-// (the frames forgotten) and the frame's code read. The ECU's freeze-frame
-// table takes all of it (this suite runs under the thread sanitizer). The
-// adapter answers in virtual time through a real byte pipe.
+// frame loaded (its PIDs detected per frame and then read from the ECU's
+// table without a request) while the codes are cleared (the frames
+// forgotten) and the frame's code read. The car refuses the clearing while
+// its engine runs (a negative answer, as many do), so its freeze frame stays
+// and is detected again and again. The ECU's freeze-frame table takes all
+// of it (this suite runs under the thread sanitizer). The adapter answers in
+// virtual time through a real byte pipe.
 TEST(TroubleCodesEndToEnd, ConcurrentFreezeFrameLoadsAndClearsKeepTheEcuConsistent)
 {
     obd::test::ScopedVirtualClock time;
-    elmsim::Engine engine(elmsim::Scenario::load("petrol_can"));
+    elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
+    scenario.ecus.at(0).negatives["04"] = 0x22;
+    elmsim::Engine engine(scenario);
     auto facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
     auto connection = ConnectionServiceBuilder::create(facade);
     auto pipe = std::make_shared<elmtest::VirtualPipe>(engine, time.clock());
     ASSERT_TRUE(facade->connectionManager()->openConnection(pipe, DLP_AUTOMATIC, false));
     {
         auto shared = TroubleCodeServiceBuilder::create(facade, connection);
-        constexpr int ROUNDS = 40;
+        constexpr int ROUNDS = 200;
         std::atomic<bool> go{false};
+        std::atomic<bool> clearing{true};
+        const std::vector<ParameterIdentifier::Id> whole = shared->fetchFreezeFramePids(0);
+        ASSERT_FALSE(whole.empty());
+        std::atomic<int> torn{0};
         std::vector<std::thread> threads;
         auto start = [&go] {
             while (!go)
                 std::this_thread::yield();
         };
+        // The freeze-frame page: the frame's PIDs, again and again.
+        for (int reader = 0; reader < 2; ++reader) {
+            threads.emplace_back([&] {
+                start();
+                while (clearing) {
+                    // Empty when a clearing overtook the detection; else whole.
+                    const auto pids = shared->fetchFreezeFramePids(0);
+                    torn += !pids.empty() && pids != whole ? 1 : 0;
+                }
+            });
+        }
+        // The trouble-code page: clearing, with a service of its own.
         threads.emplace_back([&] {
             start();
-            for (int i = 0; i < ROUNDS; ++i) {
-                shared->fetchFreezeFramePids(0);
-                shared->fetchFreezeFrameParameter(0, ParameterIdentifier::PID_ENGINE_RPM);
-            }
-        });
-        threads.emplace_back([&] {
-            start();
-            // A service of its own, as another page holds one.
             auto own = TroubleCodeServiceBuilder::create(facade, connection);
-            for (int i = 0; i < ROUNDS; ++i)
-                own->resetCodes();
-        });
-        threads.emplace_back([&] {
-            start();
             for (int i = 0; i < ROUNDS; ++i) {
-                shared->fetchFreezeFramePids(static_cast<unsigned char>(i % 3));
-                shared->fetchFreezeFrameTroubleCode(0);
+                own->resetCodes();
+                own->fetchFreezeFrameTroubleCode(0);
             }
+            clearing = false;
         });
         go = true;
         for (auto& thread : threads)
             thread.join();
-        // The table still answers as before: every frame is detected afresh.
-        EXPECT_TRUE(shared->fetchFreezeFramePids(0).empty()); // the codes (and the frame) are cleared
-        bool ok = false;
-        EXPECT_TRUE(shared->fetchConfirmedCodes(&ok).empty());
-        EXPECT_TRUE(ok);
+        EXPECT_EQ(torn, 0);
+        // The table answers as before.
+        EXPECT_EQ(shared->fetchFreezeFramePids(0), whole);
     }
     facade->connectionManager()->closeConnection();
 }
