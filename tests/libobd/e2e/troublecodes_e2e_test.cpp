@@ -13,7 +13,6 @@
 
 #include "connectionmanager.h"
 #include "connectionnotifier.h"
-#include "databridge.h"
 #include "ecumanager.h"
 #include "engine.h"
 #include "iconnectionservice.h"
@@ -21,7 +20,6 @@
 #include "itroublecodeservice.h"
 #include "memorysettings.h"
 #include "scenario.h"
-#include "simulator.h"
 #include "torvanesettings.h"
 #include "virtualclock.h"
 #include "virtualpipe.h"
@@ -68,13 +66,12 @@ private:
 class Car {
 public:
     explicit Car(const std::string& scenario)
-        : m_sim(elmsim::Scenario::load(scenario))
+        : m_engine(elmsim::Scenario::load(scenario))
         , m_facade(std::make_shared<CarFacade>())
         , m_connection(ConnectionServiceBuilder::create(m_facade))
         , service(TroubleCodeServiceBuilder::create(m_facade, m_connection))
     {
-        m_bridge = std::make_shared<DataBridge>();
-        m_sim.attach(m_bridge);
+        m_bridge = std::make_shared<elmtest::VirtualPipe>(m_engine, m_time.clock());
         connected = m_facade->connectionManager()->openConnection(m_bridge, DLP_AUTOMATIC, false);
     }
     ~Car()
@@ -82,14 +79,15 @@ public:
         service.reset();
         m_connection.reset();
         m_facade.reset();
-        m_sim.detach();
     }
 
     void select(EcuId id) { m_facade->ecuManager()->selectEcu(id); }
 
 private:
-    elmsim::Simulator m_sim;
-    std::shared_ptr<DataBridge> m_bridge;
+    // The adapter answers in virtual time through a real byte pipe.
+    obd::test::ScopedVirtualClock m_time;
+    elmsim::Engine m_engine;
+    std::shared_ptr<elmtest::VirtualPipe> m_bridge;
     std::shared_ptr<CarFacade> m_facade;
     std::shared_ptr<IConnectionService> m_connection;
 
