@@ -696,9 +696,9 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
 
     // The echo of the request, on its own first line.
     const std::string sent(text.begin(), text.end());
-    const std::size_t firstEnd = std::find(answer.begin(), answer.end(), '\n') - answer.begin();
-    if (upper(std::string(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(firstEnd))) == sent) {
-        answer.erase(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(std::min(firstEnd + 1, answer.size())));
+    const auto firstEnd = std::find(answer.begin(), answer.end(), '\n');
+    if (upper(std::string(answer.begin(), firstEnd)) == sent) {
+        answer.erase(answer.begin(), firstEnd == answer.end() ? firstEnd : firstEnd + 1);
         // Echo off was set up: an echo now means the adapter restarted.
         if (!m_echoStaysOn)
             noteRestart("the echo is on again");
@@ -731,10 +731,11 @@ bool ElmScantool::showsRestart(const ByteVector& message) const
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     if (contains(text, "LVRESET") || contains(text, "ERR94"))
         return true;
-    // The banner a restarted chip prints: its identity.
+    // The banner a restarted chip prints: its identity (one long enough not
+    // to turn up by chance).
     std::string identity = upper(deviceText());
     identity.erase(std::remove(identity.begin(), identity.end(), ' '), identity.end());
-    return contains(text, "ELM327") || (!identity.empty() && contains(text, identity));
+    return contains(text, "ELM327") || (identity.size() >= 4 && contains(text, identity));
 }
 
 void ElmScantool::takeUnasked(std::vector<ByteVector>& messages)
