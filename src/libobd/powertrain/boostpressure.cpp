@@ -55,12 +55,12 @@ TransactionResult BoostPressure::update(const std::shared_ptr<IObdProxy>& proxy)
         }
     }
     if (askBarometric && m_barometric.update(proxy) == TR_SUCCESS)
-        samples.forEach([this](BoostPressureData& d, const IEcu& e) {
+        samples.forEachAnswered(m_barometric, [this](BoostPressureData& d, const IEcu& e) {
             d.setBarometricPressure(m_barometric.pressure(e, UNIT_SYSTEM_METRIC));
         });
     const TransactionResult result = m_manifold.update(proxy);
     if (result == TR_SUCCESS)
-        samples.feed([this](BoostPressureData& d, uint32_t t, const IEcu& e) {
+        samples.feed(m_manifold, [this](BoostPressureData& d, uint32_t t, const IEcu& e) {
             d.setManifoldPressure(t, m_manifold.pressure(e, UNIT_SYSTEM_METRIC));
         });
     return result;
@@ -103,6 +103,8 @@ std::vector<std::shared_ptr<SensorInfo const>> BoostPressure::sensorInfo(IEcu co
 
 std::vector<std::shared_ptr<SensorValue>> BoostPressure::values(IEcu const& ecu, UnitSystem unitSystem)
 {
+    if (!HasSampleValue(s_data, s_lock, ecu))
+        return {};
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), pressure(ecu, unitSystem), 1)};
 }
 

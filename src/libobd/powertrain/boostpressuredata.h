@@ -26,6 +26,8 @@ public:
     void addSample(uint32_t time);
     // Mean boost of the samples in kPa; 0 without samples.
     double average() const;
+    // Whether a pressure was sampled yet.
+    bool hasValue() const { return !m_samples.empty(); }
     void clear();
 
     double barometricPressure() const { return m_barometricPressure; }

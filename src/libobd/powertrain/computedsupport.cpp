@@ -1,5 +1,7 @@
 #include "computedsupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <map>
 
@@ -64,17 +66,56 @@ TransactionResult RunCombinedRequest(ObdParameter& parameter, const std::shared_
     return outcome;
 }
 
+namespace {
+std::atomic<bool> combinedRefused{false};
+} // namespace
+
+bool CombinedRequestsTaken()
+{
+    return !combinedRefused.load();
+}
+
+void RefuseCombinedRequests()
+{
+    if (!combinedRefused.exchange(true))
+        LOG_INFO << "Requests for several PIDs are not answered in full: PIDs are asked one by one";
+}
+
+void AllowCombinedRequests()
+{
+    combinedRefused = false;
+}
+
+TransactionResult RunCombinedOrOneByOne(ObdParameter& parameter, const std::shared_ptr<IObdProxy>& proxy,
+                                        unsigned timeoutMs, const bool& partial,
+                                        const std::function<TransactionResult()>& oneByOne)
+{
+    if (!CombinedRequestsTaken())
+        return oneByOne();
+    const TransactionResult combined = RunCombinedRequest(parameter, proxy, timeoutMs);
+    if (combined == TR_SUCCESS && !partial)
+        return TR_SUCCESS;
+    const TransactionResult single = oneByOne();
+    // Kept only when the PIDs themselves answer: a car that answers nothing
+    // says nothing about combined requests.
+    if (single == TR_SUCCESS)
+        RefuseCombinedRequests();
+    return combined == TR_SUCCESS ? TR_SUCCESS : single;
+}
+
 int DecodeCombined(const std::vector<PowertrainParameter*>& members, const std::shared_ptr<IEcu>& ecu,
-                   const std::vector<uint8_t>& payload)
+                   const std::vector<uint8_t>& payload, bool* complete)
 {
     std::size_t position = 0;
     int total = 0;
+    std::vector<bool> decoded(members.size(), false);
     while (position < payload.size()) {
         const uint8_t pid = payload[position];
         PowertrainParameter* member = nullptr;
-        for (PowertrainParameter* candidate : members) {
-            if (static_cast<uint8_t>(candidate->pid()) == pid) {
-                member = candidate;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (static_cast<uint8_t>(members[i]->pid()) == pid) {
+                member = members[i];
+                decoded[i] = true;
                 break;
             }
         }
@@ -87,6 +128,8 @@ int DecodeCombined(const std::vector<PowertrainParameter*>& members, const std::
         position += 1 + static_cast<std::size_t>(used);
         total += used;
     }
+    if (complete)
+        *complete = std::find(decoded.begin(), decoded.end(), false) == decoded.end();
     return total;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,11 +82,29 @@ public:
 TransactionResult RunCombinedRequest(ObdParameter& parameter, const std::shared_ptr<IObdProxy>& proxy,
                                      unsigned timeoutMs);
 
+// Whether this connection's requests for several PIDs at once are answered
+// in full. Many adapters (ELM327 clones) answer them "NO DATA", some ECUs
+// answer only the first PID: once the PIDs, asked one by one, were answered
+// where the combined request was not, every computed parameter asks them one
+// by one until the next connection (ResetComputedParameters allows them again).
+bool CombinedRequestsTaken();
+void RefuseCombinedRequests();
+void AllowCombinedRequests();
+
+// The combined request of a computed parameter on CAN, with its fall-back:
+// when it fails or `partial` says an ECU answered only some of the PIDs
+// (which gives that ECU no value), `oneByOne` asks the members singly, as on
+// the other buses; after the combined request was refused it runs alone.
+TransactionResult RunCombinedOrOneByOne(ObdParameter& parameter, const std::shared_ptr<IObdProxy>& proxy,
+                                        unsigned timeoutMs, const bool& partial,
+                                        const std::function<TransactionResult()>& oneByOne);
+
 // Decodes a combined answer: each PID byte followed by that PID's data, in
 // any order. `members` are tried in order for each PID byte. Returns the data
 // bytes used, or -1 when a PID byte matches no member or its data is short.
+// `complete`, when given, tells whether every member had its data.
 int DecodeCombined(const std::vector<PowertrainParameter*>& members, const std::shared_ptr<IEcu>& ecu,
-                   const std::vector<uint8_t>& payload);
+                   const std::vector<uint8_t>& payload, bool* complete = nullptr);
 
 // The fromBytes of a combined answer: drops the service byte (0x41) and hands
 // the rest to the parameter's own fromPayload; false when nothing follows the

@@ -43,8 +43,11 @@ void DieselConsumption::setCorrectionFactor(double factor)
 TransactionResult DieselConsumption::update(const std::shared_ptr<IObdProxy>& proxy)
 {
     const std::shared_ptr<IEcu> first = proxy->firstEcu();
-    if (first && IsCanEcu(*first))
-        return RunCombinedRequest(*this, proxy, ObdParameter::timeout());
+    if (first && IsCanEcu(*first)) {
+        m_partial = false;
+        return RunCombinedOrOneByOne(*this, proxy, ObdParameter::timeout(), m_partial,
+                                     [this, &proxy] { return sample(proxy); });
+    }
     return sample(proxy);
 }
 
@@ -54,20 +57,22 @@ TransactionResult DieselConsumption::sample(const std::shared_ptr<IObdProxy>& pr
     samples.prepare();
     const TransactionResult maf = m_airFlow.update(proxy);
     if (maf == TR_SUCCESS)
-        samples.feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) {
+        samples.feed(m_airFlow, [this](DieselConsumptionData& d, uint32_t t, const IEcu& e) {
             d.addMaf(t, m_airFlow.airFlowRate(e, UNIT_SYSTEM_METRIC));
         });
     const TransactionResult speed = m_speed.update(proxy);
     if (speed == TR_SUCCESS)
-        samples.feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) {
+        samples.feed(m_speed, [this](DieselConsumptionData& d, uint32_t t, const IEcu& e) {
             d.addSpeed(t, m_speed.speed(e, UNIT_SYSTEM_METRIC));
         });
     const TransactionResult load = m_load.update(proxy);
     if (load == TR_SUCCESS)
-        samples.feed([this](DieselConsumptionData& d, uint32_t t, const IEcu& e) { d.addLoad(t, m_load.load(e)); });
+        samples.feed(m_load,
+                     [this](DieselConsumptionData& d, uint32_t t, const IEcu& e) { d.addLoad(t, m_load.load(e)); });
     if (m_lambda && m_lambda->update(proxy) == TR_SUCCESS)
-        samples.feed(
-            [this](DieselConsumptionData& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
+        samples.feedLambda(*m_lambda, [this](DieselConsumptionData& d, uint32_t t, const IEcu& e) {
+            d.addLambda(t, m_lambda->lambda(e));
+        });
     return maf == TR_SUCCESS && speed == TR_SUCCESS && load == TR_SUCCESS ? TR_SUCCESS : TR_FAILURE;
 }
 
@@ -103,8 +108,18 @@ int DieselConsumption::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector
     std::vector<PowertrainParameter*> members = {&m_airFlow, &m_speed, &m_load};
     if (m_lambda)
         members.push_back(m_lambda.get());
-    const int used = DecodeCombined(members, ecu, payload);
+    bool complete = false;
+    const int used = DecodeCombined(members, ecu, payload, &complete);
     if (used < 0)
+        return -1;
+    // Only an ECU that offers every PID answers in part; another one (such
+    // as a gearbox with the vehicle speed alone) simply has no consumption.
+    if (!complete && isValid(*ecu)) {
+        // Part of the inputs is no consumption (and never a 0).
+        m_partial = true;
+        return -1;
+    }
+    if (!complete)
         return -1;
     const double lambda = m_lambda ? m_lambda->lambda(*ecu) : 1.0;
     m_results[ecu->id()] = DieselConsumptionData::formula(
@@ -130,6 +145,8 @@ std::vector<std::shared_ptr<SensorInfo const>> DieselConsumption::sensorInfo(IEc
 
 std::vector<std::shared_ptr<SensorValue>> DieselConsumption::values(IEcu const& ecu, UnitSystem unitSystem)
 {
+    if (FindEcuValue(m_results, ecu) == nullptr && !HasSampleValue(sData, sLock, ecu))
+        return {};
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), consumption(ecu, unitSystem), 1)};
 }
 

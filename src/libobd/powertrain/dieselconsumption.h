@@ -62,6 +62,8 @@ private:
     std::shared_ptr<SensorInfo> m_sensorInfo;
     double m_correctionFactor = 1.0;
     std::map<unsigned, double> m_results;
+    // An ECU answered the combined request only in part.
+    bool m_partial = false;
 };
 
 } // namespace obd

@@ -25,6 +25,8 @@ public:
     void compute();
     // Mean of the history; 0 when it is empty.
     double average() const;
+    // Whether a consumption was computed yet.
+    bool hasValue() const { return !m_history.empty(); }
     void clear();
 
     const std::vector<double>& history() const { return m_history; }

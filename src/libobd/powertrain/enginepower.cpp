@@ -33,7 +33,7 @@ TransactionResult EnginePower::update(const std::shared_ptr<IObdProxy>& proxy)
     samples.prepare();
     const TransactionResult result = m_speed.update(proxy);
     if (result == TR_SUCCESS)
-        samples.feed([this](EnginePowerData& d, uint32_t t, const IEcu& e) {
+        samples.feed(m_speed, [this](EnginePowerData& d, uint32_t t, const IEcu& e) {
             d.setSpeed(t, m_speed.speed(e, UNIT_SYSTEM_METRIC));
         });
     return result;
@@ -71,6 +71,8 @@ std::vector<std::shared_ptr<SensorInfo const>> EnginePower::sensorInfo(IEcu cons
 
 std::vector<std::shared_ptr<SensorValue>> EnginePower::values(IEcu const& ecu, UnitSystem unitSystem)
 {
+    if (!HasSampleValue(s_data, s_lock, ecu))
+        return {};
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), power(ecu, unitSystem), 0)};
 }
 

@@ -26,6 +26,8 @@ public:
     void removeOldSamples(uint32_t time);
     // Mean power in kW; 0 without samples.
     double average() const;
+    // Whether a power can be estimated yet: it takes two vehicle speeds.
+    bool hasValue() const { return m_previous.time != 0; }
     void clear();
 
     double vehicleWeight() const { return m_vehicleWeight; }

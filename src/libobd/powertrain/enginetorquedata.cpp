@@ -43,7 +43,9 @@ int EngineTorqueData::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::v
 
 std::vector<std::shared_ptr<SensorValue>> EngineTorqueData::values(const IEcu& ecu, UnitSystem)
 {
-    // All five points, also for an ECU that did not answer (then 0).
+    // All five points; none for an ECU that did not answer.
+    if (m_records.find(ecu) == nullptr)
+        return {};
     std::vector<std::shared_ptr<SensorValue>> result;
     for (unsigned i = 0; i < POINTS; ++i)
         result.push_back(

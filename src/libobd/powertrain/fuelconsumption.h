@@ -13,7 +13,8 @@
 namespace obd {
 
 // Fuel consumption (id 240) from the fuel rate a CAN ECU reports (PID 0x5E)
-// over the vehicle speed (PID 0x0D), both in one combined request.
+// over the vehicle speed (PID 0x0D), both in one combined request (or one
+// by one where the adapter or the ECU does not answer that in full).
 class OBD_EXPORT FuelConsumption : public PowertrainParameter {
 public:
     explicit FuelConsumption(IEcu const& ecu);
@@ -22,6 +23,9 @@ public:
     // A CAN ECU that offers PIDs 0x0D and 0x5E.
     static bool isValid(IEcu const& ecu);
 
+    // One combined request, or the two PIDs one by one where combined
+    // requests are not answered in full.
+    TransactionResult update(const std::shared_ptr<IObdProxy>& proxy) override;
     std::vector<uint8_t> getRequestData() const override;
     ParameterIdentifier::Id pid() override;
     std::string description() override;
@@ -40,7 +44,11 @@ private:
     EngineFuelRate m_fuelRate;
     VehicleSpeed m_speed;
     std::shared_ptr<SensorInfo> m_sensorInfo;
+    TransactionResult oneByOne(const std::shared_ptr<IObdProxy>& proxy);
+    void compute(const IEcu& ecu);
+
     std::map<unsigned, double> m_results;
+    bool m_partial = false;
 };
 
 } // namespace obd

@@ -1,6 +1,7 @@
 #include "fuelconsumptionfactory.h"
 
 #include "boostpressure.h"
+#include "computedsupport.h"
 #include "dieselconsumption.h"
 #include "enginepower.h"
 #include "fuelconsumption.h"
@@ -44,6 +45,7 @@ std::shared_ptr<PowertrainParameter> FuelConsumptionFactory(const std::shared_pt
 
 void ResetComputedParameters()
 {
+    AllowCombinedRequests();
     BoostPressure::reset();
     EnginePower::reset();
     Torque::reset();

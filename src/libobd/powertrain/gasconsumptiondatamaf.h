@@ -22,6 +22,8 @@ public:
     void addSpeed(uint32_t time, unsigned kmh);
     void compute();
     double average() const;
+    // Whether a consumption was computed yet.
+    bool hasValue() const { return !m_history.empty(); }
     void clear();
 
     const std::vector<double>& history() const { return m_history; }

@@ -29,6 +29,8 @@ public:
     void addRpm(uint32_t time, unsigned rpm);
     void compute();
     double average() const;
+    // Whether a consumption was computed yet.
+    bool hasValue() const { return !m_history.empty(); }
     void clear();
 
     double volumetricEfficiency() const { return m_volumetricEfficiency; }

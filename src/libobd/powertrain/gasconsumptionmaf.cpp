@@ -41,8 +41,11 @@ void GasConsumptionMaf::setCorrectionFactor(double factor)
 TransactionResult GasConsumptionMaf::update(const std::shared_ptr<IObdProxy>& proxy)
 {
     const std::shared_ptr<IEcu> first = proxy->firstEcu();
-    if (first && IsCanEcu(*first))
-        return RunCombinedRequest(*this, proxy, ObdParameter::timeout());
+    if (first && IsCanEcu(*first)) {
+        m_partial = false;
+        return RunCombinedOrOneByOne(*this, proxy, ObdParameter::timeout(), m_partial,
+                                     [this, &proxy] { return sample(proxy); });
+    }
     return sample(proxy);
 }
 
@@ -52,15 +55,16 @@ TransactionResult GasConsumptionMaf::sample(const std::shared_ptr<IObdProxy>& pr
     samples.prepare();
     const TransactionResult maf = m_airFlow.update(proxy);
     if (maf == TR_SUCCESS)
-        samples.feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
+        samples.feed(m_airFlow, [this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
             d.addMaf(t, m_airFlow.airFlowRate(e, UNIT_SYSTEM_METRIC));
         });
     if (m_lambda && m_lambda->update(proxy) == TR_SUCCESS)
-        samples.feed(
-            [this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
+        samples.feedLambda(*m_lambda, [this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
+            d.addLambda(t, m_lambda->lambda(e));
+        });
     const TransactionResult speed = m_speed.update(proxy);
     if (speed == TR_SUCCESS)
-        samples.feed([this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
+        samples.feed(m_speed, [this](GasConsumptionDataMaf& d, uint32_t t, const IEcu& e) {
             d.addSpeed(t, m_speed.speed(e, UNIT_SYSTEM_METRIC));
         });
     return maf == TR_SUCCESS && speed == TR_SUCCESS ? TR_SUCCESS : TR_FAILURE;
@@ -97,8 +101,18 @@ int GasConsumptionMaf::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector
     std::vector<PowertrainParameter*> members = {&m_speed, &m_airFlow};
     if (m_lambda)
         members.push_back(m_lambda.get());
-    const int used = DecodeCombined(members, ecu, payload);
+    bool complete = false;
+    const int used = DecodeCombined(members, ecu, payload, &complete);
     if (used < 0)
+        return -1;
+    // Only an ECU that offers every PID answers in part; another one (such
+    // as a gearbox with the vehicle speed alone) simply has no consumption.
+    if (!complete && isValid(*ecu)) {
+        // Part of the inputs is no consumption (and never a 0).
+        m_partial = true;
+        return -1;
+    }
+    if (!complete)
         return -1;
     const double lambda = m_lambda ? m_lambda->lambda(*ecu) : 1.0;
     m_results[ecu->id()] = GasConsumptionDataMaf::formula(
@@ -124,6 +138,8 @@ std::vector<std::shared_ptr<SensorInfo const>> GasConsumptionMaf::sensorInfo(IEc
 
 std::vector<std::shared_ptr<SensorValue>> GasConsumptionMaf::values(IEcu const& ecu, UnitSystem unitSystem)
 {
+    if (FindEcuValue(m_results, ecu) == nullptr && !HasSampleValue(sData, sLock, ecu))
+        return {};
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), consumption(ecu, unitSystem), 1)};
 }
 

@@ -68,25 +68,27 @@ TransactionResult GasConsumptionMap::update(const std::shared_ptr<IObdProxy>& pr
     m_settingsChanged = false;
     const TransactionResult pressure = m_pressure.update(proxy);
     if (pressure == TR_SUCCESS)
-        samples.feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
+        samples.feed(m_pressure, [this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
             d.addPressure(t, m_pressure.pressure(e, UNIT_SYSTEM_METRIC));
         });
     const TransactionResult temperature = m_temperature.update(proxy);
     if (temperature == TR_SUCCESS)
-        samples.feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
+        samples.feed(m_temperature, [this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
             d.addTemperature(t, m_temperature.temperature(e, UNIT_SYSTEM_METRIC));
         });
     if (m_lambda && m_lambda->update(proxy) == TR_SUCCESS)
-        samples.feed(
-            [this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) { d.addLambda(t, m_lambda->lambda(e)); });
+        samples.feedLambda(*m_lambda, [this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
+            d.addLambda(t, m_lambda->lambda(e));
+        });
     const TransactionResult speed = m_speed.update(proxy);
     if (speed == TR_SUCCESS)
-        samples.feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
+        samples.feed(m_speed, [this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) {
             d.addSpeed(t, m_speed.speed(e, UNIT_SYSTEM_METRIC));
         });
     const TransactionResult rpm = m_rpm.update(proxy);
     if (rpm == TR_SUCCESS)
-        samples.feed([this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) { d.addRpm(t, m_rpm.engineRpm(e)); });
+        samples.feed(m_rpm,
+                     [this](GasConsumptionDataMap& d, uint32_t t, const IEcu& e) { d.addRpm(t, m_rpm.engineRpm(e)); });
     const bool ok = pressure == TR_SUCCESS && temperature == TR_SUCCESS && speed == TR_SUCCESS && rpm == TR_SUCCESS;
     return ok ? TR_SUCCESS : TR_FAILURE;
 }
@@ -136,6 +138,8 @@ std::vector<std::shared_ptr<SensorInfo const>> GasConsumptionMap::sensorInfo(IEc
 
 std::vector<std::shared_ptr<SensorValue>> GasConsumptionMap::values(IEcu const& ecu, UnitSystem unitSystem)
 {
+    if (!HasSampleValue(sData, sLock, ecu))
+        return {};
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), consumption(ecu, unitSystem), 1)};
 }
 

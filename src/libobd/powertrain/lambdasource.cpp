@@ -91,6 +91,12 @@ std::vector<std::shared_ptr<SensorValue>> LambdaSource::values(IEcu const&, Unit
     return {};
 }
 
+bool LambdaSource::answered(IEcu const& ecu)
+{
+    PowertrainParameter* source = member();
+    return source && !source->values(ecu, UNIT_SYSTEM_METRIC).empty();
+}
+
 double LambdaSource::lambda(IEcu const& ecu) const
 {
     if (m_commandedFar)

@@ -34,6 +34,8 @@ public:
 
     // The ratio last decoded for the ECU; 0 before an answer or without a source.
     double lambda(IEcu const& ecu) const;
+    // Whether the ECU answered the source PID in the last update.
+    bool answered(IEcu const& ecu);
 
 protected:
     int fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload) override;

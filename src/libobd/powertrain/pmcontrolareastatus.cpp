@@ -45,6 +45,8 @@ int PmControlAreaStatus::fromPayload(const std::shared_ptr<IEcu>& ecu, const std
 
 std::vector<std::shared_ptr<SensorValue>> PmControlAreaStatus::values(const IEcu& ecu, UnitSystem)
 {
+    if (FindEcuValue(m_status, ecu) == nullptr)
+        return {}; // this ECU did not answer
     return {std::make_shared<TextualSensorValue>(Pid2Uid(PID), statusText(status(ecu)))};
 }
 

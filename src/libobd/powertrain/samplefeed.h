@@ -14,6 +14,7 @@
 #include "iecu.h"
 #include "iobdproxy.h"
 #include "libobd.h"
+#include "powertrainparameter.h"
 
 namespace obd {
 
@@ -43,6 +44,16 @@ double ReadSampleSet(const std::map<unsigned, std::shared_ptr<Data>>& sets, std:
     std::lock_guard guard(lock);
     auto it = sets.find(ecu.id());
     return it == sets.end() ? 0.0 : read(*it->second);
+}
+
+// Under `lock`: whether the ECU's sample set holds a computed value; an ECU
+// that never answered has none (and shows none, rather than a 0).
+template <typename Data>
+bool HasSampleValue(const std::map<unsigned, std::shared_ptr<Data>>& sets, std::mutex& lock, const IEcu& ecu)
+{
+    std::lock_guard guard(lock);
+    auto it = sets.find(ecu.id());
+    return it != sets.end() && it->second->hasValue();
 }
 
 // The ECUs of the proxy's list, in list order, for which `accept` holds.
@@ -92,6 +103,46 @@ public:
     {
         const uint32_t tick = GetTickMs();
         forEach([&](Data& set, const IEcu& ecu) { add(set, tick, ecu); });
+    }
+
+    // As forEach, for the ECUs for which answered(ecu) holds (asked before
+    // the lock is taken).
+    template <typename Answered, typename Visit>
+    void forEachWhere(const Answered& answered, const Visit& visit) const
+    {
+        std::vector<std::shared_ptr<IEcu>> chosen;
+        for (const auto& ecu : m_ecus) {
+            if (answered(*ecu))
+                chosen.push_back(ecu);
+        }
+        std::lock_guard guard(m_lock);
+        for (const auto& ecu : chosen)
+            visit(SampleSetOf(m_sets, ecu->id(), m_make), *ecu);
+    }
+
+    // As forEach, for the ECUs that answered the member's request only: a
+    // sample is never made of an answer that did not come.
+    template <typename Visit>
+    void forEachAnswered(PowertrainParameter& member, const Visit& visit) const
+    {
+        forEachWhere([&member](const IEcu& ecu) { return !member.values(ecu, UNIT_SYSTEM_METRIC).empty(); }, visit);
+    }
+
+    // As feed, for the ECUs that answered the member's request only.
+    template <typename Add>
+    void feed(PowertrainParameter& member, const Add& add) const
+    {
+        const uint32_t tick = GetTickMs();
+        forEachAnswered(member, [&](Data& set, const IEcu& ecu) { add(set, tick, ecu); });
+    }
+
+    // As feed, for the ECUs that answered the lambda source.
+    template <typename Source, typename Add>
+    void feedLambda(Source& source, const Add& add) const
+    {
+        const uint32_t tick = GetTickMs();
+        forEachWhere([&source](const IEcu& ecu) { return source.answered(ecu); },
+                     [&](Data& set, const IEcu& ecu) { add(set, tick, ecu); });
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "throttleposition.h"
 
+#include "findecuvalue.h"
+
 namespace obd {
 
 namespace {
@@ -42,6 +44,8 @@ int ThrottlePosition::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::v
 
 std::vector<std::shared_ptr<SensorValue>> ThrottlePosition::values(const IEcu& ecu, UnitSystem)
 {
+    if (FindEcuValue(m_values, ecu) == nullptr)
+        return {}; // this ECU did not answer
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID), position(ecu), 1)};
 }
 

@@ -1,5 +1,7 @@
 #include "timingadvance.h"
 
+#include "findecuvalue.h"
+
 namespace obd {
 
 namespace {
@@ -42,6 +44,8 @@ int TimingAdvance::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vect
 
 std::vector<std::shared_ptr<SensorValue>> TimingAdvance::values(const IEcu& ecu, UnitSystem)
 {
+    if (FindEcuValue(m_values, ecu) == nullptr)
+        return {}; // this ECU did not answer
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID), advance(ecu), 1)};
 }
 

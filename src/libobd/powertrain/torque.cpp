@@ -33,15 +33,17 @@ TransactionResult Torque::update(const std::shared_ptr<IObdProxy>& proxy)
     samples.prepare();
     const TransactionResult rpmResult = m_rpm.update(proxy);
     if (rpmResult == TR_SUCCESS)
-        samples.feed([this](TorqueData& d, uint32_t t, const IEcu& e) { d.addRpm(t, m_rpm.engineRpm(e)); });
+        samples.feed(m_rpm, [this](TorqueData& d, uint32_t t, const IEcu& e) { d.addRpm(t, m_rpm.engineRpm(e)); });
     const TransactionResult powerResult = m_power.update(proxy);
     if (powerResult == TR_SUCCESS) {
         const uint32_t tick = GetTickMs();
         // The powers are read before this class's lock is taken, so the two
         // class-wide locks are never held together.
         std::vector<std::pair<unsigned, double>> powers;
-        for (const auto& ecu : samples.ecus())
-            powers.emplace_back(ecu->id(), m_power.power(*ecu, UNIT_SYSTEM_METRIC));
+        for (const auto& ecu : samples.ecus()) {
+            if (!m_power.values(*ecu, UNIT_SYSTEM_METRIC).empty())
+                powers.emplace_back(ecu->id(), m_power.power(*ecu, UNIT_SYSTEM_METRIC));
+        }
         std::lock_guard lock(s_lock);
         for (const auto& [id, kW] : powers)
             SampleSetOf(s_data, id, MakeSampleSet<TorqueData>()).addPower(tick, kW);
@@ -86,6 +88,8 @@ std::vector<std::shared_ptr<SensorInfo const>> Torque::sensorInfo(IEcu const&)
 
 std::vector<std::shared_ptr<SensorValue>> Torque::values(IEcu const& ecu, UnitSystem unitSystem)
 {
+    if (!HasSampleValue(s_data, s_lock, ecu))
+        return {};
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), torque(ecu, unitSystem), 0)};
 }
 

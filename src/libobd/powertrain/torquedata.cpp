@@ -27,6 +27,7 @@ void TorqueData::calculate()
                      m_olderPower.value;
     const double n = m_rpm.value;
     m_torque = n > 0 ? p * 1000.0 / (n / 60.0 * 6.283185307179586) : 0.0;
+    m_computed = true;
 }
 
 void TorqueData::clear()

@@ -20,6 +20,8 @@ public:
     void calculate();
     // Newton metres.
     double torque() const { return m_torque; }
+    // Whether a torque was computed yet.
+    bool hasValue() const { return m_computed; }
     void clear();
 
 private:
@@ -28,6 +30,7 @@ private:
     TimedSample m_rpm;
     TimedSample m_olderRpm;
     double m_torque = 0.0;
+    bool m_computed = false;
 };
 
 } // namespace obd

@@ -1,5 +1,7 @@
 #include "vaporpressure.h"
 
+#include "findecuvalue.h"
+
 namespace obd {
 
 namespace {
@@ -45,6 +47,8 @@ int VaporPressure::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vect
 
 std::vector<std::shared_ptr<SensorValue>> VaporPressure::values(const IEcu& ecu, UnitSystem unitSystem)
 {
+    if (FindEcuValue(m_values, ecu) == nullptr)
+        return {}; // this ECU did not answer
     const int precision = unitSystem == UNIT_SYSTEM_IMPERIAL ? 3 : 1;
     return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID), pressure(ecu, unitSystem), precision)};
 }

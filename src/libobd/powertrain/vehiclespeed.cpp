@@ -1,5 +1,6 @@
 #include "vehiclespeed.h"
 
+#include "findecuvalue.h"
 
 namespace obd {
 
@@ -43,6 +44,8 @@ int VehicleSpeed::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vecto
 
 std::vector<std::shared_ptr<SensorValue>> VehicleSpeed::values(const IEcu& ecu, UnitSystem unitSystem)
 {
+    if (FindEcuValue(m_values, ecu) == nullptr)
+        return {}; // this ECU did not answer
     return {ConcreateNumericSensorValue<unsigned int>::buildObject(Pid2Uid(PID), speed(ecu, unitSystem), 0)};
 }
 

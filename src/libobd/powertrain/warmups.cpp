@@ -1,5 +1,7 @@
 #include "warmups.h"
 
+#include "findecuvalue.h"
+
 #include "byteconversion.h"
 
 namespace obd {
@@ -44,6 +46,8 @@ int WarmUps::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uin
 
 std::vector<std::shared_ptr<SensorValue>> WarmUps::values(const IEcu& ecu, UnitSystem)
 {
+    if (FindEcuValue(m_values, ecu) == nullptr)
+        return {}; // this ECU did not answer
     return {std::make_shared<TextualSensorValue>(Pid2Uid(PID), NumberToString(static_cast<int>(count(ecu))))};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "answerprobe.h"
 #include "fetcher.h"
 #include "monitorstatus.h"
 #include "monitorstatusthiscycle.h"
@@ -22,6 +23,13 @@ constexpr ServiceGuard guarded("DiagnosticsService");
 bool announcesSupportOnly(uint8_t id)
 {
     return (id & 0x1F) == 0;
+}
+
+void setOk(bool* ok, bool value)
+{
+    if (ok != nullptr) {
+        *ok = value;
+    }
 }
 
 template <typename T>
@@ -93,20 +101,23 @@ std::shared_ptr<IEcu> DiagnosticsService::connectedEcu()
 
 // ---------------------------------------------------------------------------
 
-std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::fetchReadinessMonitorsSinceReset()
+std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::fetchReadinessMonitorsSinceReset(bool* ok)
 {
+    setOk(ok, false);
     return guarded("fetchReadinessMonitorsSinceReset", std::vector<std::shared_ptr<ReadinessMonitorDataModel>>{},
-                   [this] { return sinceReset(); });
+                   [this, ok] { return sinceReset(ok); });
 }
 
-std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::sinceReset()
+std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::sinceReset(bool* ok)
 {
     auto ecu = connectedEcu();
     if (!ecu) {
         return {};
     }
-    auto status = std::make_shared<MonitorStatus>(*ecu);
-    if (!fetch(status)) {
+    auto status = std::make_shared<AnswerProbe<MonitorStatus>>(*ecu);
+    // Another ECU's answer makes the fetch succeed; this ECU's monitors are
+    // read only from its own.
+    if (!fetch(status) || !status->answered(*ecu)) {
         return {};
     }
     const std::vector<ReadinessMonitorTest> tests = readinessTests(status->getIgnitionType(*ecu));
@@ -135,23 +146,30 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::sinc
         }
         result.push_back(std::make_shared<ReadinessMonitorDataModel>(test, state));
     }
+    setOk(ok, true);
     return result;
 }
 
-std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::fetchReadinessMonitorsThisCycle()
+std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::fetchReadinessMonitorsThisCycle(bool* ok)
 {
+    setOk(ok, false);
     return guarded("fetchReadinessMonitorsThisCycle", std::vector<std::shared_ptr<ReadinessMonitorDataModel>>{},
-                   [this] { return thisCycle(); });
+                   [this, ok] { return thisCycle(ok); });
 }
 
-std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::thisCycle()
+std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::thisCycle(bool* ok)
 {
     auto ecu = connectedEcu();
-    if (!ecu || !ecu->isSupported(OBD_MODE_CURRENT_DATA, 0x41, 0)) {
+    if (!ecu) {
         return {};
     }
-    auto status = std::make_shared<MonitorStatusThisCycle>(*ecu);
-    if (!fetch(status)) {
+    if (!ecu->isSupported(OBD_MODE_CURRENT_DATA, 0x41, 0)) {
+        // An ECU without the PID has no monitors of this cycle: read, empty.
+        setOk(ok, true);
+        return {};
+    }
+    auto status = std::make_shared<AnswerProbe<MonitorStatusThisCycle>>(*ecu);
+    if (!fetch(status) || !status->answered(*ecu)) {
         return {};
     }
     // Only the list that this very ECU object reported counts: a list of
@@ -175,6 +193,7 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::this
         }
         result.push_back(std::make_shared<ReadinessMonitorDataModel>(test, state));
     }
+    setOk(ok, true);
     return result;
 }
 

@@ -17,8 +17,10 @@ public:
                        std::shared_ptr<IConnectionService> connectionService);
     ~DiagnosticsService() override;
 
-    std::vector<std::shared_ptr<ReadinessMonitorDataModel>> fetchReadinessMonitorsSinceReset() override;
-    std::vector<std::shared_ptr<ReadinessMonitorDataModel>> fetchReadinessMonitorsThisCycle() override;
+    std::vector<std::shared_ptr<ReadinessMonitorDataModel>>
+    fetchReadinessMonitorsSinceReset(bool* ok = nullptr) override;
+    std::vector<std::shared_ptr<ReadinessMonitorDataModel>>
+    fetchReadinessMonitorsThisCycle(bool* ok = nullptr) override;
     std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> fetchDiagnosticMonitors() override;
     std::vector<std::shared_ptr<PerformanceCounterDataModel>> fetchPerformanceCounters() override;
     std::vector<OxygenSensorLocation> fetchOxygenSensorLocations() override;
@@ -38,8 +40,8 @@ private:
     // The ECU whose monitors are current on an open connection; empty otherwise.
     std::shared_ptr<IEcu> connectedEcu();
 
-    std::vector<std::shared_ptr<ReadinessMonitorDataModel>> sinceReset();
-    std::vector<std::shared_ptr<ReadinessMonitorDataModel>> thisCycle();
+    std::vector<std::shared_ptr<ReadinessMonitorDataModel>> sinceReset(bool* ok);
+    std::vector<std::shared_ptr<ReadinessMonitorDataModel>> thisCycle(bool* ok);
     std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> diagnosticMonitors();
     std::vector<std::shared_ptr<PerformanceCounterDataModel>> performanceCounters();
     std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>> oxygenSensorMonitors(OxygenSensorLocation location);

@@ -149,7 +149,9 @@ bool Ecu::detectIgnitionType()
         if (status.update(m_proxy) != TR_SUCCESS) {
             return false;
         }
-        m_ignitionType = status.getIgnitionType(*this);
+        const IgnitionType type = status.getIgnitionType(*this);
+        std::lock_guard lock(m_lock);
+        m_ignitionType = type;
     }
     return true;
 }
@@ -161,10 +163,10 @@ void Ecu::addFuelConsumptionParameter()
     const bool fuelRate = FuelConsumption::isValid(*this);
     if (fuelRate) {
         source = "Fuel rate consumption";
-    } else if (m_ignitionType == IGNITION_COMPRESSION) {
+    } else if (ignitionType() == IGNITION_COMPRESSION) {
         if (DieselConsumption::isValid(*this))
             source = "Diesel consumption";
-    } else if (m_ignitionType == IGNITION_SPARK) {
+    } else if (ignitionType() == IGNITION_SPARK) {
         if (GasConsumptionMaf::isValid(*this))
             source = "Gas (maf) consumption";
         else if (GasConsumptionMap::isValid(*this))
@@ -196,9 +198,12 @@ bool Ecu::detectStandard()
     if (!isSupported(OBD_MODE_CURRENT_DATA, 0x1C, 0) || standard.update(m_proxy) != TR_SUCCESS) {
         return false;
     }
-    m_standard = static_cast<ObdStandard>(standard.standard(*this));
+    const auto code = static_cast<ObdStandard>(standard.standard(*this));
     const auto values = standard.values(*this, UNIT_SYSTEM_METRIC);
-    m_standardDescription = values.empty() || !values.front() ? std::string() : values.front()->textualValue();
+    const std::string text = values.empty() || !values.front() ? std::string() : values.front()->textualValue();
+    std::lock_guard lock(m_lock);
+    m_standard = code;
+    m_standardDescription = text;
     return true;
 }
 
@@ -225,7 +230,10 @@ bool Ecu::updateEcuOxygenSensorLocations(OxygenSensorsPresent& sensors)
         return false;
     }
     // An ECU that reported nothing keeps the locations it had.
-    sensors.locations(*this, m_oxygenSensorLocations);
+    std::vector<OxygenSensorLocation> locations = oxygenSensorLocations();
+    sensors.locations(*this, locations);
+    std::lock_guard lock(m_lock);
+    m_oxygenSensorLocations = std::move(locations);
     return true;
 }
 
@@ -240,6 +248,7 @@ bool Ecu::areAllPresentFor1D() const
 {
     static constexpr OxygenSensorLocation FOUR_BANKS[] = {OSL_B1S1, OSL_B1S2, OSL_B2S1, OSL_B2S2,
                                                           OSL_B3S1, OSL_B3S2, OSL_B4S1, OSL_B4S2};
+    std::lock_guard lock(m_lock);
     return std::all_of(std::begin(FOUR_BANKS), std::end(FOUR_BANKS), [this](OxygenSensorLocation location) {
         return std::find(m_oxygenSensorLocations.begin(), m_oxygenSensorLocations.end(), location)
                != m_oxygenSensorLocations.end();
@@ -252,7 +261,7 @@ bool Ecu::detectMode05Configuration()
     if (IsCanTransport(m_transportProtocol)) {
         return true;
     }
-    const std::vector<OxygenSensorLocation> locations = m_oxygenSensorLocations;
+    const std::vector<OxygenSensorLocation> locations = oxygenSensorLocations();
     for (OxygenSensorLocation location : locations) {
         guarded("service 05 sensor", [this, location] { return detectTestIdentifiers(location); });
     }
@@ -274,9 +283,7 @@ bool Ecu::detectTestIdentifiers(OxygenSensorLocation location)
         const std::vector<uint8_t> offsets = first.getOids(*this);
         if (offsets.empty()) {
             // ECUs that do not report their test ids get the common ten.
-            for (uint8_t tid = 0x01; tid <= 0x0A; ++tid) {
-                addSupportedTid(location, tid);
-            }
+            addSupportedTids(location, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A});
         } else {
             for (uint8_t offset : offsets) {
                 seen[offset] = true;
@@ -291,10 +298,12 @@ bool Ecu::detectTestIdentifiers(OxygenSensorLocation location)
             LOG_FATAL << "Failed to get supported 05 TIDs 0x" << std::hex << block + 1 << " - 0x" << block + BLOCK_SIZE;
             break;
         }
+        std::vector<uint8_t> testIds;
         for (uint8_t offset : query.getOids(*this)) {
-            addSupportedTid(location, static_cast<uint8_t>(block + offset));
+            testIds.push_back(static_cast<uint8_t>(block + offset));
             seen[static_cast<uint8_t>(block + offset)] = true;
         }
+        addSupportedTids(location, testIds);
     }
     return result;
 }
@@ -310,79 +319,86 @@ bool Ecu::detectEcuName(unsigned index)
         if (query.update(m_proxy) != TR_SUCCESS) {
             return false;
         }
-        m_name = query.ecuAcronym(*this);
-        m_description = query.fullDescription(*this);
-        if (m_description.empty()) {
-            m_description = query.description(*this);
+        const std::string name = query.ecuAcronym(*this);
+        std::string description = query.fullDescription(*this);
+        if (description.empty()) {
+            description = query.description(*this);
         }
+        std::lock_guard lock(m_lock);
+        m_name = name;
+        m_description = description;
         return true;
     });
     if (named) {
         return true;
     }
-    m_name = "ECU#" + std::to_string(index + 1);
     std::ostringstream description;
     description << "Control Module 0x" << std::hex << std::uppercase << m_id;
+    std::lock_guard lock(m_lock);
+    m_name = "ECU#" + std::to_string(index + 1);
     m_description = description.str();
     return false;
 }
 
 // Supported ids
 
-std::shared_ptr<Ecu::IdList> Ecu::getOids(ObdMode mode, uint8_t frame) const
+Ecu::IdListPtr* Ecu::oidSlot(ObdMode mode)
 {
     switch (mode) {
     case OBD_MODE_CURRENT_DATA:
-        return m_service01Ids;
+        return &m_service01Ids;
     case OBD_MODE_MONITOR_TESTS:
-        return m_service06Ids;
+        return &m_service06Ids;
     case OBD_MODE_CONTROL:
-        return m_service08Ids;
+        return &m_service08Ids;
     case OBD_MODE_VEHICLE_INFORMATION:
-        return m_service09Ids;
-    case OBD_MODE_FREEZE_FRAME: {
-        auto it = m_service02Ids.find(frame);
-        if (it == m_service02Ids.end()) {
-            LOG_FATAL << "NO Oids for MODE 02 frame " << static_cast<unsigned>(frame);
-            return nullptr;
-        }
-        return it->second;
-    }
+        return &m_service09Ids;
     default:
         return nullptr;
     }
 }
 
-void Ecu::addSupportedId(ObdMode mode, uint8_t id)
+Ecu::IdListPtr Ecu::getOids(ObdMode mode, uint8_t frame) const
 {
-    if (mode == OBD_MODE_FREEZE_FRAME) {
-        auto it = m_service02Ids.find(0);
-        if (it != m_service02Ids.end()) {
-            it->second->push_back(id);
+    {
+        std::lock_guard lock(m_lock);
+        if (mode != OBD_MODE_FREEZE_FRAME) {
+            IdListPtr* slot = const_cast<Ecu*>(this)->oidSlot(mode);
+            return slot ? *slot : nullptr;
         }
-        return;
+        auto it = m_service02Ids.find(frame);
+        if (it != m_service02Ids.end()) {
+            return it->second;
+        }
     }
-    if (auto list = getOids(mode, 0)) {
-        list->push_back(id);
-    }
+    LOG_FATAL << "NO Oids for MODE 02 frame " << static_cast<unsigned>(frame);
+    return nullptr;
 }
 
-void Ecu::addSupportedTid(OxygenSensorLocation location, uint8_t testId)
+void Ecu::addSupportedId(ObdMode mode, uint8_t id)
 {
-    auto& list = m_service05Tids[location];
-    if (!list) {
-        list = std::make_shared<IdList>();
+    std::lock_guard lock(m_lock);
+    IdListPtr* slot = nullptr;
+    if (mode == OBD_MODE_FREEZE_FRAME) {
+        auto it = m_service02Ids.find(0);
+        slot = it == m_service02Ids.end() ? nullptr : &it->second;
+    } else {
+        slot = oidSlot(mode);
     }
-    list->push_back(testId);
+    if (slot && *slot) {
+        auto list = std::make_shared<IdList>(**slot);
+        list->push_back(id);
+        *slot = std::move(list);
+    }
 }
 
 void Ecu::addSupportedTids(OxygenSensorLocation location, const std::vector<uint8_t>& testIds)
 {
-    auto& list = m_service05Tids[location];
-    if (!list) {
-        list = std::make_shared<IdList>();
-    }
+    std::lock_guard lock(m_lock);
+    IdListPtr& slot = m_service05Tids[location];
+    auto list = slot ? std::make_shared<IdList>(*slot) : std::make_shared<IdList>();
     list->insert(list->end(), testIds.begin(), testIds.end());
+    slot = std::move(list);
 }
 
 std::unique_ptr<SupportedOids> Ecu::getOidParameter(ObdMode mode, uint8_t firstId, uint8_t frame) const
@@ -403,15 +419,11 @@ std::unique_ptr<SupportedOids> Ecu::getOidParameter(ObdMode mode, uint8_t firstI
     }
 }
 
-bool Ecu::detectConfiguration(ObdMode mode, uint8_t frame)
+bool Ecu::walkSupportedIds(ObdMode mode, uint8_t frame, IdList& list)
 {
-    const std::shared_ptr<IdList> list = getOids(mode, frame);
-    if (!list) {
-        return false;
-    }
     bool result = false;
     // An int block counter: the ids wrap at one byte, the walk must not.
-    for (int block = 0x00; block <= LAST_BLOCK && contains(*list, block); block += BLOCK_SIZE) {
+    for (int block = 0x00; block <= LAST_BLOCK && contains(list, block); block += BLOCK_SIZE) {
         std::unique_ptr<SupportedOids> query = getOidParameter(mode, static_cast<uint8_t>(block), frame);
         if (!query) {
             continue;
@@ -430,52 +442,93 @@ bool Ecu::detectConfiguration(ObdMode mode, uint8_t frame)
             break;
         }
         for (uint8_t offset : query->getOids(*this)) {
-            list->push_back(static_cast<uint8_t>(block + offset));
+            list.push_back(static_cast<uint8_t>(block + offset));
         }
         result = true;
     }
     return result;
 }
 
-bool Ecu::detectFreezeFrameConfiguration(uint8_t frame)
+bool Ecu::detectConfiguration(ObdMode mode, uint8_t frame)
 {
-    if (m_service02Ids.count(frame) != 0) {
-        return true;
+    const IdListPtr current = getOids(mode, frame);
+    if (!current || mode == OBD_MODE_FREEZE_FRAME) {
+        return false;
     }
-    m_service02Ids[frame] = std::make_shared<IdList>(IdList{0x00});
-    const bool result = detectConfiguration(OBD_MODE_FREEZE_FRAME, frame);
-    if (!result) {
-        LOG_ERROR << "Failed to detect configuration -> remove frame details";
-        m_service02Ids.erase(frame);
+    // The requests run on a copy; what was found is published as one list.
+    IdList list = *current;
+    const bool result = walkSupportedIds(mode, frame, list);
+    std::lock_guard lock(m_lock);
+    if (IdListPtr* slot = oidSlot(mode)) {
+        *slot = std::make_shared<IdList>(std::move(list));
     }
     return result;
 }
 
+bool Ecu::detectFreezeFrameConfiguration(uint8_t frame)
+{
+    unsigned resets = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_service02Ids.count(frame) != 0) {
+            return true;
+        }
+        resets = m_freezeFrameResets;
+    }
+    // No lock across the requests: another caller may detect the same frame
+    // meanwhile (the first list published stays) or reset the lists (then
+    // this list, read before the reset, is not kept).
+    IdList list{0x00};
+    if (!walkSupportedIds(OBD_MODE_FREEZE_FRAME, frame, list)) {
+        LOG_ERROR << "Failed to detect configuration -> remove frame details";
+        return false;
+    }
+    std::lock_guard lock(m_lock);
+    if (resets == m_freezeFrameResets) {
+        IdListPtr& slot = m_service02Ids[frame];
+        if (!slot) {
+            slot = std::make_shared<IdList>(std::move(list));
+        }
+    }
+    return true;
+}
+
 void Ecu::resetFreezeFrameConfiguration()
 {
-    m_service02Ids.clear();
+    std::map<uint8_t, IdListPtr> dropped;
+    std::lock_guard lock(m_lock);
+    dropped.swap(m_service02Ids);
+    ++m_freezeFrameResets;
 }
 
 std::vector<uint8_t> Ecu::supportedIds(ObdMode mode, uint8_t frame)
 {
-    const std::shared_ptr<IdList> list = getOids(mode, frame);
+    const IdListPtr list = getOids(mode, frame);
     return list ? *list : std::vector<uint8_t>{};
 }
 
 bool Ecu::isSupported(OxygenSensorLocation location, uint8_t testId) const
 {
-    auto it = m_service05Tids.find(location);
-    return it != m_service05Tids.end() && contains(*it->second, testId);
+    IdListPtr list;
+    {
+        std::lock_guard lock(m_lock);
+        auto it = m_service05Tids.find(location);
+        if (it != m_service05Tids.end()) {
+            list = it->second;
+        }
+    }
+    return list && contains(*list, testId);
 }
 
 bool Ecu::isSupported(ObdMode mode, uint8_t id, uint8_t frame) const
 {
-    const std::shared_ptr<IdList> list = getOids(mode, frame);
+    const IdListPtr list = getOids(mode, frame);
     return list && contains(*list, id);
 }
 
 std::vector<uint8_t> Ecu::supportedTids(OxygenSensorLocation location)
 {
+    std::lock_guard lock(m_lock);
     auto it = m_service05Tids.find(location);
     return it == m_service05Tids.end() ? std::vector<uint8_t>{} : *it->second;
 }
@@ -504,21 +557,25 @@ std::string Ecu::transportProtocolDescription()
 
 ObdStandard Ecu::standard()
 {
+    std::lock_guard lock(m_lock);
     return m_standard;
 }
 
 std::string Ecu::standardDescription()
 {
+    std::lock_guard lock(m_lock);
     return m_standardDescription;
 }
 
 std::string Ecu::name()
 {
+    std::lock_guard lock(m_lock);
     return m_name;
 }
 
 std::string Ecu::description()
 {
+    std::lock_guard lock(m_lock);
     return m_description;
 }
 
@@ -535,6 +592,7 @@ OxygenSensorBank Ecu::oxygenSensorBanks()
 
 std::vector<OxygenSensorLocation> Ecu::oxygenSensorLocations()
 {
+    std::lock_guard lock(m_lock);
     return m_oxygenSensorLocations;
 }
 
@@ -565,6 +623,7 @@ double Ecu::airFlowRateMax() const
 
 IgnitionType Ecu::ignitionType()
 {
+    std::lock_guard lock(m_lock);
     return m_ignitionType;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@ class TestEquipmentConfiguration2;
 // One control unit found on the vehicle: its identity, the ids it supports per
 // service (and per freeze frame and oxygen sensor), and the configuration the
 // live-data parameters need to decode its values. Created by the device
-// proxy's discovery, which then runs init() on it. No lock of its own: the
-// fields are written by init() before the connection is reported open and
-// only read afterwards, except the freeze-frame lists.
+// proxy's discovery, which then runs init() on it. The tables that a
+// service may change while another reads them (the supported-id lists, the
+// freeze-frame lists, the oxygen-sensor layout, the name and standard) are
+// guarded by one lock, held only around the table operations and never
+// across a request; callers get copies.
 class OBD_EXPORT Ecu : public IEcu {
 public:
     Ecu(unsigned id, DiagnosticProtocol diagnosticProtocol, TransportProtocol transportProtocol,
@@ -63,13 +66,18 @@ public:
 
 private:
     using IdList = std::vector<uint8_t>;
+    // A published list is never changed: a change publishes a new one.
+    using IdListPtr = std::shared_ptr<const IdList>;
 
     // Supported-id lists.
-    std::shared_ptr<IdList> getOids(ObdMode mode, uint8_t frame) const;
+    IdListPtr getOids(ObdMode mode, uint8_t frame) const;
+    // The list slot of a mode other than 02 (the caller holds the lock).
+    IdListPtr* oidSlot(ObdMode mode);
     void addSupportedId(ObdMode mode, uint8_t id);
-    void addSupportedTid(OxygenSensorLocation location, uint8_t testId);
     void addSupportedTids(OxygenSensorLocation location, const std::vector<uint8_t>& testIds);
     std::unique_ptr<SupportedOids> getOidParameter(ObdMode mode, uint8_t firstId, uint8_t frame) const;
+    // Walks the blocks of a mode and frame, adding what the ECU lists to `list`.
+    bool walkSupportedIds(ObdMode mode, uint8_t frame, IdList& list);
     bool detectConfiguration(ObdMode mode, uint8_t frame);
 
     // Set-up steps.
@@ -92,12 +100,17 @@ private:
     std::string m_transportProtocolDescription;
     DiagnosticProtocol m_diagnosticProtocol;
     std::shared_ptr<IObdProxy> m_proxy;
-    std::shared_ptr<IdList> m_service01Ids;
-    std::map<uint8_t, std::shared_ptr<IdList>> m_service02Ids;
-    std::map<OxygenSensorLocation, std::shared_ptr<IdList>> m_service05Tids;
-    std::shared_ptr<IdList> m_service06Ids;
-    std::shared_ptr<IdList> m_service08Ids;
-    std::shared_ptr<IdList> m_service09Ids;
+    // Guards every field from here to the tester configurations.
+    mutable std::mutex m_lock;
+    IdListPtr m_service01Ids;
+    std::map<uint8_t, IdListPtr> m_service02Ids;
+    // Counts the resets of the freeze-frame lists, so that a detection that
+    // a reset overtook does not bring back its list.
+    unsigned m_freezeFrameResets = 0;
+    std::map<OxygenSensorLocation, IdListPtr> m_service05Tids;
+    IdListPtr m_service06Ids;
+    IdListPtr m_service08Ids;
+    IdListPtr m_service09Ids;
     ObdStandard m_standard = OBD_STANDARD_UNKNOWN;
     std::string m_standardDescription;
     std::string m_name;

@@ -302,8 +302,15 @@ bool ElmScantool::configure()
 
     if (!executeCommonQuery("ATE0", "OK", "Failed to set echo off"))
         return false;
-    if (!executeCommonQuery("ATL0", "OK", "Failed to set linefeed off"))
+    std::string linefeedAnswer;
+    if (!executeCommonQuery("ATL0", "OK", "Failed to set linefeed off", &linefeedAnswer))
         return false;
+    // The answer to the command after ATE0 shows whether the echo went off.
+    std::string echo = upper(linefeedAnswer);
+    echo.erase(std::remove(echo.begin(), echo.end(), ' '), echo.end());
+    m_echoStaysOn = echo.rfind("ATL0", 0) == 0;
+    if (m_echoStaysOn)
+        LOG_ERROR << "Adapter keeps its echo on";
     if (m_versionMajor > 1 || (m_versionMajor == 1 && m_versionMinor >= 3))
         executeCommonQuery("ATS0", "OK", "Failed to set spaces off");
     executeCommonQuery("ATM0", "OK", "Failed to set memory off");
@@ -373,10 +380,13 @@ bool ElmScantool::testConnectivity()
 
 bool ElmScantool::batteryVoltage(float& volts)
 {
-    if (!sendString(isDiamex() ? "AT!10" : "ATRV"))
+    const std::string command = isDiamex() ? "AT!10" : "ATRV";
+    if (!sendString(command))
         return false;
     std::string answer = receiveString(500);
     answer += receiveString(200);
+    // An adapter that kept its echo on repeats the command first.
+    cropWord(command, answer);
     if (answer.empty())
         return false;
 
@@ -574,7 +584,9 @@ bool ElmScantool::queryProtocolNumber()
     trim(command, answer);
     const auto digit = std::find_if(answer.begin(), answer.end(),
                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
-    if (digit == answer.end()) {
+    // Protocol 0 is the automatic search itself ("0", "A0": it settled on
+    // nothing), never a protocol the vehicle speaks.
+    if (digit == answer.end() || *digit == '0') {
         LOG_FATAL << "Failed to query protocol number: " << answer;
         return false;
     }
@@ -660,6 +672,12 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
                                        std::map<unsigned, std::vector<unsigned char>>& responses,
                                        unsigned timeoutMs)
 {
+    // A restart the adapter announced while nothing was asked (a supply dip
+    // during the keep-alive pauses) waits in the pipe: look at it before
+    // the request goes out.
+    std::vector<ByteVector> unasked;
+    m_transport.drain(&unasked);
+    takeUnasked(unasked);
     if (m_adapterReset && m_enabled) {
         if (!restoreAfterReset())
             return TR_FAILURE;
@@ -676,14 +694,66 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
         return m_enabled ? TR_TIMEOUT : TR_FAILURE;
     compactFrames(answer);
 
+    // The echo of the request, on its own first line.
+    const std::string sent(text.begin(), text.end());
+    const auto firstEnd = std::find(answer.begin(), answer.end(), '\n');
+    if (upper(std::string(answer.begin(), firstEnd)) == sent) {
+        answer.erase(answer.begin(), firstEnd == answer.end() ? firstEnd : firstEnd + 1);
+        // Echo off was set up: an echo now means the adapter restarted.
+        if (!m_echoStaysOn)
+            noteRestart("the echo is on again");
+    }
+    if (showsRestart(answer))
+        noteRestart("its banner answered the request");
+
     if (!areHeadersOn()) {
         LOG_ERROR << "Headers must be on!";
         return TR_FAILURE;
     }
     if (answer.empty())
         return TR_FAILURE;
-    return MessageParser::parseResponseMessage(GetTransportProtocol(m_protocol), answer, responses) ? TR_SUCCESS
-                                                                                                  : TR_FAILURE;
+    if (MessageParser::parseResponseMessage(GetTransportProtocol(m_protocol), answer, responses))
+        return TR_SUCCESS;
+    // An answer that begins with the response itself has lost its headers:
+    // the adapter is back at its defaults.
+    std::string response = hexText(static_cast<unsigned>(request.empty() ? 0 : request[0] + 0x40), true);
+    if (request.size() > 1)
+        response += sent.substr(2, 2);
+    const std::string lines(answer.begin(), answer.end());
+    if (lines.rfind(response, 0) == 0 || lines.find("\n" + response) != std::string::npos)
+        noteRestart("the answer has no headers");
+    return TR_FAILURE;
+}
+
+bool ElmScantool::showsRestart(const ByteVector& message) const
+{
+    std::string text = upper(BytesToText(message));
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (contains(text, "LVRESET") || contains(text, "ERR94"))
+        return true;
+    // The banner a restarted chip prints: its identity (one long enough not
+    // to turn up by chance).
+    std::string identity = upper(deviceText());
+    identity.erase(std::remove(identity.begin(), identity.end(), ' '), identity.end());
+    return contains(text, "ELM327") || (identity.size() >= 4 && contains(text, identity));
+}
+
+void ElmScantool::takeUnasked(std::vector<ByteVector>& messages)
+{
+    for (const ByteVector& message : messages) {
+        if (showsRestart(message))
+            noteRestart("it said so unasked");
+    }
+    messages.clear();
+}
+
+void ElmScantool::noteRestart(const char* sign)
+{
+    // Only a set-up that was done can be lost.
+    if (!m_enabled || m_adapterReset)
+        return;
+    LOG_ERROR << "Adapter restarted (" << sign << ")";
+    m_adapterReset = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -693,10 +763,12 @@ bool ElmScantool::sendPayload(const ByteVector& payload)
 {
     if (m_halted)
         return false;
-    if (!m_transport.send(payload)) {
+    std::vector<ByteVector> unasked;
+    if (!m_transport.send(payload, &unasked)) {
         setDisabled();
         return false;
     }
+    takeUnasked(unasked);
     return true;
 }
 
@@ -750,12 +822,14 @@ bool ElmScantool::request(const std::string& command, std::string& answer, unsig
 }
 
 bool ElmScantool::executeCommonQuery(const std::string& command, const std::string& expected,
-                                     const std::string& failure)
+                                     const std::string& failure, std::string* raw)
 {
     if (!sendString(command))
         return false;
     std::string answer = receiveString(500);
     answer += receiveString(200);
+    if (raw)
+        *raw = answer;
     trim(command, answer);
     const bool result = hasResponse(answer, expected);
     if (!result && !failure.empty())

@@ -127,13 +127,21 @@ private:
     bool receivePayload(ByteVector& payload, unsigned timeoutMs, bool keepLineBreaks = false);
     std::string receiveString(unsigned timeoutMs);
     bool request(const std::string& command, std::string& answer, unsigned timeoutMs);
-    bool executeCommonQuery(const std::string& command, const std::string& expected, const std::string& failure);
+    // `answer`, when given, receives the answer as it came (echo included).
+    bool executeCommonQuery(const std::string& command, const std::string& expected, const std::string& failure,
+                            std::string* answer = nullptr);
     void trim(const std::string& command, std::string& answer) const;
     void cropWord(const std::string& word, std::string& text) const;
     void cropBefore(const std::string& word, std::string& text) const;
     bool hasResponse(const std::string& answer, const std::string& expected) const;
     ProxyError checkForErrors(const ByteVector& answer) const;
     bool restoreAfterReset();
+    // Restart signs: "LV RESET", "ERR94" or the identity banner in a message.
+    bool showsRestart(const ByteVector& message) const;
+    // Looks at what the adapter said unasked since the last command; a
+    // restart there means the adapter must be set up again.
+    void takeUnasked(std::vector<ByteVector>& messages);
+    void noteRestart(const char* sign);
 
     // The identity texts are written on the driver's thread and read from
     // other threads through the accessors; this lock guards them.
@@ -154,6 +162,9 @@ private:
     // The adapter announced that it restarted with its defaults ("LV RESET",
     // "ERR94"); the next request sets it up again first.
     bool m_adapterReset = false;
+    // The adapter acknowledged ATE0 but still echoes every command (some
+    // clones do): an echo then says nothing about a restart.
+    bool m_echoStaysOn = false;
     mutable std::mutex m_textLock;
 };
 

@@ -43,16 +43,25 @@ ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
 {
 }
 
-bool ElmTransport::send(const ByteVector& line)
+void ElmTransport::drain(std::vector<ByteVector>* unasked)
+{
+    if (!m_connection)
+        return;
+    ByteVector stale;
+    while (m_connection->receive(stale, 0)) {
+        if (unasked)
+            unasked->push_back(stale);
+    }
+}
+
+bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked)
 {
     if (!m_connection || !m_connection->isValid()) {
         LOG_ERROR << "Invalid connection -> skip";
         return false;
     }
     // A late answer to an earlier command must not be taken for the next one.
-    ByteVector stale;
-    while (m_connection->receive(stale, 0)) {
-    }
+    drain(unasked);
     ByteVector out(line);
     out.push_back(CR);
     m_connection->send(out);

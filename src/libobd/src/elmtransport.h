@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "byteconversion.h"
 #include "idataconnection.h"
@@ -19,9 +20,15 @@ public:
 
     explicit ElmTransport(std::shared_ptr<IDataConnection> connection);
 
-    // Discards whatever arrived unasked, then writes the line and a CR.
+    // Takes whatever arrived unasked (a late answer, or what the adapter
+    // says on its own, such as a restart) out of the pipe, so that it is
+    // never taken for the answer to the next command; hands each message to
+    // `unasked` when given.
+    void drain(std::vector<ByteVector>* unasked = nullptr);
+
+    // Drains the pipe (see drain), then writes the line and a CR.
     // False when the pipe is no longer valid.
-    bool send(const ByteVector& line);
+    bool send(const ByteVector& line, std::vector<ByteVector>* unasked = nullptr);
 
     // Waits up to timeoutMs for one answer and cleans it: NUL, the prompt and
     // '?' are removed; line ends are removed as well, or, with keepLineBreaks,

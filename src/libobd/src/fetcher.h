@@ -17,8 +17,10 @@
 namespace obd {
 
 // Runs one query on the dispatcher's worker and hands its outcome to the
-// fetch that waits for it. A successful request holds the worker for at
-// least PACING_MS, so that requests follow one another no faster than that.
+// fetch that waits for it. Every request, failed or not, holds the worker for
+// at least PACING_MS, so that requests follow one another no faster than that
+// (an adapter that answers each request at once with an error would
+// otherwise be sent hundreds of requests a second).
 template <typename T>
 class FetchTask : public IDispatchable {
 public:
@@ -51,7 +53,7 @@ public:
         // it from here on.
         m_promise->set_value(result);
         const uint32_t took = end - start;
-        if (result == TR_SUCCESS && took < PACING_MS)
+        if (took < PACING_MS)
             SleepMs(PACING_MS - took);
     }
 

@@ -27,11 +27,16 @@ public:
 
     // Readiness since the codes were cleared (PID 0x01), one record per
     // monitor of the engine's kind; also remembers which monitors the ECU
-    // supports, for the next call below.
-    virtual std::vector<std::shared_ptr<ReadinessMonitorDataModel>> fetchReadinessMonitorsSinceReset() = 0;
+    // supports, for the next call below. Nothing when the current ECU did
+    // not answer (another ECU's answer says nothing about it); `ok`, when
+    // given, tells a read from a failure.
+    virtual std::vector<std::shared_ptr<ReadinessMonitorDataModel>>
+    fetchReadinessMonitorsSinceReset(bool* ok = nullptr) = 0;
     // Readiness in this drive cycle (PID 0x41), against the monitors that the
-    // same ECU reported supported in the last call above.
-    virtual std::vector<std::shared_ptr<ReadinessMonitorDataModel>> fetchReadinessMonitorsThisCycle() = 0;
+    // same ECU reported supported in the last call above; as above for an
+    // ECU that did not answer.
+    virtual std::vector<std::shared_ptr<ReadinessMonitorDataModel>>
+    fetchReadinessMonitorsThisCycle(bool* ok = nullptr) = 0;
     // On-board monitor test results (service 06).
     virtual std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> fetchDiagnosticMonitors() = 0;
     // In-use performance counters (service 09, info type 08 or 0B).

@@ -52,6 +52,42 @@ void append(ByteVector& to, const ByteVector& from, std::size_t position, std::s
     to.insert(to.end(), first, first + static_cast<std::ptrdiff_t>(count));
 }
 
+bool isHexDigit(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A line that can be a frame: hex digits only, or the line number of a
+// multi-frame answer without headers ("0:", "1:" ...) and hex digits.
+bool isFrameLine(const ByteVector& text, std::size_t begin, std::size_t end)
+{
+    std::size_t position = begin;
+    while (position < end && isHexDigit(text[position]))
+        ++position;
+    if (position < end && text[position] == ':' && position > begin)
+        ++position;
+    while (position < end && isHexDigit(text[position]))
+        ++position;
+    return position == end;
+}
+
+// The frames of an answer with line breaks, without the adapter's status
+// lines ("SEARCHING...", "BUS INIT: ...OK", "ELM327 v1.5" after a restart
+// ...): read as frames, those would make ECUs that do not exist.
+ByteVector withoutStatusLines(const ByteVector& text)
+{
+    ByteVector frames;
+    frames.reserve(text.size());
+    forEachLine(text, [&](std::size_t begin, std::size_t end) {
+        if (!isFrameLine(text, begin, end))
+            return;
+        frames.insert(frames.end(), text.begin() + static_cast<std::ptrdiff_t>(begin),
+                      text.begin() + static_cast<std::ptrdiff_t>(end));
+        frames.push_back('\n');
+    });
+    return frames;
+}
+
 std::string rawAnswer(TransportProtocol protocol, const ByteVector& text)
 {
     std::ostringstream out;
@@ -68,13 +104,20 @@ bool MessageParser::parseResponseMessage(TransportProtocol protocol, const ByteV
                                          std::map<unsigned, ByteVector>& responses)
 {
     try {
+        ByteVector frames;
+        if (hasSeparator(text)) {
+            frames = withoutStatusLines(text);
+            if (frames.empty())
+                return false;
+        }
+        const ByteVector& input = frames.empty() ? text : frames;
         switch (protocol) {
         case TP_ISO_9141:
         case TP_J1850:
         case TP_KWP2000: {
             Payloads payloads;
-            const bool found = protocol == TP_KWP2000 ? parseKwpMessages(text, payloads)
-                                                      : parseIsoJ1850Messages(text, payloads);
+            const bool found = protocol == TP_KWP2000 ? parseKwpMessages(input, payloads)
+                                                      : parseIsoJ1850Messages(input, payloads);
             if (!found)
                 return false;
             for (auto& [id, payload] : payloads)
@@ -84,7 +127,7 @@ bool MessageParser::parseResponseMessage(TransportProtocol protocol, const ByteV
         case TP_CAN_11BIT:
         case TP_CAN_29BIT: {
             CanResponses messages;
-            if (!parseCanMessages(protocol, text, messages))
+            if (!parseCanMessages(protocol, input, messages))
                 return false;
             // Only complete messages count; true when this answer gave one.
             bool stored = false;

@@ -15,6 +15,9 @@
 //               the frame's data, its check byte included;
 //   KWP2000:    format, target and source bytes, the data length from the
 //               format byte; the check byte is dropped.
+// Lines that are no frame at all (the adapter's status lines such as
+// "SEARCHING...", "BUS INIT: ...OK" or its banner after a restart) are
+// dropped first: read as frames they would make ECUs that do not exist.
 // A line that its framing rejects is logged and skipped; the other lines
 // still count, so a data byte that looks like a header or like padding can
 // neither cut a frame nor lose the frames of later ECUs.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 
@@ -32,6 +34,7 @@ namespace {
 class ConnectedCar {
 public:
     explicit ConnectedCar(const std::string& scenario) : m_engine(elmsim::Scenario::load(scenario)) {}
+    explicit ConnectedCar(const elmsim::Scenario& scenario) : m_engine(scenario) {}
     ~ConnectedCar() { m_manager.closeConnection(); }
 
     bool connect()
@@ -42,6 +45,13 @@ public:
     std::shared_ptr<IObdProxy> proxy() { return m_manager.proxy(); }
     std::shared_ptr<IEcu> ecu() { return m_manager.proxy()->firstEcu(); }
     void advance(uint32_t ms) { m_time.clock().advance(ms); }
+    int sent(const std::string& command) const
+    {
+        int n = 0;
+        for (const std::string& c : m_engine.commandLog())
+            n += c == command ? 1 : 0;
+        return n;
+    }
 
     // A new parameter from the factory for the ECU's own ignition type, one
     // per fetch as the sensor service makes them, updated once.
@@ -85,6 +95,42 @@ TEST(ComputedE2e, PetrolCarByAirFlowOnCan)
     // 5 g/s / (14.7 × 0.745) / 4 km/h × 360, then at 8 km/h.
     EXPECT_NEAR(Metric(*car.fuelFetch(), *car.ecu()), 41.0903, 1e-3);
     EXPECT_NEAR(Metric(*car.fuelFetch(), *car.ecu()), 20.5451, 1e-3);
+}
+
+// Adapters that answer a request for several PIDs "NO DATA" (many clones)
+// or with its first PID only: the consumption comes from the PIDs asked one
+// by one (the combined request is not tried again on this connection), never
+// from part of the answer.
+TEST(ComputedE2e, ConsumptionWhenTheAdapterRefusesCombinedRequests)
+{
+    for (elmsim::MultiPid mode : {elmsim::MultiPid::NoData, elmsim::MultiPid::FirstOnly}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        for (const char* name : {"petrol_can", "diesel_can"}) {
+            SCOPED_TRACE(name);
+            elmsim::Scenario scenario = elmsim::Scenario::load(name);
+            scenario.adapter.multiPid = mode;
+            ConnectedCar car(scenario);
+            ASSERT_TRUE(car.connect());
+            std::string combined;
+            for (int fetch = 0; fetch < 3; ++fetch) {
+                car.advance(200);
+                auto fuel = car.fuelFetch();
+                ASSERT_TRUE(fuel);
+                if (combined.empty()) {
+                    const std::vector<uint8_t> request = fuel->getRequestData();
+                    for (uint8_t byte : request) {
+                        char hex[3];
+                        std::snprintf(hex, sizeof hex, "%02X", byte);
+                        combined += hex;
+                    }
+                }
+                const auto values = fuel->values(*car.ecu(), UNIT_SYSTEM_METRIC);
+                EXPECT_EQ(values.size(), 1u) << "fetch " << fetch;
+            }
+            EXPECT_EQ(car.sent(combined), 1) << combined;
+            EXPECT_GE(car.sent("010D"), 3);
+        }
+    }
 }
 
 TEST(ComputedE2e, PetrolCarBoostPowerTorqueAndBattery)

@@ -21,6 +21,7 @@
 #include "simulator.h"
 #include "transcriptconnection.h"
 #include "virtualclock.h"
+#include "virtualpipe.h"
 
 using namespace obd;
 
@@ -111,6 +112,40 @@ public:
 private:
     elmsim::Simulator m_sim;
     std::shared_ptr<DataBridge> m_bridge;
+    PhaseJournal m_journal;
+    ConnectionManager m_manager;
+};
+
+// The same car behind a real byte pipe in virtual time (virtualpipe.h): the
+// library's waits cost no real time and are measured on the virtual clock.
+class VirtualPipedCar {
+public:
+    explicit VirtualPipedCar(const std::string& scenario) : m_engine(elmsim::Scenario::load(scenario))
+    {
+        m_manager.addPhaseListener(&m_journal);
+    }
+    ~VirtualPipedCar()
+    {
+        m_manager.closeConnection();
+        m_manager.removePhaseListener(&m_journal);
+    }
+
+    // A new byte pipe for each attempt, as the GUI makes one.
+    bool connect(bool restore = false)
+    {
+        m_pipe = std::make_shared<elmtest::VirtualPipe>(m_engine, m_time.clock());
+        return m_manager.openConnection(m_pipe, DLP_AUTOMATIC, restore);
+    }
+
+    ConnectionManager& manager() { return m_manager; }
+    elmsim::Engine& engine() { return m_engine; }
+    std::vector<int> phases() const { return m_journal.phases(); }
+    uint32_t now() { return m_time.clock().tickMs(); }
+
+private:
+    obd::test::ScopedVirtualClock m_time;
+    elmsim::Engine m_engine;
+    std::shared_ptr<elmtest::VirtualPipe> m_pipe;
     PhaseJournal m_journal;
     ConnectionManager m_manager;
 };
@@ -225,22 +260,23 @@ TEST(PipedConnection, ConnectsThroughTheBytePipeAndClosesTheAdapter)
 
 TEST(PipedConnection, LinkLostDuringTheSetUpEndsInACleanFailure)
 {
-    PipedCar car("petrol_can");
+    VirtualPipedCar car("petrol_can");
     // The link drops halfway through the answer to the first service 06 block.
-    car.sim().addFault({"0600", elmsim::FaultKind::Disconnect, 0, 1});
-    const auto start = std::chrono::steady_clock::now();
+    car.engine().addFault({"0600", elmsim::FaultKind::Disconnect, 0, 1});
+    const uint32_t start = car.now();
     EXPECT_FALSE(car.connect());
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(10)) << "no step waits out its time-out on a dead link";
+    // The set-up's own waits before the drop (the second reads of the
+    // acknowledged commands) come to under 3 s of adapter time; a step that
+    // waited out a request's time-out on the dead link would pass 4 s.
+    EXPECT_LT(car.now() - start, 4000u) << "no step waits out its time-out on a dead link";
     EXPECT_EQ(car.phases(), (std::vector<int>{3}));
     EXPECT_FALSE(car.manager().isConnected());
     EXPECT_FALSE(car.manager().proxy()->isEnabled());
-    const std::vector<std::string> commands = car.sim().commands();
+    const std::vector<std::string> commands = car.engine().commandLog();
     EXPECT_EQ(commands.back(), "0600") << "nothing is sent after the link is lost";
 
     // The GUI opens a new transport; the adapter is restored and connects.
     car.manager().closeConnection();
-    car.plugIn();
     ASSERT_TRUE(car.connect(true));
     EXPECT_EQ(car.phases(), (std::vector<int>{3, 0, 3, 4}));
     ExpectCar(SCENARIOS[0], car.manager());

@@ -12,14 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "databridge.h"
+#include "engine.h"
 #include "iconnectionmanager.h"
 #include "iconnectionservice.h"
 #include "idiagnosticsservice.h"
 #include "iobdtorvane.h"
 #include "memorysettings.h"
 #include "scenario.h"
-#include "simulator.h"
+#include "virtualclock.h"
+#include "virtualpipe.h"
 
 using namespace obd;
 
@@ -40,32 +41,29 @@ Statuses statusesOf(const std::vector<std::shared_ptr<ReadinessMonitorDataModel>
 // diagnostics service.
 class Car {
 public:
-    explicit Car(const char* scenario) : m_sim(elmsim::Scenario::load(scenario))
+    explicit Car(const char* scenario) : m_engine(elmsim::Scenario::load(scenario))
     {
         m_facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
         m_connection = ConnectionServiceBuilder::create(m_facade);
         m_service = DiagnosticsServiceBuilder::create(m_facade, m_connection);
-        m_bridge = std::make_shared<DataBridge>();
+        m_bridge = std::make_shared<elmtest::VirtualPipe>(m_engine, m_time.clock());
         m_facade->connectionManager()->attachLoggers(m_bridge);
-        m_sim.attach(m_bridge);
         m_open = m_facade->connectionManager()->openConnection(m_bridge, DLP_AUTOMATIC, false);
     }
-    ~Car()
-    {
-        m_facade->connectionManager()->closeConnection();
-        m_sim.detach();
-    }
+    ~Car() { m_facade->connectionManager()->closeConnection(); }
 
     bool open() const { return m_open && m_connection->isConnected(); }
     IDiagnosticsService& service() { return *m_service; }
     IObdTorvane& facade() { return *m_facade; }
 
 private:
-    elmsim::Simulator m_sim;
+    // The adapter answers in virtual time: its waits cost no real time.
+    obd::test::ScopedVirtualClock m_time;
+    elmsim::Engine m_engine;
     std::shared_ptr<IObdTorvane> m_facade;
     std::shared_ptr<IConnectionService> m_connection;
     std::shared_ptr<IDiagnosticsService> m_service;
-    std::shared_ptr<DataBridge> m_bridge;
+    std::shared_ptr<elmtest::VirtualPipe> m_bridge;
     bool m_open = false;
 };
 

@@ -229,6 +229,55 @@ TEST(ElmScantoolSimulated, ManualSearchWhenTheAdapterFindsNothing)
     }
 }
 
+TEST(ElmScantoolSimulated, AutomaticSearchThatSettlesOnNoNumberGoesOnProtocolByProtocol)
+{
+    // Adapters (and clones) whose search answers 0100 but then report
+    // protocol "0" or "A0": no protocol was identified, so the protocols are
+    // tried one by one; tried directly, the adapter names the car's.
+    for (const char* number : {"A0", "0"}) {
+        for (int protocol : {3, 5, 6}) {
+            SCOPED_TRACE(std::string(number) + " on protocol " + std::to_string(protocol));
+            Bench bench(carJson(std::string(R"({"family": "elm327", "dpnAfterSearch": ")") + number + "\"}",
+                                protocol));
+            ASSERT_TRUE(bench.driver.initialize());
+            const size_t mark = bench.pipe->sent.size();
+            ASSERT_TRUE(bench.driver.detectVehicle(DLP_AUTOMATIC));
+            EXPECT_TRUE(bench.logged(std::string("Failed to query protocol number: ") + number));
+            const Commands sent = bench.sentSince(mark);
+            ASSERT_GE(sent.size(), 5u);
+            EXPECT_EQ(Commands(sent.end() - 5, sent.end()),
+                      (Commands{"ATTP" + std::to_string(protocol), "0100", "ATDPN", "ATDP", "ATH1"}));
+            EXPECT_EQ(bench.driver.getTransportProtocol(), GetTransportProtocol(GetDataLinkProtocol(protocol)));
+            Responses responses;
+            ASSERT_EQ(bench.request({0x01, 0x0C}, responses), TR_SUCCESS);
+            expectRpm(protocol, responses);
+        }
+    }
+}
+
+TEST(ElmScantoolSimulated, EchoThatStaysOnStillConnectsDecodesAndReadsTheVoltage)
+{
+    for (int protocol : {3, 6}) {
+        SCOPED_TRACE(protocol);
+        Bench bench(carJson(R"({"family": "clone", "echoStaysOn": true, "voltage": 13.8})", protocol));
+        ASSERT_TRUE(bench.driver.initialize());
+        EXPECT_TRUE(bench.logged("Adapter keeps its echo on"));
+        ASSERT_TRUE(bench.driver.detectVehicle(DLP_AUTOMATIC));
+        EXPECT_EQ(bench.driver.getTransportProtocol(), GetTransportProtocol(GetDataLinkProtocol(protocol)));
+        const size_t mark = bench.pipe->sent.size();
+        Responses responses;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(bench.request({0x01, 0x0C}, responses), TR_SUCCESS);
+            expectRpm(protocol, responses);
+        }
+        // The echo is no sign of a restart here: the requests go out alone.
+        EXPECT_EQ(bench.sentSince(mark), (Commands{"010C", "010C", "010C"}));
+        float volts = 0;
+        ASSERT_TRUE(bench.driver.batteryVoltage(volts));
+        EXPECT_FLOAT_EQ(volts, 13.8f);
+    }
+}
+
 TEST(ElmScantoolSimulated, NoCarMeansEveryProtocolIsTriedTwice)
 {
     Bench bench(carJson(R"({"family": "elm327"})", 0));

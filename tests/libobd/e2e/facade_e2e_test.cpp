@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "databridge.h"
+#include "engine.h"
 #include "iconnectionmanager.h"
 #include "iconnectionservice.h"
 #include "iobdtorvane.h"
 #include "isensorservice.h"
 #include "memorysettings.h"
 #include "scenario.h"
-#include "simulator.h"
+#include "virtualclock.h"
+#include "virtualpipe.h"
 
 using namespace obd;
 
@@ -59,6 +60,7 @@ const SensorDataModel* findSensor(const std::vector<std::shared_ptr<SensorDataMo
 
 TEST(FacadeEndToEnd, LiveDataOfThePetrolCarInBothUnitSystems)
 {
+    obd::test::ScopedVirtualClock time;
     auto store = std::make_shared<obd::test::MemorySettings>();
     auto facade = ObdTorvaneBuilder::create(store);
     ASSERT_TRUE(facade);
@@ -67,10 +69,10 @@ TEST(FacadeEndToEnd, LiveDataOfThePetrolCarInBothUnitSystems)
     ASSERT_TRUE(connection && sensors);
     ConnectionJournal journal(*connection);
 
-    elmsim::Simulator sim(elmsim::Scenario::load("petrol_can"));
-    auto bridge = std::make_shared<DataBridge>();
+    // The adapter answers in virtual time through a real byte pipe.
+    elmsim::Engine engine(elmsim::Scenario::load("petrol_can"));
+    auto bridge = std::make_shared<elmtest::VirtualPipe>(engine, time.clock());
     facade->connectionManager()->attachLoggers(bridge);
-    sim.attach(bridge);
 
     ASSERT_TRUE(facade->connectionManager()->openConnection(bridge, DLP_AUTOMATIC, false));
     EXPECT_TRUE(connection->isConnected());
@@ -101,7 +103,14 @@ TEST(FacadeEndToEnd, LiveDataOfThePetrolCarInBothUnitSystems)
         ASSERT_TRUE(parameter) << pid;
         EXPECT_EQ(parameter->id, pid);
         EXPECT_FALSE(parameter->sensors.empty()) << pid;
-        const auto values = sensors->fetchValues(pid);
+        auto values = sensors->fetchValues(pid);
+        // Power and torque are estimated from the change of the vehicle
+        // speed: the first fetch has none yet.
+        for (int again = 0; values.empty() && again < 3 &&
+                            (pid == ParameterIdentifier::PID_ENGINE_POWER || pid == ParameterIdentifier::PID_ENGINE_TORQUE);
+             ++again) {
+            values = sensors->fetchValues(pid);
+        }
         ASSERT_FALSE(values.empty()) << pid;
         for (const auto& sensor : values) {
             ASSERT_TRUE(sensor->value) << pid;
@@ -155,7 +164,6 @@ TEST(FacadeEndToEnd, LiveDataOfThePetrolCarInBothUnitSystems)
     EXPECT_TRUE(sensors->fetchValues(ParameterIdentifier::PID_VEHICLE_SPEED).empty());
 
     facade->connectionManager()->detachLoggers(bridge);
-    sim.detach();
 }
 
 } // namespace

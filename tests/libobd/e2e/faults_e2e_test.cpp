@@ -1,7 +1,8 @@
 // Adapter faults end to end: the simulated ELM327 misbehaves (silence,
 // garbled bytes at a wrong serial rate, a lost prompt, a late second answer,
 // an answer in small chunks, a link dropped halfway, "CAN ERROR",
-// "BUFFER FULL", "ERR94", "LV RESET") while the sensor service of the
+// "BUFFER FULL", "ERR94", "LV RESET", a restart between two requests that
+// the adapter announces unasked, with "LV RESET" or with its banner alone) while the sensor service of the
 // library's facade reads the vehicle speed, or while a connection is
 // attempted. Each ends within the adapter driver's time-outs with a clear
 // outcome, and the next request works again: at once, after the one
@@ -53,6 +54,8 @@ enum class Fault {
     BufferFull,
     Err94,
     LvReset,
+    RestartBetweenRequests,
+    BannerOnlyRestart,
 };
 
 // What follows the read that met the fault.
@@ -112,6 +115,17 @@ const Row ROWS[] = {
     // The adapter restarted with its defaults after a supply dip (engine
     // cranking); the next request sets it up again.
     {"LvReset", Fault::LvReset, false, 0, "Got error from adapter: 9", After::Next, 2, false,
+     "Failed to detect vehicle/working protocol", false},
+    // The read is answered; then the supply dips while nothing is asked
+    // (engine cranking) and the chip restarts, printing "LV RESET" and its
+    // banner into the pipe. The next request looks at what waits there and
+    // sets the adapter up again first. During a connection attempt the
+    // search answers, but the chip is back at "automatic, nothing found"
+    // when its protocol number is asked.
+    {"RestartBetweenRequests", Fault::RestartBetweenRequests, true, 0, nullptr, After::Next, 2, false,
+     "Failed to detect vehicle/working protocol", false},
+    // The same with a chip that prints only its identity banner.
+    {"BannerOnlyRestart", Fault::BannerOnlyRestart, true, 0, nullptr, After::Next, 2, false,
      "Failed to detect vehicle/working protocol", false},
 };
 
@@ -205,6 +219,8 @@ private:
         case Fault::BufferFull: return elmsim::FaultKind::BufferFull;
         case Fault::Err94: return elmsim::FaultKind::Err94;
         case Fault::LvReset: return elmsim::FaultKind::LvReset;
+        case Fault::RestartBetweenRequests: return elmsim::FaultKind::Restart;
+        case Fault::BannerOnlyRestart: return elmsim::FaultKind::BannerRestart;
         default: return elmsim::FaultKind::NoData;
         }
     }
@@ -264,7 +280,8 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
     EXPECT_EQ(good.kmh, car.speedOfAnswer(row.goodAnswer));
     EXPECT_TRUE(car.readSpeed().ok);
     // Only an adapter that restarted is set up again.
-    const bool restarted = row.fault == Fault::Err94 || row.fault == Fault::LvReset;
+    const bool restarted = row.fault == Fault::Err94 || row.fault == Fault::LvReset ||
+                           row.fault == Fault::RestartBetweenRequests || row.fault == Fault::BannerOnlyRestart;
     EXPECT_EQ(car.logged("Adapter restarted: setting it up again"), restarted);
 }
 

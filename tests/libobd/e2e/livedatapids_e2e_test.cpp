@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "connectionmanager.h"
-#include "databridge.h"
+#include "engine.h"
 #include "fueltrim.h"
 #include "iobdproxy.h"
 #include "scenario.h"
-#include "simulator.h"
 #include "virtualclock.h"
+#include "virtualpipe.h"
 
 #include "absoluteevapsystemvaporpressure.h"
 #include "absolutefuelrailpressure.h"
@@ -232,35 +232,29 @@ bool ShowsNoValues(uint8_t pid)
 // simulator and the connection manager's set-up and ECU discovery.
 class ConnectedCar {
 public:
-    explicit ConnectedCar(const std::string& scenario)
-        : m_sim(elmsim::Scenario::load(scenario))
+    ConnectedCar(const std::string& scenario, obd::test::VirtualClock& clock)
+        : m_engine(elmsim::Scenario::load(scenario))
     {
-        m_bridge = std::make_shared<DataBridge>();
-        m_sim.attach(m_bridge);
+        m_bridge = std::make_shared<elmtest::VirtualPipe>(m_engine, clock);
         m_connected = m_manager.openConnection(m_bridge, DLP_AUTOMATIC, false);
     }
-    ~ConnectedCar()
-    {
-        m_manager.closeConnection();
-        m_sim.detach();
-    }
+    ~ConnectedCar() { m_manager.closeConnection(); }
 
     bool connected() const { return m_connected; }
     std::shared_ptr<IObdProxy> proxy() { return m_manager.proxy(); }
     std::shared_ptr<IEcu> ecu(EcuId id) { return m_manager.proxy()->ecu(id); }
 
 private:
-    elmsim::Simulator m_sim;
-    std::shared_ptr<DataBridge> m_bridge;
+    elmsim::Engine m_engine;
+    std::shared_ptr<elmtest::VirtualPipe> m_bridge;
     ConnectionManager m_manager;
     bool m_connected = false;
 };
 
-// A connection takes a few seconds of real time, so each car is connected
-// once and shared by the tests below.
+// Each car is connected once and shared by the tests below.
 class LiveDataPids : public ::testing::Test {
 protected:
-    // The adapter's pauses during the set-up take no time.
+    // The adapter answers in virtual time: its pauses take no real time.
     static void SetUpTestSuite() { s_time = std::make_unique<obd::test::ScopedVirtualClock>(); }
     static void TearDownTestSuite()
     {
@@ -272,7 +266,7 @@ protected:
     {
         auto& car = s_cars[scenario];
         if (!car)
-            car = std::make_unique<ConnectedCar>(scenario);
+            car = std::make_unique<ConnectedCar>(scenario, s_time->clock());
         return *car;
     }
 

@@ -5,21 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connectionmanager.h"
 #include "connectionnotifier.h"
-#include "databridge.h"
 #include "ecumanager.h"
+#include "engine.h"
 #include "iconnectionservice.h"
 #include "iobdtorvane.h"
 #include "itroublecodeservice.h"
 #include "memorysettings.h"
 #include "scenario.h"
-#include "simulator.h"
 #include "torvanesettings.h"
+#include "virtualclock.h"
+#include "virtualpipe.h"
 
 using namespace obd;
 
@@ -63,13 +66,12 @@ private:
 class Car {
 public:
     explicit Car(const std::string& scenario)
-        : m_sim(elmsim::Scenario::load(scenario))
+        : m_engine(elmsim::Scenario::load(scenario))
         , m_facade(std::make_shared<CarFacade>())
         , m_connection(ConnectionServiceBuilder::create(m_facade))
         , service(TroubleCodeServiceBuilder::create(m_facade, m_connection))
     {
-        m_bridge = std::make_shared<DataBridge>();
-        m_sim.attach(m_bridge);
+        m_bridge = std::make_shared<elmtest::VirtualPipe>(m_engine, m_time.clock());
         connected = m_facade->connectionManager()->openConnection(m_bridge, DLP_AUTOMATIC, false);
     }
     ~Car()
@@ -77,14 +79,15 @@ public:
         service.reset();
         m_connection.reset();
         m_facade.reset();
-        m_sim.detach();
     }
 
     void select(EcuId id) { m_facade->ecuManager()->selectEcu(id); }
 
 private:
-    elmsim::Simulator m_sim;
-    std::shared_ptr<DataBridge> m_bridge;
+    // The adapter answers in virtual time through a real byte pipe.
+    obd::test::ScopedVirtualClock m_time;
+    elmsim::Engine m_engine;
+    std::shared_ptr<elmtest::VirtualPipe> m_bridge;
     std::shared_ptr<CarFacade> m_facade;
     std::shared_ptr<IConnectionService> m_connection;
 
@@ -192,6 +195,68 @@ TEST(TroubleCodesEndToEnd, CodeListOfALegacyCar)
             EXPECT_TRUE(ok);
         }
     }
+}
+
+// Several threads on the service at once, as the pages call it: the freeze
+// frame loaded (its PIDs detected per frame and then read from the ECU's
+// table without a request) while the codes are cleared (the frames
+// forgotten) and the frame's code read. The car refuses the clearing while
+// its engine runs (a negative answer, as many do), so its freeze frame stays
+// and is detected again and again. The ECU's freeze-frame table takes all
+// of it (this suite runs under the thread sanitizer). The adapter answers in
+// virtual time through a real byte pipe.
+TEST(TroubleCodesEndToEnd, ConcurrentFreezeFrameLoadsAndClearsKeepTheEcuConsistent)
+{
+    obd::test::ScopedVirtualClock time;
+    elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
+    scenario.ecus.at(0).negatives["04"] = 0x22;
+    elmsim::Engine engine(scenario);
+    auto facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+    auto connection = ConnectionServiceBuilder::create(facade);
+    auto pipe = std::make_shared<elmtest::VirtualPipe>(engine, time.clock());
+    ASSERT_TRUE(facade->connectionManager()->openConnection(pipe, DLP_AUTOMATIC, false));
+    {
+        auto shared = TroubleCodeServiceBuilder::create(facade, connection);
+        constexpr int ROUNDS = 200;
+        std::atomic<bool> go{false};
+        std::atomic<bool> clearing{true};
+        const std::vector<ParameterIdentifier::Id> whole = shared->fetchFreezeFramePids(0);
+        ASSERT_FALSE(whole.empty());
+        std::atomic<int> torn{0};
+        std::vector<std::thread> threads;
+        auto start = [&go] {
+            while (!go)
+                std::this_thread::yield();
+        };
+        // The freeze-frame page: the frame's PIDs, again and again.
+        for (int reader = 0; reader < 2; ++reader) {
+            threads.emplace_back([&] {
+                start();
+                while (clearing) {
+                    // Empty when a clearing overtook the detection; else whole.
+                    const auto pids = shared->fetchFreezeFramePids(0);
+                    torn += !pids.empty() && pids != whole ? 1 : 0;
+                }
+            });
+        }
+        // The trouble-code page: clearing, with a service of its own.
+        threads.emplace_back([&] {
+            start();
+            auto own = TroubleCodeServiceBuilder::create(facade, connection);
+            for (int i = 0; i < ROUNDS; ++i) {
+                own->resetCodes();
+                own->fetchFreezeFrameTroubleCode(0);
+            }
+            clearing = false;
+        });
+        go = true;
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(torn, 0);
+        // The table answers as before.
+        EXPECT_EQ(shared->fetchFreezeFramePids(0), whole);
+    }
+    facade->connectionManager()->closeConnection();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "databridge.h"
+#include "engine.h"
 #include "iconnectionmanager.h"
 #include "iconnectionservice.h"
 #include "iobdtorvane.h"
@@ -19,7 +20,8 @@
 #include "logcapture.h"
 #include "memorysettings.h"
 #include "scenario.h"
-#include "simulator.h"
+#include "virtualclock.h"
+#include "virtualpipe.h"
 
 using namespace obd;
 
@@ -52,30 +54,30 @@ private:
 // One connected facade with its services over a simulated car.
 struct Car {
     explicit Car(elmsim::Scenario scenario)
-        : facade(ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>())),
+        : time(), facade(ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>())),
           connection(ConnectionServiceBuilder::create(facade)),
           console(TroubleshootingServiceBuilder::create(facade, connection)),
           routines(RoutineServiceBuilder::create(facade, connection)),
-          sim(std::move(scenario)),
-          bridge(std::make_shared<DataBridge>())
+          engine(std::move(scenario)),
+          bridge(std::make_shared<elmtest::VirtualPipe>(engine, time.clock()))
     {
         facade->connectionManager()->attachLoggers(bridge);
-        sim.attach(bridge);
     }
     ~Car()
     {
         facade->connectionManager()->closeConnection();
         facade->connectionManager()->detachLoggers(bridge);
-        sim.detach();
     }
     bool open() { return facade->connectionManager()->openConnection(bridge, DLP_AUTOMATIC, false); }
 
+    obd::test::ScopedVirtualClock time;
     std::shared_ptr<IObdTorvane> facade;
     std::shared_ptr<IConnectionService> connection;
     std::shared_ptr<ITroubleshootingService> console;
     std::shared_ptr<IRoutineService> routines;
-    elmsim::Simulator sim;
-    std::shared_ptr<DataBridge> bridge;
+    // The adapter answers in virtual time through a real byte pipe.
+    elmsim::Engine engine;
+    std::shared_ptr<elmtest::VirtualPipe> bridge;
 };
 
 } // namespace

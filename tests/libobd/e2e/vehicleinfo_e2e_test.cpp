@@ -17,13 +17,15 @@
 #include <nlohmann/json.hpp>
 
 #include "databridge.h"
+#include "engine.h"
 #include "iconnectionmanager.h"
 #include "iconnectionservice.h"
 #include "iecuservice.h"
 #include "iobdtorvane.h"
 #include "memorysettings.h"
 #include "scenario.h"
-#include "simulator.h"
+#include "virtualclock.h"
+#include "virtualpipe.h"
 
 using namespace obd;
 
@@ -68,6 +70,7 @@ struct Car {
 void ReadEverything(const Car& car)
 {
     SCOPED_TRACE(car.scenario);
+    obd::test::ScopedVirtualClock time;
     auto store = std::make_shared<obd::test::MemorySettings>();
     auto facade = ObdTorvaneBuilder::create(store);
     ASSERT_TRUE(facade);
@@ -75,9 +78,9 @@ void ReadEverything(const Car& car)
     auto service = EcuServiceBuilder::create(facade, connection);
     ASSERT_TRUE(connection && service);
 
-    elmsim::Simulator sim(WithEveryItem(car.scenario));
-    auto bridge = std::make_shared<DataBridge>();
-    sim.attach(bridge);
+    // The adapter answers in virtual time through a real byte pipe.
+    elmsim::Engine engine(WithEveryItem(car.scenario));
+    auto bridge = std::make_shared<elmtest::VirtualPipe>(engine, time.clock());
     ASSERT_TRUE(facade->connectionManager()->openConnection(bridge, DLP_AUTOMATIC, false));
     ASSERT_TRUE(connection->isConnected());
 
@@ -112,7 +115,6 @@ void ReadEverything(const Car& car)
     facade->connectionManager()->closeConnection();
     EXPECT_EQ(service->fetchVin(), "");
     EXPECT_FALSE(service->isVinSupported());
-    sim.detach();
 }
 
 TEST(VehicleInfoEndToEnd, PetrolCarOnCan11)

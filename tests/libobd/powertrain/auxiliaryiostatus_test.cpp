@@ -83,7 +83,7 @@ void CheckControlArea(int id, const std::string& caption)
     EXPECT_EQ(pid.pid(), id);
     EXPECT_EQ(pid.description(), caption);
     ExpectInfos(pid, *ecu, {TextInfo(id * 10, caption)});
-    ExpectValues(pid, *ecu, {{id * 10, "NA", "NA"}}, "never answered");
+    ExpectValues(pid, *ecu, {}, "never answered");
 
     struct Step {
         Bytes payload;
@@ -91,7 +91,7 @@ void CheckControlArea(int id, const std::string& caption)
         std::string text;
     };
     const Step steps[] = {
-        {{}, -1, "NA"},
+        {{}, -1, ""}, // still no value
         {{0x01}, 1, "Inside control area"},
         {{0x06}, 1, "Outside control area"}, // bit 1 wins over bit 2
         {{0x10}, 1, "Outside control area"}, // no status bit: the earlier one stays
@@ -100,7 +100,11 @@ void CheckControlArea(int id, const std::string& caption)
     };
     for (const Step& step : steps) {
         EXPECT_EQ(pid.fromPayload(ecu, step.payload), step.result);
-        ExpectValues(pid, *ecu, {{id * 10, step.text, step.text}}, step.text);
+        if (step.text.empty()) {
+            ExpectValues(pid, *ecu, {}, "refused");
+        } else {
+            ExpectValues(pid, *ecu, {{id * 10, step.text, step.text}}, step.text);
+        }
     }
     EXPECT_EQ(pid.status(*ecu), 4);
     EXPECT_EQ(pid.status(*other), 0);

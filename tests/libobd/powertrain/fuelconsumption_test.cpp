@@ -43,7 +43,8 @@ TEST_F(FuelConsumptionTest, CombinedAnswers)
         {"60 km/h, 6 l/h", {0x0D, 0x3C, 0x5E, 0x00, 0x78}, 3, 10.0, 23.5214583},
         {"other order", {0x5E, 0x00, 0x78, 0x0D, 0x3C}, 3, 10.0, 23.5214583},
         {"standing", {0x0D, 0x00, 0x5E, 0x00, 0x78}, 3, 0.5, 0.0},
-        {"no fuel rate", {0x0D, 0x3C}, 1, 0.0, 0.0},
+        // The speed alone is no consumption.
+        {"no fuel rate", {0x0D, 0x3C}, -1, 0.0, 0.0},
         {"unknown PID", {0x0D, 0x3C, 0x33, 0x64}, -1, 0.0, 0.0},
         {"short fuel rate", {0x0D, 0x3C, 0x5E, 0x00}, -1, 0.0, 0.0},
     };
@@ -53,6 +54,7 @@ TEST_F(FuelConsumptionTest, CombinedAnswers)
         EXPECT_EQ(fuel.fromPayload(ecu, c.payload), c.used) << c.what;
         EXPECT_NEAR(fuel.consumption(*ecu, UNIT_SYSTEM_METRIC), c.metric, 1e-9) << c.what;
         EXPECT_NEAR(fuel.consumption(*ecu, UNIT_SYSTEM_IMPERIAL), c.imperial, 1e-7) << c.what;
+        EXPECT_EQ(fuel.values(*ecu, UNIT_SYSTEM_METRIC).empty(), c.used < 0) << c.what;
     }
 }
 
@@ -71,9 +73,122 @@ TEST_F(FuelConsumptionTest, OneRequestThroughTheProxy)
     EXPECT_EQ(info[0]->uid(), 2400);
     EXPECT_EQ(info[0]->unit(UNIT_SYSTEM_METRIC), UNIT_LITRE_PER_100KM);
     EXPECT_EQ(info[0]->unit(UNIT_SYSTEM_IMPERIAL), UNIT_MPG);
-    // An answer of the service byte alone is not accepted.
+    // An answer of the service byte alone is not accepted; the two PIDs,
+    // asked one by one, are not answered either.
     answer({0x01, 0x0D, 0x5E}, 0x7E8, {0x41});
-    EXPECT_EQ(FuelConsumption(*ecu).update(proxy), TR_FAILURE);
+    FuelConsumption unanswered(*ecu);
+    EXPECT_NE(unanswered.update(proxy), TR_SUCCESS);
+    EXPECT_TRUE(unanswered.values(*ecu, UNIT_SYSTEM_METRIC).empty());
+}
+
+// Many ELM327 clones answer a request for several PIDs "NO DATA", and some
+// ECUs answer only its first PID: the computed value then comes from the
+// PIDs asked one by one, never from part of the data, and the choice holds
+// for the connection (the next connection tries the combined request again).
+TEST_F(FuelConsumptionTest, PartialOrRefusedCombinedAnswerFallsBackToOneByOne)
+{
+    enum class Combined { Partial, NoData, OtherEcuOnly };
+    for (Combined combined : {Combined::Partial, Combined::NoData, Combined::OtherEcuOnly}) {
+        SCOPED_TRACE(static_cast<int>(combined));
+        ResetComputedParameters();
+        proxy = std::make_shared<FakeObdProxy>();
+        auto ecu = addEcu(0x7E8, {0x0D, 0x5E});
+        auto gearbox = addEcu(0x7E9, {0x0D});
+        const Bytes request{0x01, 0x0D, 0x5E};
+        switch (combined) {
+        case Combined::Partial:
+            answer(request, 0x7E8, {0x41, 0x0D, 0x3C});
+            break;
+        case Combined::NoData:
+            proxy->script(request, {}, TR_TIMEOUT);
+            break;
+        case Combined::OtherEcuOnly:
+            // A gearbox that knows only the speed answers in part; that is
+            // no sign: the engine's full answer counts.
+            proxy->script(request, {{0x7E8, {0x41, 0x0D, 0x3C, 0x5E, 0x00, 0x78}}, {0x7E9, {0x41, 0x0D, 0x3C}}});
+            break;
+        }
+        answer({0x01, 0x0D}, 0x7E8, {0x41, 0x0D, 0x1E});       // 30 km/h
+        answer({0x01, 0x5E}, 0x7E8, {0x41, 0x5E, 0x00, 0x78}); // 6 l/h
+
+        FuelConsumption first(*ecu);
+        EXPECT_EQ(first.update(proxy), TR_SUCCESS);
+        EXPECT_TRUE(first.values(*gearbox, UNIT_SYSTEM_METRIC).empty());
+        if (combined == Combined::OtherEcuOnly) {
+            EXPECT_EQ(text(first, *ecu, UNIT_SYSTEM_METRIC), "10.0");
+            EXPECT_EQ(sent({0x01, 0x0D}), 0);
+            continue;
+        }
+        EXPECT_EQ(text(first, *ecu, UNIT_SYSTEM_METRIC), "20.0");
+        EXPECT_EQ(sent(request), 1);
+        EXPECT_EQ(sent({0x01, 0x0D}), 1);
+        EXPECT_EQ(sent({0x01, 0x5E}), 1);
+
+        // Kept: the next fetch asks the PIDs one by one only.
+        FuelConsumption second(*ecu);
+        EXPECT_EQ(second.update(proxy), TR_SUCCESS);
+        EXPECT_EQ(text(second, *ecu, UNIT_SYSTEM_METRIC), "20.0");
+        EXPECT_EQ(sent(request), 1);
+        EXPECT_EQ(sent({0x01, 0x0D}), 2);
+
+        // A new connection tries the combined request again.
+        ResetComputedParameters();
+        FuelConsumption third(*ecu);
+        third.update(proxy);
+        EXPECT_EQ(sent(request), 2);
+    }
+}
+
+// A car that answers nothing leaves the combined request in place.
+TEST_F(FuelConsumptionTest, NoAnswerAtAllKeepsTheCombinedRequest)
+{
+    auto ecu = addEcu(0x7E8, {0x0D, 0x5E});
+    const Bytes request{0x01, 0x0D, 0x5E};
+    for (int i = 0; i < 2; ++i) {
+        FuelConsumption fuel(*ecu);
+        EXPECT_NE(fuel.update(proxy), TR_SUCCESS);
+        EXPECT_TRUE(fuel.values(*ecu, UNIT_SYSTEM_METRIC).empty());
+    }
+    EXPECT_EQ(sent(request), 2);
+}
+
+// The estimates from air flow (petrol) and from air flow and load (diesel)
+// on CAN: a partial combined answer is no consumption; the one-by-one
+// samples give it.
+TEST_F(FuelConsumptionTest, EstimatesOnCanFallBackToTheirSamples)
+{
+    struct Row {
+        const char* name;
+        std::initializer_list<uint8_t> pids;
+        Bytes request;
+        Bytes partial;
+        IgnitionType ignition;
+    };
+    const Row rows[] = {
+        {"air flow", {0x0D, 0x10}, {0x01, 0x0D, 0x10}, {0x41, 0x0D, 0x64}, IGNITION_SPARK},
+        {"diesel", {0x10, 0x04, 0x0D}, {0x01, 0x10, 0x0D, 0x04}, {0x41, 0x10, 0x07, 0xD0}, IGNITION_COMPRESSION},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetComputedParameters();
+        proxy = std::make_shared<FakeObdProxy>();
+        auto ecu = addEcu(0x7E8, row.pids);
+        answer(row.request, 0x7E8, row.partial);
+        answer({0x01, 0x10}, 0x7E8, {0x41, 0x10, 0x07, 0xD0});
+        answer({0x01, 0x0D}, 0x7E8, {0x41, 0x0D, 100});
+        answer({0x01, 0x04}, 0x7E8, {0x41, 0x04, 0x80});
+        for (int i = 0; i < 3; ++i) {
+            time.clock().advance(100);
+            auto fuel = FuelConsumptionFactory(ecu, row.ignition, 1.0f, 85, 2.0f);
+            ASSERT_TRUE(fuel);
+            EXPECT_EQ(fuel->update(proxy), TR_SUCCESS);
+            const auto values = fuel->values(*ecu, UNIT_SYSTEM_METRIC);
+            ASSERT_EQ(values.size(), 1u);
+            EXPECT_NE(values[0]->textualValue(), "0.0");
+        }
+        EXPECT_EQ(sent(row.request), 1);
+        EXPECT_EQ(sent({0x01, 0x0D}), 3);
+    }
 }
 
 TEST(ConsumptionConversion, BelowOneLitreReadsZeroMpg)

@@ -96,8 +96,8 @@ TEST_F(BoostPressureTest, ManifoldMinusBarometricInBothUnits)
     EXPECT_DOUBLE_EQ(info[0]->maxValue(UNIT_SYSTEM_IMPERIAL), 255 * 0.1450377);
     // Both requests fit in the time the fetch waits.
     EXPECT_EQ(boost.timeout(), 3000u);
-    // An ECU the proxy never listed.
-    EXPECT_EQ(text(boost, FakeEcu(0x7EF), UNIT_SYSTEM_METRIC), "0.0");
+    // An ECU the proxy never listed has no value.
+    EXPECT_TRUE(boost.values(FakeEcu(0x7EF), UNIT_SYSTEM_METRIC).empty());
 }
 
 TEST_F(BoostPressureTest, BarometricRequestAtMostEveryFiveSecondsAcrossObjects)
@@ -125,8 +125,8 @@ TEST_F(BoostPressureTest, FailedOrUnsupportedBarometricKeepsTheStandardPressure)
     EXPECT_EQ(boost.update(proxy), TR_SUCCESS);
     EXPECT_EQ(sent({0x01, 0x33}), 0) << "no ECU supports PID 0x33";
     EXPECT_NEAR(boost.pressure(*first, UNIT_SYSTEM_METRIC), 101 - 101.325, 1e-9);
-    // The silent second ECU reads 0 kPa manifold pressure.
-    EXPECT_NEAR(boost.pressure(*second, UNIT_SYSTEM_METRIC), -101.325, 1e-9);
+    // The silent second ECU has no boost pressure (not one made of 0 kPa).
+    EXPECT_TRUE(boost.values(*second, UNIT_SYSTEM_METRIC).empty());
 
     second->addSupported(OBD_MODE_CURRENT_DATA, {0x33});
     BoostPressure again(*first);

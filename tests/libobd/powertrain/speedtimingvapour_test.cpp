@@ -29,7 +29,12 @@ void RunCases(int uid, const std::vector<Case>& cases)
         auto ecu = MakeEcu();
         Decoder<Pid> pid(*ecu);
         EXPECT_EQ(pid.fromPayload(ecu, c.payload), c.result) << c.name;
-        ExpectValues(pid, *ecu, {{uid, c.metric, c.imperial}}, c.name);
+        if (c.result < 0) {
+            // A refused answer leaves the ECU without a value (not a 0).
+            ExpectValues(pid, *ecu, {}, c.name);
+        } else {
+            ExpectValues(pid, *ecu, {{uid, c.metric, c.imperial}}, c.name);
+        }
     }
 }
 
@@ -72,7 +77,7 @@ TEST(VehicleSpeed, Values)
                                     {"1 km/h", {0x01}, 1, "1", "0"},
                                     {"highest", {0xFF, 0x12}, 1, "255", "158"},
                                     {"3 km/h", {0x03}, 1, "3", "1"},
-                                    {"empty", {}, -1, "0", "0"},
+                                    {"empty", {}, -1, "", ""},
                                 });
     auto ecu = MakeEcu();
     Decoder<VehicleSpeed> pid(*ecu);
@@ -89,7 +94,7 @@ TEST(TimingAdvance, Values)
                                      {"lowest", {0x00}, 1, "-64.0", "-64.0"},
                                      {"zero", {0x80}, 1, "0.0", "0.0"},
                                      {"highest", {0xFF}, 1, "63.5", "63.5"},
-                                     {"empty", {}, -1, "0.0", "0.0"},
+                                     {"empty", {}, -1, "", ""},
                                  });
 }
 
@@ -99,7 +104,7 @@ TEST(ThrottlePosition, Values)
                                         {"closed", {0x00}, 1, "0.0", "0.0"},
                                         {"open", {0xFF}, 1, "100.0", "100.0"},
                                         {"half", {0x80, 0xFF}, 1, "50.2", "50.2"},
-                                        {"empty", {}, -1, "0.0", "0.0"},
+                                        {"empty", {}, -1, "", ""},
                                     });
     auto ecu = MakeEcu();
     Decoder<ThrottlePosition> pid(*ecu);
@@ -112,7 +117,7 @@ TEST(WarmUps, Values)
     RunCases<WarmUps>(480, {
                                {"twelve", {0x0C}, 1, "12", "12"},
                                {"most", {0xFF}, 1, "255", "255"},
-                               {"empty", {}, -1, "0", "0"},
+                               {"empty", {}, -1, "", ""},
                            });
     auto ecu = MakeEcu();
     Decoder<WarmUps> pid(*ecu);
@@ -127,7 +132,7 @@ TEST(VaporPressure, SignedQuarterPascals)
                                      {"lowest", {0x80, 0x00}, 2, "-8192.0", "-32.888"},
                                      {"highest", {0x7F, 0xFF, 0x00}, 2, "8191.8", "32.887"},
                                      {"minus one", {0xFF, 0xFC}, 2, "-1.0", "-0.004"},
-                                     {"one byte", {0x12}, -1, "0.0", "0.000"},
+                                     {"one byte", {0x12}, -1, "", ""},
                                  });
     auto ecu = MakeEcu();
     Decoder<VaporPressure> pid(*ecu);

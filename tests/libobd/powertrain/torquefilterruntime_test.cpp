@@ -26,10 +26,8 @@ TEST(EngineTorqueData, FivePointsWithoutSupportByte)
                          -125, 130});
     ExpectInfos(pid, *ecu, infos);
 
-    // Before any answer: still five values, all 0.
-    ExpectValues(pid, *ecu, {{1000, "0.0", "0.0"}, {1001, "0.0", "0.0"}, {1002, "0.0", "0.0"}, {1003, "0.0", "0.0"},
-                             {1004, "0.0", "0.0"}},
-                 "no answer");
+    // Before any answer: no value at all.
+    ExpectValues(pid, *ecu, {}, "no answer");
 
     EXPECT_EQ(pid.fromPayload(ecu, {0x7D, 0x7D, 0x7D, 0x7D}), -1);
     EXPECT_EQ(pid.fromPayload(ecu, {0x00, 0x7D, 0x7E, 0xC8, 0xFF, 0x01}), 5);

@@ -180,11 +180,45 @@ TEST_F(DiagnosticsServiceTest, ReadinessThisCycleAgainstTheSinceResetList)
     EXPECT_EQ(service->fetchReadinessMonitorsThisCycle()[1]->status, 2);
 }
 
+// Only another ECU answers: the current ECU's readiness is not known, which
+// is a failure, never a list of monitors "not available".
+TEST_F(DiagnosticsServiceTest, ReadinessOfTheCurrentEcuOnlyFromItsOwnAnswer)
+{
+    auto other = std::make_shared<FakeEcu>(0x7E9);
+    ecu->addSupported(OBD_MODE_CURRENT_DATA, {0x01, 0x41});
+    other->addSupported(OBD_MODE_CURRENT_DATA, {0x01, 0x41});
+    facade->proxy().addEcu(other);
+    auto service = openService();
+    facade->proxy().script({0x01, 0x01}, {{0x7E9, monitorStatus(0x01, 0x00, 0x01, 0x01, 0x00)}});
+    facade->proxy().script({0x01, 0x41}, {{0x7E9, monitorStatus(0x41, 0x00, 0x01, 0x01, 0x00)}});
+    bool ok = true;
+    EXPECT_TRUE(service->fetchReadinessMonitorsSinceReset(&ok).empty());
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_TRUE(service->fetchReadinessMonitorsThisCycle(&ok).empty());
+    EXPECT_FALSE(ok);
+
+    // Its own answer is read, and says so.
+    facade->proxy().script({0x01, 0x01}, {{0x7E8, monitorStatus(0x01, 0x00, 0x01, 0x01, 0x00)}});
+    facade->proxy().script({0x01, 0x41}, {{0x7E8, monitorStatus(0x41, 0x00, 0x01, 0x01, 0x00)}});
+    EXPECT_EQ(service->fetchReadinessMonitorsSinceReset(&ok).size(), 11u);
+    EXPECT_TRUE(ok);
+    ok = false;
+    EXPECT_EQ(service->fetchReadinessMonitorsThisCycle(&ok).size(), 11u);
+    EXPECT_TRUE(ok);
+    // A failed request says so too.
+    facade->proxy().script({0x01, 0x01}, {}, TR_TIMEOUT);
+    EXPECT_TRUE(service->fetchReadinessMonitorsSinceReset(&ok).empty());
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(DiagnosticsServiceTest, ReadinessThisCycleWithoutPid41SendsNothing)
 {
     ecu->addSupported(OBD_MODE_CURRENT_DATA, {0x01});
     auto service = openService();
-    EXPECT_TRUE(service->fetchReadinessMonitorsThisCycle().empty());
+    bool ok = false;
+    EXPECT_TRUE(service->fetchReadinessMonitorsThisCycle(&ok).empty());
+    EXPECT_TRUE(ok) << "no monitors of this cycle is an answer, not a failure";
     EXPECT_TRUE(requests().empty());
 }
 

@@ -141,7 +141,8 @@ TEST(DispatcherTask, ConcurrentFirstAddsStartOneWorkerAndRunBothItemsInTurn)
             ASSERT_TRUE(waitFor([&] { return journal.snapshot().size() == 2; }));
             EXPECT_TRUE(waitFor([&] { return threadCount() == threadsBefore + 1; }));
             EXPECT_EQ(journal.maxActive.load(), 1);
-            EXPECT_EQ(observer.itemsDone.load(), 2);
+            // The observer hears "done" a moment after the journal entry.
+            EXPECT_TRUE(waitFor([&] { return observer.itemsDone.load() == 2; }));
         }
         EXPECT_TRUE(waitFor([&] { return threadCount() == threadsBefore; }));
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "ecu.h"
 #include "ecutesting.h"
@@ -190,6 +192,71 @@ TEST(Ecu, FailedFreezeFrameDetectionLeavesNoEntryAndIsTriedAgain)
     EXPECT_TRUE(f.ecu->supportedIds(OBD_MODE_FREEZE_FRAME, 4).empty());
     EXPECT_FALSE(f.ecu->detectFreezeFrameConfiguration(4));
     EXPECT_EQ(f.proxy->exchanges().size(), 2u);
+}
+
+// Freeze-frame lists detected, read and reset from several threads at once
+// (the trouble-code service's callers); this suite runs under the thread
+// sanitizer. Every list read is one that was detected whole.
+TEST(Ecu, FreezeFrameTableTakesConcurrentDetectionsReadsAndResets)
+{
+    EcuOnFakeProxy f;
+    for (uint8_t frame = 0; frame < 4; ++frame) {
+        f.proxy->script({0x02, 0x00, frame}, {{0x7E8, Bitmap({0x42, 0x00, frame}, 0x00, {0x02, 0x0C, 0x0D})}});
+    }
+    const Bytes detected{0x00, 0x02, 0x0C, 0x0D};
+    std::atomic<bool> go{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go) {
+                std::this_thread::yield();
+            }
+            for (int i = 0; i < 300; ++i) {
+                const auto frame = static_cast<uint8_t>((i + t) % 4);
+                if (t == 3 && i % 5 == 0) {
+                    f.ecu->resetFreezeFrameConfiguration();
+                    continue;
+                }
+                f.ecu->detectFreezeFrameConfiguration(frame);
+                const Bytes ids = f.ecu->supportedIds(OBD_MODE_FREEZE_FRAME, frame);
+                if (!ids.empty() && ids != detected) {
+                    ++torn;
+                }
+                f.ecu->isSupported(OBD_MODE_FREEZE_FRAME, 0x0C, frame);
+                f.ecu->supportedIds(OBD_MODE_CURRENT_DATA, 0);
+                f.ecu->name();
+                f.ecu->oxygenSensorLocations();
+            }
+        });
+    }
+    go = true;
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_TRUE(f.ecu->detectFreezeFrameConfiguration(2));
+    EXPECT_EQ(f.ecu->supportedIds(OBD_MODE_FREEZE_FRAME, 2), detected);
+}
+
+// A reset that overtakes a detection in flight leaves no list behind: the
+// list was read before the codes (and frames) were cleared.
+TEST(Ecu, ResetDuringADetectionDropsItsList)
+{
+    EcuOnFakeProxy f;
+    f.proxy->script({0x02, 0x00, 0x01}, {{0x7E8, Bitmap({0x42, 0x00, 0x01}, 0x00, {0x02, 0x0C})}});
+    bool once = true;
+    f.proxy->setOnExecute([&](const std::vector<uint8_t>&) {
+        if (once) {
+            once = false;
+            f.ecu->resetFreezeFrameConfiguration();
+        }
+    });
+    EXPECT_TRUE(f.ecu->detectFreezeFrameConfiguration(1));
+    LogCapture log;
+    EXPECT_TRUE(f.ecu->supportedIds(OBD_MODE_FREEZE_FRAME, 1).empty());
+    EXPECT_TRUE(f.ecu->detectFreezeFrameConfiguration(1));
+    EXPECT_EQ(f.ecu->supportedIds(OBD_MODE_FREEZE_FRAME, 1), (Bytes{0x00, 0x02, 0x0C}));
 }
 
 // Set-up

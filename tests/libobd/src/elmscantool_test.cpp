@@ -337,6 +337,8 @@ TEST_F(DriverFixture, BatteryVoltageTable)
         {"12.34V", true, 12.3f}, {"12,3V", true, 12.3f}, {"0.5V", true, 0.5f},   {"14.9V", true, 14.9f},
         {"12V", false, 0},       {"", false, 0},         {"?", false, 0},        {"V12.3", false, 0},
         {"12.V", false, 0},      {"12.xV", false, 0},   {"NO DATA", false, 0},
+        // An adapter that ignored ATE0 repeats the command first.
+        {"ATRV\r12.3V", true, 12.3f}, {"ATRV\r\n13.8V", true, 13.8f}, {"ATRV\r", false, 0},
     };
     initialized("ELM327 v1.5");
     for (const Row& row : rows) {
@@ -616,6 +618,9 @@ TEST_F(DriverFixture, ProtocolIdentificationAnswers)
         {"a5", "AUTO", true, DLP_ISO_14230_4_KWP_FAST, "AUTO"},
         {"8", "", true, DLP_ISO_15765_4_CAN_11BIT_250K, "AUTO"},
         {"AA", "x", false, DLP_AUTOMATIC, ""},
+        // The automatic search that settled on nothing names no protocol.
+        {"A0", "AUTO", false, DLP_AUTOMATIC, ""},
+        {"0", "AUTO", false, DLP_AUTOMATIC, ""},
         {"", "x", false, DLP_AUTOMATIC, ""},
     };
     for (const Row& row : rows) {
@@ -778,6 +783,67 @@ TEST_F(DriverFixture, AdapterThatRestartedIsSetUpAgainBeforeTheNextRequest)
     pipe->sent.clear();
     EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
     EXPECT_EQ(pipe->sent, (Commands{"010C"}));
+}
+
+TEST_F(DriverFixture, RestartSignsBetweenRequestsSetTheAdapterUpAgain)
+{
+    using Responses = std::map<unsigned, ByteVector>;
+    const Commands setUpAgain{"ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64", "ATSP6", "ATH1", "010C"};
+    struct Row {
+        const char* name;
+        const char* unasked;       // what arrived while nothing was asked
+        const char* answer;        // the answer to the request that meets the restart
+        TransactionResult result;  // of that request
+        bool setUpBefore;          // the set-up runs before that request already
+    };
+    const Row rows[] = {
+        {"LV RESET unasked", "LV RESET\r\rELM327 v1.5\r\r>", "", TR_SUCCESS, true},
+        {"banner unasked", "\r\rELM327 v1.5\r\r>", "", TR_SUCCESS, true},
+        {"ERR94 unasked", "ERR94\r\r>", "", TR_SUCCESS, true},
+        {"banner as the answer", "", "\r\rELM327 v1.5\r\r>", TR_FAILURE, false},
+        {"echo and no headers", "", "010C\r41 0C 1A F8\r\r>", TR_FAILURE, false},
+        {"no headers", "", "41 0C 1A F8\r\r>", TR_FAILURE, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture rowLog;
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        enabled(6);
+        pipe->on("ATSP6", OK);
+        const std::string good = "7E8 04 41 0C 1A F8\r\r>";
+        if (*row.answer)
+            pipe->sequence("010C", {row.answer, good});
+        else
+            pipe->on("010C", good);
+        pipe->arrive(row.unasked);
+        Responses responses;
+        EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), row.result);
+        if (row.setUpBefore) {
+            EXPECT_EQ(pipe->sent, setUpAgain);
+            EXPECT_EQ(responses.at(0x7E8), (ByteVector{0x41, 0x0C, 0x1A, 0xF8}));
+        } else {
+            EXPECT_EQ(pipe->sent, Commands{"010C"});
+            pipe->sent.clear();
+            EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
+            EXPECT_EQ(pipe->sent, setUpAgain);
+        }
+        EXPECT_TRUE(logged(rowLog, "Adapter restarted: setting it up again"));
+        // Set up once; the next request goes out alone.
+        pipe->sent.clear();
+        EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
+        EXPECT_EQ(pipe->sent, Commands{"010C"});
+    }
+
+    // Before the vehicle set-up nothing is lost: a late banner (after ATZ)
+    // is no restart.
+    LogCapture quiet;
+    pipe = std::make_shared<ScriptedConnection>(&clock);
+    driver = std::make_unique<ElmScantool>(pipe);
+    adapter("ELM327 v1.5");
+    pipe->arrive("\r\rELM327 v1.5\r\r>");
+    ASSERT_TRUE(driver->initialize());
+    EXPECT_FALSE(logged(quiet, "Adapter restarted"));
 }
 
 TEST_F(DriverFixture, ActivateEcuSetsFilterAndMask)

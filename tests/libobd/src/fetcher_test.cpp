@@ -233,7 +233,7 @@ TEST_F(FetcherFixture, CallerGetsTheQueryBackOnlyAfterTheWorkerHasFinishedWithIt
     EXPECT_EQ(seen, 42);
 }
 
-TEST_F(FetcherFixture, SuccessfulRequestsAreSpacedThirtyMillisecondsApart)
+TEST_F(FetcherFixture, RequestsAreSpacedThirtyMillisecondsApartWhateverTheirOutcome)
 {
     struct Case {
         const char* name;
@@ -248,7 +248,10 @@ TEST_F(FetcherFixture, SuccessfulRequestsAreSpacedThirtyMillisecondsApart)
         {"success at the limit", 30, TR_SUCCESS, {}},
         {"slow success", 40, TR_SUCCESS, {}},
         {"time-out", 1500, TR_TIMEOUT, {}},
-        {"fast failure", 5, TR_FAILURE, {}},
+        // An adapter that answers at once with an error word ("NO DATA").
+        {"fast failure", 5, TR_FAILURE, {25}},
+        {"instant time-out", 0, TR_TIMEOUT, {30}},
+        {"slow failure", 45, TR_FAILURE, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

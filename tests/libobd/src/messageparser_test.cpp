@@ -178,3 +178,44 @@ TEST(MessageParser, MergesIntoTheCallersMapOnlyWhenAPayloadWasMade)
         EXPECT_EQ(out, expected);
     }
 }
+
+// The adapter's status lines share the answer with the frames when line
+// breaks separate them; none of them is a frame, so none makes an ECU.
+TEST(MessageParser, StatusLinesBesideAFrameAreNoFrames)
+{
+    const char* const statusLines[] = {
+        "SEARCHING...", "BUS INIT: ...OK", "BUS INIT: ...", "BUS INIT:", "ELM327 v1.5", "OK",
+        "ACT ALERT",    "LP ALERT",        "LV RESET",      "STOPPED",   "?",           ">",
+    };
+    struct Frame {
+        int protocol;
+        const char* text;
+        unsigned id;
+        const char* payload;
+    };
+    const Frame frames[] = {
+        {TP_CAN_11BIT, "7E8 03 41 0D 32", 0x7E8, "41 0D 32"},
+        {TP_CAN_29BIT, "18 DA F1 10 03 41 0D 32", 0x18DAF110, "41 0D 32"},
+        {TP_ISO_9141, "48 6B 10 41 0D 32 F5", 0x10, "41 0D 32 F5"},
+        {TP_J1850, "48 6B 10 41 0D 32 F5", 0x10, "41 0D 32 F5"},
+        {TP_KWP2000, "83 F1 11 41 0D 32 C5", 0x11, "41 0D 32"},
+    };
+    for (const Frame& frame : frames) {
+        for (const char* status : statusLines) {
+            for (const bool before : {true, false}) {
+                const std::string text = before ? std::string(status) + "\r" + frame.text + "\r"
+                                                : std::string(frame.text) + "\r" + status + "\r";
+                SCOPED_TRACE(text);
+                Responses out;
+                EXPECT_TRUE(MessageParser::parseResponseMessage(static_cast<TransportProtocol>(frame.protocol),
+                                                                answer(text), out));
+                EXPECT_EQ(out, (Responses{{frame.id, hex(frame.payload)}}));
+            }
+        }
+        // A status line alone is no answer.
+        Responses out;
+        EXPECT_FALSE(MessageParser::parseResponseMessage(static_cast<TransportProtocol>(frame.protocol),
+                                                         answer("BUS INIT: ...OK\r"), out));
+        EXPECT_TRUE(out.empty());
+    }
+}

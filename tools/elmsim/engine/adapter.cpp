@@ -274,6 +274,16 @@ void Adapter::applyFault(const FaultRule& fault, Reply& reply)
         break;
     }
     case FaultKind::Disconnect: reply.disconnect = true; break;
+    case FaultKind::Restart:
+    case FaultKind::BannerRestart:
+        // The answer goes out as it was; then the supply dips (or the chip
+        // resets for its own reasons) and it starts again with its defaults,
+        // saying so unasked while the host is not waiting for anything.
+        defaults();
+        reply.lateDelayMs = fault.delayMs;
+        reply.lateText = (fault.kind == FaultKind::Restart ? "LV RESET" + eol() : std::string()) + eol() +
+                         identity() + eol() + eol() + ">";
+        break;
     case FaultKind::DuplicateFrame:
     case FaultKind::MissingFrame:
         break; // applied while the frames are built
@@ -374,8 +384,12 @@ Reply Adapter::atCommand(const std::string& command)
         std::snprintf(buf, sizeof buf, "%.1fV", m_scenario.adapter.voltage);
         return lines({buf}, delay);
     }
-    if (keyword == "ATE")
-        return flag(m_echo);
+    if (keyword == "ATE") {
+        if (!m_scenario.adapter.echoStaysOn)
+            return flag(m_echo);
+        bool ignored = true; // acknowledged, and the echo stays on
+        return flag(ignored);
+    }
     if (keyword == "ATL")
         return flag(m_linefeeds);
     if (keyword == "ATS")
@@ -427,10 +441,13 @@ Reply Adapter::atCommand(const std::string& command)
             return unknown;
         return lines({std::to_string(m_protocol) + "=" + protocolText(m_protocol)}, delay);
     }
+    // Some adapters settle on no number after an automatic search that
+    // nevertheless connected.
+    const bool numberless = m_searched && !m_scenario.adapter.protocolNumberAfterSearch.empty();
     if (keyword == "ATDP" && arg.empty())
-        return lines({describeProtocol()}, delay);
+        return lines({numberless ? std::string("AUTO") : describeProtocol()}, delay);
     if ((keyword == "ATDPN" || keyword == "ATN") && arg.empty())
-        return lines({protocolNumber()}, delay);
+        return lines({numberless ? m_scenario.adapter.protocolNumberAfterSearch : protocolNumber()}, delay);
     if (keyword == "ATPC" && arg.empty()) {
         m_connected = false;
         return ok;
@@ -542,8 +559,13 @@ Reply Adapter::obdRequest(const std::string& command)
     }
 
     const bool can = IsCanProtocol(m_protocol);
-    std::vector<EcuAnswer> answers =
-        m_vehicle.request(request, can, [this](const EcuModel& ecu) { return addressed(ecu); });
+    Bytes asked = request;
+    const bool multiPid = request.size() > 2 && request[0] == 0x01;
+    if (multiPid && m_scenario.adapter.multiPid == MultiPid::FirstOnly)
+        asked.resize(2);
+    std::vector<EcuAnswer> answers;
+    if (!multiPid || m_scenario.adapter.multiPid != MultiPid::NoData)
+        answers = m_vehicle.request(asked, can, [this](const EcuModel& ecu) { return addressed(ecu); });
 
     FrameFormat format;
     format.protocol = m_protocol;

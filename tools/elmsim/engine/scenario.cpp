@@ -335,7 +335,8 @@ FaultKind parseFaultKind(const std::string& name)
         {"LV RESET", FaultKind::LvReset},       {"silence", FaultKind::Silence},
         {"no prompt", FaultKind::NoPrompt},     {"late answer", FaultKind::LateAnswer},
         {"duplicate frame", FaultKind::DuplicateFrame}, {"missing frame", FaultKind::MissingFrame},
-        {"disconnect", FaultKind::Disconnect},
+        {"disconnect", FaultKind::Disconnect},   {"restart", FaultKind::Restart},
+        {"banner restart", FaultKind::BannerRestart},
     };
     auto it = KINDS.find(name);
     if (it == KINDS.end())
@@ -474,6 +475,19 @@ Scenario Scenario::fromJson(const std::string& text)
                 s.adapter.unsupported.clear();
                 for (const std::string& c : stringList(a, "unsupported"))
                     s.adapter.unsupported.insert(upperNoSpaces(c));
+            }
+            s.adapter.echoStaysOn = a.value("echoStaysOn", false);
+            s.adapter.protocolNumberAfterSearch = a.value("dpnAfterSearch", std::string());
+            if (a.contains("multiPid")) {
+                const std::string mode = a.at("multiPid").get<std::string>();
+                if (mode == "all")
+                    s.adapter.multiPid = MultiPid::All;
+                else if (mode == "none")
+                    s.adapter.multiPid = MultiPid::NoData;
+                else if (mode == "first")
+                    s.adapter.multiPid = MultiPid::FirstOnly;
+                else
+                    throw error("multiPid must be all, none or first");
             }
             if (a.contains("bannerNoise"))
                 s.bannerNoise = ParseHex(a.at("bannerNoise").get<std::string>());

@@ -19,6 +19,13 @@ using Bytes = std::vector<uint8_t>;
 // Which adapter the simulator plays.
 enum class Family { Elm327, ObdKey, Diamex, ObdPro, PlxKiwi, Clone };
 
+// How the adapter takes a service 01 request for several PIDs at once.
+enum class MultiPid {
+    All,       // every PID answered, as J1979 allows on CAN
+    NoData,    // "NO DATA" (many clones take one PID per request only)
+    FirstOnly, // only the first PID is answered
+};
+
 // The data bytes of one PID. Ramp and noise are deterministic: they depend
 // only on how many times the PID was asked before.
 struct PidValue {
@@ -79,6 +86,9 @@ struct AdapterModel {
     double voltage = 12.3;                            // ATRV
     int baudRate = 38400;                             // serial rate at power-up
     std::set<std::string> unsupported;                // commands answered with "?" (keyword such as "ATTP", or a whole command)
+    bool echoStaysOn = false;                         // ATE0 is acknowledged but the echo stays on
+    std::string protocolNumberAfterSearch;            // ATDPN answer after an automatic search ("A0"); empty: the protocol found
+    MultiPid multiPid = MultiPid::All;
 
     // What an adapter of that family says of itself ("" picks its usual version).
     static AdapterModel forFamily(Family family, const std::string& version = "");
@@ -108,6 +118,8 @@ enum class FaultKind {
     DuplicateFrame, // a consecutive frame sent twice
     MissingFrame,   // a consecutive frame left out
     Disconnect,   // the link closes halfway through the answer
+    Restart,      // after its answer the chip restarts: "LV RESET", then its banner, unasked
+    BannerRestart, // after its answer the chip restarts and prints only its banner, unasked
 };
 
 struct FaultRule {
