@@ -47,8 +47,8 @@ struct Program {
         obd::ITroubleshootingServiceObserver& observer = *repository;
         // A polling session's traffic: requests and their answers in turn.
         for (std::size_t i = 0; i < tvn::DongleRepository::MESSAGE_LOG_CAPACITY; ++i) {
-            observer.onLogEntryAdded(std::make_shared<obd::MessageDataModel>(
-                "12:34:56", static_cast<int>(i % 2), i % 2 ? "010C" : "7E8 04 41 0C 1A F8"));
+            observer.onLogEntryAdded(std::make_shared<obd::MessageDataModel>("12:34:56", static_cast<int>(i % 2),
+                                                                             i % 2 ? "010C" : "7E8 04 41 0C 1A F8"));
         }
         page = std::make_unique<DataLogView>(&controller, nullptr, nullptr);
         page->resize(900, 600);

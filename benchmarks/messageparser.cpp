@@ -42,8 +42,7 @@ void CanOneEcuReplyRunTogether(benchmark::State& state)
 // 0902: the 17-character VIN in a 20-byte message of a first and two consecutive frames.
 void CanVinMultiFrame(benchmark::State& state)
 {
-    parse(state, obd::TP_CAN_11BIT,
-          text("7E81014490201314731\n7E8214A433534343452\n7E82237323532333637\n"));
+    parse(state, obd::TP_CAN_11BIT, text("7E81014490201314731\n7E8214A433534343452\n7E82237323532333637\n"));
 }
 
 } // namespace

@@ -114,7 +114,7 @@ void BM_PlotRefresh(benchmark::State& state)
     for (long i = 0; i < periods; ++i) {
         feeder.feedPeriod();
         if (i % 20 == 0) {
-            feeder.refreshAndPaint();  // once a simulated second keeps the warm-up short
+            feeder.refreshAndPaint(); // once a simulated second keeps the warm-up short
         }
     }
     for (auto _ : state) {

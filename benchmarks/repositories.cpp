@@ -26,13 +26,13 @@
 
 #include "databridge.h"
 #include "donglerepository.h"
-#include "itroubleshootingservice.h"
-#include "notifier.h"
 #include "iconnectionmanager.h"
 #include "iconnectionservice.h"
 #include "iobdtorvane.h"
 #include "isensorservice.h"
+#include "itroubleshootingservice.h"
 #include "memorysettings.h"
+#include "notifier.h"
 #include "pacedcounters.h"
 #include "pacedloopmeter.h"
 #include "parameterrepository.h"
@@ -93,8 +93,7 @@ void BM_LibraryLiveData(benchmark::State& state)
 }
 
 // Hands every message to its observers, as the library's service does.
-class LogSource : public obd::ITroubleshootingService,
-                  public vantrel::Notifier<obd::ITroubleshootingServiceObserver> {
+class LogSource : public obd::ITroubleshootingService, public vantrel::Notifier<obd::ITroubleshootingServiceObserver> {
 public:
     std::string sendMessage(const std::string&, int32_t) override { return {}; }
     void enableDataLog() override {}
@@ -131,8 +130,8 @@ void BM_TrafficLog(benchmark::State& state)
     const double after = ResidentMegabytes();
     state.counters["held"] = static_cast<double>(repository.getMessages().size());
     state.counters["rss_growth_mb"] = after - before;
-    state.counters["ns_per_message"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * MESSAGES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_message"] = benchmark::Counter(static_cast<double>(state.iterations()) * MESSAGES,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_TrafficLog)->Iterations(1)->Unit(benchmark::kMillisecond);

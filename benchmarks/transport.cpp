@@ -99,9 +99,9 @@ void BM_LiveDataOverTcp(benchmark::State& state)
     auto sensors = obd::SensorServiceBuilder::create(facade, service);
     RoundTrips trips;
     facade->connectionManager()->addLogger(&trips);
-    auto connection = std::make_unique<torvane::Connection>(
-        std::make_shared<torvane::TcpBus>("127.0.0.1", server.port()), std::make_shared<Silent>(),
-        facade->connectionManager());
+    auto connection =
+        std::make_unique<torvane::Connection>(std::make_shared<torvane::TcpBus>("127.0.0.1", server.port()),
+                                              std::make_shared<Silent>(), facade->connectionManager());
     if (connection->open(obd::DLP_AUTOMATIC)) {
         state.SkipWithError("the simulated adapter did not connect over TCP");
         return;

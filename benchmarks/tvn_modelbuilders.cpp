@@ -51,8 +51,8 @@ void BM_FourTemperatures(benchmark::State& state)
 
 void BM_FourRunTimes(benchmark::State& state)
 {
-    Run(state, Reading(obd::ParameterIdentifier::PID_ENGINE_RUNTIME2, UNIT_SECOND,
-                       {"86399", "3725", "9999999999", "187"}));
+    Run(state,
+        Reading(obd::ParameterIdentifier::PID_ENGINE_RUNTIME2, UNIT_SECOND, {"86399", "3725", "9999999999", "187"}));
 }
 
 } // namespace

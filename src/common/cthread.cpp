@@ -2,7 +2,10 @@
 
 namespace vantrel {
 
-CThread::CThread(const char* name) : m_name(name) {}
+CThread::CThread(const char* name)
+    : m_name(name)
+{
+}
 
 CThread::~CThread()
 {
@@ -39,8 +42,7 @@ bool CThread::joinable() const
 
 void CThread::logFailure(const char* what, const std::system_error& error)
 {
-    LOG_FATAL << what << error.what() << " (" << error.code().category().name() << ':' << error.code().value()
-              << ")\n";
+    LOG_FATAL << what << error.what() << " (" << error.code().category().name() << ':' << error.code().value() << ")\n";
 }
 
 } // namespace vantrel

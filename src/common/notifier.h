@@ -32,7 +32,12 @@ template <typename T, typename F, typename A1 = DefaultArgument, typename A2 = D
 class Event : public AbstractEvent<T> {
 public:
     explicit Event(F function, A1 a1 = {}, A2 a2 = {}, A3 a3 = {}, A4 a4 = {}, A5 a5 = {})
-        : m_function(function), m_a1(a1), m_a2(a2), m_a3(a3), m_a4(a4), m_a5(a5)
+        : m_function(function)
+        , m_a1(a1)
+        , m_a2(a2)
+        , m_a3(a3)
+        , m_a4(a4)
+        , m_a5(a5)
     {
     }
 

@@ -36,9 +36,9 @@ void TraceLogger::log(const char* /*file*/, int /*line*/, int level, const std::
 
     std::ostringstream out;
     out.fill('0');
-    out << (local.tm_year + 1900) << '-' << std::setw(2) << (local.tm_mon + 1) << '-' << std::setw(2)
-        << local.tm_mday << ' ' << std::setw(2) << local.tm_hour << ':' << std::setw(2) << local.tm_min << ':'
-        << std::setw(2) << local.tm_sec << ' ';
+    out << (local.tm_year + 1900) << '-' << std::setw(2) << (local.tm_mon + 1) << '-' << std::setw(2) << local.tm_mday
+        << ' ' << std::setw(2) << local.tm_hour << ':' << std::setw(2) << local.tm_min << ':' << std::setw(2)
+        << local.tm_sec << ' ';
     out << currentThreadNumber() << ' ';
     out << LEVEL_NAMES[level] << " - " << text << std::endl;
     write(out.str());

@@ -57,8 +57,7 @@ App::App(int& argc, char** argv, std::shared_ptr<obd::ISettings> settings, const
 {
     m_guiSettings = std::make_shared<GuiSettings>(m_settings);
     m_splashStart.start();
-    m_splash = std::make_unique<QSplashScreen>(QPixmap(QStringLiteral(":/image/splash.png")),
-                                               Qt::WindowStaysOnTopHint);
+    m_splash = std::make_unique<QSplashScreen>(QPixmap(QStringLiteral(":/image/splash.png")), Qt::WindowStaysOnTopHint);
     m_loadingTimer = new QTimer(this);
     m_viewModel = std::make_shared<AppViewModel>();
     m_splash->show();

@@ -41,15 +41,13 @@ bool isLoopbackServer(const QString& text)
     if (!url.userInfo().isEmpty())
         return false;
     const QString host = url.host().toLower();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
-        || host == QLatin1String("localhost");
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost");
 }
 
 void refuse(const QString& url)
 {
     // Without user information: a password never reaches the log.
-    LOG_ERROR << "Ignored API base address override "
-              << QUrl(url).toDisplayString(QUrl::RemoveUserInfo).toStdString()
+    LOG_ERROR << "Ignored API base address override " << QUrl(url).toDisplayString(QUrl::RemoveUserInfo).toStdString()
               << ": only http or https on 127.0.0.1, [::1] or localhost";
 }
 

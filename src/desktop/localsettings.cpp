@@ -35,8 +35,8 @@ constexpr int kKeyLength = 16;
 constexpr int kExitWaitMs = 3000;
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-    | QFile::WriteOther | QFile::ExeOther;
+constexpr QFile::Permissions kOthers =
+    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 QByteArray swapNibbles(QByteArray bytes)
 {
@@ -279,8 +279,8 @@ private:
             return;
         }
         // Values scrambled under a key that is gone cannot be read back.
-        if (m_store->contains(kDeviceUuidName) || m_store->contains(kEmailName)
-            || m_store->contains(kRefreshTokenName)) {
+        if (m_store->contains(kDeviceUuidName) || m_store->contains(kEmailName) ||
+            m_store->contains(kRefreshTokenName)) {
             LOG_INFO << "The local store's key is missing: its values are dropped";
             m_store->remove(kEmailName);
             m_store->remove(kRefreshTokenName);

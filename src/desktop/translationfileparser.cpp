@@ -53,15 +53,15 @@ void TranslationFileParser::parseLine(const std::string& line, std::map<std::str
 
 bool TranslationFileParser::isCompleteEntry(const std::string& line)
 {
-    return !line.empty() && line.find(',') != std::string::npos && startsWithKeyPrefix(line)
-        && countChar(line, '"') % 2 == 0;
+    return !line.empty() && line.find(',') != std::string::npos && startsWithKeyPrefix(line) &&
+           countChar(line, '"') % 2 == 0;
 }
 
 bool TranslationFileParser::continueEntry(const std::string& line, std::map<std::string, std::string>& texts)
 {
     if (m_pending.empty()) {
-        if (line.empty() || line.find(',') == std::string::npos || !startsWithKeyPrefix(line)
-            || countChar(line, '"') % 2 == 0) {
+        if (line.empty() || line.find(',') == std::string::npos || !startsWithKeyPrefix(line) ||
+            countChar(line, '"') % 2 == 0) {
             return false;
         }
         m_pending = line;

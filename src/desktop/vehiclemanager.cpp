@@ -130,7 +130,9 @@ void VehicleManager::onConnectionOpened()
     m_uiContext.post([this] { guarded("Connection opened", [this] { handleConnectionOpened(); }); });
 }
 
-void VehicleManager::onEcuChanged() {}
+void VehicleManager::onEcuChanged()
+{
+}
 
 void VehicleManager::onConnectionClosed()
 {

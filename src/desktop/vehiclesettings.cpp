@@ -184,8 +184,8 @@ std::shared_ptr<VehicleDescriptor> VehicleSettings::loadVehicle(int n)
     if (settings.getInt(vehicleKey(n, keys::kVehicleFuelCorrectionFactor), value))
         fuelCorrectionFactor = fromHundredths(value);
     int fuelType = VehicleDescriptor::kDefaultFuelType;
-    if (settings.getInt(vehicleKey(n, keys::kVehicleFuelType), value) && value >= VehicleDescriptor::kFuelDetect
-        && value <= VehicleDescriptor::kFuelDiesel)
+    if (settings.getInt(vehicleKey(n, keys::kVehicleFuelType), value) && value >= VehicleDescriptor::kFuelDetect &&
+        value <= VehicleDescriptor::kFuelDiesel)
         fuelType = value;
 
     std::string avatar;
@@ -204,9 +204,9 @@ std::shared_ptr<VehicleDescriptor> VehicleSettings::loadVehicle(int n)
         vin.clear();
     }
 
-    auto vehicle = std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType,
-                                                       fuelCorrectionFactor, volumetricEfficiency,
-                                                       engineDisplacement, curbWeight);
+    auto vehicle =
+        std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType, fuelCorrectionFactor,
+                                            volumetricEfficiency, engineDisplacement, curbWeight);
 
     // 0 is what a never-connected profile writes: it stays never connected
     // rather than turning into the first second of 1970.
@@ -275,9 +275,11 @@ void VehicleSettings::saveVehicles()
                         static_cast<int>(vehicle->lastConnected().toSeconds()));
         settings.setString(vehicleKey(n, keys::kVehicleAvatar), vehicle->avatar());
         settings.setInt(vehicleKey(n, keys::kVehicleFuelType), vehicle->fuelType());
-        settings.setInt(vehicleKey(n, keys::kVehicleFuelCorrectionFactor), toHundredths(vehicle->fuelCorrectionFactor()));
+        settings.setInt(vehicleKey(n, keys::kVehicleFuelCorrectionFactor),
+                        toHundredths(vehicle->fuelCorrectionFactor()));
         const unsigned efficiency = static_cast<unsigned>(vehicle->volumetricEfficiency());
-        settings.setInt(vehicleKey(n, keys::kVehicleVolumetricEfficiency), static_cast<int>(std::min(efficiency, 100u)));
+        settings.setInt(vehicleKey(n, keys::kVehicleVolumetricEfficiency),
+                        static_cast<int>(std::min(efficiency, 100u)));
         settings.setInt(vehicleKey(n, keys::kVehicleEngineDisplacement), toHundredths(vehicle->engineDisplacement()));
         settings.setInt(vehicleKey(n, keys::kVehicleCurbWeight), vehicle->curbWeight());
 

@@ -21,7 +21,9 @@ public:
 class Recorder : public vantrel::IEventListener<Color> {
 public:
     Recorder(std::vector<std::string>& log, std::string name, bool throws = false)
-        : m_log(log), m_name(std::move(name)), m_throws(throws)
+        : m_log(log)
+        , m_name(std::move(name))
+        , m_throws(throws)
     {
     }
     void onEvent(const Color&) override
@@ -99,7 +101,11 @@ public:
 
 class Watcher : public vantrel::Observer<IWatcher> {
 public:
-    explicit Watcher(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    explicit Watcher(std::vector<std::string>& log, std::string name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
     void follow(Subject* subject) { attachTo(subject); }
     void unfollow(Subject* subject) { detachFrom(subject); }
     void opened() override
@@ -157,7 +163,7 @@ TEST(Notifier, EitherSideMayDieFirst)
     {
         Subject subject;
         observer->follow(&subject);
-    } // notifier gone first: the observer forgets it
+    }                 // notifier gone first: the observer forgets it
     observer.reset(); // must not touch the dead notifier (ASan)
 
     Subject subject;

@@ -70,7 +70,10 @@ public:
         if (m_pending.size() > obd::DataBridge::MAX_INCOMING_BYTES)
             m_pending.clear();
     }
-    size_t waiting(uint8_t byte) const { return static_cast<size_t>(std::count(m_pending.begin(), m_pending.end(), byte)); }
+    size_t waiting(uint8_t byte) const
+    {
+        return static_cast<size_t>(std::count(m_pending.begin(), m_pending.end(), byte));
+    }
     std::deque<Bytes> expected;
 
 private:

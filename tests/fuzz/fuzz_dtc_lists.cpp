@@ -18,7 +18,10 @@ namespace {
 
 class FuzzEcu : public obd::IEcu {
 public:
-    explicit FuzzEcu(obd::TransportProtocol protocol) : m_protocol(protocol) {}
+    explicit FuzzEcu(obd::TransportProtocol protocol)
+        : m_protocol(protocol)
+    {
+    }
     unsigned id() const override { return 0x7E8; }
     bool detectFreezeFrameConfiguration(uint8_t) override { return false; }
     void resetFreezeFrameConfiguration() override {}
@@ -75,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const uint8_t control = data[0];
-    static const obd::TransportProtocol LEGACY[4] = {obd::TP_ISO_9141, obd::TP_KWP2000, obd::TP_J1850,
-                                                     obd::TP_KWP2000};
+    static const obd::TransportProtocol LEGACY[4] = {obd::TP_ISO_9141, obd::TP_KWP2000, obd::TP_J1850, obd::TP_KWP2000};
     const obd::TransportProtocol protocol =
         (control & 1) ? LEGACY[(control >> 1) & 3] : ((control & 2) ? obd::TP_CAN_29BIT : obd::TP_CAN_11BIT);
     auto ecu = std::make_shared<FuzzEcu>(protocol);

@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const auto& item : items) {
                 check(item->status() >= 0 && item->status() <= 2);
                 check(!legacy || item->status() != 2);
-                volatile size_t length = item->description().size() + item->value().size() +
-                                         item->minimum().size() + item->maximum().size();
+                volatile size_t length =
+                    item->description().size() + item->value().size() + item->minimum().size() + item->maximum().size();
                 (void)length;
                 (void)item->unit();
             }

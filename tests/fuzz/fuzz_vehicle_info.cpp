@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t control = data[0];
-    static const obd::TransportProtocol BUSES[] = {obd::TP_CAN_11BIT, obd::TP_ISO_9141, obd::TP_KWP2000,
-                                                   obd::TP_J1850};
+    static const obd::TransportProtocol BUSES[] = {obd::TP_CAN_11BIT, obd::TP_ISO_9141, obd::TP_KWP2000, obd::TP_J1850};
     const obd::TransportProtocol bus = BUSES[(control >> 3) & 3];
     static const uint8_t TYPES[] = {0x02, 0x04, 0x06, 0x0D, 0x0F, 0x0A, 0x02, 0x04};
     const unsigned decoder = control & 7;

@@ -11,7 +11,10 @@ namespace obd::test {
 // through phase() and reads what the facade-level code asked of it.
 class FakeConnectionManager : public IConnectionManager {
 public:
-    explicit FakeConnectionManager(std::shared_ptr<IObdProxy> proxy) : m_proxy(std::move(proxy)) {}
+    explicit FakeConnectionManager(std::shared_ptr<IObdProxy> proxy)
+        : m_proxy(std::move(proxy))
+    {
+    }
 
     // Tells every phase listener, in the order of adding.
     void phase(ConnectionPhase phase)

@@ -28,9 +28,21 @@ public:
         std::lock_guard lock(m_lock);
         m_onExecute = std::move(hook);
     }
-    void setInitializeResult(bool result) { std::lock_guard lock(m_lock); m_initialize = result; }
-    void setDetectVehicleResult(bool result) { std::lock_guard lock(m_lock); m_detectVehicle = result; }
-    void setEnabled(bool enabled) { std::lock_guard lock(m_lock); m_enabled = enabled; }
+    void setInitializeResult(bool result)
+    {
+        std::lock_guard lock(m_lock);
+        m_initialize = result;
+    }
+    void setDetectVehicleResult(bool result)
+    {
+        std::lock_guard lock(m_lock);
+        m_detectVehicle = result;
+    }
+    void setEnabled(bool enabled)
+    {
+        std::lock_guard lock(m_lock);
+        m_enabled = enabled;
+    }
     void setTransportProtocol(TransportProtocol protocol, const std::string& description)
     {
         std::lock_guard lock(m_lock);
@@ -45,10 +57,26 @@ public:
     }
 
     // "initialize", "detectVehicle", "close", "execute" and the like, in order.
-    std::vector<std::string> calls() const { std::lock_guard lock(m_lock); return m_calls; }
-    std::vector<std::vector<unsigned char>> requests() const { std::lock_guard lock(m_lock); return m_requests; }
-    std::vector<unsigned> timeouts() const { std::lock_guard lock(m_lock); return m_timeouts; }
-    DataLinkProtocol detectedProtocol() const { std::lock_guard lock(m_lock); return m_detectedProtocol; }
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_calls;
+    }
+    std::vector<std::vector<unsigned char>> requests() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_requests;
+    }
+    std::vector<unsigned> timeouts() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_timeouts;
+    }
+    DataLinkProtocol detectedProtocol() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_detectedProtocol;
+    }
 
     // IAdapter
     std::string device() override { return "ELM327 v1.5"; }
@@ -63,7 +91,11 @@ public:
         }
         return m_voltageOk;
     }
-    TransportProtocol getTransportProtocol() override { std::lock_guard lock(m_lock); return m_protocol; }
+    TransportProtocol getTransportProtocol() override
+    {
+        std::lock_guard lock(m_lock);
+        return m_protocol;
+    }
     std::string getTransportProtocolDescription() override
     {
         std::lock_guard lock(m_lock);
@@ -90,7 +122,11 @@ public:
         m_calls.push_back("close");
         m_enabled = false;
     }
-    bool isEnabled() const override { std::lock_guard lock(m_lock); return m_enabled; }
+    bool isEnabled() const override
+    {
+        std::lock_guard lock(m_lock);
+        return m_enabled;
+    }
     TransactionResult execute(const std::string& command, std::string& response, unsigned /*timeoutMs*/) override
     {
         std::lock_guard lock(m_lock);

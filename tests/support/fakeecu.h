@@ -15,29 +15,92 @@ namespace obd::test {
 // (mode, frame); isSupported reads them, supportedIds returns them.
 class FakeEcu : public IEcu {
 public:
-    explicit FakeEcu(EcuId id = 0x7E8) : m_id(id) {}
+    explicit FakeEcu(EcuId id = 0x7E8)
+        : m_id(id)
+    {
+    }
 
     // Setters for the test.
-    FakeEcu& setId(EcuId id) { m_id = id; return *this; }
-    FakeEcu& setDiagnosticProtocol(DiagnosticProtocol protocol) { m_diagnosticProtocol = protocol; return *this; }
-    FakeEcu& setTransportProtocol(TransportProtocol protocol) { m_transportProtocol = protocol; return *this; }
-    FakeEcu& setTransportProtocolDescription(const std::string& text) { m_transportDescription = text; return *this; }
-    FakeEcu& setStandard(ObdStandard standard) { m_standard = standard; return *this; }
-    FakeEcu& setStandardDescription(const std::string& text) { m_standardDescription = text; return *this; }
-    FakeEcu& setName(const std::string& name) { m_name = name; return *this; }
-    FakeEcu& setDescription(const std::string& text) { m_description = text; return *this; }
-    FakeEcu& setIgnitionType(IgnitionType type) { m_ignitionType = type; return *this; }
-    FakeEcu& setOxygenSensorBanks(OxygenSensorBank banks) { m_oxygenSensorBanks = banks; return *this; }
+    FakeEcu& setId(EcuId id)
+    {
+        m_id = id;
+        return *this;
+    }
+    FakeEcu& setDiagnosticProtocol(DiagnosticProtocol protocol)
+    {
+        m_diagnosticProtocol = protocol;
+        return *this;
+    }
+    FakeEcu& setTransportProtocol(TransportProtocol protocol)
+    {
+        m_transportProtocol = protocol;
+        return *this;
+    }
+    FakeEcu& setTransportProtocolDescription(const std::string& text)
+    {
+        m_transportDescription = text;
+        return *this;
+    }
+    FakeEcu& setStandard(ObdStandard standard)
+    {
+        m_standard = standard;
+        return *this;
+    }
+    FakeEcu& setStandardDescription(const std::string& text)
+    {
+        m_standardDescription = text;
+        return *this;
+    }
+    FakeEcu& setName(const std::string& name)
+    {
+        m_name = name;
+        return *this;
+    }
+    FakeEcu& setDescription(const std::string& text)
+    {
+        m_description = text;
+        return *this;
+    }
+    FakeEcu& setIgnitionType(IgnitionType type)
+    {
+        m_ignitionType = type;
+        return *this;
+    }
+    FakeEcu& setOxygenSensorBanks(OxygenSensorBank banks)
+    {
+        m_oxygenSensorBanks = banks;
+        return *this;
+    }
     FakeEcu& setOxygenSensorLocations(std::vector<OxygenSensorLocation> locations)
     {
         m_oxygenSensorLocations = std::move(locations);
         return *this;
     }
-    FakeEcu& setEquivalenceRatioMax(unsigned value) { m_equivalenceRatioMax = value; return *this; }
-    FakeEcu& setOxygenSensorVoltageMax(unsigned value) { m_oxygenSensorVoltageMax = value; return *this; }
-    FakeEcu& setOxygenSensorCurrentMax(unsigned value) { m_oxygenSensorCurrentMax = value; return *this; }
-    FakeEcu& setIntakeManifoldAbsolutePressureMax(unsigned value) { m_mapMax = value; return *this; }
-    FakeEcu& setAirFlowRateMax(double value) { m_airFlowRateMax = value; return *this; }
+    FakeEcu& setEquivalenceRatioMax(unsigned value)
+    {
+        m_equivalenceRatioMax = value;
+        return *this;
+    }
+    FakeEcu& setOxygenSensorVoltageMax(unsigned value)
+    {
+        m_oxygenSensorVoltageMax = value;
+        return *this;
+    }
+    FakeEcu& setOxygenSensorCurrentMax(unsigned value)
+    {
+        m_oxygenSensorCurrentMax = value;
+        return *this;
+    }
+    FakeEcu& setIntakeManifoldAbsolutePressureMax(unsigned value)
+    {
+        m_mapMax = value;
+        return *this;
+    }
+    FakeEcu& setAirFlowRateMax(double value)
+    {
+        m_airFlowRateMax = value;
+        return *this;
+    }
     // Replaces the supported ids of a mode and frame.
     FakeEcu& setSupportedIds(ObdMode mode, std::vector<uint8_t> ids, uint8_t frame = 0)
     {

@@ -95,8 +95,7 @@ public:
     {
         const double threads = cpuSeconds(m_callerClock) + cpuSeconds(m_workerClock) - m_threadsStart;
         const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - m_processStart;
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wallStart).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wallStart).count();
         // The worker may still be in the last pause; it ends before the clock goes.
         Dispatcher::getInstance().cancel();
         SetTimeSource(nullptr);

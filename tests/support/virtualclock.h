@@ -11,7 +11,10 @@ namespace obd::test {
 // advances it; install with obd::SetTimeSource(&clock), restore with nullptr.
 class VirtualClock : public ITimeSource {
 public:
-    explicit VirtualClock(uint32_t startMs = 1000) : m_now(startMs) {}
+    explicit VirtualClock(uint32_t startMs = 1000)
+        : m_now(startMs)
+    {
+    }
 
     uint32_t tickMs() override { return m_now.load(); }
     // Advances the tick by the sleep instead of waiting.
@@ -36,7 +39,11 @@ private:
 // Installs a virtual clock for the lifetime of the scope.
 class ScopedVirtualClock {
 public:
-    explicit ScopedVirtualClock(uint32_t startMs = 1000) : m_clock(startMs) { SetTimeSource(&m_clock); }
+    explicit ScopedVirtualClock(uint32_t startMs = 1000)
+        : m_clock(startMs)
+    {
+        SetTimeSource(&m_clock);
+    }
     ~ScopedVirtualClock() { SetTimeSource(nullptr); }
     ScopedVirtualClock(const ScopedVirtualClock&) = delete;
     ScopedVirtualClock& operator=(const ScopedVirtualClock&) = delete;

@@ -97,8 +97,8 @@ QPainterPath connector(QRectF r)
 {
     QPainterPath path;
     const qreal inset = r.width() * 0.12;
-    QPolygonF shape({r.topLeft(), r.topRight(), QPointF(r.right() - inset, r.bottom()),
-                     QPointF(r.left() + inset, r.bottom())});
+    QPolygonF shape(
+        {r.topLeft(), r.topRight(), QPointF(r.right() - inset, r.bottom()), QPointF(r.left() + inset, r.bottom())});
     path.addPolygon(shape);
     path.closeSubpath();
     return path;
@@ -188,12 +188,12 @@ QPainterPath engine()
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(QRectF(13, 19, 22, 16), 2, 2); // block
-    path.addRect(QRectF(17, 14, 12, 5));                // intake
-    path.addRect(QRectF(20, 11, 6, 3));                 // cap
-    path.addRect(QRectF(8, 23, 5, 7));                  // left mount
+    path.addRect(QRectF(17, 14, 12, 5));               // intake
+    path.addRect(QRectF(20, 11, 6, 3));                // cap
+    path.addRect(QRectF(8, 23, 5, 7));                 // left mount
     path.addRect(QRectF(5, 20, 3, 13));
-    QPolygonF fan({QPointF(35, 22), QPointF(40, 19), QPointF(43, 19), QPointF(43, 35), QPointF(40, 35),
-                   QPointF(35, 32)});
+    QPolygonF fan(
+        {QPointF(35, 22), QPointF(40, 19), QPointF(43, 19), QPointF(43, 35), QPointF(40, 35), QPointF(35, 32)});
     path.addPolygon(fan);
     path.closeSubpath();
     return path.simplified();
@@ -230,8 +230,8 @@ void bluetoothRune(QPainter& p, qreal s, const QColor& colour)
 {
     stroke(p, colour, s * 0.075);
     const auto at = [s](qreal x, qreal y) { return QPointF(x * s, y * s); };
-    p.drawPolyline(QPolygonF({at(0.32, 0.34), at(0.66, 0.64), at(0.5, 0.8), at(0.5, 0.2), at(0.66, 0.36),
-                              at(0.32, 0.66)}));
+    p.drawPolyline(
+        QPolygonF({at(0.32, 0.34), at(0.66, 0.64), at(0.5, 0.8), at(0.5, 0.2), at(0.66, 0.36), at(0.32, 0.66)}));
 }
 
 void chainLink(QPainter& p, QPointF centre, const QColor& colour)
@@ -322,8 +322,7 @@ void oxygenSensorLegend(QPainter& p)
     disc(p, QPointF(160, 196), 7, kBlue);
     p.setPen(ink);
     p.drawText(QRectF(173, 187, 150, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Sensor 2: downstream"));
-    p.drawText(QRectF(150, 214, 140, 36), Qt::AlignCenter | Qt::TextWordWrap,
-               QStringLiteral("B = bank, S = sensor"));
+    p.drawText(QRectF(150, 214, 140, 36), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("B = bank, S = sensor"));
 }
 
 void splash(QPainter& p)
@@ -375,8 +374,8 @@ int main(int argc, char** argv)
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
     const QString fonts = QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/");
-    for (const char* file : {"RobotoTTF/Roboto-Regular.ttf", "RobotoTTF/Roboto-Bold.ttf",
-                             "RobotoCondensed-Regular.ttf", "RobotoCondensed-Bold.ttf"})
+    for (const char* file : {"RobotoTTF/Roboto-Regular.ttf", "RobotoTTF/Roboto-Bold.ttf", "RobotoCondensed-Regular.ttf",
+                             "RobotoCondensed-Bold.ttf"})
         QFontDatabase::addApplicationFont(fonts + QLatin1String(file));
 
     // Window icon and logos.
@@ -390,11 +389,13 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         std::function<void(QPainter&, const QColor&)> draw;
-    } pages[] = {{"summary", gauge}, {"diagnostics", wrench}, {"monitoring", chart},
-                 {"trouble_codes", engineGlyph}, {"extras", tiles}};
+    } pages[] = {{"summary", gauge},
+                 {"diagnostics", wrench},
+                 {"monitoring", chart},
+                 {"trouble_codes", engineGlyph},
+                 {"extras", tiles}};
     for (const auto& page : pages) {
-        make(QLatin1String(page.name) + QLatin1String(".png"), 48, 48, 48,
-             [&](QPainter& p) { page.draw(p, kBlue); });
+        make(QLatin1String(page.name) + QLatin1String(".png"), 48, 48, 48, [&](QPainter& p) { page.draw(p, kBlue); });
         make(QLatin1String("icon-") + QLatin1String(page.name) + QLatin1String(".png"), 24, 24, 48,
              [&](QPainter& p) { page.draw(p, kDark); });
     }
@@ -489,7 +490,7 @@ int main(int argc, char** argv)
     const QString frames = g_folder + QStringLiteral("/.frames");
     QDir().mkpath(frames);
     QStringList arguments = {QStringLiteral("-dispose"), QStringLiteral("Background"), QStringLiteral("-delay"),
-                             QStringLiteral("8"), QStringLiteral("-loop"), QStringLiteral("0")};
+                             QStringLiteral("8"),        QStringLiteral("-loop"),      QStringLiteral("0")};
     for (int frame = 0; frame < 12; ++frame) {
         const QString name = QStringLiteral(".frames/%1.png").arg(frame, 2, 10, QLatin1Char('0'));
         make(name, 32, 32, 32, [frame](QPainter& p) { spinnerFrame(p, frame); });

@@ -62,8 +62,8 @@ void BluetoothSearchViewModel::selectDevice(const std::shared_ptr<BluetoothSearc
 {
     if (!item)
         return;
-    m_options->setBluetoothDevice(std::make_shared<BluetoothDeviceModel>(item->name.toStdString(),
-                                                                         item->address.toStdString(), kBluetoothPort));
+    m_options->setBluetoothDevice(
+        std::make_shared<BluetoothDeviceModel>(item->name.toStdString(), item->address.toStdString(), kBluetoothPort));
 }
 
 void BluetoothSearchViewModel::onDeviceFound(const std::string& name, const std::string& address)

@@ -25,7 +25,10 @@ public:
     struct Idle : ViewState {};
     struct Searching : ViewState {};
     struct Updated : ViewState {
-        explicit Updated(std::shared_ptr<BluetoothSearchItemViewModel> item) : item(std::move(item)) {}
+        explicit Updated(std::shared_ptr<BluetoothSearchItemViewModel> item)
+            : item(std::move(item))
+        {
+        }
         std::shared_ptr<BluetoothSearchItemViewModel> item;
     };
 

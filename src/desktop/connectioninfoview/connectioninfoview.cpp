@@ -57,10 +57,14 @@ ConnectionInfoView::ConnectionInfoView(IApplicationController* controller, QWidg
     form->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
     form->setSpacing(kFormSpacing);
     const std::pair<int, QLabel*> rows[] = {
-        {TXT_Connection_state, m_stateLabel}, {TXT_Connection_method, m_methodLabel},
-        {TXT_Baud_rate, m_baudRateLabel},     {TXT_Target, m_targetLabel},
-        {TXT_Port, m_portLabel},              {TXT_Interface, m_interfaceLabel},
-        {TXT_Scantool, m_scantoolLabel},      {TXT_OBD_protocol, m_protocolLabel},
+        {TXT_Connection_state, m_stateLabel},
+        {TXT_Connection_method, m_methodLabel},
+        {TXT_Baud_rate, m_baudRateLabel},
+        {TXT_Target, m_targetLabel},
+        {TXT_Port, m_portLabel},
+        {TXT_Interface, m_interfaceLabel},
+        {TXT_Scantool, m_scantoolLabel},
+        {TXT_OBD_protocol, m_protocolLabel},
         {TXT_OBD_standard, m_standardLabel},
     };
     for (const auto& [text, value] : rows)

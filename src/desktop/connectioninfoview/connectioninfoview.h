@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include "connectioninfoview/connectioninfoviewmodel.h"
 #include "widget/dialog.h"

@@ -229,7 +229,8 @@ void ConnectionOptionsView::connectSignals()
             [this](const std::shared_ptr<ConnectionOptionsViewModel::ViewState>& state) {
                 if (auto loaded = std::dynamic_pointer_cast<ConnectionOptionsViewModel::Loaded>(state))
                     applyOptions(loaded->item);
-                else if (auto added = std::dynamic_pointer_cast<ConnectionOptionsViewModel::BluetoothDeviceAdded>(state))
+                else if (auto added =
+                             std::dynamic_pointer_cast<ConnectionOptionsViewModel::BluetoothDeviceAdded>(state))
                     onBluetoothDeviceAdded(added->item);
             });
     connect(m_protocolBox, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -318,8 +319,8 @@ void ConnectionOptionsView::applyOptions(const std::shared_ptr<ConnectionOptions
     // A stored device that is not remembered (chosen in the search, never
     // connected) gets its entry, so Connect keeps it.
     const auto& bluetooth = item->bluetoothDevice;
-    if (bluetooth && !bluetooth->address.isEmpty()
-        && m_bluetoothDeviceBox->findData(bluetooth->address, Qt::UserRole, exact) < 0)
+    if (bluetooth && !bluetooth->address.isEmpty() &&
+        m_bluetoothDeviceBox->findData(bluetooth->address, Qt::UserRole, exact) < 0)
         onBluetoothDeviceAdded(bluetooth);
     else if (bluetooth)
         showBluetoothDevice(bluetooth->address);

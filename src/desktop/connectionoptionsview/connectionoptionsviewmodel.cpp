@@ -71,8 +71,8 @@ ConnectionOptionsViewModel::~ConnectionOptionsViewModel()
 QList<std::shared_ptr<ConnectionMethodItemViewModel>> ConnectionOptionsViewModel::connectionMethods() const
 {
     QList<std::shared_ptr<ConnectionMethodItemViewModel>> list;
-    for (obd::ConnectionMethod method : {obd::CONNECTION_METHOD_BLUETOOTH, obd::CONNECTION_METHOD_SERIAL_PORT,
-                                         obd::CONNECTION_METHOD_WIFI})
+    for (obd::ConnectionMethod method :
+         {obd::CONNECTION_METHOD_BLUETOOTH, obd::CONNECTION_METHOD_SERIAL_PORT, obd::CONNECTION_METHOD_WIFI})
         list.append(std::make_shared<ConnectionMethodItemViewModel>(
             ConnectionMethodItemViewModel{method, connectionMethodText(method)}));
     return list;

@@ -27,11 +27,17 @@ public:
         virtual ~ViewState() = default;
     };
     struct Loaded : ViewState {
-        explicit Loaded(std::shared_ptr<ConnectionOptionsItemViewModel> item) : item(std::move(item)) {}
+        explicit Loaded(std::shared_ptr<ConnectionOptionsItemViewModel> item)
+            : item(std::move(item))
+        {
+        }
         std::shared_ptr<ConnectionOptionsItemViewModel> item;
     };
     struct BluetoothDeviceAdded : ViewState {
-        explicit BluetoothDeviceAdded(std::shared_ptr<BluetoothDeviceItemViewModel> item) : item(std::move(item)) {}
+        explicit BluetoothDeviceAdded(std::shared_ptr<BluetoothDeviceItemViewModel> item)
+            : item(std::move(item))
+        {
+        }
         std::shared_ptr<BluetoothDeviceItemViewModel> item;
     };
 

@@ -123,8 +123,7 @@ QString ConnectionStatusViewModel::targetText() const
     }
     case obd::CONNECTION_METHOD_SERIAL_PORT: {
         auto device = m_connectionOptions->serialDevice();
-        return fromUtf8(device->description()) + QStringLiteral(" (") + fromUtf8(device->device()) +
-               QLatin1Char(')');
+        return fromUtf8(device->description()) + QStringLiteral(" (") + fromUtf8(device->device()) + QLatin1Char(')');
     }
     case obd::CONNECTION_METHOD_WIFI: {
         auto device = m_connectionOptions->tcpDevice();
@@ -210,8 +209,7 @@ void ConnectionStatusViewModel::handleConditionFailure(const ConditionFailure&)
 
 void ConnectionStatusViewModel::handleBusFailure(const BusConnectionFailure& failure)
 {
-    emitLine(torvane::tr(TXT_Failed_to_connect) + QStringLiteral(" (") + fromUtf8(failure.text) +
-             QLatin1Char(')'));
+    emitLine(torvane::tr(TXT_Failed_to_connect) + QStringLiteral(" (") + fromUtf8(failure.text) + QLatin1Char(')'));
     emitLine(torvane::tr(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle));
 }
 

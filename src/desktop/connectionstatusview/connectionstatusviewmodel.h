@@ -35,12 +35,12 @@ public:
         virtual ~ViewState() = default;
     };
     // An attempt has started.
-    struct Connecting : ViewState {
-    };
+    struct Connecting : ViewState {};
     // The progress value at the moment of emission and a new line, or none.
     struct Updated : ViewState {
         Updated(int progress, std::shared_ptr<ConnectionStatusItemViewModel> item)
-            : progress(progress), item(std::move(item))
+            : progress(progress)
+            , item(std::move(item))
         {
         }
         const int progress;
@@ -48,7 +48,10 @@ public:
     };
     // The attempt has ended; connected: the vehicle is connected.
     struct Idle : ViewState {
-        explicit Idle(bool connected) : connected(connected) {}
+        explicit Idle(bool connected)
+            : connected(connected)
+        {
+        }
         const bool connected;
     };
 

@@ -5,7 +5,9 @@
 namespace torvane {
 
 BluetoothDeviceModel::BluetoothDeviceModel(std::string name, std::string address, int port)
-    : m_name(std::move(name)), m_address(std::move(address)), m_port(port)
+    : m_name(std::move(name))
+    , m_address(std::move(address))
+    , m_port(port)
 {
 }
 

@@ -10,7 +10,10 @@ std::atomic<BusThread::EntryHook> g_entryHook{nullptr};
 
 } // namespace
 
-BusThread::BusThread(const char* name) : m_thread(std::make_unique<vantrel::CThread>(name)) {}
+BusThread::BusThread(const char* name)
+    : m_thread(std::make_unique<vantrel::CThread>(name))
+{
+}
 
 BusThread::~BusThread() = default;
 

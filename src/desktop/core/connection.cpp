@@ -28,8 +28,9 @@ int busFailureKind(int result)
 
 Connection::Connection(std::shared_ptr<IMessageBus> bus, std::shared_ptr<IConnectivityObserver> observer,
                        std::shared_ptr<obd::IConnectionManager> manager)
-    : m_bus(std::move(bus)), m_observer(std::move(observer)),
-      m_bridge(std::make_unique<tvn::ConnectionBridge>(std::move(manager), this))
+    : m_bus(std::move(bus))
+    , m_observer(std::move(observer))
+    , m_bridge(std::make_unique<tvn::ConnectionBridge>(std::move(manager), this))
 {
 }
 

@@ -13,8 +13,7 @@ public:
 
 // The attempt was not started: a connection exists already, or no bus could
 // be built from the settings.
-class ConditionFailure : public ConnectionFailure {
-};
+class ConditionFailure : public ConnectionFailure {};
 
 // The bus did not open, or opened and was invalidated before the bridge
 // could be connected.
@@ -25,7 +24,11 @@ class ConditionFailure : public ConnectionFailure {
 //   kind 3: the socket or port could not be created (text: the bus's error)
 class BusConnectionFailure : public ConnectionFailure {
 public:
-    BusConnectionFailure(int kind, std::string text) : kind(kind), text(std::move(text)) {}
+    BusConnectionFailure(int kind, std::string text)
+        : kind(kind)
+        , text(std::move(text))
+    {
+    }
     const int kind;
     const std::string text;
 };
@@ -35,16 +38,17 @@ public:
 // protocol was found or the control units were not set up.
 class BridgeConnectionFailure : public ConnectionFailure {
 public:
-    explicit BridgeConnectionFailure(int reason) : reason(reason) {}
+    explicit BridgeConnectionFailure(int reason)
+        : reason(reason)
+    {
+    }
     const int reason;
 };
 
 // The connection was closed while the attempt ran.
-class CanceledConnectionFailure : public ConnectionFailure {
-};
+class CanceledConnectionFailure : public ConnectionFailure {};
 
 // The link broke while the OBD library was connecting.
-class LostConnectionFailure : public ConnectionFailure {
-};
+class LostConnectionFailure : public ConnectionFailure {};
 
 } // namespace torvane

@@ -1,7 +1,7 @@
 #include "core/connectionlogger.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -19,7 +19,10 @@ std::time_t systemClock()
 
 } // namespace
 
-ConnectionLogger::ConnectionLogger(Clock clock) : m_clock(clock ? clock : &systemClock) {}
+ConnectionLogger::ConnectionLogger(Clock clock)
+    : m_clock(clock ? clock : &systemClock)
+{
+}
 
 void ConnectionLogger::onDataSent(const std::vector<uint8_t>& data)
 {

@@ -41,7 +41,8 @@ std::string arrayKey(const char* array, std::size_t index, const char* name)
 
 } // namespace
 
-ConnectionOptions::ConnectionOptions(std::shared_ptr<obd::ISettings> settings) : m_settings(std::move(settings))
+ConnectionOptions::ConnectionOptions(std::shared_ptr<obd::ISettings> settings)
+    : m_settings(std::move(settings))
 {
     m_values = read();
     m_remembered = readRemembered();
@@ -62,8 +63,8 @@ ConnectionOptions::Values ConnectionOptions::read() const
     std::string name;
     std::string address;
     int port = 0;
-    if (m_settings->getString(KEY_BT_NAME, name) && m_settings->getString(KEY_BT_ADDRESS, address)
-        && m_settings->getInt(KEY_BT_PORT, port))
+    if (m_settings->getString(KEY_BT_NAME, name) && m_settings->getString(KEY_BT_ADDRESS, address) &&
+        m_settings->getInt(KEY_BT_PORT, port))
         values.bluetooth = std::make_shared<BluetoothDeviceModel>(name, address, port);
     else
         values.bluetooth = std::make_shared<BluetoothDeviceModel>("", "", DEFAULT_BT_PORT);

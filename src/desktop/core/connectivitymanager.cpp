@@ -27,7 +27,9 @@ ConnectivityManager::ConnectivityManager(std::shared_ptr<IConnectionOptions> opt
 
 ConnectivityManager::ConnectivityManager(std::shared_ptr<IConnectionOptions> options,
                                          std::shared_ptr<obd::IConnectionManager> manager, BusFactory busFactory)
-    : m_options(std::move(options)), m_manager(std::move(manager)), m_busFactory(std::move(busFactory))
+    : m_options(std::move(options))
+    , m_manager(std::move(manager))
+    , m_busFactory(std::move(busFactory))
 {
     qRegisterMetaType<obd::ConnectionPhase>("obd::ConnectionPhase");
 }
@@ -51,9 +53,8 @@ std::shared_ptr<IMessageBus> ConnectivityManager::createBus(const ConnectionSett
     case 0:
         debug << "Create Bluetooth bus: " << settings.bluetoothDevice->name() << ": "
               << settings.bluetoothDevice->address() << ", " << settings.bluetoothDevice->port();
-        return BluetoothStack::instance()->createBus(settings.bluetoothDevice->name(),
-                                                     settings.bluetoothDevice->address(),
-                                                     settings.bluetoothDevice->port());
+        return BluetoothStack::instance()->createBus(
+            settings.bluetoothDevice->name(), settings.bluetoothDevice->address(), settings.bluetoothDevice->port());
     case 1:
         debug << "Create Serial bus: " << settings.serialDevice->device() << ", " << settings.serialDevice->baudrate();
         return std::make_shared<SerialBus>(settings.serialDevice);
@@ -86,12 +87,12 @@ std::shared_ptr<ConnectionFailure> ConnectivityManager::connect()
         if (!bus)
             return std::make_shared<ConditionFailure>();
         std::weak_ptr<ConnectivityManager> self = weak_from_this();
-        connection = std::shared_ptr<Connection>(new Connection(bus, shared_from_this(), m_manager),
-                                                 [self](Connection* gone) {
-                                                     delete gone;
-                                                     if (auto manager = self.lock())
-                                                         manager->released();
-                                                 });
+        connection =
+            std::shared_ptr<Connection>(new Connection(bus, shared_from_this(), m_manager), [self](Connection* gone) {
+                delete gone;
+                if (auto manager = self.lock())
+                    manager->released();
+            });
         ++m_live;
         m_connection = connection;
         m_settings = settings;

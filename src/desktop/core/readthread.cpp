@@ -15,7 +15,10 @@ vantrel::NullDebugStream debug;
 } // namespace
 
 ReadThread::ReadThread(IReadableBus* bus, tvn::IWritableBridge* sink, IBusObserver* observer)
-    : BusThread("ReadThread"), m_bus(bus), m_sink(sink), m_observer(observer)
+    : BusThread("ReadThread")
+    , m_bus(bus)
+    , m_sink(sink)
+    , m_observer(observer)
 {
 }
 

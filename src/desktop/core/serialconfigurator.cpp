@@ -29,7 +29,9 @@ constexpr unsigned BAUD_RATE_SET_TIMEOUT_MS = 350;
 
 SerialConfigurator::SerialConfigurator(std::shared_ptr<obd::IDataConnection> connection,
                                        std::shared_ptr<SerialDeviceModel> device, ISerialBus* bus)
-    : m_adapter(std::make_unique<obd::ElmScantool>(std::move(connection))), m_device(std::move(device)), m_bus(bus)
+    : m_adapter(std::make_unique<obd::ElmScantool>(std::move(connection)))
+    , m_device(std::move(device))
+    , m_bus(bus)
 {
 }
 

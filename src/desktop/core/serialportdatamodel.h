@@ -8,7 +8,9 @@ namespace torvane {
 // One serial port present on the machine, as the port list shows it.
 struct SerialPortDataModel {
     SerialPortDataModel(std::string port, std::string friendlyName, std::string description)
-        : port(std::move(port)), friendlyName(std::move(friendlyName)), description(std::move(description))
+        : port(std::move(port))
+        , friendlyName(std::move(friendlyName))
+        , description(std::move(description))
     {
     }
 

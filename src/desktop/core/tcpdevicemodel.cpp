@@ -4,6 +4,10 @@
 
 namespace torvane {
 
-TcpDeviceModel::TcpDeviceModel(std::string address, unsigned int port) : m_address(std::move(address)), m_port(port) {}
+TcpDeviceModel::TcpDeviceModel(std::string address, unsigned int port)
+    : m_address(std::move(address))
+    , m_port(port)
+{
+}
 
 } // namespace torvane

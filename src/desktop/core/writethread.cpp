@@ -19,8 +19,11 @@ constexpr int LAST_RETRY_DELAY_MS = 32;
 } // namespace
 
 WriteThread::WriteThread(IWritableBus* bus, tvn::IReadableBridge* source, IBusObserver* observer)
-    : BusThread("WriteThread"), m_bus(bus), m_source(source), m_observer(observer),
-      m_sleep([](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); })
+    : BusThread("WriteThread")
+    , m_bus(bus)
+    , m_source(source)
+    , m_observer(observer)
+    , m_sleep([](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); })
 {
 }
 

@@ -59,8 +59,8 @@ DataLogView::~DataLogView()
 void DataLogView::setUp()
 {
     m_table->setColumnCount(3);
-    m_table->setHeaderLabels({padded(torvane::tr(TXT_Timestamp)), padded(torvane::tr(TXT_Direction)),
-                              padded(torvane::tr(TXT_Data))});
+    m_table->setHeaderLabels(
+        {padded(torvane::tr(TXT_Timestamp)), padded(torvane::tr(TXT_Direction)), padded(torvane::tr(TXT_Data))});
     m_table->setHeader(new HeaderView(m_table));
     // A header made after the page was first shown stays hidden unless told.
     m_table->header()->show();

@@ -25,10 +25,9 @@ void DataLogViewModel::refresh()
         for (const auto& message : messages) {
             if (!message)
                 continue;
-            items.append(std::make_shared<DataLogItemViewModel>(
-                DataLogItemViewModel{QString::fromStdString(message->time),
-                                     QString::fromStdString(message->getDirectionStr()),
-                                     QString::fromStdString(message->data)}));
+            items.append(std::make_shared<DataLogItemViewModel>(DataLogItemViewModel{
+                QString::fromStdString(message->time), QString::fromStdString(message->getDirectionStr()),
+                QString::fromStdString(message->data)}));
         }
     }
     emit updated(items);

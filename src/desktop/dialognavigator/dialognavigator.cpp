@@ -5,11 +5,11 @@
 #include <QDialog>
 #include <QMessageBox>
 
+#include "connectionoptionsview/connectionoptionsview.h"
 #include "connectionstatusview/connectionstatusview.h"
 #include "core/connectivitymanager.h"
 #include "dialognavigator/dialogs.h"
 #include "dialognavigator/placeholderviews.h"
-#include "connectionoptionsview/connectionoptionsview.h"
 #include "iapplicationcontroller.h"
 #include "ivehiclemanager.h"
 #include "newvehicleview/newvehicleview.h"

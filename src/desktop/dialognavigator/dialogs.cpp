@@ -6,9 +6,9 @@
 
 #include "checkupdateview/checkupdateview.h"
 #include "connectioninfoview/connectioninfoview.h"
+#include "connectionoptionsview/connectionoptionsview.h"
 #include "constants.h"
 #include "dialognavigator/placeholderviews.h"
-#include "connectionoptionsview/connectionoptionsview.h"
 #include "preferencesview/preferencesview.h"
 
 namespace torvane {

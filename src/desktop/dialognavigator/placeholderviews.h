@@ -14,11 +14,11 @@
 #include "pal/posix/platformhooks.h"
 #include "textids.h"
 #include "textlookup.h"
+#include "troublecodetype.h"
 #include "widget/button.h"
 #include "widget/dialog.h"
-#include "widget/panel.h"
 #include "widget/pageheaderview.h"
-#include "troublecodetype.h"
+#include "widget/panel.h"
 
 #include <QLabel>
 #include <QShowEvent>

@@ -5,8 +5,8 @@
 namespace torvane {
 
 NetworkError::NetworkError(QNetworkReply* reply)
-    : m_message("Network error - Request to server failed :: "
-                + (reply ? reply->errorString().toStdString() : std::string()))
+    : m_message("Network error - Request to server failed :: " +
+                (reply ? reply->errorString().toStdString() : std::string()))
 {
 }
 

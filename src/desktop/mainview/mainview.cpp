@@ -25,7 +25,6 @@
 #include "dialognavigator/dialognavigator.h"
 #include "dialognavigator/dialogs.h"
 #include "dialognavigator/placeholderviews.h"
-#include "vehiclesettingsview/vehiclesettingsview.h"
 #include "iapplicationcontroller.h"
 #include "iconnectionservice.h"
 #include "mainview/diagnosticsview.h"
@@ -36,6 +35,7 @@
 #include "textids.h"
 #include "textlookup.h"
 #include "tracelogger.h"
+#include "vehiclesettingsview/vehiclesettingsview.h"
 
 namespace torvane {
 

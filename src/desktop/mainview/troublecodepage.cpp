@@ -24,9 +24,12 @@ void TroubleCodePage::createTabs()
 {
     auto* tabs = new QTabWidget(this);
     tabs->setDocumentMode(true);
-    tabs->addTab(new TroubleCodeView(m_context, header(), tvn::TroubleCodeType(0), this), torvane::tr(TXT_Confirmed_DTCs));
-    tabs->addTab(new TroubleCodeView(m_context, header(), tvn::TroubleCodeType(1), this), torvane::tr(TXT_Pending_DTCs));
-    tabs->addTab(new TroubleCodeView(m_context, header(), tvn::TroubleCodeType(2), this), torvane::tr(TXT_Permanent_DTCs));
+    tabs->addTab(new TroubleCodeView(m_context, header(), tvn::TroubleCodeType(0), this),
+                 torvane::tr(TXT_Confirmed_DTCs));
+    tabs->addTab(new TroubleCodeView(m_context, header(), tvn::TroubleCodeType(1), this),
+                 torvane::tr(TXT_Pending_DTCs));
+    tabs->addTab(new TroubleCodeView(m_context, header(), tvn::TroubleCodeType(2), this),
+                 torvane::tr(TXT_Permanent_DTCs));
     tabs->addTab(new FreezeFrameView(m_context, header(), this), torvane::tr(TXT_Freeze_Frame));
     tabs->addTab(new DtcDatabaseView(m_context, header(), this), torvane::tr(TXT_DTC_Database));
     setContentWidget(tabs);

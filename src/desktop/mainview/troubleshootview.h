@@ -6,9 +6,8 @@ namespace torvane {
 
 class IApplicationController;
 
-// Main-window page holding the ECU information, the adapter console and the adapter data log in a tab widget, built on the first
-// event-loop turn; until then only the header shows. All views share the
-// page's header.
+// Main-window page holding the ECU information, the adapter console and the adapter data log in a tab widget, built on
+// the first event-loop turn; until then only the header shows. All views share the page's header.
 class TroubleshootView : public TorvanePage {
     Q_OBJECT
 public:

@@ -119,9 +119,9 @@ void NewVehicleView::save()
     const std::string vin = m_profileWidget->vin().toStdString();
     const std::string licensePlate = m_profileWidget->licensePlate().toStdString();
     const std::string name = m_profileWidget->name().toStdString();
-    auto vehicle = std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType,
-                                                       fuelCorrectionFactor, volumetricEfficiency,
-                                                       engineDisplacement, curbWeight);
+    auto vehicle =
+        std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType, fuelCorrectionFactor,
+                                            volumetricEfficiency, engineDisplacement, curbWeight);
     if (m_viewModel)
         m_viewModel->save(vehicle);
     dismiss();

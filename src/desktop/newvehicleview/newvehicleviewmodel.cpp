@@ -44,9 +44,9 @@ void NewVehicleViewModel::save(const std::shared_ptr<VehicleDescriptor>& vehicle
     m_vehicleManager->selectVehicle(vehicle->id());
 }
 
-std::shared_ptr<NewVehicleViewModel::ViewState> NewVehicleViewModel::fetchVehicleData(
-    const std::shared_ptr<tvn::EcuRepository>& ecuRepository,
-    const std::shared_ptr<obd::ITorvaneSettings>& obdSettings)
+std::shared_ptr<NewVehicleViewModel::ViewState>
+NewVehicleViewModel::fetchVehicleData(const std::shared_ptr<tvn::EcuRepository>& ecuRepository,
+                                      const std::shared_ptr<obd::ITorvaneSettings>& obdSettings)
 {
     QString vin;
     QString modelYear;

@@ -35,13 +35,18 @@ public:
     };
     // Loading started (true) or ended (false).
     struct Processing : ViewState {
-        explicit Processing(bool busy_) : busy(busy_) {}
+        explicit Processing(bool busy_)
+            : busy(busy_)
+        {
+        }
         const bool busy;
     };
     // The connected vehicle's values; the VIN and the year may be empty.
     struct Updated : ViewState {
         Updated(QString vin_, QString modelYear_, obd::UnitSystem unitSystem_)
-            : vin(std::move(vin_)), modelYear(std::move(modelYear_)), unitSystem(unitSystem_)
+            : vin(std::move(vin_))
+            , modelYear(std::move(modelYear_))
+            , unitSystem(unitSystem_)
         {
         }
         const QString vin;

@@ -127,9 +127,8 @@ void Plot::dropOld(const QTime& now)
 {
     const double keep = std::max(m_timeWindow, 0) + kKeptBeyondWindow;
     // Samples arrive in time order: the old ones lead.
-    auto firstKept = std::find_if(m_samples.begin(), m_samples.end(), [&](const auto& sample) {
-        return ageOf(*sample, now) <= keep;
-    });
+    auto firstKept = std::find_if(m_samples.begin(), m_samples.end(),
+                                  [&](const auto& sample) { return ageOf(*sample, now) <= keep; });
     m_samples.erase(m_samples.begin(), firstKept);
 }
 

@@ -107,9 +107,8 @@ bool PlotCalc::update(bool force)
     // In 64 bits: the maximum plus one and the range overflow an int at the ends.
     const std::int64_t top = static_cast<std::int64_t>(m_max) + 1;
     const std::int64_t range = top - m_min;
-    const double step = range > 0 && m_maxTicks > 0
-        ? stepOf(static_cast<double>(range), static_cast<double>(m_maxTicks))
-        : 0.0;
+    const double step =
+        range > 0 && m_maxTicks > 0 ? stepOf(static_cast<double>(range), static_cast<double>(m_maxTicks)) : 0.0;
 
     int lower = m_min;
     int upper = clampToInt(top);

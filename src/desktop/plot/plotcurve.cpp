@@ -117,7 +117,7 @@ void PlotCurve::clear()
 void PlotCurve::draw()
 {
     if (!m_scene && m_inScene) {
-        return;  // the scene went, and the item with it
+        return; // the scene went, and the item with it
     }
     QPen pen(QBrush(m_color, Qt::SolidPattern), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     m_pathItem->setPen(pen);

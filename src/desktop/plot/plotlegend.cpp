@@ -156,8 +156,8 @@ void PlotLegend::drawScale(QPainter& painter)
         painter.setPen(textPen);
         const int boxTop = static_cast<int>(top);
         if (m_side == 0) {
-            painter.drawText(QRect(titleHeight(), boxTop, lw, fh), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                             texts.at(i));
+            painter.drawText(QRect(titleHeight(), boxTop, lw, fh),
+                             Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, texts.at(i));
         } else {
             painter.drawText(QRect(10, boxTop, lw, fh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                              texts.at(i));

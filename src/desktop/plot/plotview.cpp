@@ -65,8 +65,7 @@ void PlotView::setDarkMode(bool dark)
 QSize PlotView::minimumSizeHint() const
 {
     const QSize base = QAbstractScrollArea::minimumSizeHint();
-    return QSize(static_cast<int>(std::lround(base.width() * 0.5)),
-                 static_cast<int>(std::lround(base.height() * 0.5)));
+    return QSize(static_cast<int>(std::lround(base.width() * 0.5)), static_cast<int>(std::lround(base.height() * 0.5)));
 }
 
 void PlotView::resizeEvent(QResizeEvent* event)

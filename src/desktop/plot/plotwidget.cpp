@@ -80,7 +80,7 @@ void PlotWidget::addSeries(const std::shared_ptr<PlotItemViewModel>& item)
         m_rightLegends.removeOne(old->legend());
     }
     (side == 0 ? m_leftLegends : m_rightLegends).append(legend);
-    m_plots.insert(item->uid, plot);  // destroys a replaced series
+    m_plots.insert(item->uid, plot); // destroys a replaced series
     layOut();
     legend->show();
 

@@ -24,7 +24,7 @@ struct LanguageEntry {
 };
 
 constexpr LanguageEntry kLanguages[] = {
-    {TXT_Dutch, 2},   {TXT_English, 0}, {TXT_Finnish, 1},    {TXT_French, 5},   {TXT_German, 3},
+    {TXT_Dutch, 2},    {TXT_English, 0}, {TXT_Finnish, 1},     {TXT_French, 5},   {TXT_German, 3},
     {TXT_Italian, 16}, {TXT_Polish, 19}, {TXT_Portuguese, 14}, {TXT_Spanish, 10}, {TXT_Swedish, 11},
 };
 
@@ -71,10 +71,10 @@ GeneralPreferenceView::GeneralPreferenceView(std::shared_ptr<PreferencesViewMode
     languageLayout->addWidget(wrappedLabel(torvane::tr(TXT_Langauge_errors), languageBox));
     layout->addWidget(languageBox);
 
-    layout->addWidget(radioGroup(torvane::tr(TXT_System_of_measurement),
-                                 {{TXT_Metric_long, 0}, {TXT_Imperial_long, 1}}, m_unitSystems, this));
-    layout->addWidget(radioGroup(torvane::tr(TXT_Theme), {{TXT_System_default, 0}, {TXT_Theme_light, 1}, {TXT_Theme_dark, 2}},
-                                 m_themes, this));
+    layout->addWidget(radioGroup(torvane::tr(TXT_System_of_measurement), {{TXT_Metric_long, 0}, {TXT_Imperial_long, 1}},
+                                 m_unitSystems, this));
+    layout->addWidget(radioGroup(torvane::tr(TXT_Theme),
+                                 {{TXT_System_default, 0}, {TXT_Theme_light, 1}, {TXT_Theme_dark, 2}}, m_themes, this));
 
     // Connected once, after the list is filled: a page shown again (a window
     // restored from minimised) must not send each choice twice.

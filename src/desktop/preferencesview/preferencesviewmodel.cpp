@@ -41,9 +41,9 @@ void PreferencesViewModel::setTheme(int value)
 // picks after it.
 void PreferencesViewModel::updateChanged()
 {
-    m_changed = m_pendingLanguage != m_settings->language()
-        || m_pendingUnitSystem != static_cast<int>(m_settings->unitSystem())
-        || m_pendingTheme != m_guiSettings->theme();
+    m_changed = m_pendingLanguage != m_settings->language() ||
+                m_pendingUnitSystem != static_cast<int>(m_settings->unitSystem()) ||
+                m_pendingTheme != m_guiSettings->theme();
 }
 
 bool PreferencesViewModel::apply()

@@ -18,10 +18,10 @@
 namespace torvane {
 
 SensorSelectionView::SensorSelectionView(IApplicationController* context, QWidget* parent)
-    : Dialog(parent, true),
-      m_tree(new QTreeWidget(this)),
-      m_buttonBox(new QDialogButtonBox(this)),
-      m_viewModel(new SensorSelectionViewModel(context->parameterRepository(), context->ecuManager(),
+    : Dialog(parent, true)
+    , m_tree(new QTreeWidget(this))
+    , m_buttonBox(new QDialogButtonBox(this))
+    , m_viewModel(new SensorSelectionViewModel(context->parameterRepository(), context->ecuManager(),
                                                context->vehicleManager(), this))
 {
     setHeader(QPixmap(QStringLiteral(":/image/monitoring.png")), torvane::tr(TXT_Select_sensors_to_monitor));
@@ -90,8 +90,7 @@ void SensorSelectionView::init()
         m_viewModel->load();
 }
 
-void SensorSelectionView::updateView(QList<std::shared_ptr<ParameterItemViewModel>> parameters,
-                                     QList<int> selectedIds)
+void SensorSelectionView::updateView(QList<std::shared_ptr<ParameterItemViewModel>> parameters, QList<int> selectedIds)
 {
     // One entry per id: a repeated stored id could not be unticked otherwise.
     m_selectedIds.clear();

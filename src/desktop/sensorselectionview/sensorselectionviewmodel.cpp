@@ -11,10 +11,10 @@ namespace torvane {
 SensorSelectionViewModel::SensorSelectionViewModel(std::shared_ptr<tvn::ParameterRepository> repository,
                                                    std::shared_ptr<obd::IEcuManager> ecuManager,
                                                    IVehicleManager* vehicleManager, QObject* parent)
-    : QObject(parent),
-      m_parameterRepository(std::move(repository)),
-      m_ecuManager(std::move(ecuManager)),
-      m_vehicleManager(vehicleManager)
+    : QObject(parent)
+    , m_parameterRepository(std::move(repository))
+    , m_ecuManager(std::move(ecuManager))
+    , m_vehicleManager(vehicleManager)
 {
 }
 

@@ -42,18 +42,17 @@ QString padded(int id)
 } // namespace
 
 SensorView::SensorView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent),
-      m_context(context),
-      m_header(header),
-      m_tree(new CTreeWidget(this)),
-      m_exportButton(createButton(torvane::tr(TXT_Export), this)),
-      m_startButton(createButton(torvane::tr(TXT_Start), this)),
-      m_stopButton(createButton(torvane::tr(TXT_Stop), this)),
-      m_selectButton(createButton(torvane::tr(TXT_Select_sensors), this)),
-      m_timer(new QTimer(this)),
-      m_highlightBrush(QColor(0, 87, 177, 255), Qt::SolidPattern),
-      m_viewModel(new SensorViewModel(context->parameterRepository(), context->ecuManager(),
-                                      context->vehicleManager()))
+    : QWidget(parent)
+    , m_context(context)
+    , m_header(header)
+    , m_tree(new CTreeWidget(this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_startButton(createButton(torvane::tr(TXT_Start), this))
+    , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
+    , m_selectButton(createButton(torvane::tr(TXT_Select_sensors), this))
+    , m_timer(new QTimer(this))
+    , m_highlightBrush(QColor(0, 87, 177, 255), Qt::SolidPattern)
+    , m_viewModel(new SensorViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
 {
     // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
     if (appliedDarkTheme())

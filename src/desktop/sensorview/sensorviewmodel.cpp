@@ -29,7 +29,10 @@ const int kItemMetaType = qRegisterMetaType<std::shared_ptr<torvane::ParameterIt
 
 // The stop flag of one polling task; stop wakes its pause.
 struct SensorViewModel::Task {
-    explicit Task(int generation) : generation(generation) {}
+    explicit Task(int generation)
+        : generation(generation)
+    {
+    }
 
     bool running() const { return m_running.load(); }
     void stop()
@@ -54,9 +57,9 @@ private:
 
 SensorViewModel::SensorViewModel(std::shared_ptr<tvn::ParameterRepository> parameterRepository,
                                  std::shared_ptr<obd::IEcuManager> ecuManager, IVehicleManager* vehicleManager)
-    : m_parameterRepository(std::move(parameterRepository)),
-      m_ecuManager(std::move(ecuManager)),
-      m_vehicleManager(vehicleManager)
+    : m_parameterRepository(std::move(parameterRepository))
+    , m_ecuManager(std::move(ecuManager))
+    , m_vehicleManager(vehicleManager)
 {
     Q_UNUSED(kItemMetaType);
 }
@@ -96,8 +99,8 @@ std::vector<obd::ParameterIdentifier::Id> SensorViewModel::selectedIds() const
     return ids;
 }
 
-std::vector<std::shared_ptr<tvn::ParameterModel>> SensorViewModel::parameters(
-    const std::vector<obd::ParameterIdentifier::Id>& ids) const
+std::vector<std::shared_ptr<tvn::ParameterModel>>
+SensorViewModel::parameters(const std::vector<obd::ParameterIdentifier::Id>& ids) const
 {
     std::vector<std::shared_ptr<tvn::ParameterModel>> result;
     for (const auto id : ids) {
@@ -172,8 +175,7 @@ QString SensorViewModel::csvText() const
 
 void SensorViewModel::poll(std::shared_ptr<Task> task, QFuture<void> previous,
                            std::shared_ptr<tvn::ParameterRepository> repository,
-                           std::vector<std::shared_ptr<tvn::ParameterModel>> models,
-                           std::shared_ptr<SensorDataLog> log)
+                           std::vector<std::shared_ptr<tvn::ParameterModel>> models, std::shared_ptr<SensorDataLog> log)
 {
     // Never two readers: let the stopped task finish its pass first.
     previous.waitForFinished();

@@ -63,11 +63,10 @@ private:
     struct Task;
 
     std::vector<obd::ParameterIdentifier::Id> selectedIds() const;
-    std::vector<std::shared_ptr<tvn::ParameterModel>> parameters(
-        const std::vector<obd::ParameterIdentifier::Id>& ids) const;
+    std::vector<std::shared_ptr<tvn::ParameterModel>>
+    parameters(const std::vector<obd::ParameterIdentifier::Id>& ids) const;
     static std::shared_ptr<ParameterItemViewModel> buildItem(const std::shared_ptr<tvn::ParameterModel>& model);
-    void poll(std::shared_ptr<Task> task, QFuture<void> previous,
-              std::shared_ptr<tvn::ParameterRepository> repository,
+    void poll(std::shared_ptr<Task> task, QFuture<void> previous, std::shared_ptr<tvn::ParameterRepository> repository,
               std::vector<std::shared_ptr<tvn::ParameterModel>> parameters, std::shared_ptr<SensorDataLog> log);
 
     std::shared_ptr<tvn::ParameterRepository> m_parameterRepository;

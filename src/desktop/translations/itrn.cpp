@@ -4,4 +4,4 @@ namespace torvane {
 
 ITrn::~ITrn() = default;
 
-}  // namespace torvane
+} // namespace torvane

@@ -19,4 +19,4 @@ public:
     virtual void loadTexts(std::map<int, QString>& texts) = 0;
 };
 
-}  // namespace torvane
+} // namespace torvane

@@ -34,8 +34,8 @@ VehicleSelectionView::VehicleSelectionView(IApplicationController* controller, Q
     setWindowTitle(title);
     setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
 
-    auto* label = new QLabel(torvane::tr(TXT_Select_existing_vehicle_profile_or_create_a_new_one) + QLatin1Char('.'),
-                             this);
+    auto* label =
+        new QLabel(torvane::tr(TXT_Select_existing_vehicle_profile_or_create_a_new_one) + QLatin1Char('.'), this);
     label->setFont(largeFont());
 
     QFrame* panel = createPanel(this, appliedDarkTheme());

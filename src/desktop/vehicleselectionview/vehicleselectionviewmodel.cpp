@@ -8,7 +8,8 @@
 namespace torvane {
 
 VehicleSelectionViewModel::VehicleSelectionViewModel(IVehicleManager* vehicleManager, QObject* parent)
-    : QObject(parent), m_vehicleManager(vehicleManager)
+    : QObject(parent)
+    , m_vehicleManager(vehicleManager)
 {
 }
 

@@ -176,9 +176,9 @@ void VehicleSettingsView::onSave()
     const std::string vin = m_profileWidget->vin().toStdString();
     const std::string licensePlate = m_profileWidget->licensePlate().toStdString();
     const std::string name = m_profileWidget->name().toStdString();
-    auto vehicle = std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType,
-                                                       fuelCorrectionFactor, volumetricEfficiency,
-                                                       engineDisplacement, curbWeight);
+    auto vehicle =
+        std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType, fuelCorrectionFactor,
+                                            volumetricEfficiency, engineDisplacement, curbWeight);
     m_vehicleCombo->setItemText(index, itemText(*vehicle));
     // What the form does not show stays with the profile.
     vehicle->setLastConnected(old->lastConnected());

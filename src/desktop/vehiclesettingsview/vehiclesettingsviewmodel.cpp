@@ -10,12 +10,13 @@
 namespace torvane {
 
 VehicleSettingsViewModel::VehicleSettingsViewModel(IVehicleManager* vehicleManager,
-                                                   std::shared_ptr<obd::ITorvaneSettings> obdSettings,
-                                                   QObject* parent)
-    : QObject(parent), m_vehicleManager(vehicleManager), m_obdSettings(std::move(obdSettings))
+                                                   std::shared_ptr<obd::ITorvaneSettings> obdSettings, QObject* parent)
+    : QObject(parent)
+    , m_vehicleManager(vehicleManager)
+    , m_obdSettings(std::move(obdSettings))
 {
-    static const int registered =
-        qRegisterMetaType<std::vector<std::shared_ptr<VehicleDescriptor>>>("std::vector<std::shared_ptr<VehicleDescriptor>>");
+    static const int registered = qRegisterMetaType<std::vector<std::shared_ptr<VehicleDescriptor>>>(
+        "std::vector<std::shared_ptr<VehicleDescriptor>>");
     Q_UNUSED(registered);
 }
 

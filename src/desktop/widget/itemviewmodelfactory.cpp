@@ -77,8 +77,7 @@ StatusText diagnosticStatus(int status)
 
 } // namespace
 
-std::shared_ptr<TroubleCodeItemViewModel> buildTroubleCodeItemViewModel(
-    const std::shared_ptr<obd::DtcDataModel>& model)
+std::shared_ptr<TroubleCodeItemViewModel> buildTroubleCodeItemViewModel(const std::shared_ptr<obd::DtcDataModel>& model)
 {
     auto item = std::make_shared<TroubleCodeItemViewModel>();
     if (!model)
@@ -126,9 +125,8 @@ std::shared_ptr<ParameterItemViewModel> buildParameterItemViewModel(const std::s
     return item;
 }
 
-std::shared_ptr<ReadinessMonitorItemViewModel> buildReadinessMonitorItemViewModel(const std::string& name,
-                                                                                  int sinceResetStatus,
-                                                                                  int thisCycleStatus)
+std::shared_ptr<ReadinessMonitorItemViewModel>
+buildReadinessMonitorItemViewModel(const std::string& name, int sinceResetStatus, int thisCycleStatus)
 {
     auto item = std::make_shared<ReadinessMonitorItemViewModel>();
     item->supported = sinceResetStatus != 3;
@@ -142,8 +140,8 @@ std::shared_ptr<ReadinessMonitorItemViewModel> buildReadinessMonitorItemViewMode
     return item;
 }
 
-std::shared_ptr<DiagnosticMonitorItemViewModel> buildDiagnosticMonitorItemViewModel(
-    const std::shared_ptr<obd::DiagnosticMonitorDataModel>& model)
+std::shared_ptr<DiagnosticMonitorItemViewModel>
+buildDiagnosticMonitorItemViewModel(const std::shared_ptr<obd::DiagnosticMonitorDataModel>& model)
 {
     auto item = std::make_shared<DiagnosticMonitorItemViewModel>();
     if (!model)
@@ -166,8 +164,8 @@ std::shared_ptr<DiagnosticMonitorItemViewModel> buildDiagnosticMonitorItemViewMo
     return item;
 }
 
-std::shared_ptr<PerformanceTrackingItemViewModel> buildPerformanceTrackingItemViewModel(
-    const std::shared_ptr<obd::PerformanceCounterDataModel>& model)
+std::shared_ptr<PerformanceTrackingItemViewModel>
+buildPerformanceTrackingItemViewModel(const std::shared_ptr<obd::PerformanceCounterDataModel>& model)
 {
     auto item = std::make_shared<PerformanceTrackingItemViewModel>();
     if (!model)
@@ -177,8 +175,8 @@ std::shared_ptr<PerformanceTrackingItemViewModel> buildPerformanceTrackingItemVi
     return item;
 }
 
-std::shared_ptr<ServiceRoutineItemViewModel> buildServiceRoutineItemViewModel(
-    const std::shared_ptr<obd::TestRoutineDataModel>& model)
+std::shared_ptr<ServiceRoutineItemViewModel>
+buildServiceRoutineItemViewModel(const std::shared_ptr<obd::TestRoutineDataModel>& model)
 {
     auto item = std::make_shared<ServiceRoutineItemViewModel>();
     if (!model) {
@@ -202,8 +200,8 @@ std::shared_ptr<ServiceRoutineItemViewModel> buildServiceRoutineItemViewModel(
     return item;
 }
 
-std::shared_ptr<OxygenSensorMonitorItemViewModel> buildOxygenSensorMonitorItemViewModel(
-    const std::shared_ptr<obd::OxygenSensorMonitorDataModel>& model)
+std::shared_ptr<OxygenSensorMonitorItemViewModel>
+buildOxygenSensorMonitorItemViewModel(const std::shared_ptr<obd::OxygenSensorMonitorDataModel>& model)
 {
     auto item = std::make_shared<OxygenSensorMonitorItemViewModel>();
     if (!model)

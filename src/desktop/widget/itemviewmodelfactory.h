@@ -116,24 +116,23 @@ struct InfoItemViewModel {
     QString value;
 };
 
-std::shared_ptr<TroubleCodeItemViewModel> buildTroubleCodeItemViewModel(
-    const std::shared_ptr<obd::DtcDataModel>& model);
+std::shared_ptr<TroubleCodeItemViewModel>
+buildTroubleCodeItemViewModel(const std::shared_ptr<obd::DtcDataModel>& model);
 std::shared_ptr<SensorItemViewModel> buildSensorItemViewModel(const std::shared_ptr<tvn::SensorModel>& model);
 std::shared_ptr<ParameterItemViewModel> buildParameterItemViewModel(const std::shared_ptr<tvn::ParameterModel>& model,
                                                                     bool supported);
 // The caller pairs the two lists by monitor name and passes 3 (not
 // applicable) for a monitor that the this-cycle list lacks.
-std::shared_ptr<ReadinessMonitorItemViewModel> buildReadinessMonitorItemViewModel(const std::string& name,
-                                                                                  int sinceResetStatus,
-                                                                                  int thisCycleStatus);
-std::shared_ptr<DiagnosticMonitorItemViewModel> buildDiagnosticMonitorItemViewModel(
-    const std::shared_ptr<obd::DiagnosticMonitorDataModel>& model);
-std::shared_ptr<PerformanceTrackingItemViewModel> buildPerformanceTrackingItemViewModel(
-    const std::shared_ptr<obd::PerformanceCounterDataModel>& model);
-std::shared_ptr<ServiceRoutineItemViewModel> buildServiceRoutineItemViewModel(
-    const std::shared_ptr<obd::TestRoutineDataModel>& model);
-std::shared_ptr<OxygenSensorMonitorItemViewModel> buildOxygenSensorMonitorItemViewModel(
-    const std::shared_ptr<obd::OxygenSensorMonitorDataModel>& model);
+std::shared_ptr<ReadinessMonitorItemViewModel>
+buildReadinessMonitorItemViewModel(const std::string& name, int sinceResetStatus, int thisCycleStatus);
+std::shared_ptr<DiagnosticMonitorItemViewModel>
+buildDiagnosticMonitorItemViewModel(const std::shared_ptr<obd::DiagnosticMonitorDataModel>& model);
+std::shared_ptr<PerformanceTrackingItemViewModel>
+buildPerformanceTrackingItemViewModel(const std::shared_ptr<obd::PerformanceCounterDataModel>& model);
+std::shared_ptr<ServiceRoutineItemViewModel>
+buildServiceRoutineItemViewModel(const std::shared_ptr<obd::TestRoutineDataModel>& model);
+std::shared_ptr<OxygenSensorMonitorItemViewModel>
+buildOxygenSensorMonitorItemViewModel(const std::shared_ptr<obd::OxygenSensorMonitorDataModel>& model);
 std::shared_ptr<InfoItemViewModel> buildInfoItemViewModel(const QString& name, const QString& value);
 
 } // namespace torvane

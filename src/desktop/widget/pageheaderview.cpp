@@ -97,9 +97,8 @@ void PageHeaderView::setUp()
 
     connect(m_viewModel.get(), &PageHeaderViewModel::updated, this, &PageHeaderView::onUpdated);
     connect(m_viewModel.get(), &PageHeaderViewModel::activated, this, &PageHeaderView::onActivated);
-    connect(m_ecuBox, &QComboBox::activated, this, [this](int index) {
-        m_viewModel->selectEcu(m_ecuBox->itemData(index, Qt::UserRole).toUInt());
-    });
+    connect(m_ecuBox, &QComboBox::activated, this,
+            [this](int index) { m_viewModel->selectEcu(m_ecuBox->itemData(index, Qt::UserRole).toUInt()); });
     // A header shown before this turn loaded its list with nobody listening.
     if (isVisible())
         m_viewModel->load();

@@ -11,8 +11,8 @@ QString unitSuffix(MeasurementUnit unit)
     return QStringLiteral(" [%1]").arg(QString::fromStdString(tvn::ConvertMeasurementUnitToString(unit)));
 }
 
-std::shared_ptr<SelectionItemViewModel> buildParameterSelectionItemViewModel(
-    const std::shared_ptr<tvn::ParameterModel>& parameter)
+std::shared_ptr<SelectionItemViewModel>
+buildParameterSelectionItemViewModel(const std::shared_ptr<tvn::ParameterModel>& parameter)
 {
     QString text = QString::fromStdString(parameter->name);
     if (parameter->sensors.size() == 1 && parameter->sensors.front() && parameter->sensors.front()->unit != UNIT_NONE)
@@ -20,7 +20,8 @@ std::shared_ptr<SelectionItemViewModel> buildParameterSelectionItemViewModel(
     return std::make_shared<SelectionItemViewModel>(parameter->pid, text);
 }
 
-std::shared_ptr<SelectionItemViewModel> buildSensorSelectionItemViewModel(const std::shared_ptr<tvn::SensorModel>& sensor)
+std::shared_ptr<SelectionItemViewModel>
+buildSensorSelectionItemViewModel(const std::shared_ptr<tvn::SensorModel>& sensor)
 {
     QString text = QString::fromStdString(sensor->description);
     if (sensor->unit != UNIT_NONE)

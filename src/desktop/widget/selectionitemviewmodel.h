@@ -34,10 +34,11 @@ QString unitSuffix(MeasurementUnit unit);
 
 // The parameter's name, with its unit when it has exactly one sensor and that
 // sensor has a unit.
-std::shared_ptr<SelectionItemViewModel> buildParameterSelectionItemViewModel(
-    const std::shared_ptr<tvn::ParameterModel>& parameter);
+std::shared_ptr<SelectionItemViewModel>
+buildParameterSelectionItemViewModel(const std::shared_ptr<tvn::ParameterModel>& parameter);
 
 // The sensor's description, with its unit when it has one.
-std::shared_ptr<SelectionItemViewModel> buildSensorSelectionItemViewModel(const std::shared_ptr<tvn::SensorModel>& sensor);
+std::shared_ptr<SelectionItemViewModel>
+buildSensorSelectionItemViewModel(const std::shared_ptr<tvn::SensorModel>& sensor);
 
 } // namespace torvane

@@ -55,8 +55,8 @@ void SelectionWidget::setParameters(const SelectionItems& items, int selectedPid
         if (items[i]->id == selectedPid)
             position = i + 1;
     }
-    m_parameterConnection = connect(m_parameterBox, &QComboBox::currentIndexChanged, this,
-                                    &SelectionWidget::onParameterIndexChanged);
+    m_parameterConnection =
+        connect(m_parameterBox, &QComboBox::currentIndexChanged, this, &SelectionWidget::onParameterIndexChanged);
     selectNearestEnabledItem(m_parameterBox, position);
 }
 

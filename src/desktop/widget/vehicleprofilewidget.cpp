@@ -66,7 +66,8 @@ unsigned truncated(float value)
 
 QString weightCaption(bool pounds)
 {
-    return torvane::tr(TXT_Curb_weight) + QStringLiteral(" [") + trUnit(pounds ? UNIT_LBS : UNIT_KG) + QStringLiteral("]:");
+    return torvane::tr(TXT_Curb_weight) + QStringLiteral(" [") + trUnit(pounds ? UNIT_LBS : UNIT_KG) +
+           QStringLiteral("]:");
 }
 
 QString caption(int textId)
@@ -82,8 +83,8 @@ QString defaultImageChooser(QWidget* parent, const QString& caption, const QStri
 } // namespace
 
 VehicleProfileWidget::VehicleProfileWidget(QWidget* parent)
-    : QWidget(parent),
-      m_imageChooser(defaultImageChooser)
+    : QWidget(parent)
+    , m_imageChooser(defaultImageChooser)
 {
     buildForm();
 }
@@ -183,9 +184,11 @@ void VehicleProfileWidget::buildForm()
     fuelLayout->addRow(caption(TXT_Fuel_correction_factor), m_correctionEdit);
     fuelLayout->addRow(QString(), hint(torvane::tr(TXT_Fuel_correction_factor_help)));
     fuelLayout->addRow(torvane::tr(TXT_Volumetric_efficiency) + QStringLiteral(" [%]:"), m_efficiencyEdit);
-    fuelLayout->addRow(QString(), hint(torvane::tr(TXT_Volumetric_efficiency_help) + QLatin1Char(' ') + torvane::tr(TXT_Map_help)));
+    fuelLayout->addRow(
+        QString(), hint(torvane::tr(TXT_Volumetric_efficiency_help) + QLatin1Char(' ') + torvane::tr(TXT_Map_help)));
     fuelLayout->addRow(torvane::tr(TXT_Engine_displacement) + QStringLiteral(" [l]:"), m_displacementEdit);
-    fuelLayout->addRow(QString(), hint(torvane::tr(TXT_Engine_displacement_help) + QLatin1Char(' ') + torvane::tr(TXT_Map_help)));
+    fuelLayout->addRow(QString(),
+                       hint(torvane::tr(TXT_Engine_displacement_help) + QLatin1Char(' ') + torvane::tr(TXT_Map_help)));
 
     auto* pictureButton = new QPushButton(torvane::tr(TXT_Select_vehicle_image), this);
     pictureButton->setObjectName(QStringLiteral("pictureButton"));

@@ -58,9 +58,14 @@ constexpr uint8_t MINIMUM_LIMIT_BIT = 0x80;
 
 // ---------------------------------------------------------------------------
 
-CanMonitorTestItem::CanMonitorTestItem(std::shared_ptr<IUnitScaling> scaler, uint8_t tid, double value,
-                                       double minimum, double maximum, RawWords raw)
-    : m_scaler(std::move(scaler)), m_tid(tid), m_value(value), m_minimum(minimum), m_maximum(maximum), m_raw(raw)
+CanMonitorTestItem::CanMonitorTestItem(std::shared_ptr<IUnitScaling> scaler, uint8_t tid, double value, double minimum,
+                                       double maximum, RawWords raw)
+    : m_scaler(std::move(scaler))
+    , m_tid(tid)
+    , m_value(value)
+    , m_minimum(minimum)
+    , m_maximum(maximum)
+    , m_raw(raw)
 {
 }
 
@@ -119,7 +124,11 @@ MeasurementUnit CanMonitorTestItem::unit() const
 
 MonitorTestItem::MonitorTestItem(std::shared_ptr<IUnitScaling> scaler, uint8_t tid, uint8_t limitByte, double value,
                                  double limit)
-    : m_scaler(std::move(scaler)), m_tid(tid), m_limitByte(limitByte), m_value(value), m_limit(limit)
+    : m_scaler(std::move(scaler))
+    , m_tid(tid)
+    , m_limitByte(limitByte)
+    , m_value(value)
+    , m_limit(limit)
 {
 }
 
@@ -168,7 +177,10 @@ bool MonitorTestItem::limitIsMinimum() const
 
 // ---------------------------------------------------------------------------
 
-MonitorTestItemParserCan::MonitorTestItemParserCan(std::vector<uint8_t> record) : m_record(std::move(record)) {}
+MonitorTestItemParserCan::MonitorTestItemParserCan(std::vector<uint8_t> record)
+    : m_record(std::move(record))
+{
+}
 
 std::shared_ptr<IMonitorTestItem> MonitorTestItemParserCan::parse(UnitSystem system) const
 {
@@ -185,7 +197,8 @@ std::shared_ptr<IMonitorTestItem> MonitorTestItemParserCan::parse(UnitSystem sys
     return std::make_shared<CanMonitorTestItem>(scaler, m_record.at(0), value, minimum, maximum, raw);
 }
 
-MonitorTestItemParserNonCan::MonitorTestItemParserNonCan(std::vector<uint8_t> record) : m_record(std::move(record))
+MonitorTestItemParserNonCan::MonitorTestItemParserNonCan(std::vector<uint8_t> record)
+    : m_record(std::move(record))
 {
 }
 
@@ -223,7 +236,8 @@ uint8_t MonitorTestItemParserNonCan::componentId() const
 // ---------------------------------------------------------------------------
 
 ObdMonitorTestItem::ObdMonitorTestItem(int id, std::string description)
-    : m_id(id), m_description(std::move(description))
+    : m_id(id)
+    , m_description(std::move(description))
 {
 }
 

@@ -38,8 +38,8 @@ public:
         uint16_t maximum;
     };
 
-    CanMonitorTestItem(std::shared_ptr<IUnitScaling> scaler, uint8_t tid, double value, double minimum,
-                       double maximum, RawWords raw);
+    CanMonitorTestItem(std::shared_ptr<IUnitScaling> scaler, uint8_t tid, double value, double minimum, double maximum,
+                       RawWords raw);
 
     int testId() const override;
     std::string description() const override;
@@ -62,8 +62,7 @@ private:
 // limit byte is set, else a maximum.
 class MonitorTestItem : public IMonitorTestItem {
 public:
-    MonitorTestItem(std::shared_ptr<IUnitScaling> scaler, uint8_t tid, uint8_t limitByte, double value,
-                    double limit);
+    MonitorTestItem(std::shared_ptr<IUnitScaling> scaler, uint8_t tid, uint8_t limitByte, double value, double limit);
 
     int testId() const override;
     std::string description() const override;

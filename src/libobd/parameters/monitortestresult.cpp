@@ -142,7 +142,10 @@ std::string dollarHex(uint8_t value)
 
 } // namespace
 
-MonitorTestResult::MonitorTestResult(uint8_t mid) : m_mid(mid) {}
+MonitorTestResult::MonitorTestResult(uint8_t mid)
+    : m_mid(mid)
+{
+}
 
 MonitorTestResult::~MonitorTestResult() = default;
 

@@ -9,13 +9,13 @@ namespace obd {
 OxygenSensorMonitorDataModel::OxygenSensorMonitorDataModel(uint8_t tid, std::string description, std::string value,
                                                            std::string minimum, std::string maximum, int32_t status,
                                                            MeasurementUnit unit)
-    : tid(tid),
-      description(std::move(description)),
-      value(std::move(value)),
-      minimum(std::move(minimum)),
-      maximum(std::move(maximum)),
-      status(status),
-      unit(unit)
+    : tid(tid)
+    , description(std::move(description))
+    , value(std::move(value))
+    , minimum(std::move(minimum))
+    , maximum(std::move(maximum))
+    , status(status)
+    , unit(unit)
 {
 }
 

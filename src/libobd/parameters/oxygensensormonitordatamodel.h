@@ -12,8 +12,9 @@ namespace obd {
 // One service 05 test result of one oxygen sensor, as handed to the bridge
 // library and the GUI. Not changed once built; shared through std::shared_ptr.
 struct OxygenSensorMonitorDataModel {
-    OBD_EXPORT OxygenSensorMonitorDataModel(uint8_t tid, std::string description, std::string value, std::string minimum,
-                                 std::string maximum, int32_t status, MeasurementUnit unit);
+    OBD_EXPORT OxygenSensorMonitorDataModel(uint8_t tid, std::string description, std::string value,
+                                            std::string minimum, std::string maximum, int32_t status,
+                                            MeasurementUnit unit);
     OBD_EXPORT OxygenSensorMonitorDataModel(const OxygenSensorMonitorDataModel& other);
     OBD_EXPORT OxygenSensorMonitorDataModel(OxygenSensorMonitorDataModel&& other) noexcept;
     OBD_EXPORT ~OxygenSensorMonitorDataModel();

@@ -5,7 +5,8 @@
 namespace obd {
 
 OxygenSensorTestResult::OxygenSensorTestResult(uint8_t tid, OxygenSensorLocation location)
-    : m_tid(tid), m_location(location)
+    : m_tid(tid)
+    , m_location(location)
 {
 }
 
@@ -43,8 +44,7 @@ bool OxygenSensorTestResult::fromBytes(const std::shared_ptr<IEcu>& ecu, const s
         record = OxygenSensorMonitorDataModel::build(m_tid, answer[3], 0, 255);
     } else {
         if (answer.size() < 6) {
-            LOG_FATAL << "TID " << static_cast<unsigned>(m_tid)
-                      << ": invalid number of data bytes: " << answer.size();
+            LOG_FATAL << "TID " << static_cast<unsigned>(m_tid) << ": invalid number of data bytes: " << answer.size();
             return false;
         }
         record = OxygenSensorMonitorDataModel::build(m_tid, answer[3], answer[4], answer[5]);

@@ -42,8 +42,8 @@
 #include "enginecoolanttemperature.h"
 #include "enginecoolanttemperature2.h"
 #include "enginefuelrate.h"
-#include "enginepower.h"
 #include "engineoiltemperature.h"
+#include "enginepower.h"
 #include "enginerpm.h"
 #include "engineruntime.h"
 #include "engineruntime2.h"
@@ -278,8 +278,8 @@ void ParameterFactory::createFactories()
     };
 }
 
-std::shared_ptr<PowertrainParameter> ParameterFactory::create(IEcu const& ecu, ParameterIdentifier::Id id,
-                                                              ObdMode mode, unsigned char frame)
+std::shared_ptr<PowertrainParameter> ParameterFactory::create(IEcu const& ecu, ParameterIdentifier::Id id, ObdMode mode,
+                                                              unsigned char frame)
 {
     auto it = m_sensors.find(id);
     if (it == m_sensors.end()) {
@@ -308,9 +308,8 @@ std::shared_ptr<PowertrainParameter> ParameterFactory::createParameter(IEcu cons
     }
 }
 
-std::shared_ptr<PowertrainParameter> ParameterFactory::createFreezeFrameParameter(IEcu const& ecu,
-                                                                                  ParameterIdentifier::Id id,
-                                                                                  unsigned char frame)
+std::shared_ptr<PowertrainParameter>
+ParameterFactory::createFreezeFrameParameter(IEcu const& ecu, ParameterIdentifier::Id id, unsigned char frame)
 {
     return create(ecu, id, OBD_MODE_FREEZE_FRAME, frame);
 }

@@ -15,9 +15,8 @@ bool SupportedOids::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vecto
     if (answer.size() < header + 4) {
         return false;
     }
-    const uint32_t word =
-        BytesToUint32(std::vector<uint8_t>(answer.begin() + static_cast<std::ptrdiff_t>(header),
-                                           answer.begin() + static_cast<std::ptrdiff_t>(header + 4)));
+    const uint32_t word = BytesToUint32(std::vector<uint8_t>(answer.begin() + static_cast<std::ptrdiff_t>(header),
+                                                             answer.begin() + static_cast<std::ptrdiff_t>(header + 4)));
     std::vector<uint8_t> offsets;
     for (unsigned offset = 1; offset <= 32; ++offset) {
         if (word & (1u << (32 - offset))) {

@@ -4,7 +4,11 @@
 
 namespace obd {
 
-TestRoutine::TestRoutine(uint8_t testId, TransportProtocol protocol) : m_testId(testId), m_protocol(protocol) {}
+TestRoutine::TestRoutine(uint8_t testId, TransportProtocol protocol)
+    : m_testId(testId)
+    , m_protocol(protocol)
+{
+}
 
 std::vector<uint8_t> TestRoutine::getRequestData() const
 {

@@ -235,14 +235,13 @@ bool inRange(uint8_t tid, uint8_t first, uint8_t last)
 
 // ---------------------------------------------------------------------------
 
-LinearScaling::LinearScaling(uint8_t id, double factor, int decimals, MeasurementUnit unit,
-                             UnitConversion conversion)
-    : m_id(id),
-      m_factor(factor),
-      m_decimals(decimals),
-      m_multiplier(static_cast<int>(std::lround(std::pow(10.0, decimals)))),
-      m_unit(unit),
-      m_conversion(conversion)
+LinearScaling::LinearScaling(uint8_t id, double factor, int decimals, MeasurementUnit unit, UnitConversion conversion)
+    : m_id(id)
+    , m_factor(factor)
+    , m_decimals(decimals)
+    , m_multiplier(static_cast<int>(std::lround(std::pow(10.0, decimals))))
+    , m_unit(unit)
+    , m_conversion(conversion)
 {
 }
 
@@ -273,7 +272,8 @@ MeasurementUnit LinearScaling::unit() const
 
 LinearOffsetScaling::LinearOffsetScaling(uint8_t id, double factor, float offset, int decimals, MeasurementUnit unit,
                                          UnitConversion conversion)
-    : LinearScaling(id, factor, decimals, unit, conversion), m_offset(offset)
+    : LinearScaling(id, factor, decimals, unit, conversion)
+    , m_offset(offset)
 {
 }
 
@@ -330,8 +330,8 @@ std::unique_ptr<IUnitScaling> create(uint8_t id, UnitSystem system)
                 continue;
             }
             if (id == TEMPERATURE_ID) {
-                return std::make_unique<LinearOffsetScaling>(id, row.factor, TEMPERATURE_OFFSET, row.decimals,
-                                                             row.unit, row.conversion);
+                return std::make_unique<LinearOffsetScaling>(id, row.factor, TEMPERATURE_OFFSET, row.decimals, row.unit,
+                                                             row.conversion);
             }
             return std::make_unique<LinearScaling>(id, row.factor, row.decimals, row.unit, row.conversion);
         }
@@ -358,8 +358,8 @@ std::unique_ptr<IUnitScaling> createMetric(uint8_t id)
             return std::make_unique<LinearOffsetScaling>(id, row.factor, TEMPERATURE_OFFSET, row.decimals, row.unit,
                                                          nullptr);
         case SIGNED_PERCENT_ID:
-            return std::make_unique<LinearOffsetScaling>(id, row.factor, SIGNED_PERCENT_OFFSET, row.decimals,
-                                                         row.unit, nullptr);
+            return std::make_unique<LinearOffsetScaling>(id, row.factor, SIGNED_PERCENT_OFFSET, row.decimals, row.unit,
+                                                         nullptr);
         default:
             return std::make_unique<LinearScaling>(id, row.factor, row.decimals, row.unit, nullptr);
         }

@@ -63,8 +63,8 @@ Iterator at(const std::vector<uint8_t>& bytes, std::size_t offset)
 // every later item logs too). False, with nothing stored, when the answer
 // cannot hold a single item.
 template <typename Text>
-bool keepCanItems(std::map<uint32_t, std::vector<std::string>>& all, uint32_t ecuId,
-                  const std::vector<uint8_t>& answer, std::size_t length, Text text)
+bool keepCanItems(std::map<uint32_t, std::vector<std::string>>& all, uint32_t ecuId, const std::vector<uint8_t>& answer,
+                  std::size_t length, Text text)
 {
     const std::size_t n = answer.size();
     if (n < CAN_TEXT_BEGIN + length) {
@@ -236,7 +236,10 @@ std::string EngineSerialNumber::engineSerialNumber(const std::shared_ptr<IEcu>& 
 // ---------------------------------------------------------------------------
 // Erotan
 
-Erotan::Erotan() : m_parser(std::make_unique<IdentificationNumberParser>(std::vector<uint8_t>{0x49, 0x0F})) {}
+Erotan::Erotan()
+    : m_parser(std::make_unique<IdentificationNumberParser>(std::vector<uint8_t>{0x49, 0x0F}))
+{
+}
 
 Erotan::~Erotan() = default;
 
@@ -368,8 +371,7 @@ std::vector<uint8_t> CalibrationVerificationNumbers::getSignature() const
     return {0x49, 0x06};
 }
 
-bool CalibrationVerificationNumbers::fromBytes(const std::shared_ptr<IEcu>& ecu,
-                                               const std::vector<uint8_t>& answer)
+bool CalibrationVerificationNumbers::fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer)
 {
     if (IsCanTransport(ecu->transportProtocol())) {
         return fromCanSystem(ecu->id(), answer);
@@ -379,8 +381,9 @@ bool CalibrationVerificationNumbers::fromBytes(const std::shared_ptr<IEcu>& ecu,
 
 bool CalibrationVerificationNumbers::fromCanSystem(uint32_t ecuId, const std::vector<uint8_t>& answer)
 {
-    return keepCanItems(m_verificationNumbers, ecuId, answer, CVN_LENGTH,
-                        [this](Iterator begin, Iterator end) { return parsePayload(std::vector<uint8_t>(begin, end)); });
+    return keepCanItems(m_verificationNumbers, ecuId, answer, CVN_LENGTH, [this](Iterator begin, Iterator end) {
+        return parsePayload(std::vector<uint8_t>(begin, end));
+    });
 }
 
 bool CalibrationVerificationNumbers::fromSaeSystem(uint32_t ecuId, const std::vector<uint8_t>& answer)

@@ -10,8 +10,8 @@ constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_BATTERY_VOLTAGE
 } // namespace
 
 BatteryVoltage::BatteryVoltage()
-    : PowertrainParameter(DP_OBD, OBD_MODE_CURRENT_DATA, 0),
-      m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Battery voltage", true, {UNIT_VOLT, 0, 24}))
+    : PowertrainParameter(DP_OBD, OBD_MODE_CURRENT_DATA, 0)
+    , m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Battery voltage", true, {UNIT_VOLT, 0, 24}))
 {
 }
 

@@ -19,10 +19,10 @@ uint32_t BoostPressure::s_lastBarometric = 0;
 bool BoostPressure::s_barometricAsked = false;
 
 BoostPressure::BoostPressure(IEcu const& ecu)
-    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
-      m_manifold(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_barometric(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Boost pressure", true, {UNIT_KPA, 0, 255},
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
+    , m_manifold(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_barometric(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Boost pressure", true, {UNIT_KPA, 0, 255},
                                   {UNIT_PSI, 0, 255 * ImperialFactor::KPA_TO_PSI}))
 {
 }

@@ -16,11 +16,11 @@ std::map<unsigned, std::shared_ptr<DieselConsumptionData>> DieselConsumption::sD
 std::mutex DieselConsumption::sLock;
 
 DieselConsumption::DieselConsumption(IEcu const& ecu)
-    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
-      m_airFlow(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_load(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_speed(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_sensorInfo(MakeFuelConsumptionInfo())
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
+    , m_airFlow(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_load(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_speed(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_sensorInfo(MakeFuelConsumptionInfo())
 {
     if (LambdaSource::isAvailable(ecu))
         m_lambda = std::make_unique<LambdaSource>(ecu);
@@ -78,7 +78,8 @@ TransactionResult DieselConsumption::sample(const std::shared_ptr<IObdProxy>& pr
 
 std::vector<uint8_t> DieselConsumption::getRequestData() const
 {
-    std::vector<uint8_t> request = {0x01, ParameterIdentifier::PID_AIR_FLOW_RATE, ParameterIdentifier::PID_VEHICLE_SPEED,
+    std::vector<uint8_t> request = {0x01, ParameterIdentifier::PID_AIR_FLOW_RATE,
+                                    ParameterIdentifier::PID_VEHICLE_SPEED,
                                     ParameterIdentifier::PID_CALCULATED_ENGINE_LOAD};
     if (m_lambda)
         request.push_back(static_cast<uint8_t>(m_lambda->pid()));
@@ -122,9 +123,9 @@ int DieselConsumption::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector
     if (!complete)
         return -1;
     const double lambda = m_lambda ? m_lambda->lambda(*ecu) : 1.0;
-    m_results[ecu->id()] = DieselConsumptionData::formula(
-        m_airFlow.airFlowRate(*ecu, UNIT_SYSTEM_METRIC), static_cast<double>(m_speed.speed(*ecu, UNIT_SYSTEM_METRIC)),
-        m_load.load(*ecu), lambda);
+    m_results[ecu->id()] = DieselConsumptionData::formula(m_airFlow.airFlowRate(*ecu, UNIT_SYSTEM_METRIC),
+                                                          static_cast<double>(m_speed.speed(*ecu, UNIT_SYSTEM_METRIC)),
+                                                          m_load.load(*ecu), lambda);
     return used;
 }
 

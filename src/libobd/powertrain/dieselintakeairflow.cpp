@@ -10,8 +10,8 @@ constexpr std::size_t PAYLOAD_LENGTH = 5;
 DieselIntakeAirFlow::DieselIntakeAirFlow(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
-    const char* captions[] = {"Commanded IAF Control A", "Relative IAF Position A",
-                              "Commanded IAF Control B", "Relative IAF Position B"};
+    const char* captions[] = {"Commanded IAF Control A", "Relative IAF Position A", "Commanded IAF Control B",
+                              "Relative IAF Position B"};
     for (int i = 0; i < 4; ++i)
         m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_PERCENT, 0, 100));
 }

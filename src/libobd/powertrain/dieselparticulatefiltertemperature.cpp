@@ -7,8 +7,7 @@ constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_DIESEL_PARTICUL
 constexpr std::size_t PAYLOAD_LENGTH = 9;
 } // namespace
 
-DieselParticulateFilterTemperature::DieselParticulateFilterTemperature(const IEcu& ecu, ObdMode mode,
-                                                                       uint8_t frame)
+DieselParticulateFilterTemperature::DieselParticulateFilterTemperature(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     for (const char* caption : {"Inlet Temperature Bank 1", "Outlet Temperature Bank 1", "Inlet Temperature Bank 2",
@@ -18,8 +17,7 @@ DieselParticulateFilterTemperature::DieselParticulateFilterTemperature(const IEc
 
 DieselParticulateFilterTemperature::~DieselParticulateFilterTemperature() = default;
 
-std::shared_ptr<SensorInfo const> DieselParticulateFilterTemperature::createSensorInfo(
-    const std::string& caption) const
+std::shared_ptr<SensorInfo const> DieselParticulateFilterTemperature::createSensorInfo(const std::string& caption) const
 {
     return multivalue::wideTemperatureInfo(Pid2Uid(PID, static_cast<int>(m_sensors.size())), caption);
 }

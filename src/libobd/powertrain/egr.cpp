@@ -16,10 +16,8 @@ bool isError(std::size_t index)
 Egr::Egr(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
-    const char* captions[] = {"Commanded EGR Duty Cycle/Position A", "Actual EGR Duty Cycle/Position A",
-                              "EGR Error A",
-                              "Commanded EGR Duty Cycle/Position B", "Actual EGR Duty Cycle/Position B",
-                              "EGR Error B"};
+    const char* captions[] = {"Commanded EGR Duty Cycle/Position A", "Actual EGR Duty Cycle/Position A", "EGR Error A",
+                              "Commanded EGR Duty Cycle/Position B", "Actual EGR Duty Cycle/Position B", "EGR Error B"};
     for (int i = 0; i < 6; ++i) {
         const double min = isError(i) ? -100 : 0;
         const double max = isError(i) ? 99.22 : 100;

@@ -16,10 +16,10 @@ std::map<unsigned, std::shared_ptr<EnginePowerData>> EnginePower::s_data;
 std::mutex EnginePower::s_lock;
 
 EnginePower::EnginePower(IEcu const& ecu, unsigned vehicleWeight)
-    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
-      m_speed(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Engine power", true, {UNIT_KW, 0, 1000}, {UNIT_HP, 0, 1300})),
-      m_vehicleWeight(vehicleWeight)
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
+    , m_speed(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Engine power", true, {UNIT_KW, 0, 1000}, {UNIT_HP, 0, 1300}))
+    , m_vehicleWeight(vehicleWeight)
 {
 }
 

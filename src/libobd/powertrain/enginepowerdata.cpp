@@ -2,7 +2,10 @@
 
 namespace obd {
 
-EnginePowerData::EnginePowerData(double vehicleWeight) : m_vehicleWeight(vehicleWeight) {}
+EnginePowerData::EnginePowerData(double vehicleWeight)
+    : m_vehicleWeight(vehicleWeight)
+{
+}
 
 void EnginePowerData::setSpeed(uint32_t time, unsigned speedKmh)
 {
@@ -26,9 +29,9 @@ void EnginePowerData::addSample(uint32_t time)
         return;
     // Mean of the kinetic-energy and the force-times-speed estimates, plus the
     // air resistance, in kW.
-    const double p =
-        (((vc * vc - vp * vp) * (m * 0.5) / dt + m * vc * ((vc - vp) / dt)) * 0.5 + vc * vc * vc * 0.6121 * 0.3 * 0.79) *
-        0.001;
+    const double p = (((vc * vc - vp * vp) * (m * 0.5) / dt + m * vc * ((vc - vp) / dt)) * 0.5 +
+                      vc * vc * vc * 0.6121 * 0.3 * 0.79) *
+                     0.001;
     m_samples.push_back(std::make_shared<Sample>(Sample{time, p}));
 }
 

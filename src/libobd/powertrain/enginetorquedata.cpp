@@ -10,8 +10,8 @@ EngineTorqueData::EngineTorqueData(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     for (unsigned i = 0; i < POINTS; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, static_cast<int>(i)),
-                                                    "Point " + std::to_string(i + 1), UNIT_PERCENT, -125, 130));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, static_cast<int>(i)), "Point " + std::to_string(i + 1),
+                                                    UNIT_PERCENT, -125, 130));
 }
 
 EngineTorqueData::~EngineTorqueData() = default;

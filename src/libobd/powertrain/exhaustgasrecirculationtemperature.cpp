@@ -7,14 +7,13 @@ constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_EXHAUST_GAS_REC
 constexpr std::size_t PAYLOAD_LENGTH = 5;
 } // namespace
 
-ExhaustGasRecirculationTemperature::ExhaustGasRecirculationTemperature(const IEcu& ecu, ObdMode mode,
-                                                                       uint8_t frame)
+ExhaustGasRecirculationTemperature::ExhaustGasRecirculationTemperature(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Bank 1 - Sensor 1", "Bank 1 - Sensor 2", "Bank 2 - Sensor 1", "Bank 2 - Sensor 2"};
     for (int i = 0; i < 4; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_CELSIUS, -40, 980,
-                                                    UNIT_FAHRENHEIT, -40, 1796));
+        m_sensors.push_back(
+            multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_CELSIUS, -40, 980, UNIT_FAHRENHEIT, -40, 1796));
 }
 
 ExhaustGasRecirculationTemperature::~ExhaustGasRecirculationTemperature() = default;
@@ -42,8 +41,7 @@ int ExhaustGasRecirculationTemperature::fromPayload(const std::shared_ptr<IEcu>&
     // Bits 0-3 name the standard range (1 °C per bit), bits 4-7 the wide
     // range (4 °C per bit) of the same byte.
     multivalue::decodeDualRange(
-        m_records.obtain(*ecu), payload[0],
-        [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) - 40; },
+        m_records.obtain(*ecu), payload[0], [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) - 40; },
         [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) * 4 - 40; });
     return static_cast<int>(PAYLOAD_LENGTH);
 }

@@ -6,8 +6,7 @@ namespace {
 constexpr std::size_t PAYLOAD_LENGTH = 9;
 } // namespace
 
-ExhaustGasTemperature::ExhaustGasTemperature(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode,
-                                             uint8_t frame)
+ExhaustGasTemperature::ExhaustGasTemperature(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     for (const char* caption : {"Sensor 1", "Sensor 2", "Sensor 3", "Sensor 4"})

@@ -10,10 +10,10 @@ constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_FUEL_CONSUMPTIO
 } // namespace
 
 FuelConsumption::FuelConsumption(IEcu const& ecu)
-    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
-      m_fuelRate(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_speed(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_sensorInfo(MakeFuelConsumptionInfo())
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
+    , m_fuelRate(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_speed(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_sensorInfo(MakeFuelConsumptionInfo())
 {
 }
 

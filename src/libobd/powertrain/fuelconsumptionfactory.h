@@ -14,8 +14,7 @@ namespace obd {
 // needs; empty when none suits.
 OBD_EXPORT std::shared_ptr<PowertrainParameter> FuelConsumptionFactory(const std::shared_ptr<IEcu>& ecu,
                                                                        IgnitionType ignitionType,
-                                                                       float correctionFactor,
-                                                                       int volumetricEfficiency,
+                                                                       float correctionFactor, int volumetricEfficiency,
                                                                        float engineDisplacement);
 
 // Empties the class-wide sample sets of every computed parameter; called when

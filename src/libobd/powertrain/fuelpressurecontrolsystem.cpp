@@ -20,12 +20,9 @@ FuelPressureControlSystem::FuelPressureControlSystem(const IEcu& ecu, ObdMode mo
         return numericInfo(Pid2Uid(PID, index), caption, UNIT_CELSIUS, -40, 215, UNIT_FAHRENHEIT, -40, 419);
     };
     m_sensors = {
-        pressureInfo(0, "Commanded Fuel Rail Pressure A"),
-        pressureInfo(1, "Fuel Rail Pressure A"),
-        temperatureInfo(2, "Fuel Temperature A"),
-        pressureInfo(3, "Commanded Fuel Rail Pressure B"),
-        pressureInfo(4, "Fuel Rail Pressure B"),
-        temperatureInfo(5, "Fuel Temperature B"),
+        pressureInfo(0, "Commanded Fuel Rail Pressure A"), pressureInfo(1, "Fuel Rail Pressure A"),
+        temperatureInfo(2, "Fuel Temperature A"),          pressureInfo(3, "Commanded Fuel Rail Pressure B"),
+        pressureInfo(4, "Fuel Rail Pressure B"),           temperatureInfo(5, "Fuel Temperature B"),
     };
 }
 
@@ -46,8 +43,7 @@ std::vector<std::shared_ptr<SensorInfo const>> FuelPressureControlSystem::sensor
     return m_sensors;
 }
 
-int FuelPressureControlSystem::fromPayload(const std::shared_ptr<IEcu>& ecu,
-                                           const std::vector<uint8_t>& payload)
+int FuelPressureControlSystem::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
     if (payload.size() < PAYLOAD_LENGTH)
         return -1;
@@ -72,8 +68,7 @@ int FuelPressureControlSystem::fromPayload(const std::shared_ptr<IEcu>& ecu,
     return static_cast<int>(PAYLOAD_LENGTH);
 }
 
-std::vector<std::shared_ptr<SensorValue>> FuelPressureControlSystem::values(const IEcu& ecu,
-                                                                            UnitSystem unitSystem)
+std::vector<std::shared_ptr<SensorValue>> FuelPressureControlSystem::values(const IEcu& ecu, UnitSystem unitSystem)
 {
     std::vector<std::shared_ptr<SensorValue>> result;
     const Record* record = m_records.find(ecu);
@@ -82,8 +77,8 @@ std::vector<std::shared_ptr<SensorValue>> FuelPressureControlSystem::values(cons
     const int pressurePrecision = multivalue::isImperial(unitSystem) ? 1 : 0;
     auto addPressure = [&](int index, const SubValue<uint32_t>& sub, double value) {
         if (sub.supported)
-            result.push_back(ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, index), value,
-                                                                              pressurePrecision));
+            result.push_back(
+                ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, index), value, pressurePrecision));
     };
     auto addTemperature = [&](int index, const SubValue<int32_t>& sub, int value) {
         if (sub.supported)

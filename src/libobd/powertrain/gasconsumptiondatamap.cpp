@@ -5,7 +5,8 @@
 namespace obd {
 
 GasConsumptionDataMap::GasConsumptionDataMap(double volumetricEfficiency, double engineDisplacement)
-    : m_volumetricEfficiency(volumetricEfficiency), m_engineDisplacement(engineDisplacement)
+    : m_volumetricEfficiency(volumetricEfficiency)
+    , m_engineDisplacement(engineDisplacement)
 {
 }
 
@@ -16,8 +17,8 @@ double GasConsumptionDataMap::formula(double pressure, double rpm, double temper
         return 0.5;
     // Air mass per second by the ideal gas law (molar mass of air over the gas
     // constant), then the fuel volume per 100 km.
-    return rpm / 60 * pressure / (temperature + 273.15) * (volumetricEfficiency / 100) * (displacement * 0.5) *
-           28.966 / 8.3144621 / ((lambda * 14.7) * 0.745) / std::max(5.0, speed) * 360;
+    return rpm / 60 * pressure / (temperature + 273.15) * (volumetricEfficiency / 100) * (displacement * 0.5) * 28.966 /
+           8.3144621 / ((lambda * 14.7) * 0.745) / std::max(5.0, speed) * 360;
 }
 
 void GasConsumptionDataMap::setVolumetricEfficiency(double percent)
@@ -70,8 +71,8 @@ void GasConsumptionDataMap::compute()
     const double rpm = InterpolateSample(m_rpm, m_olderRpm, t);
     const double temperature = InterpolateSample(m_temperature, m_olderTemperature, t);
     const double speed = SpeedAt(m_speed, m_olderSpeed, t);
-    const double value = formula(m_pressure.value, rpm, temperature, speed, lambda, m_volumetricEfficiency,
-                                 m_engineDisplacement);
+    const double value =
+        formula(m_pressure.value, rpm, temperature, speed, lambda, m_volumetricEfficiency, m_engineDisplacement);
     AddToHistory(m_history, value, lambda == 1.0 ? 3 : 4);
 }
 

@@ -16,10 +16,10 @@ std::map<unsigned, std::shared_ptr<GasConsumptionDataMaf>> GasConsumptionMaf::sD
 std::mutex GasConsumptionMaf::sLock;
 
 GasConsumptionMaf::GasConsumptionMaf(IEcu const& ecu)
-    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
-      m_airFlow(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_speed(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_sensorInfo(MakeFuelConsumptionInfo())
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
+    , m_airFlow(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_speed(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_sensorInfo(MakeFuelConsumptionInfo())
 {
     if (LambdaSource::isAvailable(ecu))
         m_lambda = std::make_unique<LambdaSource>(ecu);
@@ -72,7 +72,8 @@ TransactionResult GasConsumptionMaf::sample(const std::shared_ptr<IObdProxy>& pr
 
 std::vector<uint8_t> GasConsumptionMaf::getRequestData() const
 {
-    std::vector<uint8_t> request = {0x01, ParameterIdentifier::PID_VEHICLE_SPEED, ParameterIdentifier::PID_AIR_FLOW_RATE};
+    std::vector<uint8_t> request = {0x01, ParameterIdentifier::PID_VEHICLE_SPEED,
+                                    ParameterIdentifier::PID_AIR_FLOW_RATE};
     if (m_lambda)
         request.push_back(static_cast<uint8_t>(m_lambda->pid()));
     return request;
@@ -115,9 +116,9 @@ int GasConsumptionMaf::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector
     if (!complete)
         return -1;
     const double lambda = m_lambda ? m_lambda->lambda(*ecu) : 1.0;
-    m_results[ecu->id()] = GasConsumptionDataMaf::formula(
-        m_airFlow.airFlowRate(*ecu, UNIT_SYSTEM_METRIC), static_cast<double>(m_speed.speed(*ecu, UNIT_SYSTEM_METRIC)),
-        lambda);
+    m_results[ecu->id()] =
+        GasConsumptionDataMaf::formula(m_airFlow.airFlowRate(*ecu, UNIT_SYSTEM_METRIC),
+                                       static_cast<double>(m_speed.speed(*ecu, UNIT_SYSTEM_METRIC)), lambda);
     return used;
 }
 

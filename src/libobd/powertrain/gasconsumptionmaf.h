@@ -15,8 +15,8 @@
 
 namespace obd {
 
-// Petrol fuel consumption (id 240) from mass air flow, speed and lambda. On CAN one combined request; on the other buses the inputs are
-// sampled one by one into a class-wide per-ECU sample set.
+// Petrol fuel consumption (id 240) from mass air flow, speed and lambda. On CAN one combined request; on the other
+// buses the inputs are sampled one by one into a class-wide per-ECU sample set.
 class OBD_EXPORT GasConsumptionMaf : public PowertrainParameter {
 public:
     explicit GasConsumptionMaf(IEcu const& ecu);

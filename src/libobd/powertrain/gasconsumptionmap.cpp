@@ -15,12 +15,12 @@ std::map<unsigned, std::shared_ptr<GasConsumptionDataMap>> GasConsumptionMap::sD
 std::mutex GasConsumptionMap::sLock;
 
 GasConsumptionMap::GasConsumptionMap(IEcu const& ecu)
-    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
-      m_temperature(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_speed(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_rpm(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_pressure(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_sensorInfo(MakeFuelConsumptionInfo())
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
+    , m_temperature(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_speed(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_rpm(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_pressure(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_sensorInfo(MakeFuelConsumptionInfo())
 {
     if (LambdaSource::isAvailable(ecu))
         m_lambda = std::make_unique<LambdaSource>(ecu);

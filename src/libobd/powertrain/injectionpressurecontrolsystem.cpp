@@ -14,8 +14,8 @@ InjectionPressureControlSystem::InjectionPressureControlSystem(const IEcu& ecu, 
     const char* captions[] = {"Commanded Injection Control Pressure A", "Injection Pressure A",
                               "Commanded Injection Control Pressure B", "Injection Pressure B"};
     for (int i = 0; i < 4; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_KPA, 0, PRESSURE_MAX,
-                                                    UNIT_PSI, 0, PRESSURE_MAX * multivalue::KPA_TO_PSI));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_KPA, 0, PRESSURE_MAX, UNIT_PSI,
+                                                    0, PRESSURE_MAX * multivalue::KPA_TO_PSI));
 }
 
 InjectionPressureControlSystem::~InjectionPressureControlSystem() = default;
@@ -54,8 +54,7 @@ double InjectionPressureControlSystem::pressure(const IEcu& ecu, std::size_t ind
     return multivalue::converted(m_records.find(ecu), index, unitSystem, multivalue::KPA_TO_PSI);
 }
 
-double InjectionPressureControlSystem::commandedInjectionControlPressureA(const IEcu& ecu,
-                                                                          UnitSystem unitSystem) const
+double InjectionPressureControlSystem::commandedInjectionControlPressureA(const IEcu& ecu, UnitSystem unitSystem) const
 {
     return pressure(ecu, 0, unitSystem);
 }
@@ -65,8 +64,7 @@ double InjectionPressureControlSystem::injectionPressureA(const IEcu& ecu, UnitS
     return pressure(ecu, 1, unitSystem);
 }
 
-double InjectionPressureControlSystem::commandedInjectionControlPressureB(const IEcu& ecu,
-                                                                          UnitSystem unitSystem) const
+double InjectionPressureControlSystem::commandedInjectionControlPressureB(const IEcu& ecu, UnitSystem unitSystem) const
 {
     return pressure(ecu, 2, unitSystem);
 }

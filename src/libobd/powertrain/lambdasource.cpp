@@ -24,7 +24,8 @@ bool supports(IEcu const& ecu, uint8_t pid)
 
 } // namespace
 
-LambdaSource::LambdaSource(IEcu const& ecu) : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
+LambdaSource::LambdaSource(IEcu const& ecu)
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
 {
     if (supports(ecu, ParameterIdentifier::PID_COMMANDED_FAR))
         m_commandedFar = std::make_unique<CommandedFar>(ecu, OBD_MODE_CURRENT_DATA, 0);

@@ -14,8 +14,7 @@ MassAirFlow::MassAirFlow(const IEcu& ecu, ObdMode mode, uint8_t frame)
     const char* captions[] = {"Sensor A", "Sensor B"};
     for (int i = 0; i < 2; ++i)
         m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_GRAM_PER_SECOND, 0, FLOW_MAX,
-                                                    UNIT_LB_PER_MINUTE, 0,
-                                                    FLOW_MAX * multivalue::GPS_TO_LB_PER_MIN));
+                                                    UNIT_LB_PER_MINUTE, 0, FLOW_MAX * multivalue::GPS_TO_LB_PER_MIN));
 }
 
 MassAirFlow::~MassAirFlow() = default;

@@ -40,9 +40,8 @@ SensorValues controlValues(const ControlRecord* record, ParameterIdentifier::Id 
     return result;
 }
 
-std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption,
-                                              MeasurementUnit metricUnit, double metricMin,
-                                              double metricMax, MeasurementUnit imperialUnit,
+std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption, MeasurementUnit metricUnit,
+                                              double metricMin, double metricMax, MeasurementUnit imperialUnit,
                                               double imperialMin, double imperialMax)
 {
     auto info = std::make_shared<SensorInfo>(uid, caption, true);
@@ -51,8 +50,8 @@ std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& captio
     return info;
 }
 
-std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption,
-                                              MeasurementUnit unit, double min, double max)
+std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption, MeasurementUnit unit, double min,
+                                              double max)
 {
     return numericInfo(uid, caption, unit, min, max, unit, min, max);
 }
@@ -61,7 +60,6 @@ std::shared_ptr<SensorInfo const> textInfo(int uid, const std::string& caption)
 {
     return std::make_shared<SensorInfo>(uid, caption, false);
 }
-
 
 std::shared_ptr<SensorInfo const> narrowTemperatureInfo(int uid, const std::string& caption)
 {

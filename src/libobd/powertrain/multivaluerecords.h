@@ -147,18 +147,16 @@ inline double toFahrenheit(double celsius)
 std::string statusText(int code);
 
 // A numeric description with its metric record, then its imperial one.
-std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption,
-                                              MeasurementUnit metricUnit, double metricMin,
-                                              double metricMax, MeasurementUnit imperialUnit,
+std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption, MeasurementUnit metricUnit,
+                                              double metricMin, double metricMax, MeasurementUnit imperialUnit,
                                               double imperialMin, double imperialMax);
 
 // The same unit and range in both unit systems.
-std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption,
-                                              MeasurementUnit unit, double min, double max);
+std::shared_ptr<SensorInfo const> numericInfo(int uid, const std::string& caption, MeasurementUnit unit, double min,
+                                              double max);
 
 // A text description without unit records.
 std::shared_ptr<SensorInfo const> textInfo(int uid, const std::string& caption);
-
 
 // Clears every flag of the record, then sets those whose bit of `supportBits`
 // is set (bit i governs sub-value i) and stores the value that `decode` reads
@@ -209,8 +207,8 @@ void decodeDualRange(std::array<SubValue<T>, N>& record, uint8_t supportBits, St
 // otherwise the ECU's record (made by its first such payload) is refilled by
 // decodeFlagged from byte A and `decode`, and the result is `length`.
 template <typename T, std::size_t N, typename Decode>
-int decodePayload(EcuRecords<std::array<SubValue<T>, N>>& records, const IEcu& ecu,
-                  const std::vector<uint8_t>& payload, std::size_t length, Decode decode)
+int decodePayload(EcuRecords<std::array<SubValue<T>, N>>& records, const IEcu& ecu, const std::vector<uint8_t>& payload,
+                  std::size_t length, Decode decode)
 {
     if (payload.size() < length)
         return -1;
@@ -241,7 +239,6 @@ SensorValues storedValues(const std::array<SubValue<T>, N>* record, ParameterIde
 {
     return numericValues<T>(record, pid, precision, [&](int i) { return flagged(record, i); });
 }
-
 
 // A temperature sub-value in whole degrees: °C, or °F truncated toward zero;
 // 0 when there is no record or the ECU does not report it.

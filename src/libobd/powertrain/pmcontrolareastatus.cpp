@@ -11,8 +11,8 @@ constexpr const char* CAPTION = "PM NTE Control Area Status";
 } // namespace
 
 PmControlAreaStatus::PmControlAreaStatus(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
-      m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
 {
 }
 

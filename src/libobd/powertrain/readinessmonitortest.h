@@ -2,7 +2,6 @@
 
 #include <string>
 
-
 namespace obd {
 
 // The readiness monitors of the monitor-status PIDs 0x01 and 0x41. Tests 4 to

@@ -75,7 +75,10 @@ class SampleFeed {
 public:
     SampleFeed(std::map<unsigned, std::shared_ptr<Data>>& sets, std::mutex& lock,
                std::vector<std::shared_ptr<IEcu>> ecus, Make make = Make())
-        : m_sets(sets), m_lock(lock), m_ecus(std::move(ecus)), m_make(std::move(make))
+        : m_sets(sets)
+        , m_lock(lock)
+        , m_ecus(std::move(ecus))
+        , m_make(std::move(make))
     {
     }
 

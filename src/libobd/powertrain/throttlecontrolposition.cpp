@@ -10,8 +10,8 @@ constexpr std::size_t PAYLOAD_LENGTH = 5;
 ThrottleControlPosition::ThrottleControlPosition(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
-    const char* captions[] = {"Commanded Actuator Control A", "Relative Position A",
-                              "Commanded Actuator Control B", "Relative Position B"};
+    const char* captions[] = {"Commanded Actuator Control A", "Relative Position A", "Commanded Actuator Control B",
+                              "Relative Position B"};
     for (int i = 0; i < 4; ++i)
         m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_PERCENT, 0, 100));
 }

@@ -10,8 +10,8 @@ constexpr const char* CAPTION = "Absolute Throttle Position";
 } // namespace
 
 ThrottlePosition::ThrottlePosition(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
-      m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_PERCENT, 0, 100);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_PERCENT, 0, 100);

@@ -10,8 +10,8 @@ constexpr const char* CAPTION = "Ignition Timing Advance for #1 Cylinder";
 } // namespace
 
 TimingAdvance::TimingAdvance(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
-      m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_NONE, -64, 63.5);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_NONE, -64, 63.5);

@@ -18,10 +18,10 @@ std::map<unsigned, std::shared_ptr<TorqueData>> Torque::s_data;
 std::mutex Torque::s_lock;
 
 Torque::Torque(IEcu const& ecu, unsigned vehicleWeight)
-    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0),
-      m_power(ecu, vehicleWeight),
-      m_rpm(ecu, OBD_MODE_CURRENT_DATA, 0),
-      m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Engine torque", true, {UNIT_NM, 0, 2000}, {UNIT_LBF_FT, 0, 1500}))
+    : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
+    , m_power(ecu, vehicleWeight)
+    , m_rpm(ecu, OBD_MODE_CURRENT_DATA, 0)
+    , m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Engine torque", true, {UNIT_NM, 0, 2000}, {UNIT_LBF_FT, 0, 1500}))
 {
 }
 

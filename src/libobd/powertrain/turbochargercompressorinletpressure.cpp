@@ -8,14 +8,13 @@ constexpr std::size_t PAYLOAD_LENGTH = 3;
 constexpr double PRESSURE_MAX = 2040.0;
 } // namespace
 
-TurbochargerCompressorInletPressure::TurbochargerCompressorInletPressure(const IEcu& ecu, ObdMode mode,
-                                                                         uint8_t frame)
+TurbochargerCompressorInletPressure::TurbochargerCompressorInletPressure(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     const char* captions[] = {"Sensor A", "Sensor B"};
     for (int i = 0; i < 2; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_KPA, 0, PRESSURE_MAX,
-                                                    UNIT_INHG, 0, PRESSURE_MAX * multivalue::KPA_TO_INHG));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_KPA, 0, PRESSURE_MAX, UNIT_INHG,
+                                                    0, PRESSURE_MAX * multivalue::KPA_TO_INHG));
 }
 
 TurbochargerCompressorInletPressure::~TurbochargerCompressorInletPressure() = default;
@@ -43,8 +42,7 @@ int TurbochargerCompressorInletPressure::fromPayload(const std::shared_ptr<IEcu>
     // Bits 0 and 1 name the normal range (1 kPa per bit), bits 2 and 3 the
     // wide range (8 kPa per bit) of the same byte.
     multivalue::decodeDualRange(
-        m_records.obtain(*ecu), payload[0],
-        [&](std::size_t i) { return static_cast<uint32_t>(payload[1 + i]); },
+        m_records.obtain(*ecu), payload[0], [&](std::size_t i) { return static_cast<uint32_t>(payload[1 + i]); },
         [&](std::size_t i) { return static_cast<uint32_t>(payload[1 + i]) << 3; });
     return static_cast<int>(PAYLOAD_LENGTH);
 }
@@ -57,8 +55,7 @@ std::vector<std::shared_ptr<SensorValue>> TurbochargerCompressorInletPressure::v
                                              [&](int i) { return pressure(ecu, i, unitSystem); });
 }
 
-double TurbochargerCompressorInletPressure::pressure(const IEcu& ecu, std::size_t index,
-                                                     UnitSystem unitSystem) const
+double TurbochargerCompressorInletPressure::pressure(const IEcu& ecu, std::size_t index, UnitSystem unitSystem) const
 {
     return multivalue::converted(m_records.find(ecu), index, unitSystem, multivalue::KPA_TO_INHG);
 }

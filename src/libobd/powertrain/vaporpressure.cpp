@@ -11,8 +11,8 @@ constexpr double PA_TO_INH2O = 0.00401463092093;
 } // namespace
 
 VaporPressure::VaporPressure(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
-      m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_PA, -8192, 8191.75);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_INH2O, -8192 * PA_TO_INH2O, 8191.75 * PA_TO_INH2O);

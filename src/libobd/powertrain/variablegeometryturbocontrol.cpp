@@ -40,8 +40,7 @@ std::vector<std::shared_ptr<SensorInfo const>> VariableGeometryTurboControl::sen
     return m_sensors;
 }
 
-int VariableGeometryTurboControl::fromPayload(const std::shared_ptr<IEcu>& ecu,
-                                              const std::vector<uint8_t>& payload)
+int VariableGeometryTurboControl::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
     if (payload.size() < PAYLOAD_LENGTH)
         return -1;
@@ -52,9 +51,9 @@ int VariableGeometryTurboControl::fromPayload(const std::shared_ptr<IEcu>& ecu,
 
 std::vector<std::shared_ptr<SensorValue>> VariableGeometryTurboControl::values(const IEcu& ecu, UnitSystem)
 {
-    return multivalue::controlValues(m_records.find(ecu), PID, 1,
-                                     {commandedPositionA(ecu), positionA(ecu), commandedPositionB(ecu),
-                                      positionB(ecu)});
+    return multivalue::controlValues(
+        m_records.find(ecu), PID, 1,
+        {commandedPositionA(ecu), positionA(ecu), commandedPositionB(ecu), positionB(ecu)});
 }
 
 double VariableGeometryTurboControl::commandedPositionA(const IEcu& ecu) const

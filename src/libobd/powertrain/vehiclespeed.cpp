@@ -10,8 +10,8 @@ constexpr double KMH_TO_MPH = 0.62137;
 } // namespace
 
 VehicleSpeed::VehicleSpeed(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
-      m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), "Vehicle Speed Sensor", true))
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), "Vehicle Speed Sensor", true))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_KMH, 0, 255);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_MPH, 0, 255 * KMH_TO_MPH);

@@ -12,8 +12,8 @@ constexpr const char* CAPTION = "Number of warm-ups since DTCs cleared";
 } // namespace
 
 WarmUps::WarmUps(const IEcu& ecu, ObdMode mode, uint8_t frame)
-    : PowertrainParameter(ProtocolOf(ecu), mode, frame),
-      m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_NONE, 0, 255);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_NONE, 0, 255);

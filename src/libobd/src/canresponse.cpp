@@ -8,9 +8,9 @@ namespace obd {
 
 namespace {
 
-constexpr std::size_t FRAME_SIZE = 8;          // protocol control byte and 7 data bytes
-constexpr std::size_t FIRST_FRAME_DATA = 6;    // data bytes a first frame carries
-constexpr std::size_t CONSECUTIVE_DATA = 7;    // data bytes a consecutive frame carries
+constexpr std::size_t FRAME_SIZE = 8;       // protocol control byte and 7 data bytes
+constexpr std::size_t FIRST_FRAME_DATA = 6; // data bytes a first frame carries
+constexpr std::size_t CONSECUTIVE_DATA = 7; // data bytes a consecutive frame carries
 constexpr std::size_t SEQUENCE_NUMBERS = 16;
 
 bool isPadding(unsigned char b)

@@ -34,9 +34,9 @@ private:
     int parseFirstFrame(const ByteVector& bytes);
     int parseConsecutiveFrame(const ByteVector& bytes);
 
-    uint16_t m_length = 0;   // declared by the single or first frame
-    uint16_t m_received = 0; // data bytes placed so far
-    ByteVector m_data;       // a first frame sizes it to m_length
+    uint16_t m_length = 0;     // declared by the single or first frame
+    uint16_t m_received = 0;   // data bytes placed so far
+    ByteVector m_data;         // a first frame sizes it to m_length
     std::vector<bool> m_slots; // one flag per consecutive frame expected after the first frame
     // The slot after the consecutive frame placed last. A sequence number is
     // read as the slot nearest to it, so the numbers may wrap after 0xF and

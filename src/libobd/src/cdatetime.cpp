@@ -13,17 +13,24 @@ CDateTime fromTimeT(std::time_t value)
     std::tm local{};
     if (!localtime_r(&value, &local))
         return CDateTime(1970, 1, 1, 0, 0, 0);
-    return CDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                     local.tm_sec);
+    return CDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 } // namespace
 
 // Negative seconds lie before the domain; they are taken as the epoch itself.
-CDateTime::CDateTime(int seconds) : CDateTime(fromTimeT(static_cast<std::time_t>(seconds < 0 ? 0 : seconds))) {}
+CDateTime::CDateTime(int seconds)
+    : CDateTime(fromTimeT(static_cast<std::time_t>(seconds < 0 ? 0 : seconds)))
+{
+}
 
 CDateTime::CDateTime(int year, int month, int day, int hour, int minute, int second)
-    : m_year(year), m_month(month), m_day(day), m_hour(hour), m_minute(minute), m_second(second)
+    : m_year(year)
+    , m_month(month)
+    , m_day(day)
+    , m_hour(hour)
+    , m_minute(minute)
+    , m_second(second)
 {
 }
 

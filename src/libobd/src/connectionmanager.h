@@ -19,8 +19,7 @@ public:
 
     void addPhaseListener(IConnectionPhaseListener* listener) override;
     void removePhaseListener(IConnectionPhaseListener* listener) override;
-    bool openConnection(std::shared_ptr<IDataConnection> connection, DataLinkProtocol protocol,
-                        bool restore) override;
+    bool openConnection(std::shared_ptr<IDataConnection> connection, DataLinkProtocol protocol, bool restore) override;
     bool isConnected() override;
     void closeConnection() override;
     std::shared_ptr<IDevice> device() override;

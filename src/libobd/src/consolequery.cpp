@@ -18,7 +18,8 @@ std::string firstLine(const std::string& command)
 } // namespace
 
 ConsoleQuery::ConsoleQuery(const std::string& command, int timeout)
-    : m_command(firstLine(command)), m_timeout(timeout)
+    : m_command(firstLine(command))
+    , m_timeout(timeout)
 {
 }
 

@@ -4,7 +4,9 @@ namespace obd {
 
 DiagnosticMonitorDataModel::DiagnosticMonitorDataModel(
     int id, const std::string& name, const std::vector<std::shared_ptr<DiagnosticTestDataModel>>& tests)
-    : id(id), name(name), tests(tests)
+    : id(id)
+    , name(name)
+    , tests(tests)
 {
 }
 

@@ -225,8 +225,8 @@ std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::dia
             std::vector<std::shared_ptr<DiagnosticTestDataModel>> tests;
             for (const auto& item : group->items(system)) {
                 tests.push_back(std::make_shared<DiagnosticTestDataModel>(
-                    item->testId(), item->description(), item->value(), item->minimum(), item->maximum(),
-                    item->unit(), testStatus(item->status())));
+                    item->testId(), item->description(), item->value(), item->minimum(), item->maximum(), item->unit(),
+                    testStatus(item->status())));
             }
             result.push_back(std::make_shared<DiagnosticMonitorDataModel>(group->id(), group->description(), tests));
         }
@@ -336,9 +336,8 @@ std::shared_ptr<VehicleOperationDataModel> DiagnosticsService::vehicleOperationD
 
 std::shared_ptr<VehicleOperationDataModel> DiagnosticsService::fetchVodEngineRunIdleTime()
 {
-    return guarded("fetchVodEngineRunIdleTime", std::shared_ptr<VehicleOperationDataModel>{}, [this] {
-        return vehicleOperationData<VodEngineRunIdleTime>(0x16, 8, "Engine Run/Idle Time");
-    });
+    return guarded("fetchVodEngineRunIdleTime", std::shared_ptr<VehicleOperationDataModel>{},
+                   [this] { return vehicleOperationData<VodEngineRunIdleTime>(0x16, 8, "Engine Run/Idle Time"); });
 }
 
 std::shared_ptr<VehicleOperationDataModel> DiagnosticsService::fetchVodDistanceFuelUsed()

@@ -17,8 +17,8 @@ struct DiagnosticTestDataModel {
     };
 
     OBD_EXPORT DiagnosticTestDataModel(int id, const std::string& description, const std::string& value,
-                                       const std::string& minimum, const std::string& maximum,
-                                       MeasurementUnit unit, Status status);
+                                       const std::string& minimum, const std::string& maximum, MeasurementUnit unit,
+                                       Status status);
     OBD_EXPORT DiagnosticTestDataModel(const DiagnosticTestDataModel& other);
     OBD_EXPORT ~DiagnosticTestDataModel();
 

@@ -10,7 +10,11 @@
 
 namespace obd {
 
-DispatcherTask::DispatcherTask(DispatcherTaskObserver* observer) : m_observer(observer), m_thread("DispatcherTask") {}
+DispatcherTask::DispatcherTask(DispatcherTaskObserver* observer)
+    : m_observer(observer)
+    , m_thread("DispatcherTask")
+{
+}
 
 DispatcherTask::~DispatcherTask()
 {
@@ -117,7 +121,11 @@ void DispatcherTask::run()
     }
 }
 
-Dispatcher::DispatcherImpl::DispatcherImpl() : task(this), keepAlive(std::make_shared<KeepAliveDispatchable>()) {}
+Dispatcher::DispatcherImpl::DispatcherImpl()
+    : task(this)
+    , keepAlive(std::make_shared<KeepAliveDispatchable>())
+{
+}
 
 Dispatcher::DispatcherImpl::~DispatcherImpl()
 {
@@ -143,7 +151,10 @@ void Dispatcher::DispatcherImpl::onIdle()
     }
 }
 
-Dispatcher::Dispatcher() : m_impl(std::make_unique<DispatcherImpl>()) {}
+Dispatcher::Dispatcher()
+    : m_impl(std::make_unique<DispatcherImpl>())
+{
+}
 
 Dispatcher::~Dispatcher()
 {

@@ -37,10 +37,7 @@ public:
 
 private:
     struct comparer {
-        bool operator()(Manufacturer::AutoManufacturer a, Manufacturer::AutoManufacturer b) const
-        {
-            return a < b;
-        }
+        bool operator()(Manufacturer::AutoManufacturer a, Manufacturer::AutoManufacturer b) const { return a < b; }
     };
 
     // The records of one code text, in make order; the generic ones come first.

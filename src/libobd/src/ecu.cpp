@@ -250,8 +250,8 @@ bool Ecu::areAllPresentFor1D() const
                                                           OSL_B3S1, OSL_B3S2, OSL_B4S1, OSL_B4S2};
     std::lock_guard lock(m_lock);
     return std::all_of(std::begin(FOUR_BANKS), std::end(FOUR_BANKS), [this](OxygenSensorLocation location) {
-        return std::find(m_oxygenSensorLocations.begin(), m_oxygenSensorLocations.end(), location)
-               != m_oxygenSensorLocations.end();
+        return std::find(m_oxygenSensorLocations.begin(), m_oxygenSensorLocations.end(), location) !=
+               m_oxygenSensorLocations.end();
     });
 }
 

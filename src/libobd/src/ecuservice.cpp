@@ -157,8 +157,7 @@ bool EcuService::isVinSupported()
 std::string EcuService::fetchVin()
 {
     return readItem<VehicleIdentificationNumber>(
-        "fetchVin", std::string(),
-        [](VehicleIdentificationNumber& item, const std::shared_ptr<IEcu>& ecu) {
+        "fetchVin", std::string(), [](VehicleIdentificationNumber& item, const std::shared_ptr<IEcu>& ecu) {
             return item.vehicleIdentificationNumber(ecu);
         });
 }
@@ -230,12 +229,11 @@ bool EcuService::isFueledEngineOperationSupported()
 
 std::string EcuService::fetchFueledEngineOperation()
 {
-    return readItem<FueledEngineOperation>(
-        "fetchFueledEngineOperation", std::string(),
-        [](FueledEngineOperation& item, const std::shared_ptr<IEcu>& ecu) {
-            const int counter = item.ignitionCycleCounter(ecu);
-            return counter < 0 ? std::string() : std::to_string(counter) + " cnts";
-        });
+    return readItem<FueledEngineOperation>("fetchFueledEngineOperation", std::string(),
+                                           [](FueledEngineOperation& item, const std::shared_ptr<IEcu>& ecu) {
+                                               const int counter = item.ignitionCycleCounter(ecu);
+                                               return counter < 0 ? std::string() : std::to_string(counter) + " cnts";
+                                           });
 }
 
 bool EcuService::isCertificationTestGroupSupported()

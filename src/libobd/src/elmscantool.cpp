@@ -59,18 +59,12 @@ struct ErrorWord {
 
 // Searched in this order; "ERR" last, so the named errors keep their own value.
 constexpr ErrorWord ERROR_WORDS[] = {
-    {"NODATA", ElmScantool::PE_NO_DATA},
-    {"UNABLETOCONNECT", ElmScantool::PE_UNABLE_TO_CONNECT},
-    {"BUFFERFULL", ElmScantool::PE_BUFFER_FULL},
-    {"BUSBUSY", ElmScantool::PE_BUS_BUSY},
-    {"BUSERROR", ElmScantool::PE_BUS_ERROR},
-    {"CANERROR", ElmScantool::PE_CAN_ERROR},
-    {"DATAERROR", ElmScantool::PE_DATA_ERROR},
-    {"FBERROR", ElmScantool::PE_FB_ERROR},
-    {"LVRESET", ElmScantool::PE_LV_RESET},
-    {"RXERROR", ElmScantool::PE_RX_ERROR},
-    {"STOPPED", ElmScantool::PE_STOPPED},
-    {"ERR", ElmScantool::PE_ERROR},
+    {"NODATA", ElmScantool::PE_NO_DATA},         {"UNABLETOCONNECT", ElmScantool::PE_UNABLE_TO_CONNECT},
+    {"BUFFERFULL", ElmScantool::PE_BUFFER_FULL}, {"BUSBUSY", ElmScantool::PE_BUS_BUSY},
+    {"BUSERROR", ElmScantool::PE_BUS_ERROR},     {"CANERROR", ElmScantool::PE_CAN_ERROR},
+    {"DATAERROR", ElmScantool::PE_DATA_ERROR},   {"FBERROR", ElmScantool::PE_FB_ERROR},
+    {"LVRESET", ElmScantool::PE_LV_RESET},       {"RXERROR", ElmScantool::PE_RX_ERROR},
+    {"STOPPED", ElmScantool::PE_STOPPED},        {"ERR", ElmScantool::PE_ERROR},
 };
 
 // Removes the spaces of a byte answer and ends each of its non-empty lines
@@ -262,9 +256,8 @@ void ElmScantool::parseAdapterVersion(const std::string& versionWord)
     const std::size_t point = rest.find('.');
     if (point != std::string::npos)
         rest.erase(point, 1);
-    m_versionMinor = !rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0]))
-                         ? static_cast<unsigned>(rest[0] - '0')
-                         : 0;
+    m_versionMinor =
+        !rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])) ? static_cast<unsigned>(rest[0] - '0') : 0;
 }
 
 bool ElmScantool::updateDeviceDescription()
@@ -411,21 +404,40 @@ bool ElmScantool::changeBaudRate(BaudRate rate)
     std::string command;
     if (isObdPro()) {
         switch (rate) {
-        case BAUD_9600: command = "ATSCS1"; break;
-        case BAUD_19200: command = "ATSCS3"; break;
-        case BAUD_38400: command = "ATSCS4"; break;
-        case BAUD_57600: command = "ATSCS5"; break;
-        case BAUD_115200: command = "ATSCS6"; break;
+        case BAUD_9600:
+            command = "ATSCS1";
+            break;
+        case BAUD_19200:
+            command = "ATSCS3";
+            break;
+        case BAUD_38400:
+            command = "ATSCS4";
+            break;
+        case BAUD_57600:
+            command = "ATSCS5";
+            break;
+        case BAUD_115200:
+            command = "ATSCS6";
+            break;
         }
     } else if (isObdKey()) {
         LOG_FATAL << "OBDKey doesn't really support the feature";
     } else {
         switch (rate) {
-        case BAUD_19200: command = "ATBRDD0"; break;
-        case BAUD_38400: command = "ATBRD68"; break;
-        case BAUD_57600: command = "ATBRD45"; break;
-        case BAUD_115200: command = "ATBRD23"; break;
-        default: break;
+        case BAUD_19200:
+            command = "ATBRDD0";
+            break;
+        case BAUD_38400:
+            command = "ATBRD68";
+            break;
+        case BAUD_57600:
+            command = "ATBRD45";
+            break;
+        case BAUD_115200:
+            command = "ATBRD23";
+            break;
+        default:
+            break;
         }
     }
     if (command.empty()) {
@@ -669,8 +681,7 @@ TransactionResult ElmScantool::execute(const std::string& command, std::string& 
 }
 
 TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request,
-                                       std::map<unsigned, std::vector<unsigned char>>& responses,
-                                       unsigned timeoutMs)
+                                       std::map<unsigned, std::vector<unsigned char>>& responses, unsigned timeoutMs)
 {
     // A restart the adapter announced while nothing was asked (a supply dip
     // during the keep-alive pauses) waits in the pipe: look at it before

@@ -70,8 +70,7 @@ public:
     bool isEnabled() const override;
     TransactionResult execute(const std::string& command, std::string& response, unsigned timeoutMs) override;
     TransactionResult execute(const std::vector<unsigned char>& request,
-                              std::map<unsigned, std::vector<unsigned char>>& responses,
-                              unsigned timeoutMs) override;
+                              std::map<unsigned, std::vector<unsigned char>>& responses, unsigned timeoutMs) override;
     bool activateEcu(unsigned ecuId) override;
 
     // Set-up operations, also driven directly by the serial baud-rate search.

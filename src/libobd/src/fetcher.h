@@ -27,7 +27,8 @@ public:
     static constexpr uint32_t PACING_MS = 30;
 
     FetchTask(std::shared_ptr<T> query, std::shared_ptr<std::promise<TransactionResult>> promise)
-        : m_query(std::move(query)), m_promise(std::move(promise))
+        : m_query(std::move(query))
+        , m_promise(std::move(promise))
     {
     }
     ~FetchTask() override = default;
@@ -86,7 +87,10 @@ public:
     // the library's tick, so a virtual clock drives it in tests.
     static constexpr uint32_t POLL_MS = 50;
 
-    explicit Fetcher(const std::shared_ptr<T>& query) : m_query(query) {}
+    explicit Fetcher(const std::shared_ptr<T>& query)
+        : m_query(query)
+    {
+    }
 
     bool fetch()
     {

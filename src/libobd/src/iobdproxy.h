@@ -26,8 +26,7 @@ public:
     virtual std::shared_ptr<IEcu> ecu(EcuId id) = 0;
     virtual TransactionResult execute(const std::string& command, std::string& reply, unsigned timeoutMs) = 0;
     virtual TransactionResult execute(const std::vector<uint8_t>& request,
-                                      std::map<unsigned, std::vector<uint8_t>>& responses,
-                                      unsigned timeoutMs) = 0;
+                                      std::map<unsigned, std::vector<uint8_t>>& responses, unsigned timeoutMs) = 0;
     virtual float batteryVoltage() = 0;
 };
 

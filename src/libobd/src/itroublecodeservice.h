@@ -51,7 +51,7 @@ public:
     virtual std::vector<ParameterIdentifier::Id> fetchFreezeFramePids(unsigned char frame) = 0;
     // One parameter of the frame with its sensors and values.
     virtual std::shared_ptr<ParameterDataModel> fetchFreezeFrameParameter(unsigned char frame,
-                                                                        ParameterIdentifier::Id id) = 0;
+                                                                          ParameterIdentifier::Id id) = 0;
     // Service 04; true when the current ECU acknowledged the clearing.
     virtual bool resetCodes() const = 0;
 };

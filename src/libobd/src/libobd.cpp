@@ -28,8 +28,8 @@ void LIBOBDClose()
 uint32_t SteadyTickMs()
 {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    const auto ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()) /
-                    1000000u;
+    const auto ms =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()) / 1000000u;
     return static_cast<uint32_t>(ms) - TICK_OFFSET;
 }
 

@@ -5,13 +5,11 @@ namespace obd {
 namespace {
 
 const char* const MANUFACTURER_NAMES[Manufacturer::COUNT] = {
-    "Generic",    "Acura",      "Alfa Romeo", "Audi",       "BMW",           "Buick",   "Cadillac",
-    "Chrysler",   "Citroen",    "Daewoo",     "Dodge",      "Fiat",          "Ford",    "Geo",
-    "GM",         "Honda",      "Hyundai",    "Infinity",   "Isuzu",         "Jaguar",  "Jeep",
-    "Kia",        "Land Rover", "Lexus",      "Lincoln",    "Mazda",         "Mercedes-Benz",
-    "Mercury",    "Mini",       "Mitsubishi", "Nissan",     "Oldsmobile",    "Peugeot", "Plymouth",
-    "Pontiac",    "Porsche",    "Saab",       "Saturn",     "Scion",         "Skoda",   "Subaru",
-    "Suzuki",     "Toyota",     "Volkswagen", "Volvo",
+    "Generic", "Acura",  "Alfa Romeo", "Audi",   "BMW",        "Buick",   "Cadillac", "Chrysler",   "Citroen",
+    "Daewoo",  "Dodge",  "Fiat",       "Ford",   "Geo",        "GM",      "Honda",    "Hyundai",    "Infinity",
+    "Isuzu",   "Jaguar", "Jeep",       "Kia",    "Land Rover", "Lexus",   "Lincoln",  "Mazda",      "Mercedes-Benz",
+    "Mercury", "Mini",   "Mitsubishi", "Nissan", "Oldsmobile", "Peugeot", "Plymouth", "Pontiac",    "Porsche",
+    "Saab",    "Saturn", "Scion",      "Skoda",  "Subaru",     "Suzuki",  "Toyota",   "Volkswagen", "Volvo",
 };
 
 } // namespace

@@ -5,7 +5,9 @@
 namespace obd {
 
 MessageDataModel::MessageDataModel(std::string time_, int direction_, std::string data_)
-    : time(std::move(time_)), direction(direction_), data(std::move(data_))
+    : time(std::move(time_))
+    , direction(direction_)
+    , data(std::move(data_))
 {
 }
 

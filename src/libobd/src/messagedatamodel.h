@@ -18,9 +18,9 @@ struct OBD_EXPORT MessageDataModel {
     // ">>" for bytes sent to the adapter, "<<" otherwise.
     std::string getDirectionStr() const;
 
-    std::string time;     // local time "HH:MM:SS"
-    int direction = 0;    // 1 sent to the adapter, 0 received from it
-    std::string data;     // the message as text
+    std::string time;  // local time "HH:MM:SS"
+    int direction = 0; // 1 sent to the adapter, 0 received from it
+    std::string data;  // the message as text
 };
 
 } // namespace obd

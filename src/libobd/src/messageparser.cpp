@@ -116,8 +116,8 @@ bool MessageParser::parseResponseMessage(TransportProtocol protocol, const ByteV
         case TP_J1850:
         case TP_KWP2000: {
             Payloads payloads;
-            const bool found = protocol == TP_KWP2000 ? parseKwpMessages(input, payloads)
-                                                      : parseIsoJ1850Messages(input, payloads);
+            const bool found =
+                protocol == TP_KWP2000 ? parseKwpMessages(input, payloads) : parseIsoJ1850Messages(input, payloads);
             if (!found)
                 return false;
             for (auto& [id, payload] : payloads)

@@ -60,12 +60,12 @@ private:
     static bool parseKwpMessages(const ByteVector& text, Payloads& payloads);
     static bool parseIsoJ1850Messages(const ByteVector& text, Payloads& payloads);
     // Reads the CAN identifier at `position` (not beyond `end`) and moves past it.
-    static bool extractEcuId(TransportProtocol protocol, const ByteVector& text, std::size_t& position,
-                             std::size_t end, unsigned& id, Scratch& scratch);
+    static bool extractEcuId(TransportProtocol protocol, const ByteVector& text, std::size_t& position, std::size_t end,
+                             unsigned& id, Scratch& scratch);
     // Hands the frame at `position` (not beyond `end`) to the response and
     // moves past the bytes the frame occupies.
-    static bool extractPayload(const ByteVector& text, std::size_t& position, std::size_t end,
-                               CanResponse& response, Scratch& scratch);
+    static bool extractPayload(const ByteVector& text, std::size_t& position, std::size_t end, CanResponse& response,
+                               Scratch& scratch);
 };
 
 } // namespace obd

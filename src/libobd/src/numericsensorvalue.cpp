@@ -26,7 +26,7 @@ ConcreateNumericSensorValue<T>::~ConcreateNumericSensorValue() = default;
 
 template <typename T>
 std::shared_ptr<ConcreateNumericSensorValue<T>> ConcreateNumericSensorValue<T>::buildObject(int uid, T value,
-                                                                                           int precision)
+                                                                                            int precision)
 {
     return std::make_shared<ConcreateNumericSensorValue<T>>(uid, value, precision);
 }

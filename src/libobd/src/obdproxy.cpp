@@ -43,8 +43,7 @@ TransactionResult ObdProxy::execute(const std::string& command, std::string& rep
 }
 
 TransactionResult ObdProxy::execute(const std::vector<uint8_t>& request,
-                                    std::map<unsigned, std::vector<uint8_t>>& responses,
-                                    unsigned timeoutMs)
+                                    std::map<unsigned, std::vector<uint8_t>>& responses, unsigned timeoutMs)
 {
     std::unique_lock lock(m_lock);
     if (!m_device || !m_device->isEnabled()) {

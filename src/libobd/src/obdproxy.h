@@ -32,8 +32,7 @@ public:
     std::shared_ptr<IEcu> firstEcu() override;
     std::shared_ptr<IEcu> ecu(EcuId id) override;
     TransactionResult execute(const std::string& command, std::string& reply, unsigned timeoutMs) override;
-    TransactionResult execute(const std::vector<uint8_t>& request,
-                              std::map<unsigned, std::vector<uint8_t>>& responses,
+    TransactionResult execute(const std::vector<uint8_t>& request, std::map<unsigned, std::vector<uint8_t>>& responses,
                               unsigned timeoutMs) override;
     float batteryVoltage() override;
 

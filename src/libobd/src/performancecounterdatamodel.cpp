@@ -5,7 +5,8 @@
 namespace obd {
 
 PerformanceCounterDataModel::PerformanceCounterDataModel(const std::string& name, unsigned value)
-    : name(name), value(buildValue(value))
+    : name(name)
+    , value(buildValue(value))
 {
 }
 

@@ -44,7 +44,9 @@ std::string ReadinessMonitorName(ReadinessMonitorTest test)
 }
 
 ReadinessMonitorDataModel::ReadinessMonitorDataModel(ReadinessMonitorTest test, int status)
-    : test(test), name(ReadinessMonitorName(test)), status(status)
+    : test(test)
+    , name(ReadinessMonitorName(test))
+    , status(status)
 {
 }
 

@@ -65,8 +65,7 @@ std::shared_ptr<ParameterDataModel> SensorService::fetchParameter(ParameterIdent
 
 std::vector<std::shared_ptr<SensorDataModel>> SensorService::fetchValues(ParameterIdentifier::Id id)
 {
-    return guarded("fetchValues", std::vector<std::shared_ptr<SensorDataModel>>{},
-                   [&] { return doFetchValues(id); });
+    return guarded("fetchValues", std::vector<std::shared_ptr<SensorDataModel>>{}, [&] { return doFetchValues(id); });
 }
 
 bool SensorService::isSupported(ParameterIdentifier::Id id)
@@ -89,7 +88,7 @@ std::pair<int, int> SensorService::roundLimits(double minimum, double maximum)
 }
 
 std::shared_ptr<PowertrainParameter> SensorService::createParameter(const std::shared_ptr<IEcu>& ecu,
-                                                                   ParameterIdentifier::Id id)
+                                                                    ParameterIdentifier::Id id)
 {
     // The vehicle settings are read afresh for every parameter, so a changed
     // setting counts from the next request on.

@@ -29,8 +29,7 @@ public:
     static std::pair<int, int> roundLimits(double minimum, double maximum);
 
 private:
-    std::shared_ptr<PowertrainParameter> createParameter(const std::shared_ptr<IEcu>& ecu,
-                                                         ParameterIdentifier::Id id);
+    std::shared_ptr<PowertrainParameter> createParameter(const std::shared_ptr<IEcu>& ecu, ParameterIdentifier::Id id);
     std::shared_ptr<SensorData> sensorData(int uid);
     static std::shared_ptr<SensorDataModel> sensorModel(const SensorInfo& info, UnitSystem unitSystem,
                                                         const std::shared_ptr<SensorValueDataModel>& value);

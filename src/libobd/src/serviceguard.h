@@ -13,7 +13,10 @@ namespace obd {
 // answer an empty result instead.
 class ServiceGuard {
 public:
-    explicit constexpr ServiceGuard(const char* name) : m_name(name) {}
+    explicit constexpr ServiceGuard(const char* name)
+        : m_name(name)
+    {
+    }
 
     // Runs one call; an exception is logged at level ERROR as
     // "<name>::<operation> failed" and the call answers `failed`.

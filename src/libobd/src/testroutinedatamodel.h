@@ -13,9 +13,9 @@ struct OBD_EXPORT TestRoutineDataModel {
     TestRoutineDataModel(TestRoutineDataModel&&) = default;
     ~TestRoutineDataModel() = default;
 
-    int id;                  // test id (TID)
-    int result;              // 0 acknowledged, 1 failed, 2 unknown
-    std::string nackText;    // why the ECU refused, when it did
+    int id;               // test id (TID)
+    int result;           // 0 acknowledged, 1 failed, 2 unknown
+    std::string nackText; // why the ECU refused, when it did
     std::string name;
     std::string description;
 };

@@ -43,7 +43,16 @@ int toHundredths(float value)
 bool isKnownLanguage(int value)
 {
     switch (value) {
-    case 0: case 1: case 2: case 3: case 5: case 10: case 11: case 14: case 16: case 19:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 10:
+    case 11:
+    case 14:
+    case 16:
+    case 19:
         return true;
     default:
         return false;

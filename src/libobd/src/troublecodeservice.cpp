@@ -31,7 +31,6 @@ void setOk(bool* ok, bool value)
     }
 }
 
-
 template <typename T>
 bool fetch(const std::shared_ptr<T>& query)
 {

@@ -27,7 +27,7 @@ public:
     std::shared_ptr<DtcDataModel> fetchFreezeFrameTroubleCode(unsigned char frame, bool* ok = nullptr) override;
     std::vector<ParameterIdentifier::Id> fetchFreezeFramePids(unsigned char frame) override;
     std::shared_ptr<ParameterDataModel> fetchFreezeFrameParameter(unsigned char frame,
-                                                                ParameterIdentifier::Id id) override;
+                                                                  ParameterIdentifier::Id id) override;
     bool resetCodes() const override;
 
 private:

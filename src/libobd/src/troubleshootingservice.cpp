@@ -25,8 +25,7 @@ std::string clockText()
     localtime_r(&now, &local);
     std::ostringstream out;
     out.fill('0');
-    out << std::setw(2) << local.tm_hour << ':' << std::setw(2) << local.tm_min << ':' << std::setw(2)
-        << local.tm_sec;
+    out << std::setw(2) << local.tm_hour << ':' << std::setw(2) << local.tm_min << ':' << std::setw(2) << local.tm_sec;
     return out.str();
 }
 
@@ -34,8 +33,8 @@ std::string clockText()
 
 TroubleshootingService::TroubleshootingService(const std::shared_ptr<IObdTorvane>& facade,
                                                std::shared_ptr<IConnectionService> connectionService)
-    : BaseService(facade, std::move(connectionService)),
-      mConnectionManager(facade ? facade->connectionManager() : nullptr)
+    : BaseService(facade, std::move(connectionService))
+    , mConnectionManager(facade ? facade->connectionManager() : nullptr)
 {
     if (mConnectionManager)
         mConnectionManager->addLogger(this);

@@ -6,7 +6,8 @@ namespace obd {
 
 VehicleOperationMemberDataModel::VehicleOperationMemberDataModel() = default;
 VehicleOperationMemberDataModel::VehicleOperationMemberDataModel(std::string name, std::string value)
-    : name(std::move(name)), value(std::move(value))
+    : name(std::move(name))
+    , value(std::move(value))
 {
 }
 VehicleOperationMemberDataModel::VehicleOperationMemberDataModel(const VehicleOperationMemberDataModel& other) =

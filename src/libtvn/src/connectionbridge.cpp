@@ -6,7 +6,9 @@ namespace tvn {
 
 ConnectionBridge::ConnectionBridge(std::shared_ptr<obd::IConnectionManager> manager,
                                    obd::IConnectionPhaseListener* listener)
-    : m_manager(std::move(manager)), m_listener(listener), m_pipe(std::make_shared<obd::DataBridge>())
+    : m_manager(std::move(manager))
+    , m_listener(listener)
+    , m_pipe(std::make_shared<obd::DataBridge>())
 {
     m_manager->attachLoggers(m_pipe);
     m_manager->addPhaseListener(m_listener);

@@ -112,15 +112,15 @@ DiagnosticsRepository::OxygenSensorLocations DiagnosticsRepository::getOxygenSen
     });
 }
 
-DiagnosticsRepository::OxygenSensorMonitors DiagnosticsRepository::getOxygenSensorMonitors(
-    obd::OxygenSensorLocation location, bool refresh)
+DiagnosticsRepository::OxygenSensorMonitors
+DiagnosticsRepository::getOxygenSensorMonitors(obd::OxygenSensorLocation location, bool refresh)
 {
     return m_oxygenSensorMonitors.get(
         location, refresh,
         [this, location] {
-            return Fetched<OxygenSensorMonitors>{
-                m_diagnosticsService ? m_diagnosticsService->fetchOxygenSensorMonitors(location)
-                                     : OxygenSensorMonitors()};
+            return Fetched<OxygenSensorMonitors>{m_diagnosticsService
+                                                     ? m_diagnosticsService->fetchOxygenSensorMonitors(location)
+                                                     : OxygenSensorMonitors()};
         },
         nullptr, decltype(m_oxygenSensorMonitors)::Refresh::All);
 }
@@ -147,8 +147,9 @@ DiagnosticsRepository::VehicleOperationData DiagnosticsRepository::getVehicleOpe
     return records;
 }
 
-std::shared_ptr<obd::VehicleOperationDataModel> DiagnosticsRepository::getVod(
-    CachedRecord<obd::VehicleOperationDataModel>& item, VehicleOperationFetch fetch, bool refresh)
+std::shared_ptr<obd::VehicleOperationDataModel>
+DiagnosticsRepository::getVod(CachedRecord<obd::VehicleOperationDataModel>& item, VehicleOperationFetch fetch,
+                              bool refresh)
 {
     return item.get(refresh, [this, fetch] {
         return KeptWhenNotEmpty(m_diagnosticsService ? (m_diagnosticsService.get()->*fetch)()

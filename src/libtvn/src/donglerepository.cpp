@@ -141,14 +141,18 @@ void DongleRepository::clearCache()
     m_batteryVoltage.clear();
 }
 
-void DongleRepository::onConnectionOpened() {}
+void DongleRepository::onConnectionOpened()
+{
+}
 
 void DongleRepository::onEcuChanged()
 {
     m_batteryVoltage.clear();
 }
 
-void DongleRepository::onConnectionClosed() {}
+void DongleRepository::onConnectionClosed()
+{
+}
 
 void DongleRepository::onLogEntryAdded(const std::shared_ptr<obd::MessageDataModel>& entry)
 {

@@ -26,7 +26,10 @@ EcuRepository::Services EcuRepository::build(const std::shared_ptr<obd::IObdTorv
     return services;
 }
 
-EcuRepository::EcuRepository(const std::shared_ptr<obd::IObdTorvane>& facade) : EcuRepository(build(facade)) {}
+EcuRepository::EcuRepository(const std::shared_ptr<obd::IObdTorvane>& facade)
+    : EcuRepository(build(facade))
+{
+}
 
 EcuRepository::EcuRepository(std::shared_ptr<obd::IConnectionService> connectionService,
                              std::shared_ptr<obd::IEcuService> ecuService)
@@ -70,10 +73,9 @@ EcuRepository::Rows EcuRepository::getEcuInfo(bool refresh, bool* ok)
     using E = obd::IEcuService;
     append(getItem(m_esn, 7, "Engine Serial Number", &E::isEngineSerialNumberSupported, &E::fetchEngineSerialNumber,
                    refresh, read));
-    append(getItem(m_erotan, 8, "Exhaust Regulation Or Type Approval Number", &E::isErotanSupported,
-                   &E::fetchErotan, refresh, read));
-    append(getItem(m_gtrNumber, 9, "WWH-OBD GTR Number", &E::isGtrNumberSupported, &E::fetchGtrNumber, refresh,
-                   read));
+    append(getItem(m_erotan, 8, "Exhaust Regulation Or Type Approval Number", &E::isErotanSupported, &E::fetchErotan,
+                   refresh, read));
+    append(getItem(m_gtrNumber, 9, "WWH-OBD GTR Number", &E::isGtrNumberSupported, &E::fetchGtrNumber, refresh, read));
     append(getItem(m_fueledEngineOperation, 10, "Fueled Engine Operation Ignition Cycle Counter",
                    &E::isFueledEngineOperationSupported, &E::fetchFueledEngineOperation, refresh, read));
     append(getItem(m_certificationTestGroup, 11, "Certification Test Group/Engine Family Number",

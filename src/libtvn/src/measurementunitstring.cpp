@@ -11,10 +11,7 @@ namespace {
 // Codes compare as signed integers. A comparator of this file's own keeps the
 // map's code inside the library instead of exporting it.
 struct CodeOrder {
-    bool operator()(MeasurementUnit a, MeasurementUnit b) const
-    {
-        return static_cast<int>(a) < static_cast<int>(b);
-    }
+    bool operator()(MeasurementUnit a, MeasurementUnit b) const { return static_cast<int>(a) < static_cast<int>(b); }
 };
 
 using LabelMap = std::map<MeasurementUnit, std::string, CodeOrder>;

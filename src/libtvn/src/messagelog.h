@@ -15,7 +15,10 @@ class MessageLog {
 public:
     using Entry = std::shared_ptr<obd::MessageDataModel>;
 
-    explicit MessageLog(std::size_t capacity) : m_capacity(capacity) {}
+    explicit MessageLog(std::size_t capacity)
+        : m_capacity(capacity)
+    {
+    }
 
     void append(const Entry& entry)
     {

@@ -9,8 +9,8 @@
 #include "isensorservice.h"
 #include "keyedcache.h"
 #include "notifier.h"
-#include "parametermodel.h"
 #include "parameteridentifier.h"
+#include "parametermodel.h"
 #include "sensormodel.h"
 #include "tvnexport.h"
 

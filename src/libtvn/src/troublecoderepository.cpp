@@ -124,8 +124,7 @@ std::shared_ptr<SensorModel> TroubleCodeRepository::getDistanceSince(MilStatus s
 
 std::shared_ptr<SensorModel> TroubleCodeRepository::getRuntimeSince(MilStatus status, bool refresh, bool* ok)
 {
-    return getSensor(status == MilStatus::On ? Id::PID_ENGINE_RUNTIME_MIL : Id::PID_ENGINE_RUNTIME_DTC, refresh,
-                     ok);
+    return getSensor(status == MilStatus::On ? Id::PID_ENGINE_RUNTIME_MIL : Id::PID_ENGINE_RUNTIME_DTC, refresh, ok);
 }
 
 std::shared_ptr<SensorModel> TroubleCodeRepository::getSensor(Id id, bool refresh, bool* ok)
@@ -164,7 +163,7 @@ std::vector<Id> TroubleCodeRepository::getFreezeFramePids(uint8_t frame, bool re
 }
 
 std::shared_ptr<obd::DtcDataModel> TroubleCodeRepository::getFreezeFrameTroubleCode(uint8_t frame, bool refresh,
-                                                                                     bool* ok)
+                                                                                    bool* ok)
 {
     return m_freezeFrameTroubleCodes.get(
         frame, refresh,

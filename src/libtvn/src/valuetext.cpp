@@ -33,8 +33,8 @@ std::optional<T> ReadInteger(const std::string& text)
         negative = text[i] == '-';
         ++i;
     }
-    const Unsigned limit = negative ? Unsigned(std::numeric_limits<T>::max()) + 1u
-                                    : Unsigned(std::numeric_limits<T>::max());
+    const Unsigned limit =
+        negative ? Unsigned(std::numeric_limits<T>::max()) + 1u : Unsigned(std::numeric_limits<T>::max());
     const std::size_t first = i;
     Unsigned value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {

@@ -54,8 +54,8 @@ TEST(AboutTest, NoticesAndCreditsArePlainWrappedLines)
         all += line->text() + QLatin1Char('\n');
     }
     // What the build ships, each with its licence.
-    for (const char* credit : {"Qt ", "LGPL-3.0", "https://www.qt.io/licensing/", "Roboto", "Apache-2.0",
-                               "MIT License", "data/dtc", "tools/artwork"})
+    for (const char* credit : {"Qt ", "LGPL-3.0", "https://www.qt.io/licensing/", "Roboto", "Apache-2.0", "MIT License",
+                               "data/dtc", "tools/artwork"})
         EXPECT_TRUE(all.contains(QLatin1String(credit))) << credit;
     EXPECT_TRUE(all.contains(QLatin1String(qVersion())));
 }

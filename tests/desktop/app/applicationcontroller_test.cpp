@@ -109,18 +109,18 @@ TEST_F(ApplicationControllerTest, GettersHandOutTheSameObjects)
     EXPECT_EQ(controller->ecuManager(), m_obd->ecuManager());
     ASSERT_NE(controller->vehicleManager(), nullptr);
     EXPECT_EQ(controller->vehicleManager(), controller->vehicleManager());
-    const auto first = std::vector<const void*>{
-        controller->configuration().get(),       controller->connectivityManager().get(),
-        controller->connectionOptions().get(),   controller->diagnosticsRepository().get(),
-        controller->ecuRepository().get(),       controller->routineRepository().get(),
-        controller->troubleCodeRepository().get(), controller->dongleRepository().get(),
-        controller->parameterRepository().get(), controller->userRepository().get()};
-    const auto second = std::vector<const void*>{
-        controller->configuration().get(),       controller->connectivityManager().get(),
-        controller->connectionOptions().get(),   controller->diagnosticsRepository().get(),
-        controller->ecuRepository().get(),       controller->routineRepository().get(),
-        controller->troubleCodeRepository().get(), controller->dongleRepository().get(),
-        controller->parameterRepository().get(), controller->userRepository().get()};
+    const auto first =
+        std::vector<const void*>{controller->configuration().get(),         controller->connectivityManager().get(),
+                                 controller->connectionOptions().get(),     controller->diagnosticsRepository().get(),
+                                 controller->ecuRepository().get(),         controller->routineRepository().get(),
+                                 controller->troubleCodeRepository().get(), controller->dongleRepository().get(),
+                                 controller->parameterRepository().get(),   controller->userRepository().get()};
+    const auto second =
+        std::vector<const void*>{controller->configuration().get(),         controller->connectivityManager().get(),
+                                 controller->connectionOptions().get(),     controller->diagnosticsRepository().get(),
+                                 controller->ecuRepository().get(),         controller->routineRepository().get(),
+                                 controller->troubleCodeRepository().get(), controller->dongleRepository().get(),
+                                 controller->parameterRepository().get(),   controller->userRepository().get()};
     EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 0);
     EXPECT_EQ(first, second);
 }
@@ -201,8 +201,8 @@ TEST_F(ApplicationControllerTest, DestroyedRightAfterDisconnectLetsTheCloseFinis
 
     std::atomic<QThread*> destroyedOn{nullptr};
     QObject* manager = controller->connectivityManager().get();
-    QObject::connect(manager, &QObject::destroyed, manager, [&] { destroyedOn = QThread::currentThread(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        manager, &QObject::destroyed, manager, [&] { destroyedOn = QThread::currentThread(); }, Qt::DirectConnection);
     controller->disconnect();
     controller.reset();
     EXPECT_EQ(destroyedOn.load(), QCoreApplication::instance()->thread());

@@ -56,9 +56,9 @@ TEST_F(InputChecksTest, Passwords)
         {QString(), false},
         {QStringLiteral("1234567"), false},
         {QStringLiteral("12345678"), true},
-        {QStringLiteral("ÄÖÜäöüß"), false},        // 7 UTF-16 units
-        {QStringLiteral("ÄÖÜäöüßx"), true},        // 8
-        {QStringLiteral("🚗🚗🚗🚗"), true},          // 4 characters, 8 UTF-16 units
+        {QStringLiteral("ÄÖÜäöüß"), false}, // 7 UTF-16 units
+        {QStringLiteral("ÄÖÜäöüßx"), true}, // 8
+        {QStringLiteral("🚗🚗🚗🚗"), true},     // 4 characters, 8 UTF-16 units
         {QStringLiteral("        "), true},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 // The local store: scrambled values in a private file, and the refresh token
 // in the desktop keyring, or in the file when there is no keyring.
-#include "fakesecretstore.h"
 #include "localsettings.h"
+#include "fakesecretstore.h"
 #include "logcapture.h"
 #include "pal/posix/keychainsecretstore.h"
 
@@ -19,8 +19,8 @@ namespace {
 
 using test::FakeSecretStore;
 
-constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-    | QFile::WriteOther | QFile::ExeOther;
+constexpr QFile::Permissions kOthers =
+    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 std::unique_ptr<QSettings> rawStore()
 {
@@ -300,8 +300,8 @@ TEST_F(LocalSettingsTest, RealKeychainWithoutServiceFallsBackOnce)
     qunsetenv("KDE_SESSION_VERSION");
     qunsetenv("DESKTOP_SESSION");
     obd::test::LogCapture log;
-    auto settings = LocalSettings::create(
-        [] { return std::make_unique<KeychainSecretStore>(QStringLiteral("obdtorvane-test")); });
+    auto settings =
+        LocalSettings::create([] { return std::make_unique<KeychainSecretStore>(QStringLiteral("obdtorvane-test")); });
     waitLoaded(settings);
     settings->setRefreshToken(QStringLiteral("ci-token"));
     EXPECT_TRUE(settings->finishPendingWrites(5000));

@@ -18,14 +18,41 @@ namespace {
 
 TEST(ProgramResources, EveryImageOpens)
 {
-    const char* images[] = {
-        "alert.png", "avatar.png", "bluetooth.png", "btn_apple.png", "btn_google.png", "diagnostics.png",
-        "extras.png", "icon-diagnostics.png", "icon-extras.png", "icon-information.png", "icon-monitoring.png",
-        "icon-summary.png", "icon-trouble_codes.png", "icon_64.png", "icon@1x.png", "icon@2x.png",
-        "icon_disabled.png", "icon_not_ready.png", "icon_ready.png", "link.png", "link_break.png", "logo-white.png",
-        "mil_off.png", "mil_on.png", "monitoring.png", "oslegend.png", "questionmark.png", "remove.png",
-        "remove_hover.png", "rotation.gif", "splash.png", "status_attention.png", "status_ok.png", "summary.png",
-        "trouble_codes.png"};
+    const char* images[] = {"alert.png",
+                            "avatar.png",
+                            "bluetooth.png",
+                            "btn_apple.png",
+                            "btn_google.png",
+                            "diagnostics.png",
+                            "extras.png",
+                            "icon-diagnostics.png",
+                            "icon-extras.png",
+                            "icon-information.png",
+                            "icon-monitoring.png",
+                            "icon-summary.png",
+                            "icon-trouble_codes.png",
+                            "icon_64.png",
+                            "icon@1x.png",
+                            "icon@2x.png",
+                            "icon_disabled.png",
+                            "icon_not_ready.png",
+                            "icon_ready.png",
+                            "link.png",
+                            "link_break.png",
+                            "logo-white.png",
+                            "mil_off.png",
+                            "mil_on.png",
+                            "monitoring.png",
+                            "oslegend.png",
+                            "questionmark.png",
+                            "remove.png",
+                            "remove_hover.png",
+                            "rotation.gif",
+                            "splash.png",
+                            "status_attention.png",
+                            "status_ok.png",
+                            "summary.png",
+                            "trouble_codes.png"};
     EXPECT_EQ(std::size(images), 35u);
     for (const char* name : images) {
         QImageReader reader(QStringLiteral(":/image/") + QLatin1String(name));
@@ -48,8 +75,8 @@ TEST(ProgramResources, StyleSheetHasItsRulesAndTokens)
           "QFrame.AutoInfoTextualFrame", "QFrame.SummaryWidget", "QFrame.SummaryWidget.Label", "QFrame.TableLabel",
           "QFrame.ButtonBox", "QHeaderView::section", "QTreeView::item", "QLabel.Error", "QLabel.TextButton",
           "QPushButton.Login", "QPushButton.Signup", "QPushButton.WebLogin"}) {
-        const QRegularExpression rule(QStringLiteral("(^|\\n)") + QRegularExpression::escape(QLatin1String(selector))
-                                      + QStringLiteral(" \\{"));
+        const QRegularExpression rule(QStringLiteral("(^|\\n)") + QRegularExpression::escape(QLatin1String(selector)) +
+                                      QStringLiteral(" \\{"));
         EXPECT_TRUE(rule.match(sheet).hasMatch()) << selector;
     }
     EXPECT_EQ(sheet.count(QStringLiteral("tvn-info-gray")), 3);
@@ -131,7 +158,8 @@ TEST(ProgramResources, StyleSheetStylesClassedWidgets)
         EXPECT_EQ(colourAt(buttonBox, 10).size(), 7);
 
         if (const QByteArray folder = qgetenv("TORVANE_SCREENSHOT_DIR"); !folder.isEmpty())
-            image.save(QString::fromLocal8Bit(folder) + (dark ? QStringLiteral("/qss-dark.png") : QStringLiteral("/qss-light.png")));
+            image.save(QString::fromLocal8Bit(folder) +
+                       (dark ? QStringLiteral("/qss-dark.png") : QStringLiteral("/qss-light.png")));
     }
 }
 

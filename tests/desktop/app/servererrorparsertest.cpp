@@ -1,10 +1,10 @@
 // Error answers of the web service read from real replies of a fake server on
 // 127.0.0.1, and the fake server's own scripted behaviours.
+#include "errors/servererrorparser.h"
 #include "errors/networkerror.h"
 #include "errors/parsingerror.h"
 #include "errors/runtimeerror.h"
 #include "errors/servererror.h"
-#include "errors/servererrorparser.h"
 #include "fakehttpserver.h"
 #include "logcapture.h"
 
@@ -55,16 +55,15 @@ TEST_F(ServerErrorParserTest, ErrorBodiesGiveServerErrors)
         int code;
         const char* message;
     };
-    for (const Case& c :
-         {Case{R"({"code": 121, "message": "Refresh token expired"})", 121, "Refresh token expired"},
-          Case{R"({"code": "121", "message": "Code as text"})", 0, "Code as text"},
-          Case{R"({"code": 12.5, "message": "Not whole"})", 0, "Not whole"},
-          Case{R"({"code": 122, "message": "Not activated", "error": "x", "error_description": "y"})", 122,
-               "Not activated"},
-          Case{R"({"error": "invalid_grant", "error_description": "Token revoked"})", 121,
-               "invalid_grant - Token revoked"},
-          Case{R"({"error": "invalid_client", "error_description": "Unknown client"})", 153,
-               "invalid_client - Unknown client"}}) {
+    for (const Case& c : {Case{R"({"code": 121, "message": "Refresh token expired"})", 121, "Refresh token expired"},
+                          Case{R"({"code": "121", "message": "Code as text"})", 0, "Code as text"},
+                          Case{R"({"code": 12.5, "message": "Not whole"})", 0, "Not whole"},
+                          Case{R"({"code": 122, "message": "Not activated", "error": "x", "error_description": "y"})",
+                               122, "Not activated"},
+                          Case{R"({"error": "invalid_grant", "error_description": "Token revoked"})", 121,
+                               "invalid_grant - Token revoked"},
+                          Case{R"({"error": "invalid_client", "error_description": "Unknown client"})", 153,
+                               "invalid_client - Unknown client"}}) {
         auto reply = fetch(FakeHttpServer::Response::json(401, c.body));
         const auto error = ServerErrorParser::parse(reply.get());
         const auto server = std::dynamic_pointer_cast<ServerError>(error);
@@ -76,14 +75,15 @@ TEST_F(ServerErrorParserTest, ErrorBodiesGiveServerErrors)
 
 TEST_F(ServerErrorParserTest, OtherBodiesGiveParsingErrors)
 {
-    for (const char* body : {R"({"code": 121})", R"({"code": 121, "message": 5})", R"({"error": "invalid_grant"})",
-                             R"({"error": "invalid_grant", "error_description": null})", "[1, 2]", "<html>oops</html>",
-                             ""}) {
+    for (const char* body :
+         {R"({"code": 121})", R"({"code": 121, "message": 5})", R"({"error": "invalid_grant"})",
+          R"({"error": "invalid_grant", "error_description": null})", "[1, 2]", "<html>oops</html>", ""}) {
         obd::test::LogCapture log;
         auto reply = fetch(FakeHttpServer::Response::json(400, body), "oauth/token");
         const auto error = ServerErrorParser::parse(reply.get());
         ASSERT_TRUE(std::dynamic_pointer_cast<ParsingError>(error)) << body;
-        EXPECT_EQ(error->message(), "Failed to parse response for request " + server.url("oauth/token").toString().toStdString());
+        EXPECT_EQ(error->message(),
+                  "Failed to parse response for request " + server.url("oauth/token").toString().toStdString());
         EXPECT_EQ(log.count("Failed to parse response for request "), 1) << "the parsing error logs itself";
     }
 }
@@ -97,8 +97,8 @@ TEST_F(ServerErrorParserTest, EmptyBodyWithStatus500LogsStatusAndError)
 
     const auto errors = log.texts(vantrel::LOG_LEVEL_ERROR);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0], "Request failed with status 500: " + reply->errorString().toStdString() + " ("
-                             + std::to_string(static_cast<int>(reply->error())) + ")");
+    EXPECT_EQ(errors[0], "Request failed with status 500: " + reply->errorString().toStdString() + " (" +
+                             std::to_string(static_cast<int>(reply->error())) + ")");
     EXPECT_EQ(reply->error(), QNetworkReply::InternalServerError);
     ASSERT_TRUE(std::dynamic_pointer_cast<ParsingError>(error));
     EXPECT_TRUE(error->message().ends_with(server.url("app/lifecycle").toString().toStdString()));

@@ -1,8 +1,8 @@
 // The settings store over the user's settings file, the GUI settings on top of
 // it, and the store's behaviour under several threads.
+#include "settings.h"
 #include "constants.h"
 #include "guisettings.h"
-#include "settings.h"
 
 #include <QFile>
 #include <QSettings>

@@ -47,16 +47,11 @@ TEST_F(TextLookupTest, KeyNamesGiveTheirIdsAndAnythingElseTheIdOfNA)
         std::string key;
         int id;
     } cases[] = {
-        {"TXT_About", 1},
-        {"TXT_Legacy", 245},
-        {"TXT_NA", 272},
-        {"TXT_yes_cancel", 535},
-        {"txt_about", 272},
-        {"TXT_About ", 272},
-        {" TXT_About", 272},
-        {"TXT_Abou", 272},
-        {"", 272},
-        {std::string("TXT_About\0x", 11), 272},
+        {"TXT_About", 1},    {"TXT_Legacy", 245},
+        {"TXT_NA", 272},     {"TXT_yes_cancel", 535},
+        {"txt_about", 272},  {"TXT_About ", 272},
+        {" TXT_About", 272}, {"TXT_Abou", 272},
+        {"", 272},           {std::string("TXT_About\0x", 11), 272},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(textIdForKey(c.key), c.id) << '"' << c.key << '"';
@@ -95,7 +90,7 @@ TEST_F(TextLookupTest, EmptyOrMissingTranslationFallsBackToEnglishAndUnknownIdsT
     EXPECT_EQ(tr(TXT_Add), QStringLiteral("Hinzufügen"));
     EXPECT_NE(englishText(TXT_Add), tr(TXT_Add));
     EXPECT_EQ(tr(TXT_Cancel), englishText(TXT_Cancel));
-    EXPECT_EQ(tr(17), QString());  // an id no key names
+    EXPECT_EQ(tr(17), QString()); // an id no key names
     EXPECT_EQ(tr(-1), QString());
     EXPECT_EQ(tr(536), QString());
     EXPECT_EQ(englishText(536), QString());
@@ -106,7 +101,7 @@ TEST_F(TextLookupTest, EveryLanguageIndexGivesItsTableOverEnglish)
     const auto english = englishTexts();
     for (int index : {0, 1, 2, 3, 4, 5, 6, 10, 11, 14, 16, 19, 20, -1}) {
         PartialTable partial;
-        loadTextTables(&partial);  // what an earlier load left behind
+        loadTextTables(&partial); // what an earlier load left behind
         loadLanguage(index);
         std::map<int, QString> expected = english;
         if (auto table = createTextTable(index)) {
@@ -134,7 +129,7 @@ TEST_F(TextLookupTest, LocalesOfTheLanguages)
         int index;
         QLocale::Language language;
     } cases[] = {
-        {1, QLocale::Finnish}, {2, QLocale::Dutch},    {3, QLocale::German},   {5, QLocale::French},
+        {1, QLocale::Finnish},  {2, QLocale::Dutch},    {3, QLocale::German},   {5, QLocale::French},
         {10, QLocale::Spanish}, {11, QLocale::Swedish}, {16, QLocale::Italian}, {19, QLocale::Polish},
     };
     for (const auto& c : cases) {
@@ -168,8 +163,14 @@ TEST_F(TextLookupTest, OxygenSensorLocations)
         int location;
         const char* text;
     } cases[] = {
-        {0, "Bank 1 - Sensor 1"}, {3, "Bank 1 - Sensor 4"}, {4, "Bank 2 - Sensor 1"}, {9, "Bank 3 - Sensor 2"},
-        {10, "Bank 4 - Sensor 1"}, {11, "Bank 4 - Sensor 2"}, {12, ""}, {-1, ""},
+        {0, "Bank 1 - Sensor 1"},
+        {3, "Bank 1 - Sensor 4"},
+        {4, "Bank 2 - Sensor 1"},
+        {9, "Bank 3 - Sensor 2"},
+        {10, "Bank 4 - Sensor 1"},
+        {11, "Bank 4 - Sensor 2"},
+        {12, ""},
+        {-1, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(oxygenSensorLocationText(static_cast<obd::OxygenSensorLocation>(c.location)),
@@ -186,11 +187,8 @@ TEST_F(TextLookupTest, UserTextsGoOverEnglishAndUnknownKeysAreReported)
     ASSERT_FALSE(na.isEmpty());
 
     const std::map<std::string, std::string> texts = {
-        {"TXT_About", "Über\\nzwei Zeilen"},
-        {"TXT_Cancel", ""},
-        {"TXT_Abuot", "typo"},
-        {"TXT_Close ", "trailing blank"},
-        {"TXT_Clear", "Leeren"},
+        {"TXT_About", "Über\\nzwei Zeilen"}, {"TXT_Cancel", ""},      {"TXT_Abuot", "typo"},
+        {"TXT_Close ", "trailing blank"},    {"TXT_Clear", "Leeren"},
     };
     testing::internal::CaptureStderr();
     EXPECT_TRUE(loadUserTexts(texts));
@@ -199,7 +197,7 @@ TEST_F(TextLookupTest, UserTextsGoOverEnglishAndUnknownKeysAreReported)
     EXPECT_EQ(tr(TXT_About), QStringLiteral("Über\nzwei Zeilen"));
     EXPECT_EQ(tr(TXT_Clear), QStringLiteral("Leeren"));
     EXPECT_EQ(tr(TXT_Cancel), englishText(TXT_Cancel));
-    EXPECT_EQ(tr(TXT_Add), englishText(TXT_Add));  // the earlier table is gone
+    EXPECT_EQ(tr(TXT_Add), englishText(TXT_Add)); // the earlier table is gone
     EXPECT_EQ(tr(TXT_Close), englishText(TXT_Close));
     EXPECT_EQ(tr(TXT_NA), na);
     EXPECT_EQ(errors, "Unknown key: TXT_Abuot\nUnknown key: TXT_Close \n");

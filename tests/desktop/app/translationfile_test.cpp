@@ -64,11 +64,7 @@ TEST_F(TranslationFileTest, Files)
          "TXT_Close,\"Close, now\",\"Zu, jetzt\",x\n"
          "TXT_Code,\"Code\",x\n"
          "TXT_Clear,\"Clear\n",
-         {{"TXT_About", "Info"},
-          {"TXT_Add", "Plus"},
-          {"TXT_All", ""},
-          {"TXT_Close", "Zu, jetzt"},
-          {"TXT_Code", ""}},
+         {{"TXT_About", "Info"}, {"TXT_Add", "Plus"}, {"TXT_All", ""}, {"TXT_Close", "Zu, jetzt"}, {"TXT_Code", ""}},
          "Skipped line [1]: key,source,text,notes\n"},
         {"a first line without a comma selects the columns as well",
          "translations\nTXT_About,About,Info,note\n",

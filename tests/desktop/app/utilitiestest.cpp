@@ -1,11 +1,11 @@
 // Account and request utilities: the fetch throttle, identifiers, the user
 // agent, the token cache and the web API's base address.
+#include "utilities.h"
 #include "constants.h"
 #include "fakesecretstore.h"
 #include "localsettings.h"
 #include "logcapture.h"
 #include "ratelimiter.h"
-#include "utilities.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -107,9 +107,9 @@ TEST(DeviceUuid, MadeOnceAndKept)
 
 TEST(UserAgent, NamesVersionQtAndSystem)
 {
-    EXPECT_EQ(userAgent(), QStringLiteral("OBDTorvane/5.4.0 (Qt %1; %2 %3)")
-                               .arg(QString::fromLatin1(qVersion()), QSysInfo::productType(),
-                                    QSysInfo::productVersion()));
+    EXPECT_EQ(userAgent(),
+              QStringLiteral("OBDTorvane/5.4.0 (Qt %1; %2 %3)")
+                  .arg(QString::fromLatin1(qVersion()), QSysInfo::productType(), QSysInfo::productVersion()));
     EXPECT_EQ(QString::fromLatin1(kAppVersion), QStringLiteral("5.4.0"));
 }
 
@@ -172,9 +172,9 @@ TEST_F(ApiBaseUrlTest, LoopbackOverridesTaken)
 TEST_F(ApiBaseUrlTest, OtherOverridesRefusedWithOneError)
 {
     const QString before = apiBaseUrl();
-    for (const char* url : {"http://example.org/", "ftp://127.0.0.1/", "http://127.0.0.2/",
-                            "http://user:secret@127.0.0.1/", "http://127.0.0.1.example.org/", "file:///tmp/api",
-                            "127.0.0.1:8080"}) {
+    for (const char* url :
+         {"http://example.org/", "ftp://127.0.0.1/", "http://127.0.0.2/", "http://user:secret@127.0.0.1/",
+          "http://127.0.0.1.example.org/", "file:///tmp/api", "127.0.0.1:8080"}) {
         obd::test::LogCapture log;
         EXPECT_FALSE(setApiBaseUrl(QString::fromLatin1(url))) << url;
         EXPECT_EQ(apiBaseUrl(), before);

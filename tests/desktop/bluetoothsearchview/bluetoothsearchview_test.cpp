@@ -147,8 +147,8 @@ TEST_F(BluetoothSearchViewTest, ListsOneRowPerAddressInFirstReportOrder)
     ASSERT_TRUE(button("Cancel"));
     report({{"OBDII", "00:00:00:00:00:01"}, {"", "00:00:00:00:00:02"}, {"OBDII", "00:00:00:00:00:03"}});
     report({{"Renamed", "00:00:00:00:00:01"}, {"", "00:00:00:00:00:01"}, {"Vgate", "00:00:00:00:00:02"}});
-    EXPECT_EQ(rows(), (QStringList{"[00:00:00:00:00:01] Renamed", "[00:00:00:00:00:02] Vgate",
-                                   "[00:00:00:00:00:03] OBDII"}));
+    EXPECT_EQ(rows(),
+              (QStringList{"[00:00:00:00:00:01] Renamed", "[00:00:00:00:00:02] Vgate", "[00:00:00:00:00:03] OBDII"}));
     EXPECT_EQ(list()->item(0)->data(Qt::UserRole).toString(), "Renamed");
     EXPECT_EQ(list()->item(0)->data(Qt::UserRole + 1).toString(), "00:00:00:00:00:01");
 

@@ -37,9 +37,10 @@ TEST(CheckUpdateVersionTest, ReadsThreeNumbersAsAStreamDoes)
         std::array<int, 3> numbers;
     };
     const Case cases[] = {
-        {"5.4.0", {5, 4, 0}},     {"5.10.0", {5, 10, 0}}, {"6", {6, 0, 0}},     {"5.4", {5, 4, 0}},
-        {"5.4.0-beta", {5, 4, 0}}, {"5.4.0.7", {5, 4, 0}}, {"", {0, 0, 0}},      {"v5.4.0", {0, 0, 0}},
-        {"5.x.3", {5, 0, 0}},     {"5-4-1", {5, 4, 1}},   {"99999999999.1.1", {0, 0, 0}},
+        {"5.4.0", {5, 4, 0}}, {"5.10.0", {5, 10, 0}},         {"6", {6, 0, 0}},
+        {"5.4", {5, 4, 0}},   {"5.4.0-beta", {5, 4, 0}},      {"5.4.0.7", {5, 4, 0}},
+        {"", {0, 0, 0}},      {"v5.4.0", {0, 0, 0}},          {"5.x.3", {5, 0, 0}},
+        {"5-4-1", {5, 4, 1}}, {"99999999999.1.1", {0, 0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckUpdateViewModel::parseVersion(c.text), c.numbers) << c.text;
@@ -53,9 +54,9 @@ TEST(CheckUpdateVersionTest, ComparesNumbersNotText)
         bool update;
     };
     const Case cases[] = {
-        {"5.4.0", "5.4.0", false},   {"5.4.0", "5.3.9", false}, {"5.4.0", "4.99.99", false},
-        {"5.4.0", "5.10.0", true},   {"5.4.0", "6", true},      {"5.4.0", "5.4.0-beta", false},
-        {"5.4.0", "5.4.1", true},    {"5.4.0", "5.5", true},    {"5.10.0", "5.9.9", false},
+        {"5.4.0", "5.4.0", false}, {"5.4.0", "5.3.9", false}, {"5.4.0", "4.99.99", false},
+        {"5.4.0", "5.10.0", true}, {"5.4.0", "6", true},      {"5.4.0", "5.4.0-beta", false},
+        {"5.4.0", "5.4.1", true},  {"5.4.0", "5.5", true},    {"5.10.0", "5.9.9", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckUpdateViewModel::isUpdate(c.current, c.newest), c.update) << c.current << " vs " << c.newest;

@@ -113,18 +113,21 @@ TEST_F(ConnectionInfoViewTest, RecordOfEachBusKind)
         QStringList settings; // method, baud rate, target, port
     };
     const std::vector<Case> cases = {
-        {"serial, automatic rate", 1,
+        {"serial, automatic rate",
+         1,
          [](ConnectionOptions& o) {
              o.setSerialDevice(std::make_shared<SerialDeviceModel>("/dev/ttyUSB0", "FT232R USB UART"));
          },
          {"Serial port", "Automatic", "FT232R USB UART", "/dev/ttyUSB0"}},
-        {"serial, fixed rate", 1,
+        {"serial, fixed rate",
+         1,
          [](ConnectionOptions& o) {
              o.setSerialDevice(std::make_shared<SerialDeviceModel>("/dev/ttyACM0", 38400, 0, "ELM327 USB"));
          },
          {"Serial port", "38400", "ELM327 USB", "/dev/ttyACM0"}},
         {"TCP defaults", 2, [](ConnectionOptions&) {}, {"WiFi", "-", "192.168.0.10", "35000"}},
-        {"Bluetooth", 0,
+        {"Bluetooth",
+         0,
          [](ConnectionOptions& o) {
              o.setBluetoothDevice(std::make_shared<BluetoothDeviceModel>("OBDII", "00:1D:A5:68:98:8B", 3));
          },
@@ -137,7 +140,9 @@ TEST_F(ConnectionInfoViewTest, RecordOfEachBusKind)
         open();
         connect();
         QStringList expected{torvane::tr(TXT_Connected_to_the_Electronic_Control_Unit)};
-        expected << c.settings << "ELM327 v1.5" << "OBDII to RS232 Interpreter" << "ISO 15765-4 (CAN 11/500)"
+        expected << c.settings << "ELM327 v1.5"
+                 << "OBDII to RS232 Interpreter"
+                 << "ISO 15765-4 (CAN 11/500)"
                  << ""; // no current control unit in the scripted library: no standard
         EXPECT_EQ(values(dialog), expected);
 

@@ -47,7 +47,10 @@ public:
 class EventCounter : public vantrel::IEventListener<ConnectionOptionsEvent> {
 public:
     void onEvent(const ConnectionOptionsEvent& event) override { events.push_back(event); }
-    int count(ConnectionOptionsEvent kind) const { return static_cast<int>(std::count(events.begin(), events.end(), kind)); }
+    int count(ConnectionOptionsEvent kind) const
+    {
+        return static_cast<int>(std::count(events.begin(), events.end(), kind));
+    }
     std::vector<ConnectionOptionsEvent> events;
 };
 
@@ -192,8 +195,11 @@ TEST_F(ConnectionOptionsViewTest, EachMethodShowsExactlyOnePageAndSearchOnlyWith
         QStringList pages;
         bool search;
     };
-    const Case cases[] = {{0, {"bluetoothPage"}, true}, {1, {"serialPage"}, false}, {2, {"tcpPage"}, false},
-                          {7, {}, false},         {0, {"bluetoothPage"}, true}};
+    const Case cases[] = {{0, {"bluetoothPage"}, true},
+                          {1, {"serialPage"}, false},
+                          {2, {"tcpPage"}, false},
+                          {7, {}, false},
+                          {0, {"bluetoothPage"}, true}};
     box("methodBox")->addItem("other", QVariant::fromValue(static_cast<obd::ConnectionMethod>(7)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
@@ -232,8 +238,7 @@ TEST_F(ConnectionOptionsViewTest, ConnectStoresTheSettingsOfTheChosenMethod)
              EXPECT_EQ(o.bluetoothDevice()->address(), "");
              EXPECT_EQ(o.bluetoothDevice()->name(), "");
          }},
-        {"serial list, automatic", 1,
-         [](ConnectionOptionsViewTest& t) { t.box("serialPortBox")->setCurrentIndex(2); },
+        {"serial list, automatic", 1, [](ConnectionOptionsViewTest& t) { t.box("serialPortBox")->setCurrentIndex(2); },
          [](const ConnectionOptions& o) {
              EXPECT_EQ(o.serialDevice()->device(), "/dev/ttyACM1");
              EXPECT_EQ(o.serialDevice()->description(), "second");
@@ -392,7 +397,8 @@ TEST_F(ConnectionOptionsViewTest, AChosenDeviceUpdatesItsEntryByAddressOrByNameO
     const Case cases[] = {
         {"OBD Link", "11:11:11:11:11:11", {"OBD Link=11:11:11:11:11:11", "Vgate=22:22:22:22:22:22"}},
         {"Vgate", "33:33:33:33:33:33", {"OBD Link=11:11:11:11:11:11", "Vgate=33:33:33:33:33:33"}},
-        {"Kiwi", "44:44:44:44:44:44",
+        {"Kiwi",
+         "44:44:44:44:44:44",
          {"OBD Link=11:11:11:11:11:11", "Vgate=33:33:33:33:33:33", "Kiwi=44:44:44:44:44:44"}},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,10 @@ namespace {
 
 class FixedProber : public ISerialProber {
 public:
-    explicit FixedProber(std::vector<std::shared_ptr<SerialPortDataModel>> ports) : m_ports(std::move(ports)) {}
+    explicit FixedProber(std::vector<std::shared_ptr<SerialPortDataModel>> ports)
+        : m_ports(std::move(ports))
+    {
+    }
     std::vector<std::shared_ptr<SerialPortDataModel>> probe() override
     {
         ++calls;
@@ -50,10 +53,9 @@ protected:
           }))
         , viewModel(std::make_shared<Configuration>(), options, prober, nullptr)
     {
-        QObject::connect(&viewModel, &ConnectionOptionsViewModel::stateChanged,
-                         [this](const std::shared_ptr<ConnectionOptionsViewModel::ViewState>& state) {
-                             states.push_back(state);
-                         });
+        QObject::connect(
+            &viewModel, &ConnectionOptionsViewModel::stateChanged,
+            [this](const std::shared_ptr<ConnectionOptionsViewModel::ViewState>& state) { states.push_back(state); });
     }
 
     std::shared_ptr<test::RecordingSettings> store;
@@ -188,10 +190,9 @@ TEST_F(ConnectionOptionsViewModelTest, BluetoothAlwaysPortOneAndOnlyItsEventPubl
 
 TEST_F(ConnectionOptionsViewModelTest, StopsListeningWhenDeleted)
 {
-    auto other = std::make_unique<ConnectionOptionsViewModel>(std::make_shared<Configuration>(), options,
-                                                              std::make_shared<FixedProber>(
-                                                                  std::vector<std::shared_ptr<SerialPortDataModel>>{}),
-                                                              nullptr);
+    auto other = std::make_unique<ConnectionOptionsViewModel>(
+        std::make_shared<Configuration>(), options,
+        std::make_shared<FixedProber>(std::vector<std::shared_ptr<SerialPortDataModel>>{}), nullptr);
     EXPECT_TRUE(other->serialDevices().isEmpty());
     other.reset();
     viewModel.setBluetoothDevice("AA:BB:CC:DD:EE:FF", "Vgate");

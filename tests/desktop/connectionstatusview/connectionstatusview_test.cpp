@@ -105,8 +105,8 @@ TEST_F(ConnectionStatusViewTest, BuiltWithTwoColumnsAndBothButtonsOffUntilTheLoo
     ASSERT_TRUE(processEventsUntil([&] { return tree(dialog)->topLevelItemCount() == 2; }));
     EXPECT_FALSE(close()->isEnabled());
     EXPECT_TRUE(cancel()->isEnabled());
-    EXPECT_EQ(rowTexts(dialog), (QStringList{torvane::tr(TXT_Initializing_connection),
-                                             "Connected to 192.168.0.10:35000"}));
+    EXPECT_EQ(rowTexts(dialog),
+              (QStringList{torvane::tr(TXT_Initializing_connection), "Connected to 192.168.0.10:35000"}));
     // The time column: HH:MM:SS.
     EXPECT_TRUE(QTime::fromString(tree(dialog)->topLevelItem(0)->text(0).trimmed(), "HH:mm:ss").isValid());
 

@@ -94,8 +94,8 @@ QString text(int id)
 
 TEST_F(ConnectionStatusViewModelTest, SuccessfulAttemptStreamsEveryStepThenConnectedIdle)
 {
-    connectivity.library().setDevice(std::make_shared<ScriptedDevice>("ELM327 v1.5", "OBDII to RS232 Interpreter",
-                                                                      "ISO 15765-4 (CAN 11/500)"));
+    connectivity.library().setDevice(
+        std::make_shared<ScriptedDevice>("ELM327 v1.5", "OBDII to RS232 Interpreter", "ISO 15765-4 (CAN 11/500)"));
     const QTime before = QTime::currentTime();
     runAttempt();
     const QTime after = QTime::currentTime();
@@ -107,10 +107,10 @@ TEST_F(ConnectionStatusViewModelTest, SuccessfulAttemptStreamsEveryStepThenConne
     EXPECT_TRUE(entries.back().connected);
 
     const auto lines = log->lines();
-    ASSERT_EQ(log->texts(), (std::vector<QString>{
-                                text(TXT_Initializing_connection), "Connected to 192.168.0.10:35000",
-                                "Detected ELM327 v1.5 interface", "Detected OBDII to RS232 Interpreter scantool",
-                                text(TXT_Connected_to_ECU)}));
+    ASSERT_EQ(log->texts(),
+              (std::vector<QString>{text(TXT_Initializing_connection), "Connected to 192.168.0.10:35000",
+                                    "Detected ELM327 v1.5 interface", "Detected OBDII to RS232 Interpreter scantool",
+                                    text(TXT_Connected_to_ECU)}));
     EXPECT_EQ(lines[0].progress, 0);
     EXPECT_GE(lines[1].progress, 15);
     EXPECT_GE(lines[2].progress, 25);
@@ -207,19 +207,23 @@ TEST_F(ConnectionStatusViewModelTest, EachFailureExplainsItselfAndEndsDisconnect
     };
     const QString check = text(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle);
     const std::vector<Case> cases = {
-        {"bus", std::make_shared<BusConnectionFailure>(0, "Connection refused (111)"),
-         {"Failed to connect (Connection refused (111))", check}, {}},
+        {"bus",
+         std::make_shared<BusConnectionFailure>(0, "Connection refused (111)"),
+         {"Failed to connect (Connection refused (111))", check},
+         {}},
         {"bus, invalidated", std::make_shared<BusConnectionFailure>(1, ""), {"Failed to connect ()", check}, {}},
-        {"bridge 0", std::make_shared<BridgeConnectionFailure>(0),
-         {text(TXT_Failed_to_initialize_the_adapter), text(TXT_Check_the_adapter_compatibility)}, {}},
-        {"bridge 1", std::make_shared<BridgeConnectionFailure>(1),
+        {"bridge 0",
+         std::make_shared<BridgeConnectionFailure>(0),
+         {text(TXT_Failed_to_initialize_the_adapter), text(TXT_Check_the_adapter_compatibility)},
+         {}},
+        {"bridge 1",
+         std::make_shared<BridgeConnectionFailure>(1),
          {text(TXT_Failed_to_connect_to_the_ECU), text(TXT_Turn_the_ignition_to_the_ON_position_and_try_again)},
          {}},
         {"bridge 2", std::make_shared<BridgeConnectionFailure>(2), {}, {}},
         {"lost", std::make_shared<LostConnectionFailure>(), {"Connection lost"}, {}},
         {"cancelled", std::make_shared<CanceledConnectionFailure>(), {text(TXT_Disconnected)}, {}},
-        {"condition", std::make_shared<ConditionFailure>(), {text(TXT_Failed_to_connect), check},
-         {"NOT implemented"}},
+        {"condition", std::make_shared<ConditionFailure>(), {text(TXT_Failed_to_connect), check}, {"NOT implemented"}},
         {"unknown", std::make_shared<StrangeFailure>(), {}, {"Unknown connection failure"}},
     };
     for (const Case& c : cases) {
@@ -249,9 +253,9 @@ TEST_F(ConnectionStatusViewModelTest, SecondAttemptWhileConnectedIsRefusedWithRe
     StateLog states(&second);
     second.connect();
     ASSERT_TRUE(processEventsUntil([&] { return states.ended(); }));
-    EXPECT_EQ(states.texts(),
-              (std::vector<QString>{text(TXT_Failed_to_connect),
-                                    text(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle)}));
+    EXPECT_EQ(states.texts(), (std::vector<QString>{
+                                  text(TXT_Failed_to_connect),
+                                  text(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle)}));
     EXPECT_FALSE(states.entries().back().connected);
     EXPECT_EQ(trace.count("NOT implemented"), 1);
     EXPECT_TRUE(connectivity.manager()->isConnected()); // the held connection is untouched

@@ -16,9 +16,9 @@ public:
     enum Kind { Connecting, Tick, Line, Idle };
     struct Entry {
         Kind kind = Connecting;
-        int progress = -1;  // Tick and Line
-        QString text;       // Line
-        QTime time;         // Line
+        int progress = -1;      // Tick and Line
+        QString text;           // Line
+        QTime time;             // Line
         bool connected = false; // Idle
     };
 

@@ -95,7 +95,8 @@ TEST_F(ConsoleViewTest, StartsDisabledWithTheTimeOutBoxSetUp)
 
 TEST_F(ConsoleViewTest, TimeOutInWholeMillisecondsRoundedHalfUp)
 {
-    const std::pair<double, int> cases[] = {{0.1, 100}, {0.3, 300}, {0.7, 700}, {3.0, 3000}, {9.9, 9900}, {10.0, 10000}};
+    const std::pair<double, int> cases[] = {{0.1, 100},  {0.3, 300},  {0.7, 700},
+                                            {3.0, 3000}, {9.9, 9900}, {10.0, 10000}};
     for (const auto& [seconds, ms] : cases) {
         timeout->setValue(seconds);
         EXPECT_EQ(ConsoleView::timeoutMs(timeout->value()), ms) << seconds;
@@ -113,7 +114,8 @@ TEST_F(ConsoleViewTest, ReplyContinuesTheRequestLine)
     EXPECT_FALSE(timeout->isEnabled());
     EXPECT_TRUE(line->isEnabled());
     ASSERT_TRUE(processEventsUntil([&] { return sendButton->isEnabled(); }));
-    EXPECT_TRUE(QRegularExpression("^" + kTime + "ATI > .*ELM327 v1\\.5").match(text()).hasMatch()) << text().toStdString();
+    EXPECT_TRUE(QRegularExpression("^" + kTime + "ATI > .*ELM327 v1\\.5").match(text()).hasMatch())
+        << text().toStdString();
     EXPECT_EQ(text().count(QLatin1Char('\n')), 0) << text().toStdString();
 
     // Typed as is: no trimming, no case change.

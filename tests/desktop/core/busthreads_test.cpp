@@ -57,21 +57,13 @@ TEST(WriteThread, RetriesTimeOutsWithTheBytesNotYetWritten)
     };
     const std::vector<Case> cases = {
         {"written at once", {{0, 5}}, {"010C\r"}, {}, 0},
-        {"two time-outs, then written",
-         {{2, 0}, {2, 0}, {0, 5}},
-         {"010C\r", "010C\r", "010C\r"},
-         {4, 8},
-         0},
+        {"two time-outs, then written", {{2, 0}, {2, 0}, {0, 5}}, {"010C\r", "010C\r", "010C\r"}, {4, 8}, 0},
         {"five time-outs",
          {{2, 0}, {2, 0}, {2, 0}, {2, 0}, {2, 0}},
          {"010C\r", "010C\r", "010C\r", "010C\r", "010C\r"},
          {4, 8, 16, 32},
          1},
-        {"partial progress: only the rest is sent again",
-         {{2, 3}, {2, 1}, {0, 1}},
-         {"010C\r", "C\r", "\r"},
-         {4, 8},
-         0},
+        {"partial progress: only the rest is sent again", {{2, 3}, {2, 1}, {0, 1}}, {"010C\r", "C\r", "\r"}, {4, 8}, 0},
         {"write error", {{1, 0}}, {"010C\r"}, {}, 1},
         {"time-out, then error", {{2, 2}, {1, 0}}, {"010C\r", "0C\r"}, {4}, 1},
     };
@@ -268,7 +260,7 @@ TEST(BusThreads, WaitStartedTellsWhetherTheBodyBegan)
     auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(started.waitStarted()); // already signalled: no wait
     EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
-    EXPECT_FALSE(started.start());       // one run per object
+    EXPECT_FALSE(started.start()); // one run per object
     stopAndJoin(started);
 
     // A thread that never signals within the limit.

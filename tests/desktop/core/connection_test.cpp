@@ -44,10 +44,7 @@ struct Fixture {
         observer = std::make_shared<RecordingObserver>();
         manager = std::make_shared<ScriptedConnectionManager>();
     }
-    std::unique_ptr<Connection> make()
-    {
-        return std::make_unique<Connection>(bus, observer, manager);
-    }
+    std::unique_ptr<Connection> make() { return std::make_unique<Connection>(bus, observer, manager); }
     LogCapture log;
     std::shared_ptr<ScriptedMessageBus> bus;
     std::shared_ptr<RecordingObserver> observer;
@@ -68,23 +65,36 @@ TEST(Connection, PhasesOfEachCourse)
     };
     const std::vector<Case> cases = {
         {"success", [](Fixture&) {}, Kind::None, 0, {"phase 1", "phase 2", "phase 3", "phase 4", "connected"}, 0},
-        {"bus fails", [](Fixture& f) { f.bus->openResult = BUS_OPEN_REFUSED; }, Kind::Bus, 0,
-         {"phase 1", "phase 0", "disconnected"}, 0},
+        {"bus fails",
+         [](Fixture& f) { f.bus->openResult = BUS_OPEN_REFUSED; },
+         Kind::Bus,
+         0,
+         {"phase 1", "phase 0", "disconnected"},
+         0},
         {"bus opened with the bridge invalid",
          [](Fixture& f) { f.bus->duringOpen = [](IBusObserver* observer) { observer->onConnectionLost(); }; },
-         Kind::Bus, 1, {"phase 1", "phase 0", "disconnected"}, 1},
+         Kind::Bus,
+         1,
+         {"phase 1", "phase 0", "disconnected"},
+         1},
         {"adapter fails",
          [](Fixture& f) {
              f.manager->openPhases = {};
              f.manager->openResult = false;
          },
-         Kind::Bridge, 0, {"phase 1", "phase 2", "phase 0", "disconnected"}, 1},
+         Kind::Bridge,
+         0,
+         {"phase 1", "phase 2", "phase 0", "disconnected"},
+         1},
         {"vehicle fails",
          [](Fixture& f) {
              f.manager->openPhases = {obd::CONNECTION_PHASE_ADAPTER_INITIALIZED};
              f.manager->openResult = false;
          },
-         Kind::Bridge, 1, {"phase 1", "phase 2", "phase 3", "phase 0", "disconnected"}, 1},
+         Kind::Bridge,
+         1,
+         {"phase 1", "phase 2", "phase 3", "phase 0", "disconnected"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,8 +135,8 @@ TEST(Connection, BusOpenResultsGiveTheKindAndText)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {1, 1, "scripted error"}, {2, 0, "scripted error"}, {3, 0, "scripted error"},
-        {4, 2, ""},               {5, 3, "scripted error"}, {7, 1, "scripted error"},
+        {1, 1, "scripted error"}, {2, 0, "scripted error"}, {3, 0, "scripted error"}, {4, 2, ""},
+        {5, 3, "scripted error"}, {7, 1, "scripted error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);

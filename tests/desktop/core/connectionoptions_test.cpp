@@ -87,18 +87,18 @@ std::vector<LoadCase> loadCases()
         Loaded l;
         l.tcpAddress = "10.0.0.7";
         l.tcpPort = 23;
-        cases.push_back({"TCP address and port",
-                         {{{"connection/tcp/port", 23}}, {{"connection/tcp/address", "10.0.0.7"}}}, l});
+        cases.push_back(
+            {"TCP address and port", {{{"connection/tcp/port", 23}}, {{"connection/tcp/address", "10.0.0.7"}}}, l});
     }
     {
         Loaded l;
         l.serialDevice = "/dev/ttyUSB0";
         l.serialDescription = "FT232R";
         cases.push_back({"autobaudrate 1 with baudrate 38400",
-                         {{{"connection/serial/autobaudrate", 1}, {"connection/serial/baudrate", 38400},
+                         {{{"connection/serial/autobaudrate", 1},
+                           {"connection/serial/baudrate", 38400},
                            {"connection/serial/initialbaudrate", 9600}},
-                          {{"connection/serial/device", "/dev/ttyUSB0"},
-                           {"connection/serial/description", "FT232R"}}},
+                          {{"connection/serial/device", "/dev/ttyUSB0"}, {"connection/serial/description", "FT232R"}}},
                          l});
     }
     {
@@ -116,7 +116,8 @@ std::vector<LoadCase> loadCases()
         l.baudrate = 38400;
         l.initialBaudrate = 9600;
         cases.push_back({"manual rates",
-                         {{{"connection/serial/autobaudrate", 0}, {"connection/serial/baudrate", 38400},
+                         {{{"connection/serial/autobaudrate", 0},
+                           {"connection/serial/baudrate", 38400},
                            {"connection/serial/initialbaudrate", 9600}},
                           {{"connection/serial/device", "/dev/ttyACM0"}}},
                          l});
@@ -148,8 +149,12 @@ std::vector<LoadCase> loadCases()
                      withRemembered({"A|11:11|1", "C|33:33|1"})});
     cases.push_back({"entries without name or address, no size",
                      {{{"bluetooth/size", 3}},
-                      {{"bluetooth/1/address", "11:11"}, {"bluetooth/2/name", "B"}, {"bluetooth/3/name", "C"},
-                       {"bluetooth/3/address", "33:33"}, {"bluetooth/4/name", "D"}, {"bluetooth/4/address", "44"}}},
+                      {{"bluetooth/1/address", "11:11"},
+                       {"bluetooth/2/name", "B"},
+                       {"bluetooth/3/name", "C"},
+                       {"bluetooth/3/address", "33:33"},
+                       {"bluetooth/4/name", "D"},
+                       {"bluetooth/4/address", "44"}}},
                      withRemembered({"C|33:33|1"})});
     cases.push_back(
         {"entries without the size key", {{}, {{"bluetooth/1/name", "A"}, {"bluetooth/1/address", "1"}}}, {}});
@@ -245,13 +250,12 @@ TEST(ConnectionOptions, SaveWritesEveryKeyInOrderWhateverTheBus)
         options.setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", 35001));
         options.save();
         EXPECT_THAT(settings->writes(),
-                    testing::ElementsAre("connection/bus=" + std::to_string(bus), "connection/protocol=8",
-                                         "connection/bt/name=Vgate", "connection/bt/address=AA:BB",
-                                         "connection/bt/port=2", "connection/serial/device=/dev/ttyUSB0",
-                                         "connection/serial/autobaudrate=0", "connection/serial/baudrate=38400",
-                                         "connection/serial/initialbaudrate=9600",
-                                         "connection/serial/description=CH340",
-                                         "connection/tcp/address=127.0.0.1", "connection/tcp/port=35001"));
+                    testing::ElementsAre(
+                        "connection/bus=" + std::to_string(bus), "connection/protocol=8", "connection/bt/name=Vgate",
+                        "connection/bt/address=AA:BB", "connection/bt/port=2", "connection/serial/device=/dev/ttyUSB0",
+                        "connection/serial/autobaudrate=0", "connection/serial/baudrate=38400",
+                        "connection/serial/initialbaudrate=9600", "connection/serial/description=CH340",
+                        "connection/tcp/address=127.0.0.1", "connection/tcp/port=35001"));
 
         // The automatic serial device is written with its fixed rates, and
         // the store reads back as what was saved (a bus outside the range as 0).

@@ -30,7 +30,9 @@ namespace {
 class SimulatedSerialBus : public ISerialBus {
 public:
     SimulatedSerialBus(elmsim::Simulator& sim, int rate, std::set<int> refused)
-        : m_sim(sim), m_rate(rate), m_refused(std::move(refused))
+        : m_sim(sim)
+        , m_rate(rate)
+        , m_refused(std::move(refused))
     {
         m_sim.setHostBaudRate(rate);
     }
@@ -56,8 +58,8 @@ private:
 
 struct Outcome {
     bool configured = false;
-    std::vector<int> asked;    // every setBaudRate, in order
-    int adapterRate = 0;       // the adapter's rate afterwards
+    std::vector<int> asked;            // every setBaudRate, in order
+    int adapterRate = 0;               // the adapter's rate afterwards
     std::vector<std::string> commands; // what the adapter understood (garbled lines left out)
     std::vector<std::string> errors;
 };
@@ -72,8 +74,9 @@ struct Rig {
 
 bool readable(const std::string& command)
 {
-    return std::all_of(command.begin(), command.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f; });
+    return std::all_of(command.begin(), command.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
+    });
 }
 
 Outcome configure(const Rig& rig)
@@ -197,5 +200,4 @@ TEST(SerialConfigurator, FailuresAndRetries)
     EXPECT_THAT(outcome.asked, ElementsAre(9600, 9600, 115200));
     EXPECT_THAT(outcome.errors, ElementsAre("Failed to reset interface"));
     EXPECT_EQ(outcome.adapterRate, 115200);
-
 }

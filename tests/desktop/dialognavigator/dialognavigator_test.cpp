@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "connectioninfoview/connectioninfoview.h"
+#include "connectionoptionsview/connectionoptionsview.h"
 #include "connectionstatusview/connectionstatusview.h"
 #include "constants.h"
 #include "core/connectionoptions.h"
@@ -22,7 +23,6 @@
 #include "core/tcpdevicemodel.h"
 #include "dialognavigator/dialognavigator.h"
 #include "dialognavigator/dialogs.h"
-#include "connectionoptionsview/connectionoptionsview.h"
 #include "dialognavigator/placeholderviews.h"
 #include "eventproducer.h"
 #include "fakeapplicationcontroller.h"

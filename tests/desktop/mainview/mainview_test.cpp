@@ -2,8 +2,8 @@
 // settings, connection options and connectivity manager; the manager's
 // observer face is driven from pool threads as the connection drives it.
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,31 +21,31 @@
 #include <string>
 #include <vector>
 
+#include "connectionoptionsview/connectionoptionsview.h"
 #include "core/connectionmethod.h"
 #include "core/connectionoptions.h"
 #include "core/connectivitymanager.h"
 #include "core/tcpdevicemodel.h"
 #include "dialognavigator/dialogs.h"
-#include "connectionoptionsview/connectionoptionsview.h"
 #include "dialognavigator/placeholderviews.h"
-#include "vehicleselectionview/vehicleselectionview.h"
 #include "eventproducer.h"
 #include "fakeapplicationcontroller.h"
 #include "guisettings.h"
 #include "iobdtorvane.h"
 #include "ivehiclemanager.h"
+#include "mainview/diagnosticsview.h"
 #include "mainview/mainview.h"
 #include "mainview/mainviewmodel.h"
-#include "mainview/diagnosticsview.h"
 #include "mainview/monitorview.h"
 #include "mainview/troublecodepage.h"
 #include "mainview/troubleshootview.h"
 #include "modalanswer.h"
 #include "pagefixture.h"
 #include "pagetestcontroller.h"
+#include "recordingsettings.h"
 #include "repositories/userrepository.h"
 #include "servers.h"
-#include "recordingsettings.h"
+#include "vehicleselectionview/vehicleselectionview.h"
 #include "waituntil.h"
 #include "widget/pageheaderview.h"
 

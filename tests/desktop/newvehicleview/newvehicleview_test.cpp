@@ -15,9 +15,9 @@
 
 #include "constants.h"
 #include "iobdtorvane.h"
-#include "torvanesettings.h"
 #include "newvehicleview/newvehicleview.h"
 #include "simulator.h"
+#include "torvanesettings.h"
 #include "vehiclerig.h"
 #include "waituntil.h"
 #include "widget/vehicleprofilewidget.h"
@@ -25,8 +25,8 @@
 namespace torvane {
 namespace {
 
-using test::VehicleRig;
 using test::settle;
+using test::VehicleRig;
 using test::waitUntil;
 
 // Its 10th character gives 2015 (the 7th is a letter).

@@ -53,8 +53,8 @@ TEST_F(PlotTest, RangeHoldsZeroAndRoundsOutward)
         int lo;
         int hi;
     } cases[] = {
-        {{12.3}, 0, 13},           {{-0.2}, -1, 0},  {{5, 20, 7}, 0, 20},
-        {{-5, -20, -7}, -20, 0},   {{0, 0}, 0, 0},   {{-3.5, 12.3}, -4, 13},
+        {{12.3}, 0, 13},         {{-0.2}, -1, 0}, {{5, 20, 7}, 0, 20},
+        {{-5, -20, -7}, -20, 0}, {{0, 0}, 0, 0},  {{-3.5, 12.3}, -4, 13},
     };
     for (const auto& c : cases) {
         std::vector<std::shared_ptr<PlotDataModel>> samples;
@@ -79,7 +79,7 @@ TEST_F(PlotTest, MapsAgeToXAndValueToY)
     ASSERT_EQ(points.size(), 3);
     const double upper = plot->scale().upper();
     const double lower = plot->scale().lower();
-    EXPECT_DOUBLE_EQ(points[0].x(), -10.0);  // out of the window, still drawn and counted
+    EXPECT_DOUBLE_EQ(points[0].x(), -10.0); // out of the window, still drawn and counted
     EXPECT_DOUBLE_EQ(points[1].x(), 300.0);
     EXPECT_DOUBLE_EQ(points[2].x(), 600.0);
     EXPECT_DOUBLE_EQ(points[0].y(), (upper - 0) * 400 / (upper - lower));
@@ -100,20 +100,20 @@ TEST_F(PlotTest, OffsetGrowsWhileTheNewestFallsBehindAndComesBackAfterAStall)
 {
     plot->setOffset(0.1);
     plot->addSample(sample(0, 10));
-    EXPECT_DOUBLE_EQ(plot->offset(), 0.1);  // right of the edge, never below the widget's offset
+    EXPECT_DOUBLE_EQ(plot->offset(), 0.1); // right of the edge, never below the widget's offset
 
-    for (int pass = 0; pass < 100; ++pass) {  // 5 s without samples, a pass every 50 ms
+    for (int pass = 0; pass < 100; ++pass) { // 5 s without samples, a pass every 50 ms
         clock.advance(50);
         plot->rescale();
     }
     EXPECT_GT(plot->offset(), 4.5);
-    EXPECT_NEAR(plot->points().back().x(), 600.0, 1.0);  // the curve stood still at the edge
+    EXPECT_NEAR(plot->points().back().x(), 600.0, 1.0); // the curve stood still at the edge
 
     plot->addSample(sample(0, 20));
     EXPECT_DOUBLE_EQ(plot->offset(), 0.1);
     clock.advance(50);
     plot->rescale();
-    EXPECT_NEAR(plot->points().back().x(), 600.0, 1.0);  // on screen at once, not after 5 s
+    EXPECT_NEAR(plot->points().back().x(), 600.0, 1.0); // on screen at once, not after 5 s
 }
 
 TEST_F(PlotTest, OffsetGrowsByOneStepPerPassOnly)
@@ -142,7 +142,7 @@ TEST_F(PlotTest, KeepsOnlyTheWindowAndTenSeconds)
     EXPECT_DOUBLE_EQ(plot->samples().front()->value, 3);
 
     plot->setSamples({sample(1, 500), sample(0.5, 4)});
-    clock.advance(75000);  // the peak ages out: the range follows the kept samples
+    clock.advance(75000); // the peak ages out: the range follows the kept samples
     plot->addSample(sample(0, 4));
     EXPECT_EQ(plot->samples().size(), 1u);
     EXPECT_LT(plot->scale().upper(), 100);

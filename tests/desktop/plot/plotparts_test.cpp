@@ -24,7 +24,7 @@ TEST(PlotLegend, LabelsSpreadTheRangeOverItsSteps)
         {0, 100, 4, {"0", "25", "50", "75", "100"}},
         {-1, 2, 3, {"-1", "0", "1", "2"}},
         {0, 1, 7, {"0", "0.142857", "0.285714", "0.428571", "0.571429", "0.714286", "0.857143", "1"}},
-        {0, 50, 0, {"0", "50"}},   // fewer than one step is drawn as one
+        {0, 50, 0, {"0", "50"}}, // fewer than one step is drawn as one
         {0, 50, -2, {"0", "50"}},
     };
     PlotLegend legend(0, "Speed");
@@ -103,7 +103,7 @@ TEST(PlotHAxis, LabelBoxesStartEndAndCentreOnTheirTicks)
     const int fh = metrics.height();
     EXPECT_EQ(axis.sizeHint(), QSize(metrics.horizontalAdvance("Time [sec]") + 10, fh + 12 + fh / 2 + 5));
 
-    axis.setLabels({"0"});  // one label has no spacing: drawn at the two ends
+    axis.setLabels({"0"}); // one label has no spacing: drawn at the two ends
     EXPECT_FALSE(axis.grab().isNull());
 }
 
@@ -164,7 +164,7 @@ TEST_F(PlotViewTest, EqualCountsKeepTheLinesAndAHiddenGridWaitsForTheRedraw)
     view.setHorizontalGridVisible(true);
     view.setHorizontalGridCount(5);
     EXPECT_EQ(view.horizontalLines().size(), 4);
-    EXPECT_EQ(scene.items().size(), 1 + 4);  // the frame and the lines, nothing left behind
+    EXPECT_EQ(scene.items().size(), 1 + 4); // the frame and the lines, nothing left behind
 }
 
 TEST(PlotCurve, PointsReachTheScreenAtDrawAndAnEmptyListClearsAtOnce)
@@ -178,7 +178,7 @@ TEST(PlotCurve, PointsReachTheScreenAtDrawAndAnEmptyListClearsAtOnce)
         curve.draw();
         const QPainterPath path = curve.item()->path();
         ASSERT_EQ(path.elementCount(), 3);
-        EXPECT_EQ(QPointF(path.elementAt(0)), QPointF(0, 1));  // a y of 0 is drawn at 1
+        EXPECT_EQ(QPointF(path.elementAt(0)), QPointF(0, 1)); // a y of 0 is drawn at 1
         EXPECT_EQ(QPointF(path.elementAt(1)), QPointF(10, 19));
         EXPECT_EQ(curve.item()->pen().widthF(), 2.0);
         EXPECT_EQ(curve.item()->pen().capStyle(), Qt::SquareCap);
@@ -190,7 +190,7 @@ TEST(PlotCurve, PointsReachTheScreenAtDrawAndAnEmptyListClearsAtOnce)
         EXPECT_TRUE(curve.item()->path().isEmpty());
         EXPECT_EQ(scene.items().size(), 1);
     }
-    EXPECT_TRUE(scene.items().isEmpty());  // a destroyed curve takes its item along
+    EXPECT_TRUE(scene.items().isEmpty()); // a destroyed curve takes its item along
 }
 
 } // namespace

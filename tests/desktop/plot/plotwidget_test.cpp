@@ -106,7 +106,7 @@ TEST_F(PlotWidgetTest, SeriesAddedAgainReplacesTheOld)
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(widget.seriesCount(), 2);
     EXPECT_EQ(widget.series(1)->legend()->title(), "First again");
-    EXPECT_EQ(widget.series(1)->legend()->side(), 0);  // two series before the call
+    EXPECT_EQ(widget.series(1)->legend()->side(), 0); // two series before the call
     EXPECT_EQ(widget.gridLayout()->columnCount(), 3);
 }
 
@@ -136,7 +136,7 @@ TEST_F(PlotWidgetTest, SamplesReachTheScreenAtRefresh)
 {
     widget.setTimeWindow(60);
     widget.addSeries(item(1, "Speed"));
-    widget.addSample(99, sample(0, 10));  // no such series
+    widget.addSample(99, sample(0, 10)); // no such series
     EXPECT_EQ(widget.seriesCount(), 1);
     widget.addSample(1, sample(1, 10));
     widget.addSample(1, sample(0, 12));
@@ -207,12 +207,11 @@ TEST_F(TimeAxisTest, PicksTheFinestSpacingThatFits)
 TEST_F(TimeAxisTest, SmallAndUnevenWindows)
 {
     viewWidth(20 * slot(25));
-    EXPECT_EQ(widget.axis()->labels(), QStringList({"-1", "0"}));  // the first window
+    EXPECT_EQ(widget.axis()->labels(), QStringList({"-1", "0"})); // the first window
     widget.setTimeWindow(25);
-    const QStringList expected = {"-25", "-23", "-21", "-19", "-17", "-15", "-13",
-                                  "-11", "-9",  "-7",  "-5",  "-3",  "0"};
+    const QStringList expected = {"-25", "-23", "-21", "-19", "-17", "-15", "-13", "-11", "-9", "-7", "-5", "-3", "0"};
     EXPECT_EQ(widget.axis()->labels(), expected);
-    widget.setTimeWindow(9);  // one interval fits: W/5 is 1, and two labels stay
+    widget.setTimeWindow(9); // one interval fits: W/5 is 1, and two labels stay
     viewWidth(4 * slot(9) - 1);
     EXPECT_EQ(widget.axis()->labels(), QStringList({"-9", "0"}));
 }
@@ -251,8 +250,8 @@ TEST_F(PlotWidgetTest, DrawsTheCurveRisingToTheRightOnItsBackground)
         }
     }
     ASSERT_GE(leftX, 0) << "no curve drawn";
-    EXPECT_LT(rightY, leftY);                       // newer and higher values stand higher
-    EXPECT_GT(rightX - leftX, area.width() / 2);    // 50 of 60 seconds
+    EXPECT_LT(rightY, leftY);                    // newer and higher values stand higher
+    EXPECT_GT(rightX - leftX, area.width() / 2); // 50 of 60 seconds
     EXPECT_GT(rightX, area.right() - area.width() / 20);
 
     widget.setDarkMode(true);

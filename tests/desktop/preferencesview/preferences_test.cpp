@@ -125,18 +125,29 @@ TEST_F(PreferencesTest, OkWritesAllThreeWhenAnyChangedAndAsksForARestartForLangu
     };
     const std::vector<Case> cases = {
         {"untouched", [](PreferencesTest&) {}, {}, false},
-        {"unit system only", [](PreferencesTest& t) { t.radio("Imperial - English units")->click(); },
-         {"common/language=0", "common/unitsystem=1", "gui/theme=0"}, false},
-        {"theme", [](PreferencesTest& t) { t.radio("Dark")->click(); },
-         {"common/language=0", "common/unitsystem=0", "gui/theme=2"}, true},
+        {"unit system only",
+         [](PreferencesTest& t) { t.radio("Imperial - English units")->click(); },
+         {"common/language=0", "common/unitsystem=1", "gui/theme=0"},
+         false},
+        {"theme",
+         [](PreferencesTest& t) { t.radio("Dark")->click(); },
+         {"common/language=0", "common/unitsystem=0", "gui/theme=2"},
+         true},
         // The language stays chosen when the stored unit system is clicked after it.
         {"language, then the stored unit system",
          [](PreferencesTest& t) {
              t.chooseLanguage(3);
              t.radio("Metric - International System of Units")->click();
          },
-         {"common/language=3", "common/unitsystem=0", "gui/theme=0"}, true},
-        {"a language and back", [](PreferencesTest& t) { t.chooseLanguage(19); t.chooseLanguage(0); }, {}, false},
+         {"common/language=3", "common/unitsystem=0", "gui/theme=0"},
+         true},
+        {"a language and back",
+         [](PreferencesTest& t) {
+             t.chooseLanguage(19);
+             t.chooseLanguage(0);
+         },
+         {},
+         false},
         {"the stored theme clicked", [](PreferencesTest& t) { t.radio("System default")->click(); }, {}, false},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 // The save helper writing a large recording on the pool while the GUI turns.
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-#include <QDir>
 #include <gtest/gtest.h>
 
 #include "parametermodel.h"
@@ -23,9 +23,9 @@ TEST(SaveFileTest, TheEventLoopTurnsWhileAMillionValuesAreWritten)
     std::vector<std::shared_ptr<tvn::SensorModel>> values;
     for (int i = 0; i < 10; ++i) {
         sensors.push_back(std::make_shared<tvn::SensorModel>(100 + i, "s", MeasurementUnit{}, nullptr, nullptr));
-        values.push_back(std::make_shared<tvn::SensorModel>(
-            100 + i, "s", MeasurementUnit{}, nullptr,
-            std::make_shared<tvn::SensorValueModel>("1234.5", "", "", "", "")));
+        values.push_back(
+            std::make_shared<tvn::SensorModel>(100 + i, "s", MeasurementUnit{}, nullptr,
+                                               std::make_shared<tvn::SensorValueModel>("1234.5", "", "", "", "")));
     }
     auto log = std::make_shared<SensorDataLog>(std::vector<std::shared_ptr<tvn::ParameterModel>>{
         std::make_shared<tvn::ParameterModel>(obd::ParameterIdentifier::Id(10), "P", sensors)});
@@ -43,11 +43,12 @@ TEST(SaveFileTest, TheEventLoopTurnsWhileAMillionValuesAreWritten)
     bool saved = false;
     QElapsedTimer clock;
     clock.start();
-    saveFileInBackground(&parent, path, [log](QIODevice& device) { return log->writeCsv(device); },
-                         [&](bool ok) {
-                             done = true;
-                             saved = ok;
-                         });
+    saveFileInBackground(
+        &parent, path, [log](QIODevice& device) { return log->writeCsv(device); },
+        [&](bool ok) {
+            done = true;
+            saved = ok;
+        });
     // Returned at once; the GUI thread keeps running timers meanwhile.
     EXPECT_LT(clock.elapsed(), 100);
     ASSERT_TRUE(test::waitUntil([&] { return done; }, 60000));
@@ -86,7 +87,8 @@ TEST(SaveFileTest, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(old.readAll(), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.csv"});
 
-    EXPECT_TRUE(writeFileAtomically(path, [](QIODevice& device) { return device.write("new") == 3; }, &error));
+    EXPECT_TRUE(writeFileAtomically(
+        path, [](QIODevice& device) { return device.write("new") == 3; }, &error));
     old.close();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "new");

@@ -7,10 +7,10 @@
 
 #include "parametermodel.h"
 #include "qstringprinter.h"
-#include "sensorview/sensordatalog.h"
 #include "sensormodel.h"
 #include "sensorvaluemodel.h"
 #include "sensorview/livetimeofday.h"
+#include "sensorview/sensordatalog.h"
 #include "textlookup.h"
 
 using namespace torvane;
@@ -126,8 +126,8 @@ TEST_F(SensorDataLogTest, EmptyLogsAndParametersWithoutSensors)
 TEST_F(SensorDataLogTest, DuplicateAndUnsortedParametersStayAligned)
 {
     // Parameters out of order and one met twice: columns follow the header.
-    SensorDataLog log({parameter(12, "B", {{120, "B"}}), parameter(5, "A", {{50, "A"}}),
-                       parameter(12, "B", {{120, "B"}})});
+    SensorDataLog log(
+        {parameter(12, "B", {{120, "B"}}), parameter(5, "A", {{50, "A"}}), parameter(12, "B", {{120, "B"}})});
     at(0, 0, 0, 0);
     log.add({reading(50, "1")});
     log.add({reading(120, "2")});
@@ -156,11 +156,13 @@ TEST_F(SensorDataLogTest, QuotesAreDoubledAndPythonReadsTheCellsBack)
     file.close();
 
     QProcess python;
-    python.start("python3", {"-c", "import csv,sys,json\n"
-                                   "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
-                                   "print(json.dumps(rows))",
+    python.start("python3", {"-c",
+                             "import csv,sys,json\n"
+                             "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+                             "print(json.dumps(rows))",
                              path});
     ASSERT_TRUE(python.waitForFinished(10000));
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
-              R"([["Time", "Say \"hi\"", "B, c"], ["12:00:00.000", "5\" wide", ""], ["12:00:00.000", "5\" wide", "a,b"]])");
+    EXPECT_EQ(
+        QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+        R"([["Time", "Say \"hi\"", "B, c"], ["12:00:00.000", "5\" wide", ""], ["12:00:00.000", "5\" wide", "a,b"]])");
 }

@@ -2,16 +2,16 @@
 // and TCP bus against the simulated car (petrol_can) on 127.0.0.1.
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "livedatafixture.h"
@@ -295,9 +295,10 @@ TEST_F(SensorViewTest, ExportThroughTheSeam)
     EXPECT_TRUE(text.startsWith("\"" + torvane::tr(TXT_Time) + "\","));
     EXPECT_TRUE(text.endsWith("\n\n"));
     QProcess python;
-    python.start("python3", {"-c", "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='')))\n"
-                                   "assert len(rows)>2 and all(len(r)==3 for r in rows[:-1]) and rows[-1]==[]\n"
-                                   "print(len(rows))",
+    python.start("python3", {"-c",
+                             "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='')))\n"
+                             "assert len(rows)>2 and all(len(r)==3 for r in rows[:-1]) and rows[-1]==[]\n"
+                             "print(len(rows))",
                              dir.filePath("rec.csv")});
     ASSERT_TRUE(python.waitForFinished(10000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();

@@ -36,8 +36,9 @@ protected:
     {
         startSimulator("petrol_can");
         ASSERT_EQ(connectAdapter(), nullptr);
-        chooseSensors({{0x7E8, {obd::ParameterIdentifier::Id(13), obd::ParameterIdentifier::Id(5),
-                                obd::ParameterIdentifier::Id(12)}}});
+        chooseSensors(
+            {{0x7E8,
+              {obd::ParameterIdentifier::Id(13), obd::ParameterIdentifier::Id(5), obd::ParameterIdentifier::Id(12)}}});
     }
     std::vector<int> ids() const
     {

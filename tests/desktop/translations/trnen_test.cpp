@@ -18,13 +18,12 @@ namespace {
 
 // Ids from 0 to 535 that carry no English text: those no key is assigned to,
 // and the ten keys that have a name but no text.
-const std::set<int> kGapIds = {
-    17,  18,  39,  132, 133, 134, 135, 136, 167, 234, 235, 236, 237, 238, 239, 246, 247,
-    248, 250, 292, 296, 297, 298, 301, 318, 319, 342, 343, 344, 345, 347, 359, 360, 361,
-    369, 377, 411, 412, 424, 425, 442, 446, 462, 471, 472, 473, 474, 475, 495, 502, 504,
-    505, 514, 515, 528, 530, 531,
-    // keys without a text
-    29, 84, 227, 228, 253, 255, 410, 490, 524, 535};
+const std::set<int> kGapIds = {17, 18, 39, 132, 133, 134, 135, 136, 167, 234, 235, 236, 237, 238, 239, 246, 247, 248,
+                               250, 292, 296, 297, 298, 301, 318, 319, 342, 343, 344, 345, 347, 359, 360, 361, 369, 377,
+                               411, 412, 424, 425, 442, 446, 462, 471, 472, 473, 474, 475, 495, 502, 504, 505, 514, 515,
+                               528, 530, 531,
+                               // keys without a text
+                               29, 84, 227, 228, 253, 255, 410, 490, 524, 535};
 
 std::map<int, QString> englishTexts()
 {
@@ -44,8 +43,7 @@ TEST(TrnEn, WritesEveryTextIdAndNoGapId)
     for (const auto& [id, text] : texts) {
         EXPECT_FALSE(text.isEmpty()) << "id " << id;
         const std::string utf8 = text.toStdString();
-        EXPECT_TRUE(std::all_of(utf8.begin(), utf8.end(),
-                                [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        EXPECT_TRUE(std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             << "id " << id << ": " << utf8;
         EXPECT_EQ(text, text.trimmed()) << "id " << id;
         EXPECT_FALSE(text.contains(QLatin1Char('{'))) << "id " << id << ": field left in the text";
@@ -71,14 +69,13 @@ TEST(TrnEn, LineFeedsTagsAndPlaceholdersAreKept)
     struct Case {
         int id;
         int lineFeeds;
-        int underlines;  // pairs of <u> and </u>
+        int underlines; // pairs of <u> and </u>
         const char* placeholders;
     };
     const Case cases[] = {
-        {53, 8, 0, ""},   {126, 11, 0, ""}, {165, 1, 1, ""},  {452, 2, 0, ""},  {455, 2, 0, ""},
-        {2, 0, 2, ""},    {357, 0, 1, ""},  {434, 0, 1, ""},  {67, 0, 0, "1"},  {93, 0, 0, "1"},
-        {103, 0, 0, "1"}, {104, 0, 0, "1"}, {244, 0, 0, "12"}, {334, 0, 0, "1"}, {463, 0, 0, "1"},
-        {488, 0, 0, "1"}, {494, 0, 0, "1"},
+        {53, 8, 0, ""},    {126, 11, 0, ""}, {165, 1, 1, ""},  {452, 2, 0, ""},  {455, 2, 0, ""},  {2, 0, 2, ""},
+        {357, 0, 1, ""},   {434, 0, 1, ""},  {67, 0, 0, "1"},  {93, 0, 0, "1"},  {103, 0, 0, "1"}, {104, 0, 0, "1"},
+        {244, 0, 0, "12"}, {334, 0, 0, "1"}, {463, 0, 0, "1"}, {488, 0, 0, "1"}, {494, 0, 0, "1"},
     };
     const auto texts = englishTexts();
     std::set<int> listed;
@@ -106,8 +103,10 @@ TEST(TrnEn, LineFeedsTagsAndPlaceholdersAreKept)
 
     EXPECT_EQ(texts.at(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
               QStringLiteral("The latest version is 5.5.0. You are running version 5.4.0."));
-    EXPECT_TRUE(texts.at(53).startsWith(QStringLiteral("Clearing the diagnostic info will:\n -reset Check Engine Light\n")));
-    EXPECT_TRUE(texts.at(53).endsWith(QStringLiteral("\n\nIn addition, your vehicle may run poorly while it performs recalibration.")));
+    EXPECT_TRUE(
+        texts.at(53).startsWith(QStringLiteral("Clearing the diagnostic info will:\n -reset Check Engine Light\n")));
+    EXPECT_TRUE(texts.at(53).endsWith(
+        QStringLiteral("\n\nIn addition, your vehicle may run poorly while it performs recalibration.")));
     EXPECT_TRUE(texts.at(165).startsWith(QStringLiteral("For more info and adapters, check \n<u>")));
     EXPECT_TRUE(texts.at(165).endsWith(QStringLiteral("/obd-adapters</u>")));
     EXPECT_FALSE(texts.at(165).contains(QStringLiteral("://")));
@@ -119,8 +118,8 @@ TEST(TrnEn, LineFeedsTagsAndPlaceholdersAreKept)
 TEST(TrnEn, TextsRepeatedUnderTwoIdsAreSeparateEntries)
 {
     const auto texts = englishTexts();
-    const std::pair<int, int> pairs[] = {{5, 85},   {7, 257},   {8, 251},   {11, 371},  {13, 392}, {14, 415},
-                                         {15, 500}, {96, 143},  {209, 211}, {241, 522}, {417, 506}, {436, 532}};
+    const std::pair<int, int> pairs[] = {{5, 85},   {7, 257},  {8, 251},   {11, 371},  {13, 392},  {14, 415},
+                                         {15, 500}, {96, 143}, {209, 211}, {241, 522}, {417, 506}, {436, 532}};
     for (const auto& [a, b] : pairs)
         EXPECT_EQ(texts.at(a), texts.at(b)) << a << " and " << b;
     EXPECT_EQ(texts.at(TXT_DNT_current_language), QStringLiteral("English"));
@@ -164,9 +163,8 @@ TEST(TextKeys, SortedByKeyWithTheirIds)
 
     const auto idOf = [&](const char* key) {
         const TextKey* end = keys + count;
-        const TextKey* found = std::lower_bound(keys, end, key, [](const TextKey& k, const char* wanted) {
-            return std::strcmp(k.key, wanted) < 0;
-        });
+        const TextKey* found = std::lower_bound(
+            keys, end, key, [](const TextKey& k, const char* wanted) { return std::strcmp(k.key, wanted) < 0; });
         return found != end && std::strcmp(found->key, key) == 0 ? found->id : -1;
     };
     EXPECT_EQ(idOf("TXT_About"), 1);
@@ -195,5 +193,5 @@ TEST(TextTables, NoTableForEnglishOrUnknownCodes)
         EXPECT_EQ(createTextTable(code), nullptr) << code;
 }
 
-}  // namespace
-}  // namespace torvane
+} // namespace
+} // namespace torvane

@@ -30,14 +30,10 @@ TEST(SelectNearestEnabledItem, SearchesUpwardThenDownward)
         int selected;
     };
     const Case cases[] = {
-        {{true, false, false}, 1, 2, 0},
-        {{false, true}, 0, 0, 1},
-        {{false, false, false}, 1, 2, 1},
-        {{false, true, true}, 0, -3, 1},
-        {{true, true, true}, 0, 7, 2},
-        {{true, false, true}, 2, 1, 2},
-        {{true, false, false}, 2, 1, 0},
-        {{}, -1, 0, -1},
+        {{true, false, false}, 1, 2, 0},  {{false, true}, 0, 0, 1},
+        {{false, false, false}, 1, 2, 1}, {{false, true, true}, 0, -3, 1},
+        {{true, true, true}, 0, 7, 2},    {{true, false, true}, 2, 1, 2},
+        {{true, false, false}, 2, 1, 0},  {{}, -1, 0, -1},
     };
     for (const Case& c : cases) {
         QComboBox box;

@@ -37,7 +37,8 @@ public:
         try {
             std::size_t used = 0;
             const long long number = std::stoll(it->second, &used);
-            if (used == it->second.size() && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) {
+            if (used == it->second.size() && number >= std::numeric_limits<int>::min() &&
+                number <= std::numeric_limits<int>::max()) {
                 value = static_cast<int>(number);
                 return true;
             }

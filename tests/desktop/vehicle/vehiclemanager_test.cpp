@@ -69,7 +69,8 @@ elmsim::Scenario petrolCar(const std::string& vin)
 class JournalingStore : public IVehicleSettings {
 public:
     JournalingStore(std::shared_ptr<IVehicleSettings> store, Journal& journal)
-        : m_store(std::move(store)), m_journal(journal)
+        : m_store(std::move(store))
+        , m_journal(journal)
     {
     }
     void storeVehicle(const std::shared_ptr<VehicleDescriptor>& vehicle) override
@@ -91,7 +92,10 @@ private:
 
 class EventLog : public vantrel::IEventListener<VehicleManagerEvent> {
 public:
-    explicit EventLog(Journal& journal) : m_journal(journal) {}
+    explicit EventLog(Journal& journal)
+        : m_journal(journal)
+    {
+    }
     void onEvent(const VehicleManagerEvent& event) override
     {
         m_journal.push_back(event == VehicleChanged ? "changed" : "unknown");
@@ -411,10 +415,10 @@ TEST_F(VehicleManagerTest, SavingMovesTheProfileLastAndAppliesOnlyWhenAsked)
 
     // Current, apply true: every value goes to the library, in order.
     manager->saveVehicle(edited, true);
-    EXPECT_EQ(settingsEvents.events, (std::vector<int>{obd::SETTINGS_FUEL_TYPE_OVERRIDE, obd::SETTINGS_IGNITION_TYPE,
-                                                      obd::SETTINGS_FUEL_CORRECTION_FACTOR,
-                                                      obd::SETTINGS_VOLUMETRIC_EFFICIENCY,
-                                                      obd::SETTINGS_ENGINE_DISPLACEMENT, obd::SETTINGS_VEHICLE_WEIGHT}));
+    EXPECT_EQ(settingsEvents.events,
+              (std::vector<int>{obd::SETTINGS_FUEL_TYPE_OVERRIDE, obd::SETTINGS_IGNITION_TYPE,
+                                obd::SETTINGS_FUEL_CORRECTION_FACTOR, obd::SETTINGS_VOLUMETRIC_EFFICIENCY,
+                                obd::SETTINGS_ENGINE_DISPLACEMENT, obd::SETTINGS_VEHICLE_WEIGHT}));
     EXPECT_FLOAT_EQ(facade->settings()->fuelCorrectionFactor(), 1.3f);
     EXPECT_EQ(facade->settings()->vehicleWeight(), 1800);
 

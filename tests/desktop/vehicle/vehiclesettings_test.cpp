@@ -55,8 +55,8 @@ std::vector<std::string> ids(const Vehicles& vehicles)
 
 bool neverConnected(const obd::CDateTime& value)
 {
-    return value.year() == 0 && value.month() == 0 && value.day() == 0 && value.hour() == 0 && value.minute() == 0
-           && value.second() == 0;
+    return value.year() == 0 && value.month() == 0 && value.day() == 0 && value.hour() == 0 && value.minute() == 0 &&
+           value.second() == 0;
 }
 
 TEST(VehicleSettingsLoadTest, MissingCountMeansNoProfiles)
@@ -94,9 +94,9 @@ TEST(VehicleSettingsLoadTest, MissingVinModelYearOrAvatarIsLoggedAndLoaded)
     const Vehicles vehicles = load(store);
     ASSERT_EQ(vehicles.size(), 1u);
     EXPECT_EQ(vehicles[0]->vin() + vehicles[0]->modelYear() + vehicles[0]->avatar(), "");
-    EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_ERROR), (std::vector<std::string>{"Failed to restore avatar",
-                                                                              "Failed to restore model year",
-                                                                              "Failed to restore vin"}));
+    EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_ERROR),
+              (std::vector<std::string>{"Failed to restore avatar", "Failed to restore model year",
+                                        "Failed to restore vin"}));
 }
 
 // One stored numeric field and what the record holds after loading.
@@ -150,11 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"fuelcorrectionfactor", "105", 1.05}, NumberCase{"fuelcorrectionfactor", nullptr, 1.0},
                       NumberCase{"volumetricefficiency", "1", 1}, NumberCase{"volumetricefficiency", "100", 100},
                       NumberCase{"volumetricefficiency", "0", 85}, NumberCase{"volumetricefficiency", "101", 85},
-                      NumberCase{"volumetricefficiency", nullptr, 85},
-                      NumberCase{"enginedisplacement", "210", 2.1}, NumberCase{"enginedisplacement", "abc", 2.0},
-                      NumberCase{"enginedisplacement", nullptr, 2.0}, NumberCase{"curbweight", "1", 1},
-                      NumberCase{"curbweight", "0", 1500}, NumberCase{"curbweight", "-5", 1500},
-                      NumberCase{"curbweight", nullptr, 1500}));
+                      NumberCase{"volumetricefficiency", nullptr, 85}, NumberCase{"enginedisplacement", "210", 2.1},
+                      NumberCase{"enginedisplacement", "abc", 2.0}, NumberCase{"enginedisplacement", nullptr, 2.0},
+                      NumberCase{"curbweight", "1", 1}, NumberCase{"curbweight", "0", 1500},
+                      NumberCase{"curbweight", "-5", 1500}, NumberCase{"curbweight", nullptr, 1500}));
 
 // One stored id list and what a "sensors" and a "graph" list make of it.
 struct IdListCase {
@@ -217,11 +216,11 @@ TEST(VehicleSettingsLoadTest, MapEntriesSkipBrokenOnesAndTheLaterListWins)
     store->put(s + "size", "5");
     store->put(s + "1/ecuid", "2024");
     store->put(s + "1/ids", "1,2");
-    store->put(s + "2/ids", "3");           // no ECU id
-    store->put(s + "3/ecuid", "2025");      // no list
+    store->put(s + "2/ids", "3");      // no ECU id
+    store->put(s + "3/ecuid", "2025"); // no list
     store->put(s + "4/ecuid", "2024");
-    store->put(s + "4/ids", "12,13");       // the same ECU again
-    store->put(s + "5/ecuid", "x");         // no number
+    store->put(s + "4/ids", "12,13"); // the same ECU again
+    store->put(s + "5/ecuid", "x");   // no number
     store->put(s + "5/ids", "14");
     store->put("vehicles/1/graph/size", "0");
     store->put("vehicles/1/graph/1/ecuid", "2024");
@@ -264,8 +263,8 @@ class VehicleSettingsWriteTest : public ::testing::Test {
 protected:
     std::shared_ptr<VehicleDescriptor> golf()
     {
-        auto vehicle = std::make_shared<VehicleDescriptor>("Golf", "G-1", "WVW1", "2011", "/g.png", 2, 1.1f, 120, 1.6f,
-                                                           1300);
+        auto vehicle =
+            std::make_shared<VehicleDescriptor>("Golf", "G-1", "WVW1", "2011", "/g.png", 2, 1.1f, 120, 1.6f, 1300);
         vehicle->setSensors({{0x7E9, {Pid(5)}}, {0x7E8, {Pid(12), Pid(13)}}});
         vehicle->setGraph({{0x7E8, {}}});
         return vehicle;

@@ -20,8 +20,8 @@
 namespace torvane {
 namespace {
 
-using test::VehicleRig;
 using test::settle;
+using test::VehicleRig;
 
 class VehicleSelectionViewTest : public ::testing::Test {
 protected:

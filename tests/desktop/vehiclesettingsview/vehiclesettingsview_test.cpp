@@ -21,8 +21,8 @@
 namespace torvane {
 namespace {
 
-using test::VehicleRig;
 using test::settle;
+using test::VehicleRig;
 
 std::shared_ptr<VehicleDescriptor> car(const std::string& name, const std::string& plate, float factor = 1.0f,
                                        float displacement = 2.0f, int weight = 1500)
@@ -92,8 +92,8 @@ TEST_F(VehicleSettingsViewTest, WithoutProfilesTheFormIsEmptyAndNothingCanBeSave
 
 TEST_F(VehicleSettingsViewTest, ShowsTheFirstProfileWithPlateAndVinLocked)
 {
-    VehicleRig rig({car("Red car", "AB-1"), std::make_shared<VehicleDescriptor>("Odd", "<b>X</b>", "<i>VIN</i>",
-                                                                               "", "")});
+    VehicleRig rig(
+        {car("Red car", "AB-1"), std::make_shared<VehicleDescriptor>("Odd", "<b>X</b>", "<i>VIN</i>", "", "")});
     open(rig);
     EXPECT_EQ(entries(), (QStringList{"Red car (AB-1)", "Odd (<b>X</b>)"}));
     EXPECT_EQ(field("nameEdit"), "Red car");

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>

@@ -26,7 +26,6 @@
 #include "translations/itrn.h"
 #include "widget/itemviewmodelfactory.h"
 
-
 namespace torvane {
 namespace {
 
@@ -73,24 +72,22 @@ protected:
     }
 };
 
-std::shared_ptr<tvn::SensorModel> sensor(int uid, const std::string& name,
-                                         std::shared_ptr<tvn::SensorValueModel> value)
+std::shared_ptr<tvn::SensorModel> sensor(int uid, const std::string& name, std::shared_ptr<tvn::SensorValueModel> value)
 {
     return std::make_shared<tvn::SensorModel>(uid, name, UNIT_RPM, nullptr, std::move(value));
 }
 
 TEST_P(ItemViewModelFactoryTest, TroubleCodePerformanceAndInfoRecordsAreCopies)
 {
-    const auto code = buildTroubleCodeItemViewModel(
-        std::make_shared<obd::DtcDataModel>("P0420", "Catalyst efficiency below threshold (Bank 1)", "Powertrain",
-                                            "Generic"));
+    const auto code = buildTroubleCodeItemViewModel(std::make_shared<obd::DtcDataModel>(
+        "P0420", "Catalyst efficiency below threshold (Bank 1)", "Powertrain", "Generic"));
     EXPECT_EQ(code->code, "P0420");
     EXPECT_EQ(code->description, "Catalyst efficiency below threshold (Bank 1)");
     EXPECT_EQ(code->system, "Powertrain");
     EXPECT_EQ(code->manufacturer, "Generic");
 
-    const auto counter =
-        buildPerformanceTrackingItemViewModel(std::make_shared<obd::PerformanceCounterDataModel>("Ignition cycles", 4294967295u));
+    const auto counter = buildPerformanceTrackingItemViewModel(
+        std::make_shared<obd::PerformanceCounterDataModel>("Ignition cycles", 4294967295u));
     EXPECT_EQ(counter->name, "Ignition cycles");
     EXPECT_EQ(counter->value, "4294967295");
 
@@ -99,8 +96,10 @@ TEST_P(ItemViewModelFactoryTest, TroubleCodePerformanceAndInfoRecordsAreCopies)
     EXPECT_EQ(info->value, "WVWZZZ1JZXW000001 <b>");
 
     // UTF-8 from the library arrives intact.
-    const auto utf8 = buildTroubleCodeItemViewModel(
-        std::make_shared<obd::DtcDataModel>("B1234", "Sitzheizung \xC3\xBC" "ber Grenzwert", "Body", "VW"));
+    const auto utf8 = buildTroubleCodeItemViewModel(std::make_shared<obd::DtcDataModel>("B1234",
+                                                                                        "Sitzheizung \xC3\xBC"
+                                                                                        "ber Grenzwert",
+                                                                                        "Body", "VW"));
     EXPECT_EQ(utf8->description, QStringLiteral("Sitzheizung über Grenzwert"));
 }
 
@@ -115,9 +114,9 @@ TEST_P(ItemViewModelFactoryTest, SensorsWithAndWithoutAReading)
     EXPECT_TRUE(without->maximum.isEmpty());
 
     // Texts 1 (value), 2 (minimum), 4 (average), 3 (maximum); the raw text 0 is not shown.
-    const auto with = buildSensorItemViewModel(sensor(
-        121, "Engine speed",
-        std::make_shared<tvn::SensorValueModel>("812", "812 rpm", "700 rpm", "3100 rpm", "1450 rpm")));
+    const auto with = buildSensorItemViewModel(
+        sensor(121, "Engine speed",
+               std::make_shared<tvn::SensorValueModel>("812", "812 rpm", "700 rpm", "3100 rpm", "1450 rpm")));
     EXPECT_EQ(with->value, "812 rpm");
     EXPECT_EQ(with->minimum, "700 rpm");
     EXPECT_EQ(with->average, "1450 rpm");
@@ -275,8 +274,8 @@ TEST_P(ItemViewModelFactoryTest, OxygenSensorFlags)
         EXPECT_EQ(item->status, c.status);
         EXPECT_EQ(item->icon, c.icon);
     }
-    const auto unitless = buildOxygenSensorMonitorItemViewModel(std::make_shared<obd::OxygenSensorMonitorDataModel>(
-        uint8_t{5}, "X", "3", "1", "", 0, UNIT_NONE));
+    const auto unitless = buildOxygenSensorMonitorItemViewModel(
+        std::make_shared<obd::OxygenSensorMonitorDataModel>(uint8_t{5}, "X", "3", "1", "", 0, UNIT_NONE));
     EXPECT_EQ(unitless->test, "$05 - X");
     EXPECT_EQ(unitless->value, "3 ");
     EXPECT_EQ(unitless->minimum, "1 ");
@@ -300,10 +299,10 @@ TEST(ItemViewModelFactoryThreads, EightPoolThreadsBuildAtOnce)
         std::vector<std::shared_ptr<tvn::SensorModel>>{
             sensor(120, "A", std::make_shared<tvn::SensorValueModel>("1", "1 rpm", "0 rpm", "2 rpm", "1 rpm"))});
     using Test = obd::DiagnosticTestDataModel;
-    const auto monitor = std::make_shared<obd::DiagnosticMonitorDataModel>(
-        1, "M",
-        std::vector<std::shared_ptr<Test>>{
-            std::make_shared<Test>(5, "X", "0.45", "", "0.90", UNIT_VOLT, Test::Passed)});
+    const auto monitor =
+        std::make_shared<obd::DiagnosticMonitorDataModel>(1, "M",
+                                                          std::vector<std::shared_ptr<Test>>{std::make_shared<Test>(
+                                                              5, "X", "0.45", "", "0.90", UNIT_VOLT, Test::Passed)});
     const auto routine = std::make_shared<obd::TestRoutineDataModel>(1, 1, "Busy", "R", "D");
 
     std::vector<QFuture<int>> futures;

@@ -28,12 +28,9 @@ TEST(MessagePrompt, TextOnlyShowsOneOkWithoutIconOrParent)
 
 TEST(MessagePrompt, AppliesOnlyTheThreeIcons)
 {
-    const std::pair<int, QMessageBox::Icon> cases[] = {{0, QMessageBox::NoIcon},
-                                                       {1, QMessageBox::Information},
-                                                       {2, QMessageBox::Warning},
-                                                       {3, QMessageBox::Critical},
-                                                       {4, QMessageBox::NoIcon},
-                                                       {-1, QMessageBox::NoIcon}};
+    const std::pair<int, QMessageBox::Icon> cases[] = {{0, QMessageBox::NoIcon},  {1, QMessageBox::Information},
+                                                       {2, QMessageBox::Warning}, {3, QMessageBox::Critical},
+                                                       {4, QMessageBox::NoIcon},  {-1, QMessageBox::NoIcon}};
     for (const auto& [icon, shown] : cases) {
         test::ModalAnswer answer(QMessageBox::Ok);
         MessagePrompt prompt(QStringLiteral("Text"));

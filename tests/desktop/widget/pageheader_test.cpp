@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "fakeecu.h"
 #include "fakeapplicationcontroller.h"
+#include "fakeecu.h"
 #include "fakeecumanager.h"
 #include "textids.h"
 #include "textlookup.h"
@@ -57,7 +57,8 @@ TEST(PageHeaderItemText, JoinsTheShortenedDescriptionAndTheName)
 
 TEST(PageHeaderItemText, EntryCarriesTheEcuIdAndText)
 {
-    const auto item = buildPageHeaderItemViewModel(FakeEcuManager::makeEcu(0x7E9, "TCM", "Transmission Control Module"));
+    const auto item =
+        buildPageHeaderItemViewModel(FakeEcuManager::makeEcu(0x7E9, "TCM", "Transmission Control Module"));
     EXPECT_EQ(item->id, 0x7E9u);
     EXPECT_EQ(item->text, QStringLiteral("Transmission - TCM"));
 }

@@ -21,8 +21,8 @@ std::shared_ptr<tvn::SensorModel> sensor(int uid, const char* description, Measu
 
 TEST(SelectionItems, UnitSuffixOnlyForASingleSensorWithAUnit)
 {
-    const auto speed = std::make_shared<tvn::ParameterModel>(
-        obd::ParameterIdentifier::Id(0x0D), "Vehicle Speed", std::vector{sensor(130, "Vehicle Speed", UNIT_KMH)});
+    const auto speed = std::make_shared<tvn::ParameterModel>(obd::ParameterIdentifier::Id(0x0D), "Vehicle Speed",
+                                                             std::vector{sensor(130, "Vehicle Speed", UNIT_KMH)});
     const auto oxygen = std::make_shared<tvn::ParameterModel>(
         obd::ParameterIdentifier::Id(0x14), "Oxygen Sensor 1",
         std::vector{sensor(200, "Voltage", UNIT_VOLT), sensor(201, "Fuel Trim", UNIT_PERCENT)});

@@ -33,8 +33,14 @@ namespace {
 
 class ConnectedCar {
 public:
-    explicit ConnectedCar(const std::string& scenario) : m_engine(elmsim::Scenario::load(scenario)) {}
-    explicit ConnectedCar(const elmsim::Scenario& scenario) : m_engine(scenario) {}
+    explicit ConnectedCar(const std::string& scenario)
+        : m_engine(elmsim::Scenario::load(scenario))
+    {
+    }
+    explicit ConnectedCar(const elmsim::Scenario& scenario)
+        : m_engine(scenario)
+    {
+    }
     ~ConnectedCar() { m_manager.closeConnection(); }
 
     bool connect()

@@ -50,7 +50,8 @@ private:
 // once in virtual time (see transcriptconnection.h), with a connection manager.
 class TranscriptCar {
 public:
-    explicit TranscriptCar(const std::string& scenario) : m_engine(elmsim::Scenario::load(scenario))
+    explicit TranscriptCar(const std::string& scenario)
+        : m_engine(elmsim::Scenario::load(scenario))
     {
         m_manager.addPhaseListener(&m_journal);
     }
@@ -83,7 +84,8 @@ private:
 // threads as the GUI plays it.
 class PipedCar {
 public:
-    explicit PipedCar(const std::string& scenario) : m_sim(elmsim::Scenario::load(scenario))
+    explicit PipedCar(const std::string& scenario)
+        : m_sim(elmsim::Scenario::load(scenario))
     {
         plugIn();
         m_manager.addPhaseListener(&m_journal);
@@ -120,7 +122,8 @@ private:
 // library's waits cost no real time and are measured on the virtual clock.
 class VirtualPipedCar {
 public:
-    explicit VirtualPipedCar(const std::string& scenario) : m_engine(elmsim::Scenario::load(scenario))
+    explicit VirtualPipedCar(const std::string& scenario)
+        : m_engine(elmsim::Scenario::load(scenario))
     {
         m_manager.addPhaseListener(&m_journal);
     }
@@ -172,25 +175,50 @@ void PrintTo(const Row& row, std::ostream* out)
 }
 
 const Row SCENARIOS[] = {
-    {"petrol_can", TP_CAN_11BIT,
+    {"petrol_can",
+     TP_CAN_11BIT,
      {{0x7E8, "ECM", "Engine Control Module", {0x0C, 0x0D, 0x4D, 0xF0, 0xF4, 0xF7}},
       {0x7E9, "TCM", "Transmission Control Module", {0x0C, 0x0D, 0xF4}}},
-     IGNITION_SPARK, {OSL_B1S1, OSL_B1S2}, false},
-    {"can29", TP_CAN_29BIT,
+     IGNITION_SPARK,
+     {OSL_B1S1, OSL_B1S2},
+     false},
+    {"can29",
+     TP_CAN_29BIT,
      {{0x18DAF110, "ECM", "Engine Control Module", {0x0C, 0x42, 0xF0}},
       {0x18DAF118, "TCM", "Transmission Control Module", {0x0C, 0x11}}},
-     IGNITION_SPARK, {OSL_B1S1, OSL_B1S2, OSL_B2S1, OSL_B2S2}, false},
-    {"diesel_can", TP_CAN_11BIT,
-     {{0x7E8, "ECM", "Engine Control Module", {0x5E, 0x61, 0xF0, 0xF7}}}, IGNITION_COMPRESSION, {}, false},
-    {"four_bank", TP_CAN_11BIT,
-     {{0x7E8, "ECM", "Engine Control Module", {0x1D, 0x55, 0x58}}}, IGNITION_SPARK,
-     {OSL_B1S1, OSL_B1S2, OSL_B2S1, OSL_B2S2, OSL_B3S1, OSL_B3S2, OSL_B4S1, OSL_B4S2}, true},
-    {"iso9141", TP_ISO_9141, {{0x10, "ECU#1", "Control Module 0x10", {0x0C, 0x1C}}}, IGNITION_SPARK,
-     {OSL_B1S1, OSL_B1S2}, false},
-    {"kwp", TP_KWP2000, {{0x11, "ECU#1", "Control Module 0x11", {0x0C, 0x1C}}}, IGNITION_SPARK,
-     {OSL_B1S1, OSL_B1S2}, false},
-    {"j1850", TP_J1850, {{0x10, "ECU#1", "Control Module 0x10", {0x0B, 0x0C}}}, IGNITION_SPARK,
-     {OSL_B1S1, OSL_B1S2, OSL_B2S1, OSL_B2S2}, false},
+     IGNITION_SPARK,
+     {OSL_B1S1, OSL_B1S2, OSL_B2S1, OSL_B2S2},
+     false},
+    {"diesel_can",
+     TP_CAN_11BIT,
+     {{0x7E8, "ECM", "Engine Control Module", {0x5E, 0x61, 0xF0, 0xF7}}},
+     IGNITION_COMPRESSION,
+     {},
+     false},
+    {"four_bank",
+     TP_CAN_11BIT,
+     {{0x7E8, "ECM", "Engine Control Module", {0x1D, 0x55, 0x58}}},
+     IGNITION_SPARK,
+     {OSL_B1S1, OSL_B1S2, OSL_B2S1, OSL_B2S2, OSL_B3S1, OSL_B3S2, OSL_B4S1, OSL_B4S2},
+     true},
+    {"iso9141",
+     TP_ISO_9141,
+     {{0x10, "ECU#1", "Control Module 0x10", {0x0C, 0x1C}}},
+     IGNITION_SPARK,
+     {OSL_B1S1, OSL_B1S2},
+     false},
+    {"kwp",
+     TP_KWP2000,
+     {{0x11, "ECU#1", "Control Module 0x11", {0x0C, 0x1C}}},
+     IGNITION_SPARK,
+     {OSL_B1S1, OSL_B1S2},
+     false},
+    {"j1850",
+     TP_J1850,
+     {{0x10, "ECU#1", "Control Module 0x10", {0x0B, 0x0C}}},
+     IGNITION_SPARK,
+     {OSL_B1S1, OSL_B1S2, OSL_B2S1, OSL_B2S2},
+     false},
 };
 
 class Connection : public ::testing::TestWithParam<Row> {};

@@ -41,7 +41,8 @@ Statuses statusesOf(const std::vector<std::shared_ptr<ReadinessMonitorDataModel>
 // diagnostics service.
 class Car {
 public:
-    explicit Car(const char* scenario) : m_engine(elmsim::Scenario::load(scenario))
+    explicit Car(const char* scenario)
+        : m_engine(elmsim::Scenario::load(scenario))
     {
         m_facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
         m_connection = ConnectionServiceBuilder::create(m_facade);
@@ -142,8 +143,8 @@ TEST(DiagnosticsEndToEnd, PetrolCarOnCan)
             DiagnosticTestDataModel::Passed}}},
          {0x02,
           "Exhaust Gas Sensor Monitor Bank 1 - Sensor 2",
-          {{0x07, "Minimum sensor voltage for test cycle (calculated)", "0.058594", "0.000000", "0.109863",
-            UNIT_VOLT, DiagnosticTestDataModel::Passed}}},
+          {{0x07, "Minimum sensor voltage for test cycle (calculated)", "0.058594", "0.000000", "0.109863", UNIT_VOLT,
+            DiagnosticTestDataModel::Passed}}},
          {0x21,
           "Catalyst Monitor Bank 1",
           {{0x80, "Manufacturer Defined Test", "1043", "0", "2048", UNIT_COUNTS, DiagnosticTestDataModel::Passed}}},
@@ -177,32 +178,31 @@ TEST(DiagnosticsEndToEnd, PetrolCarOnCan)
     auto runIdle = service.fetchVodEngineRunIdleTime();
     ASSERT_TRUE(runIdle);
     EXPECT_EQ(runIdle->title, "Engine Run/Idle Time");
-    EXPECT_EQ(membersOf(runIdle),
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"Ignition Counter (Recent)", "5 counts"},
-                  {"Ignition Counter (Lifetime)", "1210 counts"},
-                  {"Fueled Engine Operation Ignition Cycle Counter (Recent)", "4 counts"},
-                  {"Fueled Engine Operation Ignition Cycle Counter (Lifetime)", "1180 counts"},
-                  {"Total Engine Run Time (Recent)", "3600 sec"},
-                  {"Total Engine Run Time (Lifetime)", "1234567 sec"},
-                  {"Total Idle Engine Run Time (Recent)", "600 sec"},
-                  {"Total Idle Engine Run Time (Lifetime)", "250000 sec"}}));
+    EXPECT_EQ(membersOf(runIdle), (std::vector<std::pair<std::string, std::string>>{
+                                      {"Ignition Counter (Recent)", "5 counts"},
+                                      {"Ignition Counter (Lifetime)", "1210 counts"},
+                                      {"Fueled Engine Operation Ignition Cycle Counter (Recent)", "4 counts"},
+                                      {"Fueled Engine Operation Ignition Cycle Counter (Lifetime)", "1180 counts"},
+                                      {"Total Engine Run Time (Recent)", "3600 sec"},
+                                      {"Total Engine Run Time (Lifetime)", "1234567 sec"},
+                                      {"Total Idle Engine Run Time (Recent)", "600 sec"},
+                                      {"Total Idle Engine Run Time (Lifetime)", "250000 sec"}}));
     auto distance = service.fetchVodDistanceFuelUsed();
     ASSERT_TRUE(distance);
     EXPECT_EQ(distance->title, "Distance/Fuel Used");
-    EXPECT_EQ(membersOf(distance), (std::vector<std::pair<std::string, std::string>>{
-                                       {"Total Distance Traveled (Recent)", "1234.5 km"},
-                                       {"Total Distance Traveled (Lifetime)", "9876543.2 km"},
-                                       {"Total Fuel Consumed (Recent)", "123.45 l"},
-                                       {"Total Fuel Consumed (Lifetime)", "10000.00 l"}}));
+    EXPECT_EQ(membersOf(distance),
+              (std::vector<std::pair<std::string, std::string>>{{"Total Distance Traveled (Recent)", "1234.5 km"},
+                                                                {"Total Distance Traveled (Lifetime)", "9876543.2 km"},
+                                                                {"Total Fuel Consumed (Recent)", "123.45 l"},
+                                                                {"Total Fuel Consumed (Lifetime)", "10000.00 l"}}));
     auto energy = service.fetchVodPkeEoe();
     ASSERT_TRUE(energy);
     EXPECT_EQ(energy->title, "PKE/EOE");
-    EXPECT_EQ(membersOf(energy), (std::vector<std::pair<std::string, std::string>>{
-                                     {"Positive Kinetic Energy (Recent)", "256 km/hr2"},
-                                     {"Positive Kinetic Energy (Lifetime)", "65536 km/hr2"},
-                                     {"Engine Output Energy (Recent)", "0.7 kWh"},
-                                     {"Engine Output Energy (Lifetime)", "1234.5 kWh"}}));
+    EXPECT_EQ(membersOf(energy),
+              (std::vector<std::pair<std::string, std::string>>{{"Positive Kinetic Energy (Recent)", "256 km/hr2"},
+                                                                {"Positive Kinetic Energy (Lifetime)", "65536 km/hr2"},
+                                                                {"Engine Output Energy (Recent)", "0.7 kWh"},
+                                                                {"Engine Output Energy (Lifetime)", "1234.5 kWh"}}));
     auto psa = service.fetchVodPsa();
     ASSERT_TRUE(psa);
     EXPECT_EQ(psa->title, "PSA");

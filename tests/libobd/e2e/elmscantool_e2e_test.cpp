@@ -41,9 +41,9 @@ std::string carJson(const std::string& adapter, int protocol, const std::string&
 // The driver with a simulated adapter behind it, in virtual time.
 struct Bench {
     explicit Bench(const std::string& json)
-        : engine(elmsim::Scenario::fromJson(json)),
-          pipe(std::make_shared<TranscriptConnection>(engine, time.clock())),
-          driver(pipe)
+        : engine(elmsim::Scenario::fromJson(json))
+        , pipe(std::make_shared<TranscriptConnection>(engine, time.clock()))
+        , driver(pipe)
     {
     }
 
@@ -55,7 +55,10 @@ struct Bench {
                 return true;
         return false;
     }
-    Commands sentSince(size_t from) const { return Commands(pipe->sent.begin() + static_cast<long>(from), pipe->sent.end()); }
+    Commands sentSince(size_t from) const
+    {
+        return Commands(pipe->sent.begin() + static_cast<long>(from), pipe->sent.end());
+    }
     TransactionResult request(const ByteVector& bytes, Responses& responses, unsigned timeout = 1000)
     {
         responses.clear();
@@ -121,8 +124,12 @@ TEST(ElmScantoolSimulated, EveryFamilyIsIdentifiedSetUpAndReachesTheCar)
         {R"({"family": "elm327", "version": "v1.2"})", "ELM327 v1.2", "OBDII to RS232 Interpreter", "", elmNoSpaces,
          "ATTP0"},
         {R"({"family": "obdkey"})", "OBDKey v1.40", "OBDKey Bluetooth", "", elm, "ATSP0"},
-        {R"({"family": "diamex"})", "DIAMEX DX35 v2.0", "DIAMEX Handheld OBD", "",
-         {"ATI", "AT!01", "AT!00", "ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64"}, "ATP0"},
+        {R"({"family": "diamex"})",
+         "DIAMEX DX35 v2.0",
+         "DIAMEX Handheld OBD",
+         "",
+         {"ATI", "AT!01", "AT!00", "ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64"},
+         "ATP0"},
         {R"({"family": "obdpro"})", "ELM327 v1.3a", "OBDPros OBD-II Interpreter", "", elm, "ATTP0"},
         {R"({"family": "plxkiwi"})", "PLXKiwi v3.2", "PLX Kiwi WiFi", "", elm, "ATSP0"},
         {R"({"family": "clone"})", "ELM327 v1.5", "OBDII to RS232 Interpreter", "", elm, "ATTP0"},
@@ -237,8 +244,7 @@ TEST(ElmScantoolSimulated, AutomaticSearchThatSettlesOnNoNumberGoesOnProtocolByP
     for (const char* number : {"A0", "0"}) {
         for (int protocol : {3, 5, 6}) {
             SCOPED_TRACE(std::string(number) + " on protocol " + std::to_string(protocol));
-            Bench bench(carJson(std::string(R"({"family": "elm327", "dpnAfterSearch": ")") + number + "\"}",
-                                protocol));
+            Bench bench(carJson(std::string(R"({"family": "elm327", "dpnAfterSearch": ")") + number + "\"}", protocol));
             ASSERT_TRUE(bench.driver.initialize());
             const size_t mark = bench.pipe->sent.size();
             ASSERT_TRUE(bench.driver.detectVehicle(DLP_AUTOMATIC));
@@ -392,7 +398,8 @@ TEST(ElmScantoolSimulated, GarbageAndTextCommands)
     // Line noise between the echoed reset and the banner stays in the
     // identity, but the family and version are still read from it.
     EXPECT_TRUE(bench.driver.resetInterface());
-    EXPECT_EQ(bench.driver.device(), "\xFF\xFF" "ELM327 v1.5");
+    EXPECT_EQ(bench.driver.device(), "\xFF\xFF"
+                                     "ELM327 v1.5");
     ASSERT_TRUE(bench.driver.initialize());
     ASSERT_TRUE(bench.driver.detectVehicle(DLP_AUTOMATIC));
 

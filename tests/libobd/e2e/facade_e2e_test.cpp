@@ -106,8 +106,9 @@ TEST(FacadeEndToEnd, LiveDataOfThePetrolCarInBothUnitSystems)
         auto values = sensors->fetchValues(pid);
         // Power and torque are estimated from the change of the vehicle
         // speed: the first fetch has none yet.
-        for (int again = 0; values.empty() && again < 3 &&
-                            (pid == ParameterIdentifier::PID_ENGINE_POWER || pid == ParameterIdentifier::PID_ENGINE_TORQUE);
+        for (int again = 0;
+             values.empty() && again < 3 &&
+             (pid == ParameterIdentifier::PID_ENGINE_POWER || pid == ParameterIdentifier::PID_ENGINE_TORQUE);
              ++again) {
             values = sensors->fetchValues(pid);
         }

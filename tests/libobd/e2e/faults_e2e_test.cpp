@@ -70,10 +70,10 @@ struct Row {
     Fault fault;
     // The live-data read that meets the fault (on its 010D request).
     bool readWorks;
-    uint32_t readWaitMs;   // virtual time the read waits for the adapter
-    const char* readLog;   // a line the read logs, or nullptr
+    uint32_t readWaitMs; // virtual time the read waits for the adapter
+    const char* readLog; // a line the read logs, or nullptr
     After after;
-    int goodAnswer;        // which of the car's speed answers the next good read shows (0: the first read's)
+    int goodAnswer; // which of the car's speed answers the next good read shows (0: the first read's)
     // A connection attempt during which the fault strikes every 0100 (or all traffic).
     bool connects;
     const char* connectLog; // why it failed
@@ -101,8 +101,8 @@ const Row ROWS[] = {
     {"SplitChunks", Fault::SplitChunks, true, 0, nullptr, After::Next, 2, true, nullptr, false},
     // The driver halts when the pipe turns invalid; the GUI's next attempt
     // comes with a new pipe.
-    {"DisconnectMidAnswer", Fault::DisconnectMidAnswer, false, 0, "Invalid connection -> skip", After::Reopen, 2,
-     false, "Failed to detect vehicle/working protocol", false},
+    {"DisconnectMidAnswer", Fault::DisconnectMidAnswer, false, 0, "Invalid connection -> skip", After::Reopen, 2, false,
+     "Failed to detect vehicle/working protocol", false},
     {"CanError", Fault::CanError, false, 0, "Got error from adapter: 5", After::Next, 2, false,
      "Failed to detect vehicle/working protocol", false},
     {"BufferFull", Fault::BufferFull, false, 0, "Got error from adapter: 2", After::Next, 2, false,
@@ -140,8 +140,8 @@ struct Read {
 class Car {
 public:
     Car()
-        : m_engine(elmsim::Scenario::load("petrol_can")),
-          m_speed(elmsim::Scenario::load("petrol_can").ecus.at(0).pids.at(0x0D))
+        : m_engine(elmsim::Scenario::load("petrol_can"))
+        , m_speed(elmsim::Scenario::load("petrol_can").ecus.at(0).pids.at(0x0D))
     {
         m_facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
         m_connection = ConnectionServiceBuilder::create(m_facade);
@@ -211,17 +211,28 @@ private:
     static elmsim::FaultKind kindOf(Fault fault)
     {
         switch (fault) {
-        case Fault::Silence: return elmsim::FaultKind::Silence;
-        case Fault::MissingPrompt: return elmsim::FaultKind::NoPrompt;
-        case Fault::LateAnswer: return elmsim::FaultKind::LateAnswer;
-        case Fault::DisconnectMidAnswer: return elmsim::FaultKind::Disconnect;
-        case Fault::CanError: return elmsim::FaultKind::CanError;
-        case Fault::BufferFull: return elmsim::FaultKind::BufferFull;
-        case Fault::Err94: return elmsim::FaultKind::Err94;
-        case Fault::LvReset: return elmsim::FaultKind::LvReset;
-        case Fault::RestartBetweenRequests: return elmsim::FaultKind::Restart;
-        case Fault::BannerOnlyRestart: return elmsim::FaultKind::BannerRestart;
-        default: return elmsim::FaultKind::NoData;
+        case Fault::Silence:
+            return elmsim::FaultKind::Silence;
+        case Fault::MissingPrompt:
+            return elmsim::FaultKind::NoPrompt;
+        case Fault::LateAnswer:
+            return elmsim::FaultKind::LateAnswer;
+        case Fault::DisconnectMidAnswer:
+            return elmsim::FaultKind::Disconnect;
+        case Fault::CanError:
+            return elmsim::FaultKind::CanError;
+        case Fault::BufferFull:
+            return elmsim::FaultKind::BufferFull;
+        case Fault::Err94:
+            return elmsim::FaultKind::Err94;
+        case Fault::LvReset:
+            return elmsim::FaultKind::LvReset;
+        case Fault::RestartBetweenRequests:
+            return elmsim::FaultKind::Restart;
+        case Fault::BannerOnlyRestart:
+            return elmsim::FaultKind::BannerRestart;
+        default:
+            return elmsim::FaultKind::NoData;
         }
     }
 

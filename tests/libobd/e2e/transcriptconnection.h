@@ -20,7 +20,8 @@ namespace elmtest {
 class TranscriptConnection : public obd::IDataConnection {
 public:
     TranscriptConnection(elmsim::Engine& engine, obd::test::VirtualClock& clock)
-        : m_engine(engine), m_clock(clock)
+        : m_engine(engine)
+        , m_clock(clock)
     {
     }
 

@@ -54,12 +54,13 @@ private:
 // One connected facade with its services over a simulated car.
 struct Car {
     explicit Car(elmsim::Scenario scenario)
-        : time(), facade(ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>())),
-          connection(ConnectionServiceBuilder::create(facade)),
-          console(TroubleshootingServiceBuilder::create(facade, connection)),
-          routines(RoutineServiceBuilder::create(facade, connection)),
-          engine(std::move(scenario)),
-          bridge(std::make_shared<elmtest::VirtualPipe>(engine, time.clock()))
+        : time()
+        , facade(ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>()))
+        , connection(ConnectionServiceBuilder::create(facade))
+        , console(TroubleshootingServiceBuilder::create(facade, connection))
+        , routines(RoutineServiceBuilder::create(facade, connection))
+        , engine(std::move(scenario))
+        , bridge(std::make_shared<elmtest::VirtualPipe>(engine, time.clock()))
     {
         facade->connectionManager()->attachLoggers(bridge);
     }

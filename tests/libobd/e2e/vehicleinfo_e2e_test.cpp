@@ -129,10 +129,8 @@ TEST(VehicleInfoEndToEnd, CarOnCan29)
 
 TEST(VehicleInfoEndToEnd, DieselCarWithTwoCalibrations)
 {
-    ReadEverything({"diesel_can",
-                    "WDD2040021A543210",
-                    {"A6519003801 0042", "A6519010400 0007"},
-                    {"5E2B91C4", "0003A1F2"}});
+    ReadEverything(
+        {"diesel_can", "WDD2040021A543210", {"A6519003801 0042", "A6519010400 0007"}, {"5E2B91C4", "0003A1F2"}});
 }
 
 TEST(VehicleInfoEndToEnd, CarOnKwp)

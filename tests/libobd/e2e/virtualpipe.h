@@ -31,7 +31,11 @@ namespace elmtest {
 
 class VirtualPipe : public obd::IDataConnection, public obd::IDataBridge {
 public:
-    VirtualPipe(elmsim::Engine& engine, obd::test::VirtualClock& clock) : m_engine(engine), m_clock(clock) {}
+    VirtualPipe(elmsim::Engine& engine, obd::test::VirtualClock& clock)
+        : m_engine(engine)
+        , m_clock(clock)
+    {
+    }
 
     // The library's side.
     void setDelimiter(char delimiter) override { m_bridge.setDelimiter(delimiter); }
@@ -83,7 +87,10 @@ private:
     // The adapter's end of the wire.
     class AdapterSide : public elmsim::Link {
     public:
-        explicit AdapterSide(VirtualPipe& pipe) : m_pipe(pipe) {}
+        explicit AdapterSide(VirtualPipe& pipe)
+            : m_pipe(pipe)
+        {
+        }
         // Only the engine's own waits read (none without a latency).
         bool read(std::string&, int timeoutMs) override
         {

@@ -70,7 +70,8 @@ TEST(DtcParameter, RequestsSignaturesAndTimeouts)
     EXPECT_EQ(pending.getRequestData(), Bytes{0x07});
     EXPECT_EQ(permanent.getRequestData(), Bytes{0x0A});
     EXPECT_EQ(clear.getRequestData(), Bytes{0x04});
-    for (const ObdParameter* query : std::initializer_list<const ObdParameter*>{&confirmed, &pending, &permanent, &clear}) {
+    for (const ObdParameter* query :
+         std::initializer_list<const ObdParameter*>{&confirmed, &pending, &permanent, &clear}) {
         EXPECT_EQ(query->timeout(), 1500u);
     }
     // Each list accepts only its own answer.
@@ -98,31 +99,59 @@ TEST(DtcParameter, DecodesCanAndLegacyAnswers)
     const Case cases[] = {
         {"CAN, no codes", TP_CAN_11BIT, {0x43, 0x00}, true, {}, nullptr},
         {"CAN, filler pair within the count", TP_CAN_11BIT, {0x43, 0x02, 0x01, 0x33, 0x00, 0x00}, true, P0133, nullptr},
-        {"CAN, count beyond the bytes", TP_CAN_11BIT, {0x43, 0x03, 0x01, 0x33, 0x02, 0x20}, false, {},
+        {"CAN, count beyond the bytes",
+         TP_CAN_11BIT,
+         {0x43, 0x03, 0x01, 0x33, 0x02, 0x20},
+         false,
+         {},
          "Invalid length: 6"},
-        {"CAN, bytes after the counted pairs", TP_CAN_11BIT, {0x43, 0x01, 0x01, 0x33, 0x04, 0x20}, true, P0133,
+        {"CAN, bytes after the counted pairs",
+         TP_CAN_11BIT,
+         {0x43, 0x01, 0x01, 0x33, 0x04, 0x20},
+         true,
+         P0133,
          nullptr},
         {"CAN, only the response byte", TP_CAN_11BIT, {0x43}, false, {}, nullptr},
-        {"CAN 29-bit, one code with three records", TP_CAN_29BIT, {0x43, 0x02, 0x01, 0x71, 0x01, 0x33}, true,
-         Concat({P0171, P0133}), nullptr},
+        {"CAN 29-bit, one code with three records",
+         TP_CAN_29BIT,
+         {0x43, 0x02, 0x01, 0x71, 0x01, 0x33},
+         true,
+         Concat({P0171, P0133}),
+         nullptr},
         {"CAN, a code the database lacks", TP_CAN_11BIT, {0x43, 0x01, 0xC3, 0xFF}, true, {"U03FF/Generic"}, nullptr},
-        {"ISO 9141, one frame", TP_ISO_9141, {0x43, 0x01, 0x33, 0x02, 0x20, 0x00, 0x00}, true,
-         {"P0133/Generic", "P0220/Generic"}, nullptr},
+        {"ISO 9141, one frame",
+         TP_ISO_9141,
+         {0x43, 0x01, 0x33, 0x02, 0x20, 0x00, 0x00},
+         true,
+         {"P0133/Generic", "P0220/Generic"},
+         nullptr},
         {"KWP, one frame with checksum", TP_KWP2000, LegacyFrames({0x01, 0x33}, true), true, P0133, nullptr},
         {"J1850, two frames", TP_J1850, LegacyFrames({0x01, 0x33, 0x00, 0x00, 0x01, 0x71, 0x07, 0x15}, false), true,
          Concat({P0133, P0171, {"P0715/Generic"}}), nullptr},
-        {"KWP, two frames with checksums", TP_KWP2000, LegacyFrames({0x01, 0x71, 0x01, 0x33, 0x00, 0x00, 0x07, 0x15}, true),
-         true, Concat({P0171, P0133, {"P0715/Generic"}}), nullptr},
+        {"KWP, two frames with checksums", TP_KWP2000,
+         LegacyFrames({0x01, 0x71, 0x01, 0x33, 0x00, 0x00, 0x07, 0x15}, true), true,
+         Concat({P0171, P0133, {"P0715/Generic"}}), nullptr},
         {"legacy, no codes", TP_ISO_9141, LegacyFrames({}, false), true, {}, nullptr},
         {"legacy, six bytes", TP_ISO_9141, {0x43, 0x01, 0x33, 0x00, 0x00, 0x00}, false, {}, "Invalid length: 6"},
-        {"legacy, nine bytes", TP_KWP2000, {0x43, 0x01, 0x33, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, false, {},
+        {"legacy, nine bytes",
+         TP_KWP2000,
+         {0x43, 0x01, 0x33, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+         false,
+         {},
          "Invalid data received"},
-        {"legacy, second frame without the signature", TP_ISO_9141,
-         {0x43, 0x01, 0x33, 0x00, 0x00, 0x00, 0x00, 0x44, 0x01, 0x71, 0x00, 0x00, 0x00, 0x00}, false, {},
+        {"legacy, second frame without the signature",
+         TP_ISO_9141,
+         {0x43, 0x01, 0x33, 0x00, 0x00, 0x00, 0x00, 0x44, 0x01, 0x71, 0x00, 0x00, 0x00, 0x00},
+         false,
+         {},
          "Invalid data received"},
         // Read as a CAN count, 07 would drop the first code.
-        {"legacy frames carry no count byte", TP_ISO_9141, {0x43, 0x07, 0x15, 0x01, 0x33, 0x00, 0x00}, true,
-         {"P0715/Generic", "P0133/Generic"}, nullptr},
+        {"legacy frames carry no count byte",
+         TP_ISO_9141,
+         {0x43, 0x07, 0x15, 0x01, 0x33, 0x00, 0x00},
+         true,
+         {"P0715/Generic", "P0133/Generic"},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

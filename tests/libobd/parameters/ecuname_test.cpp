@@ -28,9 +28,11 @@ Bytes text(const std::string& s, std::size_t length)
 Bytes CanAnswer(const std::string& acronym, const std::string& name, uint8_t separator = '-')
 {
     Bytes answer{0x49, 0x0A, 0x01};
-    for (uint8_t b : text(acronym, 4)) answer.push_back(b);
+    for (uint8_t b : text(acronym, 4))
+        answer.push_back(b);
     answer.push_back(separator);
-    for (uint8_t b : text(name, 15)) answer.push_back(b);
+    for (uint8_t b : text(name, 15))
+        answer.push_back(b);
     return answer;
 }
 
@@ -90,7 +92,11 @@ TEST(EcuName, CanAnswerGivesAcronymNameAndFullName)
 TEST(EcuName, CanAnswerDropsUnprintableBytesIgnoresExtraBytesAndTheSeparator)
 {
     LogCapture log;
-    Bytes answer = CanAnswer("T\x01" "CM", "Gear\x7F" "box", 'x');
+    Bytes answer = CanAnswer("T\x01"
+                             "CM",
+                             "Gear\x7F"
+                             "box",
+                             'x');
     answer.push_back('Z');
     const Decoded d = Decode(TP_CAN_29BIT, answer);
     EXPECT_TRUE(d.accepted);
@@ -185,8 +191,7 @@ TEST(EcuName, LegacyMalformedAnswersAreRejected)
         {"signature", badSignature, "Invalid data received; signature mismatch"},
         {"sequence number 0", LegacyAnswer("ECM-Engine", false, {1, 2, 0, 4, 5}), "Invalid sequence number: 0"},
         {"sequence number 6", LegacyAnswer("ECM-Engine", true, {1, 2, 3, 4, 6}), "Invalid sequence number: 6"},
-        {"sequence number 255", LegacyAnswer("ECM-Engine", false, {255, 2, 3, 4, 5}),
-         "Invalid sequence number: 255"},
+        {"sequence number 255", LegacyAnswer("ECM-Engine", false, {255, 2, 3, 4, 5}), "Invalid sequence number: 255"},
     };
     for (const Row& row : rows) {
         LogCapture log;

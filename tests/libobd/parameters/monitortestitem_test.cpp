@@ -49,8 +49,8 @@ TEST(MonitorTestItem, CanRecords)
         {"misfire counts within limits",
          {0x0B, 0x24, 0x00, 0x05, 0x00, 0x00, 0x00, 0x0A},
          UNIT_SYSTEM_METRIC,
-         {0x0B, "Exponential Weighted Moving Average misfire counts for previous driving cycles (calculated)", "5",
-          "0", "10", 0, UNIT_COUNTS}},
+         {0x0B, "Exponential Weighted Moving Average misfire counts for previous driving cycles (calculated)", "5", "0",
+          "10", 0, UNIT_COUNTS}},
         {"all words zero: no result",
          {0x01, 0x0B, 0, 0, 0, 0, 0, 0},
          UNIT_SYSTEM_METRIC,
@@ -79,11 +79,17 @@ TEST(MonitorTestItem, CanRecords)
          {0xFF, 0x81, 0xFF, 0xF6, 0xFF, 0xFB, 0x00, 0x05},
          UNIT_SYSTEM_METRIC,
          {0xFF, "ISO/SAE reserved", "-10", "-5", "5", 1, UNIT_NONE}},
-        {"reserved TID 0x0D", {0x0D, 0x01, 0, 1, 0, 0, 0, 2}, UNIT_SYSTEM_METRIC,
+        {"reserved TID 0x0D",
+         {0x0D, 0x01, 0, 1, 0, 0, 0, 2},
+         UNIT_SYSTEM_METRIC,
          {0x0D, "NA", "1", "0", "2", 0, UNIT_NONE}},
-        {"reserved TID 0x7F", {0x7F, 0x01, 0, 1, 0, 0, 0, 2}, UNIT_SYSTEM_METRIC,
+        {"reserved TID 0x7F",
+         {0x7F, 0x01, 0, 1, 0, 0, 0, 2},
+         UNIT_SYSTEM_METRIC,
          {0x7F, "NA", "1", "0", "2", 0, UNIT_NONE}},
-        {"TID 0x00", {0x00, 0x01, 0, 1, 0, 0, 0, 2}, UNIT_SYSTEM_METRIC,
+        {"TID 0x00",
+         {0x00, 0x01, 0, 1, 0, 0, 0, 2},
+         UNIT_SYSTEM_METRIC,
          {0x00, "ISO/SAE reserved", "1", "0", "2", 0, UNIT_NONE}},
     };
     for (const Case& c : cases) {
@@ -206,9 +212,15 @@ TEST(MonitorTestItem, NackTexts)
         const char* text;
     };
     const Case cases[] = {
-        {0x00, "Acknowledged"},          {0x10, "General reject"}, {0x11, "Service not supported"},
-        {0x12, "Subfunction not supported"}, {0x21, "Busy"},       {0x22, "Conditions not correct"},
-        {0x78, "Response pending"},      {0x79, "Unknown"},        {0x13, "Unknown"},
+        {0x00, "Acknowledged"},
+        {0x10, "General reject"},
+        {0x11, "Service not supported"},
+        {0x12, "Subfunction not supported"},
+        {0x21, "Busy"},
+        {0x22, "Conditions not correct"},
+        {0x78, "Response pending"},
+        {0x79, "Unknown"},
+        {0x13, "Unknown"},
         {-1, "Unknown"},
     };
     for (const Case& c : cases) {

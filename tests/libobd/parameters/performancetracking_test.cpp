@@ -84,10 +84,12 @@ TEST(PerformanceTracking, CanAnswers)
         {"16 counters", canAnswer(0x08, 0x10, 16), true, first16, {}},
         {"a zero counter is not held", canAnswer(0x08, 0x10, 16, {3}), true, without3, {}},
         {"20 counters", canAnswer(0x08, 0x14, 20), true, all20, {}},
-        {"count beyond the answer keeps what was read", canAnswer(0x08, 0x14, 16), true, first16,
+        {"count beyond the answer keeps what was read",
+         canAnswer(0x08, 0x14, 16),
+         true,
+         first16,
          {"Invalid number of data bytes: 35"}},
-        {"34 bytes", short34, false, {},
-         {"Invalid number of data bytes: 34", "invalid ECU id 2024"}},
+        {"34 bytes", short34, false, {}, {"Invalid number of data bytes: 34", "invalid ECU id 2024"}},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -125,16 +127,25 @@ TEST(PerformanceTracking, LegacyAnswers)
         std::vector<std::string> errors;
     };
     const Case cases[] = {
-        {"two 7-byte frames", TP_ISO_9141,
-         {0x49, 0x0B, 0x01, 0x00, 0x05, 0x00, 0x0A, 0x49, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x03}, true,
-         {{0, 5}, {1, 10}, {3, 3}}, {}},
-        {"two 8-byte frames", TP_J1850,
-         {0x49, 0x0B, 0x01, 0x01, 0x00, 0x00, 0x02, 0xEE, 0x49, 0x0B, 0x02, 0x00, 0x03, 0x00, 0x04, 0xEE}, true,
-         {{0, 256}, {1, 2}, {2, 3}, {3, 4}}, {}},
-        {"six bytes", TP_KWP2000, {0x49, 0x0B, 0x01, 0x00, 0x05, 0x00}, false, {},
-         {"Invalid number of data bytes: 6"}},
-        {"frames that fit neither size", TP_ISO_9141, {0x49, 0x0B, 0x01, 0x00, 0x05, 0x00, 0x0A, 0x00, 0x00}, false,
-         {}, {"Invalid data received"}},
+        {"two 7-byte frames",
+         TP_ISO_9141,
+         {0x49, 0x0B, 0x01, 0x00, 0x05, 0x00, 0x0A, 0x49, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x03},
+         true,
+         {{0, 5}, {1, 10}, {3, 3}},
+         {}},
+        {"two 8-byte frames",
+         TP_J1850,
+         {0x49, 0x0B, 0x01, 0x01, 0x00, 0x00, 0x02, 0xEE, 0x49, 0x0B, 0x02, 0x00, 0x03, 0x00, 0x04, 0xEE},
+         true,
+         {{0, 256}, {1, 2}, {2, 3}, {3, 4}},
+         {}},
+        {"six bytes", TP_KWP2000, {0x49, 0x0B, 0x01, 0x00, 0x05, 0x00}, false, {}, {"Invalid number of data bytes: 6"}},
+        {"frames that fit neither size",
+         TP_ISO_9141,
+         {0x49, 0x0B, 0x01, 0x00, 0x05, 0x00, 0x0A, 0x00, 0x00},
+         false,
+         {},
+         {"Invalid data received"}},
     };
     for (const Case& c : cases) {
         LogCapture log;

@@ -36,37 +36,64 @@ TEST(SupportedOids, RequestSignatureHeaderAndTimeoutPerService)
         unsigned timeout;
     };
     auto signatureOf = [](const std::shared_ptr<SupportedOids>& q) -> Bytes {
-        if (auto o = std::dynamic_pointer_cast<Open<Service01Oids>>(q)) return o->getSignature();
-        if (auto o = std::dynamic_pointer_cast<Open<Service02Oids>>(q)) return o->getSignature();
-        if (auto o = std::dynamic_pointer_cast<Open<Service05Oids>>(q)) return o->getSignature();
-        if (auto o = std::dynamic_pointer_cast<Open<Service06Oids>>(q)) return o->getSignature();
-        if (auto o = std::dynamic_pointer_cast<Open<Service08Oids>>(q)) return o->getSignature();
-        if (auto o = std::dynamic_pointer_cast<Open<Service09Oids>>(q)) return o->getSignature();
+        if (auto o = std::dynamic_pointer_cast<Open<Service01Oids>>(q))
+            return o->getSignature();
+        if (auto o = std::dynamic_pointer_cast<Open<Service02Oids>>(q))
+            return o->getSignature();
+        if (auto o = std::dynamic_pointer_cast<Open<Service05Oids>>(q))
+            return o->getSignature();
+        if (auto o = std::dynamic_pointer_cast<Open<Service06Oids>>(q))
+            return o->getSignature();
+        if (auto o = std::dynamic_pointer_cast<Open<Service08Oids>>(q))
+            return o->getSignature();
+        if (auto o = std::dynamic_pointer_cast<Open<Service09Oids>>(q))
+            return o->getSignature();
         return {};
     };
     auto headerOf = [](const std::shared_ptr<SupportedOids>& q) -> std::size_t {
-        if (auto o = std::dynamic_pointer_cast<Open<Service01Oids>>(q)) return o->headerLength();
-        if (auto o = std::dynamic_pointer_cast<Open<Service02Oids>>(q)) return o->headerLength();
-        if (auto o = std::dynamic_pointer_cast<Open<Service05Oids>>(q)) return o->headerLength();
-        if (auto o = std::dynamic_pointer_cast<Open<Service06Oids>>(q)) return o->headerLength();
-        if (auto o = std::dynamic_pointer_cast<Open<Service08Oids>>(q)) return o->headerLength();
-        if (auto o = std::dynamic_pointer_cast<Open<Service09Oids>>(q)) return o->headerLength();
+        if (auto o = std::dynamic_pointer_cast<Open<Service01Oids>>(q))
+            return o->headerLength();
+        if (auto o = std::dynamic_pointer_cast<Open<Service02Oids>>(q))
+            return o->headerLength();
+        if (auto o = std::dynamic_pointer_cast<Open<Service05Oids>>(q))
+            return o->headerLength();
+        if (auto o = std::dynamic_pointer_cast<Open<Service06Oids>>(q))
+            return o->headerLength();
+        if (auto o = std::dynamic_pointer_cast<Open<Service08Oids>>(q))
+            return o->headerLength();
+        if (auto o = std::dynamic_pointer_cast<Open<Service09Oids>>(q))
+            return o->headerLength();
         return 99;
     };
     const Case cases[] = {
         {"01 first block", std::make_shared<Open<Service01Oids>>(DP_OBD, 0x00), {0x01, 0x00}, {0x41, 0x00}, 2, 11000},
         {"01 second block", std::make_shared<Open<Service01Oids>>(DP_OBD, 0x20), {0x01, 0x20}, {0x41, 0x20}, 2, 3500},
-        {"01 UDS", std::make_shared<Open<Service01Oids>>(DP_UDS, 0x20), {0x22, 0xF4, 0x20}, {0x62, 0xF4, 0x20}, 3,
+        {"01 UDS",
+         std::make_shared<Open<Service01Oids>>(DP_UDS, 0x20),
+         {0x22, 0xF4, 0x20},
+         {0x62, 0xF4, 0x20},
+         3,
          3500},
-        {"02 frame 1", std::make_shared<Open<Service02Oids>>(0x00, 1), {0x02, 0x00, 0x01}, {0x42, 0x00, 0x01}, 3,
+        {"02 frame 1", std::make_shared<Open<Service02Oids>>(0x00, 1), {0x02, 0x00, 0x01}, {0x42, 0x00, 0x01}, 3, 3500},
+        {"05 sensor",
+         std::make_shared<Open<Service05Oids>>(0x00, 0x10),
+         {0x05, 0x00, 0x10},
+         {0x45, 0x00, 0x10},
+         3,
          3500},
-        {"05 sensor", std::make_shared<Open<Service05Oids>>(0x00, 0x10), {0x05, 0x00, 0x10}, {0x45, 0x00, 0x10}, 3,
-         3500},
-        {"06 ISO 9141", std::make_shared<Open<Service06Oids>>(TP_ISO_9141, 0x20), {0x06, 0x20}, {0x46, 0x20, 0xFF}, 3,
+        {"06 ISO 9141",
+         std::make_shared<Open<Service06Oids>>(TP_ISO_9141, 0x20),
+         {0x06, 0x20},
+         {0x46, 0x20, 0xFF},
+         3,
          3500},
         {"06 CAN", std::make_shared<Open<Service06Oids>>(TP_CAN_29BIT, 0x20), {0x06, 0x20}, {0x46, 0x20}, 2, 3500},
-        {"08 J1850", std::make_shared<Open<Service08Oids>>(TP_J1850, 0x00), {0x08, 0x00, 0, 0, 0, 0, 0},
-         {0x48, 0x00, 0x00}, 3, 3500},
+        {"08 J1850",
+         std::make_shared<Open<Service08Oids>>(TP_J1850, 0x00),
+         {0x08, 0x00, 0, 0, 0, 0, 0},
+         {0x48, 0x00, 0x00},
+         3,
+         3500},
         {"08 CAN", std::make_shared<Open<Service08Oids>>(TP_CAN_11BIT, 0x00), {0x08, 0x00}, {0x48, 0x00}, 2, 3500},
         {"09 KWP2000", std::make_shared<Open<Service09Oids>>(TP_KWP2000, 0x00), {0x09, 0x00}, {0x49, 0x00}, 3, 3500},
         {"09 CAN", std::make_shared<Open<Service09Oids>>(TP_CAN_11BIT, 0x00), {0x09, 0x00}, {0x49, 0x00}, 2, 3500},
@@ -89,8 +116,8 @@ TEST(SupportedOids, BitmapWalkThroughTheProxy)
     proxy->addEcu(ecm);
     proxy->addEcu(tcm);
     proxy->addEcu(silent);
-    proxy->script({0x01, 0x00}, {{0x7E8, {0x41, 0x00, 0xBE, 0x1F, 0xA8, 0x13}},
-                                 {0x7E9, {0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF}}});
+    proxy->script({0x01, 0x00},
+                  {{0x7E8, {0x41, 0x00, 0xBE, 0x1F, 0xA8, 0x13}}, {0x7E9, {0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF}}});
 
     Service01Oids query(DP_OBD, 0x00);
     EXPECT_EQ(query.update(proxy), TR_SUCCESS);

@@ -103,7 +103,12 @@ TEST(VehicleIdentification, CanVinTakesSeventeenCharactersTrimmedAtBothEnds)
         {"17 characters", CanAnswer(0x02, 1, text(VIN, 17)), VIN},
         {"bytes after the 20th ignored", longer, VIN},
         {"NUL fill at both ends", CanAnswer(0x02, 1, text("\0\0ABC\0DEF"s, 17)), "ABC?DEF"},
-        {"unprintable byte", CanAnswer(0x02, 1, text("AB\x01" "C", 17)), "AB?C"},
+        {"unprintable byte",
+         CanAnswer(0x02, 1,
+                   text("AB\x01"
+                        "C",
+                        17)),
+         "AB?C"},
     };
     for (const Row& row : rows) {
         LogCapture log;
@@ -153,7 +158,8 @@ TEST(VehicleIdentification, LegacyVinWithAMissingSlotShowsItInTheMiddle)
     auto ecu = Ecu(TP_ISO_9141, 0x10);
     VehicleIdentificationNumber query;
     // Slot 3 is sent twice, slot 2 never.
-    ASSERT_TRUE(query.setResponseData(ecu, LegacyAnswer(0x02, text("AAAABBBBCCCCDDDDEEEE", 20), false, {1, 3, 3, 4, 5})));
+    ASSERT_TRUE(
+        query.setResponseData(ecu, LegacyAnswer(0x02, text("AAAABBBBCCCCDDDDEEEE", 20), false, {1, 3, 3, 4, 5})));
     EXPECT_EQ(query.vehicleIdentificationNumber(ecu), "AAAA????CCCCDDDDEEEE");
 }
 
@@ -212,7 +218,9 @@ TEST(CalibrationIds, CanItemsWithNulBytesRemovedAndMissingItemsLogged)
     auto ecu = Ecu(TP_CAN_11BIT);
     CalibrationIds query;
     Bytes data = text("ABC", 16);
-    const Bytes second = text("12\0" "34\x01"s, 16);
+    const Bytes second = text("12\0"
+                              "34\x01"s,
+                              16);
     data.insert(data.end(), second.begin(), second.end());
     EXPECT_TRUE(query.setResponseData(ecu, CanAnswer(0x04, 3, data)));
     EXPECT_EQ(query.calibrationIds(ecu), (std::vector<std::string>{"ABC", "1234?"}));
@@ -316,13 +324,19 @@ TEST(CalibrationVerificationNumbers, HexTextOfEveryByte)
         std::vector<std::string> numbers;
     };
     const Row rows[] = {
-        {"CAN, two items", TP_CAN_11BIT, CanAnswer(0x06, 2, {0x1A, 0x2B, 0x3C, 0x4D, 0x00, 0x03, 0xA1, 0xF2}),
+        {"CAN, two items",
+         TP_CAN_11BIT,
+         CanAnswer(0x06, 2, {0x1A, 0x2B, 0x3C, 0x4D, 0x00, 0x03, 0xA1, 0xF2}),
          {"1A2B3C4D", "0003A1F2"}},
         {"CAN, NUL bytes kept", TP_CAN_29BIT, CanAnswer(0x06, 1, {0x12, 0x00, 0xAB, 0x00}), {"1200AB00"}},
-        {"KWP, two frames", TP_KWP2000, LegacyAnswer(0x06, {0x00, 0x00, 0xA1, 0xB2, 0x3D, 0x9E, 0x00, 0x44}, false),
+        {"KWP, two frames",
+         TP_KWP2000,
+         LegacyAnswer(0x06, {0x00, 0x00, 0xA1, 0xB2, 0x3D, 0x9E, 0x00, 0x44}, false),
          {"0000A1B2", "3D9E0044"}},
-        {"J1850, frames with check bytes", TP_J1850,
-         LegacyAnswer(0x06, {0x00, 0x00, 0xA1, 0xB2, 0x00, 0x00, 0xC3, 0xD4}, true), {"0000A1B2", "0000C3D4"}},
+        {"J1850, frames with check bytes",
+         TP_J1850,
+         LegacyAnswer(0x06, {0x00, 0x00, 0xA1, 0xB2, 0x00, 0x00, 0xC3, 0xD4}, true),
+         {"0000A1B2", "0000C3D4"}},
     };
     for (const Row& row : rows) {
         LogCapture log;

@@ -66,8 +66,9 @@ TEST(Egr, DescriptionsAndValues)
     auto ecu = MakeEcu();
     Egr pid(*ecu, OBD_MODE_CURRENT_DATA, 0);
     ExpectInfos(pid, *ecu,
-                {Percent(1050, "Commanded EGR Duty Cycle/Position A"), Percent(1051, "Actual EGR Duty Cycle/Position A"),
-                 Percent(1052, "EGR Error A", -100, 99.22), Percent(1053, "Commanded EGR Duty Cycle/Position B"),
+                {Percent(1050, "Commanded EGR Duty Cycle/Position A"),
+                 Percent(1051, "Actual EGR Duty Cycle/Position A"), Percent(1052, "EGR Error A", -100, 99.22),
+                 Percent(1053, "Commanded EGR Duty Cycle/Position B"),
                  Percent(1054, "Actual EGR Duty Cycle/Position B"), Percent(1055, "EGR Error B", -100, 99.22)});
     RunCases<Egr>({
         {"all six",
@@ -103,7 +104,8 @@ TEST(DieselIntakeAirFlow, DescriptionsValuesAndGetters)
                 {Percent(1060, "Commanded IAF Control A"), Percent(1061, "Relative IAF Position A"),
                  Percent(1062, "Commanded IAF Control B"), Percent(1063, "Relative IAF Position B")});
     RunCases<DieselIntakeAirFlow>({
-        {"all four", {0x0F, 0xFF, 0x80, 0x01, 0x00},
+        {"all four",
+         {0x0F, 0xFF, 0x80, 0x01, 0x00},
          {{1060, "100.0", "100.0"}, {1061, "50.2", "50.2"}, {1062, "0.4", "0.4"}, {1063, "0.0", "0.0"}}},
     });
     ASSERT_EQ(pid.fromPayload(ecu, {0x0F, 0x33, 0x66, 0x99, 0xCC}), 5);
@@ -121,7 +123,8 @@ TEST(ThrottleControlPosition, DescriptionsValuesAndGetters)
                 {Percent(1080, "Commanded Actuator Control A"), Percent(1081, "Relative Position A"),
                  Percent(1082, "Commanded Actuator Control B"), Percent(1083, "Relative Position B")});
     RunCases<ThrottleControlPosition>({
-        {"all four", {0x0F, 0x00, 0x01, 0x80, 0xFF},
+        {"all four",
+         {0x0F, 0x00, 0x01, 0x80, 0xFF},
          {{1080, "0.0", "0.0"}, {1081, "0.4", "0.4"}, {1082, "50.2", "50.2"}, {1083, "100.0", "100.0"}}},
         {"A = 0A", {0x0A, 0x33, 0x66, 0x99, 0xCC}, {{1081, "40.0", "40.0"}, {1083, "80.0", "80.0"}}},
     });

@@ -29,13 +29,18 @@ TEST(AuxiliaryIo, Values)
         std::vector<ExpectedValue> values;
     };
     const Case cases[] = {
-        {"all five", {0x1F, 0x35},
-         {{1010, "On", "On"}, {1011, "Park/Neutral", "Park/Neutral"}, {1012, "Gear", "Gear"}, {1013, "Off", "Off"},
+        {"all five",
+         {0x1F, 0x35},
+         {{1010, "On", "On"},
+          {1011, "Park/Neutral", "Park/Neutral"},
+          {1012, "Gear", "Gear"},
+          {1013, "Off", "Off"},
           {1014, "Gear 3", "Gear 3"}}},
         {"gear only", {0x10, 0x00}, {{1014, "Neutral", "Neutral"}}},
         {"A = 05", {0x05, 0xFF}, {{1010, "On", "On"}, {1012, "Gear", "Gear"}}},
-        {"others set", {0x1A, 0xFA}, {{1011, "Gear/Drive", "Gear/Drive"}, {1013, "On", "On"},
-                                      {1014, "Gear 15", "Gear 15"}}},
+        {"others set",
+         {0x1A, 0xFA},
+         {{1011, "Gear/Drive", "Gear/Drive"}, {1013, "On", "On"}, {1014, "Gear 15", "Gear 15"}}},
         {"manual clear", {0x04, 0x00}, {{1012, "Clutch/Neutral", "Clutch/Neutral"}}},
         {"no bits", {0xE0, 0xFF}, {}},
     };

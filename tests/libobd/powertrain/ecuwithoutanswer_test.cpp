@@ -61,8 +61,8 @@ class ComputedWithoutAnswer : public ComputedFixture {};
 
 TEST_F(ComputedWithoutAnswer, NoComputedValueForTheSilentUnit)
 {
-    const std::initializer_list<uint8_t> pids = {0x04, 0x05, 0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x33,
-                                                 0x44, 0x5E, 0x61, 0x62, 0x63, 0x87};
+    const std::initializer_list<uint8_t> pids = {0x04, 0x05, 0x0B, 0x0C, 0x0D, 0x0F, 0x10,
+                                                 0x33, 0x44, 0x5E, 0x61, 0x62, 0x63, 0x87};
     for (TransportProtocol transport : {TP_CAN_11BIT, TP_KWP2000}) {
         SCOPED_TRACE(transport);
         ResetComputedParameters();

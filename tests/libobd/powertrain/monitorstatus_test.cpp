@@ -11,7 +11,8 @@ using namespace obd::test;
 namespace {
 
 // Both classes answer the same questions of the same status word.
-template <typename Status> struct Reader {
+template <typename Status>
+struct Reader {
     static bool available(Status& s, const IEcu& ecu, int test)
     {
         return s.isTestAvailable(ecu, static_cast<ReadinessMonitorTest>(test));

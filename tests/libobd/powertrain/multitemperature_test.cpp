@@ -69,13 +69,17 @@ TEST(IntakeAirTemperature2, DescriptionsValuesAndGetters)
     auto ecu = MakeEcu();
     Decoder<IntakeAirTemperature2> pid(*ecu);
     ExpectInfos(pid, *ecu,
-                {Narrow(1040, "Bank 1 - Sensor 1"), Narrow(1041, "Bank 1 - Sensor 2"), Narrow(1042, "Bank 1 - Sensor 3"),
-                 Narrow(1043, "Bank 2 - Sensor 1"), Narrow(1044, "Bank 2 - Sensor 2"),
-                 Narrow(1045, "Bank 2 - Sensor 3")});
+                {Narrow(1040, "Bank 1 - Sensor 1"), Narrow(1041, "Bank 1 - Sensor 2"),
+                 Narrow(1042, "Bank 1 - Sensor 3"), Narrow(1043, "Bank 2 - Sensor 1"),
+                 Narrow(1044, "Bank 2 - Sensor 2"), Narrow(1045, "Bank 2 - Sensor 3")});
     RunCases<IntakeAirTemperature2>({
         {"all six",
          {0x3F, 0x28, 0x29, 0x2A, 0x50, 0x00, 0xFF},
-         {{1040, "0", "32"}, {1041, "1", "33"}, {1042, "2", "35"}, {1043, "40", "104"}, {1044, "-40", "-40"},
+         {{1040, "0", "32"},
+          {1041, "1", "33"},
+          {1042, "2", "35"},
+          {1043, "40", "104"},
+          {1044, "-40", "-40"},
           {1045, "215", "419"}}},
         {"bank 2 sensor 3", {0x20, 0, 0, 0, 0, 0, 0x3C}, {{1045, "20", "68"}}},
     });
@@ -127,12 +131,14 @@ TEST(TurbochargerTemperature, CompressorAndTurbineTemperatures)
     // The turbine temperatures keep whole degrees: the tenth is dropped
     // before the offset (raw 5 is -40, not -39.5).
     RunCases<TurbochargerATemperature>({
-        {"all four", {0x0F, 0x00, 0x5A, 0x00, 0x05, 0x01, 0x95},
+        {"all four",
+         {0x0F, 0x00, 0x5A, 0x00, 0x05, 0x01, 0x95},
          {{1170, "-40", "-40"}, {1171, "50", "122"}, {1172, "-40", "-40"}, {1173, "0", "32"}}},
         {"turbine maximum", {0x04, 0, 0, 0xFF, 0xFF, 0, 0}, {{1172, "6513", "11755"}}},
     });
     RunCases<TurbochargerBTemperature>({
-        {"all four", {0x0F, 0x00, 0x5A, 0x00, 0x05, 0x01, 0x95},
+        {"all four",
+         {0x0F, 0x00, 0x5A, 0x00, 0x05, 0x01, 0x95},
          {{1180, "-40", "-40"}, {1181, "50", "122"}, {1182, "-40", "-40"}, {1183, "0", "32"}}},
     });
 
@@ -140,7 +146,7 @@ TEST(TurbochargerTemperature, CompressorAndTurbineTemperatures)
     ASSERT_EQ(decoder.fromPayload(ecu, {0x0E, 0x00, 0x5A, 0x17, 0x70, 0x0F, 0xA0}), 7);
     EXPECT_EQ(decoder.compressorInletTemperature(*ecu, UNIT_SYSTEM_METRIC), 0);
     EXPECT_EQ(decoder.compressorOutletTemperature(*ecu, UNIT_SYSTEM_METRIC), 50);
-    EXPECT_EQ(decoder.turbineInletTemperature(*ecu, UNIT_SYSTEM_METRIC), 560);   // 6000 / 10 - 40
+    EXPECT_EQ(decoder.turbineInletTemperature(*ecu, UNIT_SYSTEM_METRIC), 560);    // 6000 / 10 - 40
     EXPECT_EQ(decoder.turbineOutletTemperature(*ecu, UNIT_SYSTEM_IMPERIAL), 680); // 360 °C
 }
 
@@ -149,11 +155,12 @@ TEST(ChargeAirCoolerTemperature, DescriptionsValuesAndGetters)
     auto ecu = MakeEcu();
     Decoder<ChargeAirCoolerTemperature> pid(*ecu);
     ExpectInfos(pid, *ecu,
-                {Narrow(1190, "Bank 1 - Sensor 1"), Narrow(1191, "Bank 1 - Sensor 2"), Narrow(1192, "Bank 2 - Sensor 1"),
-                 Narrow(1193, "Bank 2 - Sensor 2")});
+                {Narrow(1190, "Bank 1 - Sensor 1"), Narrow(1191, "Bank 1 - Sensor 2"),
+                 Narrow(1192, "Bank 2 - Sensor 1"), Narrow(1193, "Bank 2 - Sensor 2")});
     RunCases<ChargeAirCoolerTemperature>({
-        {"all four", {0x0F, 0x28, 0x3C, 0x50, 0x64}, {{1190, "0", "32"}, {1191, "20", "68"}, {1192, "40", "104"},
-                                                      {1193, "60", "140"}}},
+        {"all four",
+         {0x0F, 0x28, 0x3C, 0x50, 0x64},
+         {{1190, "0", "32"}, {1191, "20", "68"}, {1192, "40", "104"}, {1193, "60", "140"}}},
         {"high bits ignored", {0xF0, 0x28, 0x3C, 0x50, 0x64}, {}},
     });
     ASSERT_EQ(pid.fromPayload(ecu, {0x09, 0x28, 0x3C, 0x50, 0x64}), 5);
@@ -168,13 +175,14 @@ TEST(ExhaustGasTemperature, BothBanksInTenthsOfADegree)
     auto ecu = MakeEcu();
     ExhaustGasTemperatureBank1 bank1(*ecu, OBD_MODE_CURRENT_DATA, 0);
     ExhaustGasTemperatureBank2 bank2(*ecu, OBD_MODE_CURRENT_DATA, 0);
-    ExpectInfos(bank1, *ecu, {Wide(1200, "Sensor 1"), Wide(1201, "Sensor 2"), Wide(1202, "Sensor 3"),
-                              Wide(1203, "Sensor 4")});
-    ExpectInfos(bank2, *ecu, {Wide(1210, "Sensor 1"), Wide(1211, "Sensor 2"), Wide(1212, "Sensor 3"),
-                              Wide(1213, "Sensor 4")});
+    ExpectInfos(bank1, *ecu,
+                {Wide(1200, "Sensor 1"), Wide(1201, "Sensor 2"), Wide(1202, "Sensor 3"), Wide(1203, "Sensor 4")});
+    ExpectInfos(bank2, *ecu,
+                {Wide(1210, "Sensor 1"), Wide(1211, "Sensor 2"), Wide(1212, "Sensor 3"), Wide(1213, "Sensor 4")});
     RunCases<ExhaustGasTemperatureBank1>({
         {"sensor 1", {0x01, 0x12, 0x34, 0, 0, 0, 0, 0, 0}, {{1200, "426.0", "798.8"}}},
-        {"all four", {0x0F, 0x00, 0x00, 0x00, 0x05, 0x01, 0x91, 0xFF, 0xFF},
+        {"all four",
+         {0x0F, 0x00, 0x00, 0x00, 0x05, 0x01, 0x91, 0xFF, 0xFF},
          {{1200, "-40.0", "-40.0"}, {1201, "-39.5", "-39.1"}, {1202, "0.1", "32.2"}, {1203, "6513.5", "11756.3"}}},
     });
     RunCases<ExhaustGasTemperatureBank2>({

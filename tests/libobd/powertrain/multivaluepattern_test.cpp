@@ -47,7 +47,10 @@ public:
 template <typename Pid>
 class HarnessOf : public Harness {
 public:
-    explicit HarnessOf(const IEcu& ecu, ObdMode mode, uint8_t frame) : m_pid(ecu, mode, frame) {}
+    explicit HarnessOf(const IEcu& ecu, ObdMode mode, uint8_t frame)
+        : m_pid(ecu, mode, frame)
+    {
+    }
     PowertrainParameter& pid() override { return m_pid; }
     int decode(const std::shared_ptr<IEcu>& ecu, const Bytes& payload) override
     {
@@ -61,9 +64,9 @@ private:
 struct MultiValuePid {
     const char* description;
     uint8_t pid;
-    std::size_t length;    // payload bytes, support byte included
+    std::size_t length; // payload bytes, support byte included
     std::size_t subValues;
-    uint8_t allBits;       // the support byte naming every sub-value
+    uint8_t allBits; // the support byte naming every sub-value
     std::function<std::unique_ptr<Harness>(const IEcu&, ObdMode, uint8_t)> make;
 };
 

@@ -19,7 +19,8 @@ using Values = std::vector<std::shared_ptr<SensorValue>>;
 using MakePid = std::function<std::shared_ptr<PowertrainParameter>(const IEcu&, ObdMode, uint8_t)>;
 
 // Makes a live-data class the way the parameter factory does.
-template <typename P> MakePid Make()
+template <typename P>
+MakePid Make()
 {
     return [](const IEcu& ecu, ObdMode mode, uint8_t frame) { return std::make_shared<P>(ecu, mode, frame); };
 }

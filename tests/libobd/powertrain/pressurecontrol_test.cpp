@@ -63,7 +63,9 @@ TEST(FuelPressureControlSystem, Values)
           {1095, "-39", "-38"}}},
         {"A = 05", {0x05, 0x00, 0x0A, 0, 0, 0x5A, 0, 0, 0, 0, 0}, {{1090, "100", "14.5"}, {1092, "50", "122"}}},
         // -37 °C is -34.6 °F: truncated toward zero to -34, as the whole-number readings are.
-        {"temperature truncates toward zero", {0x24, 0, 0, 0, 0, 0x03, 0, 0, 0, 0, 0xFF}, {{1092, "-37", "-34"}, {1095, "215", "419"}}},
+        {"temperature truncates toward zero",
+         {0x24, 0, 0, 0, 0, 0x03, 0, 0, 0, 0, 0xFF},
+         {{1092, "-37", "-34"}, {1095, "215", "419"}}},
     });
 }
 
@@ -154,11 +156,13 @@ TEST(BoostPressureControl, Values)
           {1123, "0.00", "0.00"},
           {1124, "0.03", "0.00"},
           {1125, "Closed loop", "Closed loop"}}},
-        {"statuses only", {0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0x09}, {{1122, "Open loop", "Open loop"},
-                                                                  {1125, "Closed loop", "Closed loop"}}},
+        {"statuses only",
+         {0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0x09},
+         {{1122, "Open loop", "Open loop"}, {1125, "Closed loop", "Closed loop"}}},
         {"status code 0", {0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0x00}, {{1122, "Not defined", "Not defined"}}},
-        {"high bits of J ignored", {0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}, {{1122, "Fault present", "Fault present"},
-                                                                           {1125, "Fault present", "Fault present"}}},
+        {"high bits of J ignored",
+         {0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF},
+         {{1122, "Fault present", "Fault present"}, {1125, "Fault present", "Fault present"}}},
     });
 }
 
@@ -184,13 +188,14 @@ TEST(VariableGeometryTurboControl, DescriptionsAndValues)
 {
     auto ecu = MakeEcu();
     VariableGeometryTurboControl pid(*ecu, OBD_MODE_CURRENT_DATA, 0);
-    ExpectInfos(pid, *ecu,
-                {{1130, "Commanded Variable Geometry Turbo Position A", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
-                 {1131, "Variable Geometry Turbo Position A", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
-                 TextInfo(1132, "Variable Geometry Turbo Control Status A"),
-                 {1133, "Commanded Variable Geometry Turbo Position B", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
-                 {1134, "Variable Geometry Turbo Position B", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
-                 TextInfo(1135, "Variable Geometry Turbo Control Status B")});
+    ExpectInfos(
+        pid, *ecu,
+        {{1130, "Commanded Variable Geometry Turbo Position A", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
+         {1131, "Variable Geometry Turbo Position A", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
+         TextInfo(1132, "Variable Geometry Turbo Control Status A"),
+         {1133, "Commanded Variable Geometry Turbo Position B", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
+         {1134, "Variable Geometry Turbo Position B", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
+         TextInfo(1135, "Variable Geometry Turbo Control Status B")});
     RunCases<VariableGeometryTurboControl>({
         {"all six",
          {0x3F, 0xFF, 0x80, 0x00, 0x01, 0x0E},
@@ -200,8 +205,9 @@ TEST(VariableGeometryTurboControl, DescriptionsAndValues)
           {1133, "0.0", "0.0"},
           {1134, "0.4", "0.4"},
           {1135, "Fault present", "Fault present"}}},
-        {"statuses only", {0x24, 0, 0, 0, 0, 0x0E}, {{1132, "Closed loop", "Closed loop"},
-                                                      {1135, "Fault present", "Fault present"}}},
+        {"statuses only",
+         {0x24, 0, 0, 0, 0, 0x0E},
+         {{1132, "Closed loop", "Closed loop"}, {1135, "Fault present", "Fault present"}}},
     });
 }
 
@@ -230,7 +236,8 @@ TEST(WastegateControl, DescriptionsAndValues)
                  {1143, "Wastegate Position B", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100}});
     RunCases<WastegateControl>({
         {"A = 0A", {0x0A, 0x10, 0x80, 0x20, 0xFF}, {{1141, "50.2", "50.2"}, {1143, "100.0", "100.0"}}},
-        {"all four", {0x0F, 0x00, 0x01, 0x33, 0xFF},
+        {"all four",
+         {0x0F, 0x00, 0x01, 0x33, 0xFF},
          {{1140, "0.0", "0.0"}, {1141, "0.4", "0.4"}, {1142, "20.0", "20.0"}, {1143, "100.0", "100.0"}}},
     });
     Decoder<WastegateControl> decoder(*ecu);

@@ -53,11 +53,13 @@ TEST(SingleValuePids, Descriptions)
     };
     const Row rows[] = {
         {speed, 0x0D, {130, "Vehicle Speed Sensor", true, UNIT_KMH, 0, 255, UNIT_MPH, 0, 158.44934999999998}},
-        {timing, 0x0E,
+        {timing,
+         0x0E,
          {140, "Ignition Timing Advance for #1 Cylinder", true, UNIT_NONE, -64, 63.5, UNIT_NONE, -64, 63.5}},
         {throttle, 0x11, {170, "Absolute Throttle Position", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100}},
         {warmUps, 0x30, {480, "Number of warm-ups since DTCs cleared", false, UNIT_NONE, 0, 255, UNIT_NONE, 0, 255}},
-        {vapour, 0x32,
+        {vapour,
+         0x32,
          {500, "Evap System Vapor Pressure", true, UNIT_PA, -8192, 8191.75, UNIT_INH2O, -32.88785650425856,
           32.88685284652833}},
     };

@@ -3,8 +3,8 @@
 
 #include "dieselparticulatefilterbank1.h"
 #include "dieselparticulatefilterbank2.h"
-#include "enginetorquedata.h"
 #include "engineruntime2.h"
+#include "enginetorquedata.h"
 #include "pidtesting.h"
 
 using namespace obd;
@@ -22,8 +22,8 @@ TEST(EngineTorqueData, FivePointsWithoutSupportByte)
     EXPECT_EQ(pid.description(), "Engine Percent Torque Data");
     std::vector<ExpectedInfo> infos;
     for (int i = 0; i < 5; ++i)
-        infos.push_back({1000 + i, "Point " + std::to_string(i + 1), true, UNIT_PERCENT, -125, 130, UNIT_PERCENT,
-                         -125, 130});
+        infos.push_back(
+            {1000 + i, "Point " + std::to_string(i + 1), true, UNIT_PERCENT, -125, 130, UNIT_PERCENT, -125, 130});
     ExpectInfos(pid, *ecu, infos);
 
     // Before any answer: no value at all.
@@ -31,8 +31,12 @@ TEST(EngineTorqueData, FivePointsWithoutSupportByte)
 
     EXPECT_EQ(pid.fromPayload(ecu, {0x7D, 0x7D, 0x7D, 0x7D}), -1);
     EXPECT_EQ(pid.fromPayload(ecu, {0x00, 0x7D, 0x7E, 0xC8, 0xFF, 0x01}), 5);
-    ExpectValues(pid, *ecu, {{1000, "-125.0", "-125.0"}, {1001, "0.0", "0.0"}, {1002, "1.0", "1.0"},
-                             {1003, "75.0", "75.0"}, {1004, "130.0", "130.0"}},
+    ExpectValues(pid, *ecu,
+                 {{1000, "-125.0", "-125.0"},
+                  {1001, "0.0", "0.0"},
+                  {1002, "1.0", "1.0"},
+                  {1003, "75.0", "75.0"},
+                  {1004, "130.0", "130.0"}},
                  "decoded");
     EXPECT_DOUBLE_EQ(pid.torque(*ecu, 4), 130.0);
     EXPECT_DOUBLE_EQ(pid.torque(*ecu, 5), 0.0);
@@ -51,11 +55,11 @@ TEST(DieselParticulateFilter, DescriptionsOfBothBanks)
     DieselParticulateFilterBank2 bank2(*ecu, OBD_MODE_CURRENT_DATA, 0);
     for (auto* pid : std::initializer_list<PowertrainParameter*>{&bank1, &bank2}) {
         const int base = pid->pid() * 10;
-        ExpectInfos(*pid, *ecu,
-                    {{base, "Delta Pressure", true, UNIT_KPA, -327.68, 327.67, UNIT_PSI, -47.525953535999996,
-                      47.524503159},
-                     {base + 1, "Inlet Pressure", true, UNIT_KPA, 0, 655.35, UNIT_PSI, 0, 95.050456695},
-                     {base + 2, "Outlet Pressure", true, UNIT_KPA, 0, 655.35, UNIT_PSI, 0, 95.050456695}});
+        ExpectInfos(
+            *pid, *ecu,
+            {{base, "Delta Pressure", true, UNIT_KPA, -327.68, 327.67, UNIT_PSI, -47.525953535999996, 47.524503159},
+             {base + 1, "Inlet Pressure", true, UNIT_KPA, 0, 655.35, UNIT_PSI, 0, 95.050456695},
+             {base + 2, "Outlet Pressure", true, UNIT_KPA, 0, 655.35, UNIT_PSI, 0, 95.050456695}});
     }
 }
 
@@ -67,7 +71,8 @@ TEST(DieselParticulateFilter, Values)
         std::vector<ExpectedValue> bank1;
     };
     const Case cases[] = {
-        {"all three", {0x07, 0x80, 0x00, 0xFF, 0xFF, 0x00, 0x00},
+        {"all three",
+         {0x07, 0x80, 0x00, 0xFF, 0xFF, 0x00, 0x00},
          {{1220, "-327.68", "-47.526"}, {1221, "655.35", "95.050"}, {1222, "0.00", "0.000"}}},
         {"signed delta", {0x01, 0xFF, 0xFF, 0, 0, 0, 0}, {{1220, "-0.01", "-0.001"}}},
         {"largest delta", {0x01, 0x7F, 0xFF, 0, 0, 0, 0}, {{1220, "327.67", "47.525"}}},
@@ -120,9 +125,11 @@ TEST(EngineRuntime2, CountersAsText)
     };
     const Case cases[] = {
         {"total", {0x01, 0x00, 0x00, 0x0E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0}, {{1270, "3600", "3600"}}},
-        {"largest counter", {0x02, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+        {"largest counter",
+         {0x02, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
          {{1271, "4294967295", "4294967295"}}},
-        {"total and PTO", {0x05, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00},
+        {"total and PTO",
+         {0x05, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00},
          {{1270, "1", "1"}, {1272, "2147483648", "2147483648"}}},
     };
     for (const Case& c : cases) {

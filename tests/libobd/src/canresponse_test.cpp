@@ -13,7 +13,11 @@ namespace {
 
 class CaptureLogger : public vantrel::TraceLogger {
 public:
-    CaptureLogger() { enabled = true; vantrel::setTraceLogger(this); }
+    CaptureLogger()
+    {
+        enabled = true;
+        vantrel::setTraceLogger(this);
+    }
     ~CaptureLogger() override { vantrel::clearTraceLogger(); }
     void write(const std::string& line) override { text += line; }
     std::string text;
@@ -63,10 +67,12 @@ TEST(CanResponse, FramesToPayloadTable)
         {"first frame of 6 bytes is complete", {"10 06 49 02 01 31 47 31"}, {8}, "49 02 01 31 47 31", nullptr},
         {"flow control", {"30 00 00"}, {-1}, "", nullptr},
         {"empty frame", {""}, {-1}, "", nullptr},
-        {"consecutive frame beyond the message", {VIN_FF, "24 00 00 00 00 00 00 00"}, {8, -1}, "",
+        {"consecutive frame beyond the message",
+         {VIN_FF, "24 00 00 00 00 00 00 00"},
+         {8, -1},
+         "",
          "Too much data incoming (27) vs length info (20)"},
-        {"short last consecutive frame", {VIN_FF, VIN_CF1, "22 37 32 35"}, {8, 8, -1}, "",
-         "Not enough data: 3 vs 7"},
+        {"short last consecutive frame", {VIN_FF, VIN_CF1, "22 37 32 35"}, {8, 8, -1}, "", "Not enough data: 3 vs 7"},
         // A repeated frame is ignored and never counted: with the last frame
         // missing the message stays incomplete instead of coming out with a hole.
         {"repeated frame and a missing one", {VIN_FF, VIN_CF1, VIN_CF1}, {8, 8, 8}, "", nullptr},
@@ -80,7 +86,11 @@ TEST(CanResponse, FramesToPayloadTable)
          nullptr},
         // A rejected single frame leaves the message in hand as it was (13 of 20
         // bytes here), so its declared length cannot make a holed buffer complete.
-        {"rejected single frame changes nothing", {VIN_FF, VIN_CF1, "0D 41"}, {8, 8, -1}, "", "Not enough data: 1 vs 13"},
+        {"rejected single frame changes nothing",
+         {VIN_FF, VIN_CF1, "0D 41"},
+         {8, 8, -1},
+         "",
+         "Not enough data: 1 vs 13"},
         {"single frame replaces a message in hand", {VIN_FF, VIN_CF1, "02 41 0D"}, {8, 8, 3}, "41 0D", nullptr},
         {"consecutive frame after a single frame", {"02 41 0D", VIN_CF1}, {3, -1}, "41 0D", "CF received before FF"},
     };
@@ -138,10 +148,10 @@ TEST(CanResponse, SequenceNumbersWrapOverLongMessages)
     std::vector<std::size_t> swapped = inOrder;
     std::swap(swapped[15], swapped[16]);
     std::vector<std::size_t> repeated = inOrder;
-    repeated.insert(repeated.begin() + 1, 0);   // frame 0 again, just after itself
-    repeated.insert(repeated.begin() + 10, 3);  // and a late repeat of frame 3
+    repeated.insert(repeated.begin() + 1, 0);  // frame 0 again, just after itself
+    repeated.insert(repeated.begin() + 10, 3); // and a late repeat of frame 3
     std::vector<std::size_t> holed = repeated;
-    holed.erase(holed.begin() + 18);            // frame 16, which carries SN 1 like frame 0
+    holed.erase(holed.begin() + 18); // frame 16, which carries SN 1 like frame 0
 
     const Order orders[] = {
         {"in order", inOrder, true},

@@ -34,8 +34,7 @@ protected:
     {
         ResetComputedParameters();
         ecu = std::make_shared<FakeEcu>(0x7E8);
-        ecu->addSupported(OBD_MODE_CURRENT_DATA, {0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x33})
-            .setTransportProtocol(TP_KWP2000);
+        ecu->addSupported(OBD_MODE_CURRENT_DATA, {0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x33}).setTransportProtocol(TP_KWP2000);
         proxy->addEcu(ecu);
         proxy->script({0x01, 0x0B}, {{0x7E8, {0x41, 0x0B, 150}}});
         proxy->script({0x01, 0x0C}, {{0x7E8, {0x41, 0x0C, 0x1F, 0x40}}});

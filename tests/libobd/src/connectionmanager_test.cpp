@@ -33,7 +33,11 @@ public:
 // Records the phases it hears, with a name, into a shared journal.
 class Listener : public IConnectionPhaseListener {
 public:
-    Listener(std::string name, std::vector<std::string>& journal) : m_name(std::move(name)), m_journal(journal) {}
+    Listener(std::string name, std::vector<std::string>& journal)
+        : m_name(std::move(name))
+        , m_journal(journal)
+    {
+    }
     void onPhaseChanged(ConnectionPhase phase) override
     {
         m_journal.push_back(m_name + std::to_string(static_cast<int>(phase)));
@@ -143,8 +147,8 @@ TEST(ConnectionManager, RestoreResetsTheAdapterBeforeItIsInitialised)
     for (bool restore : {true, false}) {
         Fixture f;
         ASSERT_TRUE(f.manager.openConnection(f.connection, DLP_AUTOMATIC, restore));
-        EXPECT_EQ(f.manager.restores, restore ? std::vector<std::string>{"restore before 1"}
-                                              : std::vector<std::string>{});
+        EXPECT_EQ(f.manager.restores,
+                  restore ? std::vector<std::string>{"restore before 1"} : std::vector<std::string>{});
         EXPECT_EQ(f.manager.devices[0]->calls().front(), "initialize");
         f.manager.closeConnection();
     }

@@ -11,7 +11,11 @@ namespace {
 
 class Recorder : public IConnectionNotifierListener {
 public:
-    Recorder(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+    Recorder(std::string name, std::vector<std::string>& log)
+        : m_name(std::move(name))
+        , m_log(log)
+    {
+    }
     void onConnectionOpened() override { m_log.push_back(m_name + " open"); }
     void onConnectionClosed() override { m_log.push_back(m_name + " close"); }
 
@@ -53,12 +57,16 @@ TEST(ConnectionNotifier, OnlyAnOpenConnectionIsClosed)
     };
     const Case cases[] = {
         {"failed attempt", {CONNECTION_PHASE_ADAPTER_INITIALIZED, CONNECTION_PHASE_CLOSED}, {}, false},
-        {"close twice", {CONNECTION_PHASE_VEHICLE_CONNECTED, CONNECTION_PHASE_CLOSED, CONNECTION_PHASE_CLOSED},
-         {"open", "close"}, false},
+        {"close twice",
+         {CONNECTION_PHASE_VEHICLE_CONNECTED, CONNECTION_PHASE_CLOSED, CONNECTION_PHASE_CLOSED},
+         {"open", "close"},
+         false},
         {"close without open", {CONNECTION_PHASE_CLOSED}, {}, false},
         {"GUI phases", {CONNECTION_PHASE_OPENING_TRANSPORT, CONNECTION_PHASE_CONNECTING_BRIDGE}, {}, false},
-        {"GUI phase after open", {CONNECTION_PHASE_VEHICLE_CONNECTED, CONNECTION_PHASE_OPENING_TRANSPORT,
-                                  CONNECTION_PHASE_CLOSED}, {"open"}, false},
+        {"GUI phase after open",
+         {CONNECTION_PHASE_VEHICLE_CONNECTED, CONNECTION_PHASE_OPENING_TRANSPORT, CONNECTION_PHASE_CLOSED},
+         {"open"},
+         false},
         {"open stays", {CONNECTION_PHASE_ADAPTER_INITIALIZED, CONNECTION_PHASE_VEHICLE_CONNECTED}, {"open"}, true},
     };
     for (const Case& c : cases) {

@@ -95,11 +95,25 @@ TEST_F(DiagnosticsServiceTest, ReadinessTestsPerIgnitionType)
 TEST_F(DiagnosticsServiceTest, ReadinessMonitorNames)
 {
     const std::vector<std::string> names = {
-        "Misfire",          "Fuel System",          "Comprehensive Component",     "NA",
-        "Catalyst",         "Heated Catalyst",      "Evaporative System",          "Secondary Air System",
-        "Gasoline Particulate Filter", "Oxygen Sensor", "Oxygen Sensor Heater",    "EGR and/or VVT System",
-        "NMHC Catalyst",    "NOx Aftertreatment",   "Boost Pressure",              "Exhaust Gas Sensor",
-        "PM filter",        "EGR and/or VVT System", "NA",
+        "Misfire",
+        "Fuel System",
+        "Comprehensive Component",
+        "NA",
+        "Catalyst",
+        "Heated Catalyst",
+        "Evaporative System",
+        "Secondary Air System",
+        "Gasoline Particulate Filter",
+        "Oxygen Sensor",
+        "Oxygen Sensor Heater",
+        "EGR and/or VVT System",
+        "NMHC Catalyst",
+        "NOx Aftertreatment",
+        "Boost Pressure",
+        "Exhaust Gas Sensor",
+        "PM filter",
+        "EGR and/or VVT System",
+        "NA",
     };
     for (int test = 0; test < static_cast<int>(names.size()); ++test) {
         EXPECT_EQ(ReadinessMonitorName(static_cast<ReadinessMonitorTest>(test)), names[test]) << test;
@@ -141,8 +155,8 @@ TEST_F(DiagnosticsServiceTest, ReadinessSinceResetSparkAndCompression)
     // Misfire and catalyst available; misfire complete, catalyst not.
     facade->proxy().script({0x01, 0x01}, {{0x7E8, monitorStatus(0x01, 0x00, 0x01, 0x01, 0x01)}});
     EXPECT_EQ(testsAndStatuses(service->fetchReadinessMonitorsSinceReset()),
-              (std::vector<std::pair<int, int>>{{0, 0}, {1, 3}, {2, 3}, {4, 1}, {5, 3}, {6, 3}, {7, 3}, {8, 3},
-                                                {9, 3}, {10, 3}, {11, 3}}));
+              (std::vector<std::pair<int, int>>{
+                  {0, 0}, {1, 3}, {2, 3}, {4, 1}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {10, 3}, {11, 3}}));
     const auto names = service->fetchReadinessMonitorsSinceReset();
     EXPECT_EQ(names[0]->name, "Misfire");
     EXPECT_EQ(names[3]->name, "Catalyst");
@@ -150,8 +164,8 @@ TEST_F(DiagnosticsServiceTest, ReadinessSinceResetSparkAndCompression)
     // Compression ignition: NMHC catalyst (bit 0 of C) available and complete.
     facade->proxy().script({0x01, 0x01}, {{0x7E8, monitorStatus(0x01, 0x00, 0x08, 0x01, 0x00)}});
     EXPECT_EQ(testsAndStatuses(service->fetchReadinessMonitorsSinceReset()),
-              (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {12, 0}, {13, 3}, {14, 3}, {15, 3},
-                                                {16, 3}, {17, 3}}));
+              (std::vector<std::pair<int, int>>{
+                  {0, 3}, {1, 3}, {2, 3}, {12, 0}, {13, 3}, {14, 3}, {15, 3}, {16, 3}, {17, 3}}));
 }
 
 TEST_F(DiagnosticsServiceTest, ReadinessThisCycleAgainstTheSinceResetList)
@@ -171,8 +185,8 @@ TEST_F(DiagnosticsServiceTest, ReadinessThisCycleAgainstTheSinceResetList)
     facade->proxy().script({0x01, 0x01}, {{0x7E8, monitorStatus(0x01, 0x00, 0x03, 0x01, 0x00)}});
     ASSERT_EQ(service->fetchReadinessMonitorsSinceReset().size(), 11u);
     EXPECT_EQ(testsAndStatuses(service->fetchReadinessMonitorsThisCycle()),
-              (std::vector<std::pair<int, int>>{{0, 0}, {1, 2}, {2, 3}, {4, 1}, {5, 3}, {6, 3}, {7, 3}, {8, 3},
-                                                {9, 3}, {10, 3}, {11, 3}}));
+              (std::vector<std::pair<int, int>>{
+                  {0, 0}, {1, 2}, {2, 3}, {4, 1}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {10, 3}, {11, 3}}));
 
     // A failed since-reset call keeps the list.
     facade->proxy().script({0x01, 0x01}, {}, TR_TIMEOUT);
@@ -266,12 +280,13 @@ TEST_F(DiagnosticsServiceTest, DiagnosticMonitorsSkipAnnouncementsAndFailedMonit
 {
     ecu->addSupported(OBD_MODE_MONITOR_TESTS, {0x00, 0x01, 0x20, 0x21, 0x35});
     auto service = openService();
-    facade->proxy().script({0x06, 0x01}, {{0x7E8, {0x46, 0x01, 0x0B, 0x24, 0x00, 0x05, 0x00, 0x00, 0x00, 0x0A,
-                                                   0x01, 0x0C, 0x24, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x0A}}});
+    facade->proxy().script({0x06, 0x01}, {{0x7E8,
+                                           {0x46, 0x01, 0x0B, 0x24, 0x00, 0x05, 0x00, 0x00, 0x00, 0x0A, 0x01, 0x0C,
+                                            0x24, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x0A}}});
     // Catalyst: a test that has not run (temperature scaling, zero words)
     // and one with an unknown scaling.
-    facade->proxy().script({0x06, 0x21}, {{0x7E8, {0x46, 0x21, 0x80, 0x16, 0, 0, 0, 0, 0, 0, 0x21, 0x81, 0x47, 0,
-                                                   1, 0, 0, 0, 2}}});
+    facade->proxy().script({0x06, 0x21},
+                           {{0x7E8, {0x46, 0x21, 0x80, 0x16, 0, 0, 0, 0, 0, 0, 0x21, 0x81, 0x47, 0, 1, 0, 0, 0, 2}}});
     // 0x35 times out.
     LogCapture log;
     auto monitors = service->fetchDiagnosticMonitors();
@@ -318,8 +333,8 @@ TEST_F(DiagnosticsServiceTest, DiagnosticMonitorsOnALegacyBus)
 {
     ecu->setTransportProtocol(TP_ISO_9141).addSupported(OBD_MODE_MONITOR_TESTS, {0x01, 0x05});
     auto service = openService();
-    facade->proxy().script({0x06, 0x01}, {{0x7E8, {0x46, 0x01, 0x85, 0x00, 0x64, 0x00, 0xC8, 0x46, 0x01, 0x05,
-                                                   0x00, 0x32, 0x00, 0xC8}}});
+    facade->proxy().script(
+        {0x06, 0x01}, {{0x7E8, {0x46, 0x01, 0x85, 0x00, 0x64, 0x00, 0xC8, 0x46, 0x01, 0x05, 0x00, 0x32, 0x00, 0xC8}}});
     facade->proxy().script({0x06, 0x05}, {{0x7E8, {0x46, 0x05, 0x02, 0x00, 0x10, 0x00, 0x20, 0x00}}});
     auto monitors = service->fetchDiagnosticMonitors();
     ASSERT_EQ(monitors.size(), 3u);

@@ -34,14 +34,18 @@ public:
         }
     };
 
-    JournalItem(Journal& journal, int id, Gate* gate = nullptr) : m_journal(journal), m_id(id), m_gate(gate) {}
+    JournalItem(Journal& journal, int id, Gate* gate = nullptr)
+        : m_journal(journal)
+        , m_id(id)
+        , m_gate(gate)
+    {
+    }
 
     void update(const std::shared_ptr<IObdProxy>& proxy) override
     {
         const int active = m_journal.active.fetch_add(1) + 1;
         int seen = m_journal.maxActive.load();
-        while (active > seen && !m_journal.maxActive.compare_exchange_weak(seen, active)) {
-        }
+        while (active > seen && !m_journal.maxActive.compare_exchange_weak(seen, active)) {}
         entered.store(true);
         if (m_gate)
             m_gate->pass();
@@ -129,8 +133,7 @@ TEST(DispatcherTask, ConcurrentFirstAddsStartOneWorkerAndRunBothItemsInTurn)
             std::atomic<bool> added1{false}, added2{false};
             auto adder = [&](std::shared_ptr<JournalItem> item, std::atomic<bool>& added) {
                 ready.fetch_add(1);
-                while (ready.load() < 2) {
-                }
+                while (ready.load() < 2) {}
                 added = task.add(item);
             };
             std::thread a(adder, first, std::ref(added1));
@@ -287,10 +290,8 @@ TEST(DispatcherKeepAlive, RequestAndFailureHandling)
         int failureLines;
     };
     const Case cases[] = {
-        {"success", true, false, TR_SUCCESS, 1, 0},
-        {"time-out", true, false, TR_TIMEOUT, 1, 1},
-        {"failure", true, false, TR_FAILURE, 1, 1},
-        {"cancelled", true, true, TR_SUCCESS, 0, 0},
+        {"success", true, false, TR_SUCCESS, 1, 0},   {"time-out", true, false, TR_TIMEOUT, 1, 1},
+        {"failure", true, false, TR_FAILURE, 1, 1},   {"cancelled", true, true, TR_SUCCESS, 0, 0},
         {"no proxy", false, false, TR_SUCCESS, 0, 0},
     };
     for (const Case& c : cases) {
@@ -326,8 +327,8 @@ TEST_F(DispatcherFixture, UpdatesRacingCancelsStaySound)
     }
     // Keep closing until enough items ran between the closes.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (int round = 0;
-         round < 30 || (journal.snapshot().size() < 20 && std::chrono::steady_clock::now() < end); ++round) {
+    for (int round = 0; round < 30 || (journal.snapshot().size() < 20 && std::chrono::steady_clock::now() < end);
+         ++round) {
         std::this_thread::sleep_for(std::chrono::microseconds(300));
         Dispatcher::getInstance().cancel();
         if (round % 10 == 0)

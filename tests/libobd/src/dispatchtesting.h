@@ -76,10 +76,10 @@ class BlockingCall {
 public:
     explicit BlockingCall(std::function<void()> call)
         : m_thread([this, call] {
-              m_tid.store(gettid());
-              call();
-              m_done.store(true);
-          })
+            m_tid.store(gettid());
+            call();
+            m_done.store(true);
+        })
     {
     }
     ~BlockingCall() { join(); }
@@ -118,7 +118,10 @@ private:
 // at the clock after it was moved.
 class ReadCountingClock : public obd::ITimeSource {
 public:
-    explicit ReadCountingClock(uint32_t start) : m_now(start) {}
+    explicit ReadCountingClock(uint32_t start)
+        : m_now(start)
+    {
+    }
 
     uint32_t tickMs() override
     {
@@ -181,7 +184,11 @@ private:
 // Installs a virtual clock for the life of the object.
 class ScopedClock {
 public:
-    explicit ScopedClock(uint32_t start) : clock(start) { obd::SetTimeSource(&clock); }
+    explicit ScopedClock(uint32_t start)
+        : clock(start)
+    {
+        obd::SetTimeSource(&clock);
+    }
     ~ScopedClock() { obd::SetTimeSource(nullptr); }
     ReadCountingClock clock;
 };

@@ -23,12 +23,11 @@ using namespace obd;
 namespace {
 
 const char* const MAKE_NAMES[45] = {
-    "Generic", "Acura",   "Alfa Romeo", "Audi",    "BMW",     "Buick",         "Cadillac",   "Chrysler",
-    "Citroen", "Daewoo",  "Dodge",      "Fiat",    "Ford",    "Geo",           "GM",         "Honda",
-    "Hyundai", "Infinity", "Isuzu",     "Jaguar",  "Jeep",    "Kia",           "Land Rover", "Lexus",
-    "Lincoln", "Mazda",   "Mercedes-Benz", "Mercury", "Mini", "Mitsubishi",    "Nissan",     "Oldsmobile",
-    "Peugeot", "Plymouth", "Pontiac",   "Porsche", "Saab",    "Saturn",        "Scion",      "Skoda",
-    "Subaru",  "Suzuki",  "Toyota",     "Volkswagen", "Volvo",
+    "Generic", "Acura",  "Alfa Romeo", "Audi",   "BMW",        "Buick",   "Cadillac", "Chrysler",   "Citroen",
+    "Daewoo",  "Dodge",  "Fiat",       "Ford",   "Geo",        "GM",      "Honda",    "Hyundai",    "Infinity",
+    "Isuzu",   "Jaguar", "Jeep",       "Kia",    "Land Rover", "Lexus",   "Lincoln",  "Mazda",      "Mercedes-Benz",
+    "Mercury", "Mini",   "Mitsubishi", "Nissan", "Oldsmobile", "Peugeot", "Plymouth", "Pontiac",    "Porsche",
+    "Saab",    "Saturn", "Scion",      "Skoda",  "Subaru",     "Suzuki",  "Toyota",   "Volkswagen", "Volvo",
 };
 
 struct FileRecord {
@@ -218,8 +217,8 @@ TEST(DtcReader, CodesNotInTheDatabaseGiveADefaultRecord)
         // A default record is new on every call.
         EXPECT_NE(found.front().get(), DtcReader::getTroubleCodes(code).front().get()) << code;
         // The generic lookup never says "Unknown".
-        EXPECT_EQ(fields(*DtcReader::getGenericCode(code)),
-                  Fields(code, "ISO/SAE Reserved", std::get<2>(c), "Generic")) << code;
+        EXPECT_EQ(fields(*DtcReader::getGenericCode(code)), Fields(code, "ISO/SAE Reserved", std::get<2>(c), "Generic"))
+            << code;
     }
 }
 
@@ -278,8 +277,8 @@ TEST(DtcReader, FullListHoldsEveryRecordSortedByCodeThenMakeName)
 TEST(DtcReader, SystemByFirstLetter)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"B0001", "Body"}, {"C1234", "Chassis"}, {"P0420", "Powertrain"}, {"U0100", "Network"},
-        {"P", "Powertrain"}, {"b0001", "Undefined"}, {"X1234", "Undefined"}, {"", "Undefined"},
+        {"B0001", "Body"},   {"C1234", "Chassis"},   {"P0420", "Powertrain"}, {"U0100", "Network"},
+        {"P", "Powertrain"}, {"b0001", "Undefined"}, {"X1234", "Undefined"},  {"", "Undefined"},
     };
     for (const auto& [code, system] : cases)
         EXPECT_EQ(DtcReader::getSystem(code), system) << code;

@@ -45,8 +45,8 @@ TEST(Ecu, NewEcuListsOnlyTheFirstBlockAndAnswersDefaults)
 {
     EcuOnFakeProxy f;
     Ecu& ecu = *f.ecu;
-    for (ObdMode mode : {OBD_MODE_CURRENT_DATA, OBD_MODE_MONITOR_TESTS, OBD_MODE_CONTROL,
-                         OBD_MODE_VEHICLE_INFORMATION}) {
+    for (ObdMode mode :
+         {OBD_MODE_CURRENT_DATA, OBD_MODE_MONITOR_TESTS, OBD_MODE_CONTROL, OBD_MODE_VEHICLE_INFORMATION}) {
         EXPECT_EQ(ecu.supportedIds(mode, 0), Bytes{0x00}) << mode;
         EXPECT_TRUE(ecu.isSupported(mode, 0x00, 0)) << mode;
         EXPECT_FALSE(ecu.isSupported(mode, 0x01, 0)) << mode;
@@ -79,8 +79,8 @@ TEST(Ecu, WalkFollowsTheNextBlockBitAndStopsWithoutIt)
     ASSERT_TRUE(f.ecu->init(0));
 
     EXPECT_EQ(f.ecu->supportedIds(OBD_MODE_CURRENT_DATA, 0),
-              (Bytes{0x00, 0x01, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x13, 0x15, 0x1C,
-                     0x1F, 0x20, 0x21, 0x33}));
+              (Bytes{0x00, 0x01, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0C, 0x0D, 0x0E,
+                     0x0F, 0x10, 0x11, 0x13, 0x15, 0x1C, 0x1F, 0x20, 0x21, 0x33}));
     const auto exchanges = f.proxy->exchanges();
     ASSERT_EQ(exchanges.size(), 2u);
     EXPECT_EQ(exchanges[0].request, (Bytes{0x01, 0x00}));
@@ -113,8 +113,8 @@ TEST(Ecu, FailedBlockEndsTheWalkWithItsRangeLoggedAndKeepsWhatWasFound)
 
     EXPECT_TRUE(f.ecu->init(0));
     EXPECT_EQ(f.ecu->supportedIds(OBD_MODE_CURRENT_DATA, 0), (Bytes{0x00, 0x0C, 0x20}));
-    EXPECT_EQ(log.texts(3), std::vector<std::string>{
-                                "Failed to get supported 01 IDs 0x21 - 0x40 for ECU 0x7e8 frame 0x0"});
+    EXPECT_EQ(log.texts(3),
+              std::vector<std::string>{"Failed to get supported 01 IDs 0x21 - 0x40 for ECU 0x7e8 frame 0x0"});
 }
 
 TEST(Ecu, FailedFirstBlockFailsTheSetUpAndAsksNothingElse)
@@ -275,8 +275,9 @@ struct ScriptedEcu : EcuOnFakeProxy {
         }
         proxy->script({0x06, 0x00}, {{id, Bitmap({0x46, 0x00}, 0x00, {})}});
         proxy->script({0x08, 0x00}, {{id, Bitmap({0x48, 0x00}, 0x00, {})}});
-        proxy->script({0x09, 0x00}, {{id, Bitmap({0x49, 0x00}, 0x00, name ? std::initializer_list<int>{0x0A}
-                                                                            : std::initializer_list<int>{})}});
+        proxy->script(
+            {0x09, 0x00},
+            {{id, Bitmap({0x49, 0x00}, 0x00, name ? std::initializer_list<int>{0x0A} : std::initializer_list<int>{})}});
     }
 
     Bytes extraIds() const
@@ -308,8 +309,18 @@ TEST(EcuSetUp, AsksInItsOrderAndFillsTheConfiguration)
 
     ASSERT_TRUE(f.ecu->init(0));
 
-    EXPECT_EQ(f.requests(), (Requests{{0x01, 0x00}, {0x01, 0x20}, {0x01, 0x40}, {0x01, 0x4F}, {0x01, 0x50}, {0x01, 0x01}, {0x06, 0x00},
-                                      {0x08, 0x00}, {0x09, 0x00}, {0x01, 0x1C}, {0x01, 0x13}, {0x09, 0x0A}}));
+    EXPECT_EQ(f.requests(), (Requests{{0x01, 0x00},
+                                      {0x01, 0x20},
+                                      {0x01, 0x40},
+                                      {0x01, 0x4F},
+                                      {0x01, 0x50},
+                                      {0x01, 0x01},
+                                      {0x06, 0x00},
+                                      {0x08, 0x00},
+                                      {0x09, 0x00},
+                                      {0x01, 0x1C},
+                                      {0x01, 0x13},
+                                      {0x09, 0x0A}}));
     EXPECT_EQ(f.extraIds(), (Bytes{0xF0, 0xF4, 0xF5, 0xF6, 0xF7}));
     EXPECT_EQ(f.ecu->equivalenceRatioMax(), 1u);
     EXPECT_EQ(f.ecu->oxygenSensorVoltageMax(), 2u);
@@ -339,10 +350,16 @@ TEST(EcuSetUp, FuelConsumptionIsOfferedWhenOneOfItsSourcesIs)
         {"fuel rate needs CAN", TP_KWP2000, {0x0D, 0x5E}, {}, {0xF4, 0xF5, 0xF6}},
         {"diesel", TP_CAN_11BIT, {0x01, 0x04, 0x0D, 0x10}, COMPRESSION_STATUS, {0xF0, 0xF4, 0xF5, 0xF6}},
         {"diesel without load", TP_CAN_11BIT, {0x01, 0x0D, 0x10}, COMPRESSION_STATUS, {0xF4, 0xF5, 0xF6}},
-        {"diesel with boost", TP_CAN_29BIT, {0x01, 0x04, 0x0B, 0x0D, 0x10}, COMPRESSION_STATUS,
+        {"diesel with boost",
+         TP_CAN_29BIT,
+         {0x01, 0x04, 0x0B, 0x0D, 0x10},
+         COMPRESSION_STATUS,
          {0xF0, 0xF4, 0xF5, 0xF6, 0xF7}},
         {"petrol by air flow, no status", TP_ISO_9141, {0x0D, 0x10}, {}, {0xF0, 0xF4, 0xF5, 0xF6}},
-        {"petrol by manifold pressure", TP_J1850, {0x01, 0x0B, 0x0C, 0x0D, 0x0F}, SPARK_STATUS,
+        {"petrol by manifold pressure",
+         TP_J1850,
+         {0x01, 0x0B, 0x0C, 0x0D, 0x0F},
+         SPARK_STATUS,
          {0xF0, 0xF4, 0xF5, 0xF6, 0xF7}},
         {"no source", TP_KWP2000, {0x0C, 0x0D}, {}, {0xF4, 0xF5, 0xF6}},
     };
@@ -414,8 +431,8 @@ TEST(EcuSetUp, LegacyBusWalksServiceFivePerSensorAndCanDoesNot)
             EXPECT_TRUE(f.ecu->supportedTids(OSL_B1S1).empty());
             continue;
         }
-        EXPECT_EQ(service05, (Requests{{0x05, 0x00, 0x01}, {0x05, 0x00, 0x02}, {0x05, 0x20, 0x02},
-                                       {0x05, 0x40, 0x02}}));
+        EXPECT_EQ(service05,
+                  (Requests{{0x05, 0x00, 0x01}, {0x05, 0x00, 0x02}, {0x05, 0x20, 0x02}, {0x05, 0x40, 0x02}}));
         EXPECT_EQ(f.ecu->supportedTids(OSL_B1S1), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         EXPECT_EQ(f.ecu->supportedTids(OSL_B1S2), (Bytes{0x01, 0x02, 0x20, 0x21, 0x40}));
         EXPECT_TRUE(f.ecu->isSupported(OSL_B1S2, 0x21));

@@ -56,8 +56,8 @@ TEST_F(EcuManagerTest, OpeningTakesTheProxysEcusAndTheFirstAsCurrent)
     EXPECT_EQ(ids, (std::vector<EcuId>{5, 0x7E8, 0x7E9}));
     EXPECT_EQ(manager->ecus().size(), 2u);
     EXPECT_EQ(current(), 0x7E8u);
-    EXPECT_EQ(recorder.events, (std::vector<EcuManagerEvent>{ECU_MANAGER_ECUS_CHANGED,
-                                                              ECU_MANAGER_CURRENT_ECU_CHANGED}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<EcuManagerEvent>{ECU_MANAGER_ECUS_CHANGED, ECU_MANAGER_CURRENT_ECU_CHANGED}));
     EXPECT_EQ(manager->ecuName(0x7E9), "TCM");
     EXPECT_EQ(manager->ecuDescription(0x7E9), "Transmission");
     EXPECT_EQ(manager->ecuName(0x7EA), "");
@@ -86,8 +86,8 @@ TEST_F(EcuManagerTest, ClosingEmptiesListAndCurrent)
     notifier.onPhaseChanged(CONNECTION_PHASE_CLOSED);
     EXPECT_FALSE(manager->currentEcu());
     EXPECT_TRUE(manager->ecus().empty());
-    EXPECT_EQ(recorder.events, (std::vector<EcuManagerEvent>{ECU_MANAGER_ECUS_CHANGED,
-                                                              ECU_MANAGER_CURRENT_ECU_CHANGED}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<EcuManagerEvent>{ECU_MANAGER_ECUS_CHANGED, ECU_MANAGER_CURRENT_ECU_CHANGED}));
     // Selecting without a list finds nothing.
     manager->selectEcu(0x7E8);
     EXPECT_FALSE(manager->currentEcu());

@@ -137,16 +137,9 @@ TEST_F(EcuServiceTest, ConnectedReadsGiveEveryItemOfTheCurrentEcu)
 {
     scriptEveryItem();
     facade->open();
-    const std::vector<std::string> expected = {"WVWZZZ1KZBW123456",
-                                               "03C906057AS;4567;",
-                                               "1791BC82;",
-                                               "ESN123",
-                                               "E1*2007/46",
-                                               "GTR5 Rev 01",
-                                               "1234 cnts",
-                                               "BVWXV02.0",
-                                               "100 km",
-                                               "L3e-A2 (Medium-performance motorcycle)"};
+    const std::vector<std::string> expected = {
+        "WVWZZZ1KZBW123456", "03C906057AS;4567;", "1791BC82;", "ESN123", "E1*2007/46",
+        "GTR5 Rev 01",       "1234 cnts",         "BVWXV02.0", "100 km", "L3e-A2 (Medium-performance motorcycle)"};
     EXPECT_EQ(readAll(), expected);
     EXPECT_EQ(facade->proxy().exchanges().size(), 10u);
 
@@ -194,7 +187,8 @@ TEST_F(EcuServiceTest, WithoutAConnectionReadsSendNothingWhileTestsAndDescriptio
     scriptEveryItem();
     ecu->setSupportedIds(OBD_MODE_VEHICLE_INFORMATION, {0x02, 0x04, 0x06, 0x0D, 0x0F, 0x11, 0x12, 0x13, 0x14, 0x15});
     ecu->setName("ECM").setDescription("Engine Control Module");
-    ecu->setStandardDescription("EOBD (Europe)").setTransportProtocolDescription("ISO 15765-4 CAN (11 bit ID, 500 kbaud)");
+    ecu->setStandardDescription("EOBD (Europe)")
+        .setTransportProtocolDescription("ISO 15765-4 CAN (11 bit ID, 500 kbaud)");
     facade->open();
     auto unconnected = EcuServiceBuilder::create(facade, nullptr);
     ASSERT_TRUE(unconnected);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -61,8 +61,11 @@ inline std::map<int, std::vector<uint8_t>> Walk(std::initializer_list<int> pids)
         for (int id : ids) {
             word |= 1u << (32 - (id - block));
         }
-        answers[block] = {0x41, static_cast<uint8_t>(block), static_cast<uint8_t>(word >> 24),
-                          static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
+        answers[block] = {0x41,
+                          static_cast<uint8_t>(block),
+                          static_cast<uint8_t>(word >> 24),
+                          static_cast<uint8_t>(word >> 16),
+                          static_cast<uint8_t>(word >> 8),
                           static_cast<uint8_t>(word)};
         if (last <= block + 0x20) {
             break;

@@ -7,9 +7,9 @@
 #include "elmscantool.h"
 #include "scriptedadapter.h"
 
-using obd::test::LogCapture;
 using elmtest::logged;
 using elmtest::ScriptedConnection;
+using obd::test::LogCapture;
 
 namespace obd {
 
@@ -170,9 +170,11 @@ TEST_F(DriverFixture, CommonQueryCollectsASecondMessageAndLogsTheFailureText)
 
 TEST_F(DriverFixture, LeadingFfBytesAreDroppedFromStringsOnly)
 {
-    pipe->arrive("\xFF\xFF" "ELM327 v1.5\r>");
+    pipe->arrive("\xFF\xFF"
+                 "ELM327 v1.5\r>");
     EXPECT_EQ(Probe::receiveString(*driver, 500), "ELM327 v1.5");
-    pipe->arrive("\xFF" "OK>");
+    pipe->arrive("\xFF"
+                 "OK>");
     ByteVector payload;
     EXPECT_TRUE(Probe::receivePayload(*driver, payload, 500));
     EXPECT_EQ(payload, (ByteVector{0xFF, 'O', 'K'}));
@@ -211,17 +213,25 @@ TEST_F(DriverFixture, FamiliesAreRecognisedFromTheIdentityTexts)
     const Commands withSpaces{"ATI", "AT@1", "AT@2", "ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64"};
     const Commands noSpaces{"ATI", "AT@1", "AT@2", "ATE0", "ATL0", "ATM0", "ATST4b", "ATSW64"};
     const Row rows[] = {
-        {"ATI\rELM327 v1.5", "OBDII to RS232 Interpreter", "ELM327 v1.5", "OBDII to RS232 Interpreter", 1, 5, withSpaces},
+        {"ATI\rELM327 v1.5", "OBDII to RS232 Interpreter", "ELM327 v1.5", "OBDII to RS232 Interpreter", 1, 5,
+         withSpaces},
         {"ELM327 v1.2", "x", "ELM327 v1.2", "x", 1, 2, noSpaces},
         {"ELM327 v2.1", "x", "ELM327 v2.1", "x", 2, 1, withSpaces},
         {"ELM327 v1.4b", "x", "ELM327 v1.4b", "x", 1, 4, withSpaces},
         {"ELM327 1.3a", "x", "ELM327 1.3a", "x", 1, 3, withSpaces},
-        {"\x01\x02" "ATZ\r\rELM327 v1.3\rOK", "x", "ELM327 v1.3", "x", 1, 3, withSpaces},
+        {"\x01\x02"
+         "ATZ\r\rELM327 v1.3\rOK",
+         "x", "ELM327 v1.3", "x", 1, 3, withSpaces},
         {"OBDKey 1.40", "x", "OBDKey 1.40", "x", 1, 4, withSpaces},
         {"OBDII device", "x", "OBDII device", "x", 1, 0, noSpaces},
         {"PLXKiwi v2.0", "x", "PLXKiwi v2.0", "x", 2, 0, withSpaces},
         {"OBDPros v1.4", "OBDPros Scantool", "OBDPros v1.4", "OBDPros Scantool", 1, 0, noSpaces},
-        {"DIAMEX DX35 v1.2", "DIAMEX PRO", "DIAMEX DX35 v1.2", "DIAMEX PRO", 1, 2,
+        {"DIAMEX DX35 v1.2",
+         "DIAMEX PRO",
+         "DIAMEX DX35 v1.2",
+         "DIAMEX PRO",
+         1,
+         2,
          {"ATI", "AT!01", "AT!00", "ATE0", "ATL0", "ATM0", "ATST4b", "ATSW64"}},
     };
     for (const Row& row : rows) {
@@ -282,14 +292,15 @@ TEST_F(DriverFixture, RefusedEchoOrLinefeedOffFailsInitialisation)
     for (const char* c : {"ATS0", "ATM0", "ATST4b", "ATSW64"})
         pipe->on(c, "");
     EXPECT_TRUE(driver->initialize());
-    for (const char* text : {"Failed to set spaces off", "Failed to set memory off", "Failed to set timeout",
-                             "Failed to set wakeup"})
+    for (const char* text :
+         {"Failed to set spaces off", "Failed to set memory off", "Failed to set timeout", "Failed to set wakeup"})
         EXPECT_TRUE(logged(log, text)) << text;
 }
 
 TEST_F(DriverFixture, ResetTakesTheIdentityFromTheBanner)
 {
-    pipe->on("ATZ", "\x7f\x7f" "ATZ\r\r\rELM327 v2.1\r\r>");
+    pipe->on("ATZ", "\x7f\x7f"
+                    "ATZ\r\r\rELM327 v2.1\r\r>");
     pipe->arrive("stale>");
     EXPECT_TRUE(driver->resetInterface());
     EXPECT_EQ(driver->device(), "ELM327 v2.1");
@@ -334,11 +345,21 @@ TEST_F(DriverFixture, BatteryVoltageTable)
         float volts;
     };
     const Row rows[] = {
-        {"12.34V", true, 12.3f}, {"12,3V", true, 12.3f}, {"0.5V", true, 0.5f},   {"14.9V", true, 14.9f},
-        {"12V", false, 0},       {"", false, 0},         {"?", false, 0},        {"V12.3", false, 0},
-        {"12.V", false, 0},      {"12.xV", false, 0},   {"NO DATA", false, 0},
+        {"12.34V", true, 12.3f},
+        {"12,3V", true, 12.3f},
+        {"0.5V", true, 0.5f},
+        {"14.9V", true, 14.9f},
+        {"12V", false, 0},
+        {"", false, 0},
+        {"?", false, 0},
+        {"V12.3", false, 0},
+        {"12.V", false, 0},
+        {"12.xV", false, 0},
+        {"NO DATA", false, 0},
         // An adapter that ignored ATE0 repeats the command first.
-        {"ATRV\r12.3V", true, 12.3f}, {"ATRV\r\n13.8V", true, 13.8f}, {"ATRV\r", false, 0},
+        {"ATRV\r12.3V", true, 12.3f},
+        {"ATRV\r\n13.8V", true, 13.8f},
+        {"ATRV\r", false, 0},
     };
     initialized("ELM327 v1.5");
     for (const Row& row : rows) {
@@ -365,12 +386,18 @@ TEST_F(DriverFixture, BaudRateChangePerFamily)
         const char* command; // empty: refused
     };
     const Row rows[] = {
-        {"ELM327 v1.5", "x", BAUD_9600, ""},          {"ELM327 v1.5", "x", BAUD_19200, "ATBRDD0"},
-        {"ELM327 v1.5", "x", BAUD_38400, "ATBRD68"},  {"ELM327 v1.5", "x", BAUD_57600, "ATBRD45"},
-        {"ELM327 v1.5", "x", BAUD_115200, "ATBRD23"}, {"OBDII device", "x", BAUD_115200, "ATBRD23"},
-        {"ELM327 v1.3", "OBDPros", BAUD_9600, "ATSCS1"}, {"x", "OBDPros", BAUD_19200, "ATSCS3"},
-        {"x", "OBDPros", BAUD_38400, "ATSCS4"},      {"x", "OBDPros", BAUD_57600, "ATSCS5"},
-        {"x", "OBDPros", BAUD_115200, "ATSCS6"},     {"OBDKey 1.40", "x", BAUD_38400, ""},
+        {"ELM327 v1.5", "x", BAUD_9600, ""},
+        {"ELM327 v1.5", "x", BAUD_19200, "ATBRDD0"},
+        {"ELM327 v1.5", "x", BAUD_38400, "ATBRD68"},
+        {"ELM327 v1.5", "x", BAUD_57600, "ATBRD45"},
+        {"ELM327 v1.5", "x", BAUD_115200, "ATBRD23"},
+        {"OBDII device", "x", BAUD_115200, "ATBRD23"},
+        {"ELM327 v1.3", "OBDPros", BAUD_9600, "ATSCS1"},
+        {"x", "OBDPros", BAUD_19200, "ATSCS3"},
+        {"x", "OBDPros", BAUD_38400, "ATSCS4"},
+        {"x", "OBDPros", BAUD_57600, "ATSCS5"},
+        {"x", "OBDPros", BAUD_115200, "ATSCS6"},
+        {"OBDKey 1.40", "x", BAUD_38400, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.ati) + " " + std::to_string(row.rate));
@@ -387,8 +414,10 @@ TEST_F(DriverFixture, BaudRateChangePerFamily)
             EXPECT_EQ(pipe->delimiters, (std::vector<char>{'\r', '>'}));
         } else {
             EXPECT_TRUE(pipe->sent.empty());
-            EXPECT_TRUE(logged(rowLog, "Baud rate not supported: " + std::to_string(row.rate), vantrel::LOG_LEVEL_FATAL));
-            EXPECT_EQ(logged(rowLog, "OBDKey doesn't really support the feature"), std::string(row.ati) == "OBDKey 1.40");
+            EXPECT_TRUE(
+                logged(rowLog, "Baud rate not supported: " + std::to_string(row.rate), vantrel::LOG_LEVEL_FATAL));
+            EXPECT_EQ(logged(rowLog, "OBDKey doesn't really support the feature"),
+                      std::string(row.ati) == "OBDKey 1.40");
         }
     }
 }
@@ -425,8 +454,8 @@ TEST_F(DriverFixture, BaudRateSetTimeout)
         unsigned ms;
         const char* command;
     };
-    for (const Row& row : {Row{200, "ATBRT28"}, Row{2000, "ATBRTFF"}, Row{0, "ATBRT00"}, Row{1275, "ATBRTFF"},
-                           Row{74, "ATBRT0E"}}) {
+    for (const Row& row :
+         {Row{200, "ATBRT28"}, Row{2000, "ATBRTFF"}, Row{0, "ATBRT00"}, Row{1275, "ATBRTFF"}, Row{74, "ATBRT0E"}}) {
         pipe->on(row.command, OK);
         pipe->sent.clear();
         EXPECT_TRUE(driver->setBaudRateSetTimeout(row.ms));
@@ -572,8 +601,8 @@ TEST_F(DriverFixture, AutomaticSearchStopsAtTheFirstAnsweringProtocol)
     pipe->on("ATDPN", "2\r\r>");
     pipe->on("ATDP", "SAE J1850 VPW\r\r>");
     EXPECT_TRUE(driver->detectVehicle(DLP_AUTOMATIC));
-    EXPECT_EQ(pipe->sent, (Commands{"ATTP0", "0100", "ATTP1", "0100", "ATTP1", "0100", "ATPC", "ATTP2", "0100",
-                                    "ATDPN", "ATDP", "ATH1"}));
+    EXPECT_EQ(pipe->sent, (Commands{"ATTP0", "0100", "ATTP1", "0100", "ATTP1", "0100", "ATPC", "ATTP2", "0100", "ATDPN",
+                                    "ATDP", "ATH1"}));
     EXPECT_EQ(driver->getTransportProtocol(), TP_J1850);
     EXPECT_TRUE(driver->isEnabled());
 }
@@ -791,10 +820,10 @@ TEST_F(DriverFixture, RestartSignsBetweenRequestsSetTheAdapterUpAgain)
     const Commands setUpAgain{"ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64", "ATSP6", "ATH1", "010C"};
     struct Row {
         const char* name;
-        const char* unasked;       // what arrived while nothing was asked
-        const char* answer;        // the answer to the request that meets the restart
-        TransactionResult result;  // of that request
-        bool setUpBefore;          // the set-up runs before that request already
+        const char* unasked;      // what arrived while nothing was asked
+        const char* answer;       // the answer to the request that meets the restart
+        TransactionResult result; // of that request
+        bool setUpBefore;         // the set-up runs before that request already
     };
     const Row rows[] = {
         {"LV RESET unasked", "LV RESET\r\rELM327 v1.5\r\r>", "", TR_SUCCESS, true},
@@ -892,24 +921,30 @@ TEST_F(DriverFixture, ByteRequestAnswersAreSplitPerEcuAtTheAdapterLineBreaks)
     };
     const Row rows[] = {
         // Padding that reads like a further frame does not lose the second ECU.
-        {6, "7E8 04 41 0C 1A F8 CC CC CC\r7E9 04 41 0C 0B B8 CC CC CC\r\r>",
+        {6,
+         "7E8 04 41 0C 1A F8 CC CC CC\r7E9 04 41 0C 0B B8 CC CC CC\r\r>",
          {{0x7E8, {0x41, 0x0C, 0x1A, 0xF8}}, {0x7E9, {0x41, 0x0C, 0x0B, 0xB8}}}},
-        {8, "7E8044100BE3FB813\r\n7E9044100981880\r\r>",
+        {8,
+         "7E8044100BE3FB813\r\n7E9044100981880\r\r>",
          {{0x7E8, {0x41, 0x00, 0xBE, 0x3F}}, {0x7E9, {0x41, 0x00, 0x98, 0x18}}}},
         // Multi-frame answer reassembled across lines.
-        {6, "7E8 10 0B 49 02 01 31 47 31\r7E8 21 4A 43 35 34 34 34 00\r\r>",
+        {6,
+         "7E8 10 0B 49 02 01 31 47 31\r7E8 21 4A 43 35 34 34 34 00\r\r>",
          {{0x7E8, {0x49, 0x02, 0x01, 0x31, 0x47, 0x31, 0x4A, 0x43, 0x35, 0x34, 0x34}}}},
-        {7, "18 DA F1 10 03 41 0D 32 00 00 00 00\r18 DA F1 18 03 41 0D 30 AA AA AA AA\r\r>",
+        {7,
+         "18 DA F1 10 03 41 0D 32 00 00 00 00\r18 DA F1 18 03 41 0D 30 AA AA AA AA\r\r>",
          {{0x18DAF110, {0x41, 0x0D, 0x32}}, {0x18DAF118, {0x41, 0x0D, 0x30}}}},
         {9, "18DAF11003410D3200000000\r>", {{0x18DAF110, {0x41, 0x0D, 0x32}}}},
         // Data bytes that look like a header do not cut the frame.
-        {2, "48 6B 10 41 0C 48 6B 9A\r48 6B 18 41 0C 00 00 C1\r\r>",
+        {2,
+         "48 6B 10 41 0C 48 6B 9A\r48 6B 18 41 0C 00 00 C1\r\r>",
          {{0x10, {0x41, 0x0C, 0x48, 0x6B, 0x9A}}, {0x18, {0x41, 0x0C, 0x00, 0x00, 0xC1}}}},
         {1, "41 6B 10 41 0C 1A F8 50\r\r>", {{0x10, {0x41, 0x0C, 0x1A, 0xF8, 0x50}}}},
         {3, "48 6B 11 41 0C 48 6B E6\r\r>", {{0x11, {0x41, 0x0C, 0x48, 0x6B, 0xE6}}}},
         {2, "48 6B 10 41 0C 48 6B 11\r\r>", {{0x10, {0x41, 0x0C, 0x48, 0x6B, 0x11}}}},
         {6, "7E8 03 41 0D 32 CC CC CC CC\r\r>", {{0x7E8, {0x41, 0x0D, 0x32}}}},
-        {4, "84 F1 11 41 0C 1A F8 C5\r84 F1 12 41 0C 00 00 8A\r\r>",
+        {4,
+         "84 F1 11 41 0C 1A F8 C5\r84 F1 12 41 0C 00 00 8A\r\r>",
          {{0x11, {0x41, 0x0C, 0x1A, 0xF8}}, {0x12, {0x41, 0x0C, 0x00, 0x00}}}},
         {5, "\r84F11141 0C1AF8C5\r>", {{0x11, {0x41, 0x0C, 0x1A, 0xF8}}}},
     };

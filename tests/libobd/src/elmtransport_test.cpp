@@ -9,9 +9,9 @@
 #include "scriptedadapter.h"
 
 using namespace obd;
-using obd::test::LogCapture;
 using elmtest::logged;
 using elmtest::ScriptedConnection;
+using obd::test::LogCapture;
 
 namespace {
 
@@ -90,8 +90,8 @@ TEST_F(TransportFixture, AnswersAreCleanedAndOneMessageIsOneAnswer)
         TransactionResult result;
     };
     const Row rows[] = {
-        {std::string(1, '\0') + "SEARCHING...\r7E8 06 41 00\r\n7E9 06 41 00\r\r", "SEARCHING...7E8 06 41 007E9 06 41 00",
-         "SEARCHING...\n7E8 06 41 00\n7E9 06 41 00", TR_SUCCESS},
+        {std::string(1, '\0') + "SEARCHING...\r7E8 06 41 00\r\n7E9 06 41 00\r\r",
+         "SEARCHING...7E8 06 41 007E9 06 41 00", "SEARCHING...\n7E8 06 41 00\n7E9 06 41 00", TR_SUCCESS},
         {"\r\n41 0C 1A F8\r\n", "41 0C 1A F8", "41 0C 1A F8", TR_SUCCESS},
         {"\r\r\n", "", "", TR_TIMEOUT},
         {"?\r\r", "", "", TR_TIMEOUT},

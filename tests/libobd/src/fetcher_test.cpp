@@ -266,8 +266,7 @@ TEST_F(FetcherFixture, RequestsAreSpacedThirtyMillisecondsApartWhateverTheirOutc
         // starts only after the pause.
         const auto sleeps = time.clock.sleeps();
         ASSERT_GE(sleeps.size(), sleepsBefore + c.pauses.size());
-        EXPECT_EQ(std::vector<uint32_t>(sleeps.begin() + sleepsBefore,
-                                        sleeps.begin() + sleepsBefore + c.pauses.size()),
+        EXPECT_EQ(std::vector<uint32_t>(sleeps.begin() + sleepsBefore, sleeps.begin() + sleepsBefore + c.pauses.size()),
                   c.pauses);
         const uint32_t pause = c.pauses.empty() ? 0 : c.pauses[0];
         EXPECT_EQ(second->startTicks.at(0) - first->startTicks.at(0), c.takesMs + pause);

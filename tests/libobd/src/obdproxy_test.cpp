@@ -109,11 +109,17 @@ TEST(ObdProxy, DiscoveryFailuresAreLoggedAndRefused)
         std::vector<std::string> fatal;
     };
     const Row rows[] = {
-        {"time-out", TR_TIMEOUT, {},
+        {"time-out",
+         TR_TIMEOUT,
+         {},
          {"Failed to detect ECUs, invalid status 1", "Failed to detect ECUs, invalid status 1"}},
-        {"failure", TR_FAILURE, {},
+        {"failure",
+         TR_FAILURE,
+         {},
          {"Failed to detect ECUs, invalid status 2", "Failed to detect ECUs, invalid status 1"}},
-        {"no answer", TR_SUCCESS, {},
+        {"no answer",
+         TR_SUCCESS,
+         {},
          {"Failed to detect ECUs, empty response", "Failed to detect ECUs, invalid status 1"}},
     };
     for (const Row& row : rows) {

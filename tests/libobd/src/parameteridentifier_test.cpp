@@ -32,7 +32,8 @@ TEST(ParameterIdentifier, TextAndBusByte)
         {0xF4, "$F4", 0xF4},
         {0xF5, "$F5", 0xF5},
         {0xF7, "$F7", 0xF7},
-        {0x20, "$20", 0x20},   // names no parameter: kept and formatted all the same
+        {0x20, "$20", 0x20}, // names no parameter: kept and formatted all
+                             // the same
         {0x1234, "$1234", 0x34},
     };
     for (const Case& c : cases) {

@@ -60,8 +60,9 @@ TEST_F(SensorServiceTest, SupportedPidsLeaveOutBitmapsMonitorStatusAndFreezeFram
     ecu->setSupportedIds(OBD_MODE_CURRENT_DATA, {0x00, 0x01, 0x02, 0x04, 0x0C, 0x20, 0x21, 0x40, 0xC0, 0xE0, 0xE1});
     facade->open();
     const auto pids = service->fetchSupportedPids();
-    EXPECT_EQ(pids, (std::vector<ParameterIdentifier::Id>{ParameterIdentifier::Id(0x04), ParameterIdentifier::Id(0x0C),
-                                                          ParameterIdentifier::Id(0x21), ParameterIdentifier::Id(0xE1)}));
+    EXPECT_EQ(pids,
+              (std::vector<ParameterIdentifier::Id>{ParameterIdentifier::Id(0x04), ParameterIdentifier::Id(0x0C),
+                                                    ParameterIdentifier::Id(0x21), ParameterIdentifier::Id(0xE1)}));
     EXPECT_TRUE(service->isSupported(ParameterIdentifier::Id(0x0C)));
     // Only the low eight bits of the id are asked for.
     EXPECT_TRUE(service->isSupported(ParameterIdentifier::Id(0x10C)));
@@ -229,9 +230,17 @@ TEST(SensorServiceLimits, WholeNumberDisplayLimits)
         int lo, hi;
     };
     const Case cases[] = {
-        {0, 255, 0, 255},         {-40, 215, -40, 215},  {0, 99.6, 0, 100},      {5, 10, 4, 10},
-        {-128, 127.99, -128, 128}, {-0.5, 0.5, -1, 1},   {-100, 99.22, -100, 100}, {-0.3, 0.9, -1, 1},
-        {-64, 63.5, -64, 64},     {0, 0, 0, 0},          {0, 4294967295.0, 0, 2147483647},
+        {0, 255, 0, 255},
+        {-40, 215, -40, 215},
+        {0, 99.6, 0, 100},
+        {5, 10, 4, 10},
+        {-128, 127.99, -128, 128},
+        {-0.5, 0.5, -1, 1},
+        {-100, 99.22, -100, 100},
+        {-0.3, 0.9, -1, 1},
+        {-64, 63.5, -64, 64},
+        {0, 0, 0, 0},
+        {0, 4294967295.0, 0, 2147483647},
     };
     for (const Case& c : cases) {
         const auto limits = SensorService::roundLimits(c.min, c.max);

@@ -19,7 +19,8 @@ constexpr int LEVEL_FATAL = 3;
 constexpr ServiceGuard guarded("ProbeService");
 
 struct Built {
-    explicit Built(int value) : value(value)
+    explicit Built(int value)
+        : value(value)
     {
         if (value < 0) {
             throw std::invalid_argument("negative");
@@ -37,12 +38,12 @@ TEST(ServiceGuard, CallsAnswerTheirResultOrTheEmptyOneWithTheServiceNamed)
     EXPECT_EQ(guarded("fetchText", std::string(), [] { return std::string("ok"); }), "ok");
     EXPECT_TRUE(log.entries().empty());
 
-    EXPECT_EQ(guarded("fetchList", std::vector<int>{7},
-                      []() -> std::vector<int> { throw std::runtime_error("link lost"); }),
-              std::vector<int>{7});
+    EXPECT_EQ(
+        guarded("fetchList", std::vector<int>{7}, []() -> std::vector<int> { throw std::runtime_error("link lost"); }),
+        std::vector<int>{7});
     EXPECT_FALSE(guarded("isSupported", false, []() -> bool { throw 42; }));
-    EXPECT_EQ(log.texts(LEVEL_ERROR),
-              (std::vector<std::string>{"ProbeService::fetchList failed: link lost", "ProbeService::isSupported failed"}));
+    EXPECT_EQ(log.texts(LEVEL_ERROR), (std::vector<std::string>{"ProbeService::fetchList failed: link lost",
+                                                                "ProbeService::isSupported failed"}));
 }
 
 TEST(ServiceGuard, BuildersGiveAnEmptyPointerWhenTheObjectCannotBeMade)

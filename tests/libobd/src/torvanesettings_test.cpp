@@ -69,22 +69,40 @@ TEST_F(TorvaneSettingsTest, StoredValuesAreCheckedOnReading)
         int read;
     };
     auto readBack = [&](const std::string& key) -> int {
-        if (key == "common/unitsystem") return settings.unitSystem();
-        if (key == "common/language") return settings.language();
-        if (key == "common/fueltypeoverride") return settings.fuelTypeOverride() ? 1 : 0;
-        if (key == "common/ignitiontype") return settings.ignitionType();
-        if (key == "common/volumetricefficiency") return settings.volumetricEfficiency();
-        if (key == "common/vehicleweight") return settings.vehicleWeight();
+        if (key == "common/unitsystem")
+            return settings.unitSystem();
+        if (key == "common/language")
+            return settings.language();
+        if (key == "common/fueltypeoverride")
+            return settings.fuelTypeOverride() ? 1 : 0;
+        if (key == "common/ignitiontype")
+            return settings.ignitionType();
+        if (key == "common/volumetricefficiency")
+            return settings.volumetricEfficiency();
+        if (key == "common/vehicleweight")
+            return settings.vehicleWeight();
         return -999;
     };
     const Case cases[] = {
-        {"common/unitsystem", 1, 1},         {"common/unitsystem", 7, 0},       {"common/unitsystem", -1, 0},
-        {"common/language", 4, 0},           {"common/language", 19, 19},      {"common/language", 16, 16},
-        {"common/language", 5, 5},           {"common/language", 20, 0},       {"common/fueltypeoverride", 2, 1},
-        {"common/fueltypeoverride", 0, 0},   {"common/ignitiontype", 1, 1},    {"common/ignitiontype", 2, 0},
-        {"common/volumetricefficiency", 101, 85}, {"common/volumetricefficiency", 100, 100},
-        {"common/volumetricefficiency", 0, 0}, {"common/volumetricefficiency", -1, 85},
-        {"common/vehicleweight", -5, 1500},  {"common/vehicleweight", 0, 0},   {"common/vehicleweight", 2100, 2100},
+        {"common/unitsystem", 1, 1},
+        {"common/unitsystem", 7, 0},
+        {"common/unitsystem", -1, 0},
+        {"common/language", 4, 0},
+        {"common/language", 19, 19},
+        {"common/language", 16, 16},
+        {"common/language", 5, 5},
+        {"common/language", 20, 0},
+        {"common/fueltypeoverride", 2, 1},
+        {"common/fueltypeoverride", 0, 0},
+        {"common/ignitiontype", 1, 1},
+        {"common/ignitiontype", 2, 0},
+        {"common/volumetricefficiency", 101, 85},
+        {"common/volumetricefficiency", 100, 100},
+        {"common/volumetricefficiency", 0, 0},
+        {"common/volumetricefficiency", -1, 85},
+        {"common/vehicleweight", -5, 1500},
+        {"common/vehicleweight", 0, 0},
+        {"common/vehicleweight", 2100, 2100},
     };
     for (const Case& c : cases) {
         store->ints[c.key] = c.stored;
@@ -102,7 +120,7 @@ TEST_F(TorvaneSettingsTest, FloatSettingsAreStoredInHundredths)
     };
     // Cut toward zero, but never a hundredth lost to the float's binary error.
     const Case cases[] = {
-        {1.057f, 105, 1.05f}, {0.29f, 29, 0.29f}, {1.15f, 115, 1.15f}, {2.01f, 201, 2.01f},
+        {1.057f, 105, 1.05f}, {0.29f, 29, 0.29f},    {1.15f, 115, 1.15f},  {2.01f, 201, 2.01f},
         {0.0f, 0, 0.0f},      {-0.29f, -29, -0.29f}, {4.999f, 499, 4.99f},
     };
     for (const Case& c : cases) {
@@ -131,13 +149,12 @@ TEST_F(TorvaneSettingsTest, SettersStoreAndNotifyEveryTime)
     settings.setVolumetricEfficiency(-4);
 
     EXPECT_EQ(recorder.events,
-              (std::vector<TorvaneSettingsEvent>{SETTINGS_UNIT_SYSTEM, SETTINGS_UNIT_SYSTEM, SETTINGS_LANGUAGE,
-                                                 SETTINGS_FUEL_CORRECTION_FACTOR, SETTINGS_VOLUMETRIC_EFFICIENCY,
-                                                 SETTINGS_ENGINE_DISPLACEMENT, SETTINGS_FUEL_TYPE_OVERRIDE,
-                                                 SETTINGS_IGNITION_TYPE, SETTINGS_VEHICLE_WEIGHT,
-                                                 SETTINGS_VOLUMETRIC_EFFICIENCY}));
+              (std::vector<TorvaneSettingsEvent>{
+                  SETTINGS_UNIT_SYSTEM, SETTINGS_UNIT_SYSTEM, SETTINGS_LANGUAGE, SETTINGS_FUEL_CORRECTION_FACTOR,
+                  SETTINGS_VOLUMETRIC_EFFICIENCY, SETTINGS_ENGINE_DISPLACEMENT, SETTINGS_FUEL_TYPE_OVERRIDE,
+                  SETTINGS_IGNITION_TYPE, SETTINGS_VEHICLE_WEIGHT, SETTINGS_VOLUMETRIC_EFFICIENCY}));
     EXPECT_EQ(store->ints["common/unitsystem"], 1);
-    EXPECT_EQ(store->ints["common/language"], 4);    // written unchecked, read back as 0
+    EXPECT_EQ(store->ints["common/language"], 4); // written unchecked, read back as 0
     EXPECT_EQ(settings.language(), 0);
     EXPECT_EQ(store->ints["common/volumetricefficiency"], 0);
     EXPECT_EQ(store->ints["common/fueltypeoverride"], 1);

@@ -218,9 +218,9 @@ TEST_F(TroubleCodeServiceTest, FreezeFrameCodeAndPids)
     engine->setSupportedIds(OBD_MODE_FREEZE_FRAME, {0x01, 0x02, 0x04, 0x05, 0x0C, 0x0D, 0x20, 0x21}, 0);
     engine->setSupportedIds(OBD_MODE_FREEZE_FRAME, {0x00, 0x02, 0x0C, 0x40, 0x41}, 1);
     facade->open();
-    EXPECT_EQ(service->fetchFreezeFramePids(0), (Ids{Ids::value_type(0x04), Ids::value_type(0x05),
-                                                     Ids::value_type(0x0C), Ids::value_type(0x0D),
-                                                     Ids::value_type(0x21)}));
+    EXPECT_EQ(service->fetchFreezeFramePids(0),
+              (Ids{Ids::value_type(0x04), Ids::value_type(0x05), Ids::value_type(0x0C), Ids::value_type(0x0D),
+                   Ids::value_type(0x21)}));
     EXPECT_EQ(service->fetchFreezeFramePids(1), (Ids{Ids::value_type(0x0C), Ids::value_type(0x41)}));
     EXPECT_EQ(engine->detectedFrames(), (Bytes{0, 1}));
 

@@ -104,8 +104,8 @@ void ExpectNoLoggerOn(const std::shared_ptr<obd::IDataConnection>& pipe, const T
 class ConnectionBridgeE2e : public ::testing::Test {
 protected:
     ConnectionBridgeE2e()
-        : facade(obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>())),
-          manager(facade->connectionManager())
+        : facade(obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>()))
+        , manager(facade->connectionManager())
     {
         manager->addLogger(&log);
     }

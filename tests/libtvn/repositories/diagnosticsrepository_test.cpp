@@ -120,8 +120,7 @@ TEST_F(DiagnosticsRepositoryTest, VehicleOperationDataHoldsTheRecordsGivenInOrde
         fake.engineRunIdle = engine;
         fake.psa = psa;
     });
-    EXPECT_EQ(repository.getVehicleOperationData(false),
-              (DiagnosticsRepository::VehicleOperationData{engine, psa}));
+    EXPECT_EQ(repository.getVehicleOperationData(false), (DiagnosticsRepository::VehicleOperationData{engine, psa}));
     const int calls = diagnostics->totalCalls();
     repository.getVehicleOperationData(false);
     EXPECT_EQ(diagnostics->totalCalls(), calls + 2) << "only the two missing records are asked for again";

@@ -26,10 +26,10 @@ class DongleRepositoryTest : public ::testing::Test {
 protected:
     void setVoltage(const std::string& text)
     {
-        sensors->setValues(Id::PID_BATTERY_VOLTAGE,
-                           {std::make_shared<obd::SensorDataModel>(
-                               2440, "Battery voltage", static_cast<MeasurementUnit>(4),
-                               std::make_shared<obd::SensorValueDataModel>(2440, text), nullptr)});
+        sensors->setValues(
+            Id::PID_BATTERY_VOLTAGE,
+            {std::make_shared<obd::SensorDataModel>(2440, "Battery voltage", static_cast<MeasurementUnit>(4),
+                                                    std::make_shared<obd::SensorValueDataModel>(2440, text), nullptr)});
     }
 
     std::shared_ptr<test::FakeConnectionService> connection = std::make_shared<test::FakeConnectionService>();

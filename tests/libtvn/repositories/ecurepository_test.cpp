@@ -18,10 +18,7 @@ struct Row {
     int id;
     std::string name;
     std::string value;
-    bool operator==(const Row& other) const
-    {
-        return id == other.id && name == other.name && value == other.value;
-    }
+    bool operator==(const Row& other) const { return id == other.id && name == other.name && value == other.value; }
 };
 
 void PrintTo(const Row& row, std::ostream* out)
@@ -49,12 +46,11 @@ protected:
 TEST_F(EcuRepositoryTest, NoEcuGivesExactlyFiveRows)
 {
     bool ok = false;
-    EXPECT_EQ(Rows(repository.getEcuInfo(false, &ok)),
-              (std::vector<Row>{{2, "ECU Name", ""},
-                                {3, "ECU Description", ""},
-                                {4, "Vehicle Identification Number", NS},
-                                {5, "Calibration Identifications", NS},
-                                {6, "Calibration Verification Numbers", NS}}));
+    EXPECT_EQ(Rows(repository.getEcuInfo(false, &ok)), (std::vector<Row>{{2, "ECU Name", ""},
+                                                                         {3, "ECU Description", ""},
+                                                                         {4, "Vehicle Identification Number", NS},
+                                                                         {5, "Calibration Identifications", NS},
+                                                                         {6, "Calibration Verification Numbers", NS}}));
     EXPECT_TRUE(ok);
     EXPECT_EQ(repository.getIdentificationNumber(false, &ok), nullptr);
     EXPECT_TRUE(ok);
@@ -105,8 +101,13 @@ TEST_F(EcuRepositoryTest, RowsTable)
           {6, "Calibration Verification Number", "1791BC82"}}},
         {"items 7 to 13 only when supported",
          {},
-         {{"esn", "ESN1"}, {"erotan", "E13*2007/46"}, {"gtr", "GTR5"}, {"feo", "42"}, {"ctg", "CTG"},
-          {"evap", "120 km"}, {"moto", "L3e"}},
+         {{"esn", "ESN1"},
+          {"erotan", "E13*2007/46"},
+          {"gtr", "GTR5"},
+          {"feo", "42"},
+          {"ctg", "CTG"},
+          {"evap", "120 km"},
+          {"moto", "L3e"}},
          {},
          {{2, "ECU Name", ""},
           {3, "ECU Description", ""},

@@ -10,22 +10,22 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "dtcdatamodel.h"
 #include "fakedevice.h"
 #include "iconnectionservice.h"
+#include "idevice.h"
 #include "idiagnosticsservice.h"
 #include "iecuservice.h"
-#include "itroubleshootingservice.h"
-#include "messagedatamodel.h"
-#include "idevice.h"
 #include "iroutineservice.h"
 #include "isensorservice.h"
 #include "itroublecodeservice.h"
+#include "itroubleshootingservice.h"
+#include "messagedatamodel.h"
 #include "notifier.h"
 #include "parameterdatamodel.h"
 #include "sensordatamodel.h"
@@ -78,7 +78,10 @@ private:
 
 // One thrown by a fake on request.
 struct FakeFailure : std::runtime_error {
-    FakeFailure() : std::runtime_error("fake service failure") {}
+    FakeFailure()
+        : std::runtime_error("fake service failure")
+    {
+    }
 };
 
 // What each fake shares: call counts by name, a gate and a pending throw.
@@ -176,7 +179,11 @@ private:
 // Counts the connection events it hears.
 class CountingObserver : public vantrel::Observer<obd::IConnectionServiceObserver> {
 public:
-    explicit CountingObserver(obd::IConnectionService* service) : m_service(service) { attachTo(service); }
+    explicit CountingObserver(obd::IConnectionService* service)
+        : m_service(service)
+    {
+        attachTo(service);
+    }
     ~CountingObserver() override { detachFrom(m_service); }
     void onConnectionOpened() override { ++events; }
     void onEcuChanged() override { ++events; }
@@ -603,7 +610,9 @@ private:
 class TextDevice : public obd::test::FakeDevice {
 public:
     TextDevice(std::string name, std::string description, std::string identification)
-        : m_name(std::move(name)), m_description(std::move(description)), m_identification(std::move(identification))
+        : m_name(std::move(name))
+        , m_description(std::move(description))
+        , m_identification(std::move(identification))
     {
     }
     std::string device() override { return m_name; }

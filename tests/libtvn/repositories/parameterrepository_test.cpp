@@ -36,8 +36,8 @@ TEST_F(ParameterRepositoryTest, ADescriptionIsKeptPerIdAndAMissingOneIsAskedForE
 {
     sensors->parameters[Id::PID_ENGINE_RPM] = std::make_shared<obd::ParameterDataModel>(
         Id::PID_ENGINE_RPM, "Engine RPM",
-        std::vector<std::shared_ptr<obd::SensorDataModel>>{std::make_shared<obd::SensorDataModel>(
-            120, "Engine RPM", static_cast<MeasurementUnit>(1), nullptr)});
+        std::vector<std::shared_ptr<obd::SensorDataModel>>{
+            std::make_shared<obd::SensorDataModel>(120, "Engine RPM", static_cast<MeasurementUnit>(1), nullptr)});
     const auto rpm = repository.getParameter(Id::PID_ENGINE_RPM);
     ASSERT_TRUE(rpm);
     EXPECT_EQ(rpm->name, "Engine RPM");

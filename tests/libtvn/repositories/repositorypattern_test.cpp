@@ -26,8 +26,8 @@ using test::FakeConnectionService;
 class Probe {
 public:
     virtual ~Probe() = default;
-    virtual void read() = 0;     // the getter, without refresh
-    virtual int requests() = 0;  // how often it reached the library
+    virtual void read() = 0;    // the getter, without refresh
+    virtual int requests() = 0; // how often it reached the library
     virtual void clearCache() = 0;
     virtual test::Gate& gate() = 0; // holds the getter's library call
     virtual bool isConnected() = 0;
@@ -223,10 +223,9 @@ TEST_P(RepositoryPatternTest, ClearCacheWaitsForARunningRequestAndDropsItsAnswer
 }
 
 INSTANTIATE_TEST_SUITE_P(Repositories, RepositoryPatternTest,
-                         ::testing::Values(Case<ParameterProbe>("parameters"),
-                                           Case<TroubleCodeProbe>("troublecodes"),
-                                           Case<RoutineProbe>("routines"),
-                                           Case<DiagnosticsProbe>("diagnostics"), Case<EcuProbe>("ecu")),
+                         ::testing::Values(Case<ParameterProbe>("parameters"), Case<TroubleCodeProbe>("troublecodes"),
+                                           Case<RoutineProbe>("routines"), Case<DiagnosticsProbe>("diagnostics"),
+                                           Case<EcuProbe>("ecu")),
                          [](const auto& info) { return info.param.name; });
 
 TEST(RepositoryConstructionTest, AThrowingBuilderLeavesNoRegistration)
@@ -234,8 +233,7 @@ TEST(RepositoryConstructionTest, AThrowingBuilderLeavesNoRegistration)
     auto connection = std::make_shared<FakeConnectionService>();
     auto failingBuilder = []() -> std::shared_ptr<obd::ISensorService> { throw test::FakeFailure(); };
     EXPECT_THROW(ParameterRepository(connection, failingBuilder()), test::FakeFailure);
-    EXPECT_THROW(TroubleCodeRepository(connection, std::make_shared<test::FakeTroubleCodeService>(),
-                                       failingBuilder()),
+    EXPECT_THROW(TroubleCodeRepository(connection, std::make_shared<test::FakeTroubleCodeService>(), failingBuilder()),
                  test::FakeFailure);
     EXPECT_EQ(connection->observerCount(), 0u);
     connection->open(); // nobody half-built is told

@@ -66,7 +66,11 @@ elmsim::Scenario WithIdentifier(const std::string& name)
 
 class ThreeCars : public ::testing::TestWithParam<CarCase> {
 protected:
-    ThreeCars() : scenario(WithIdentifier(GetParam().scenario)), car(scenario) {}
+    ThreeCars()
+        : scenario(WithIdentifier(GetParam().scenario))
+        , car(scenario)
+    {
+    }
     // As the program shuts down: the connection closes before the
     // repositories go (the dongle repository's troubleshooting service is a
     // logger of the open byte pipe).
@@ -134,15 +138,19 @@ TEST_P(ThreeCars, InformationReadinessOxygenSensorsAndTheAdapter)
     EXPECT_TRUE(sent && received) << "the log holds the traffic in both directions";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, ThreeCars,
-                         ::testing::Values(CarCase{"petrol_can", "WVWZZZ1KZBW123456", {"03C906057AS 4567"},
-                                                   {"1791BC82"}, "ECM", true, false},
-                                           CarCase{"kwp", "VF1BB0A0526123456", {"8200385318 A0215"}, {"3D9E0044"},
-                                                   "ECU#1", false, true},
-                                           CarCase{"j1850", "1GCEK19T3XE123456",
-                                                   {"12202002        ", "16263494        "},
-                                                   {"0000A1B2", "0000C3D4"}, "ECU#1", false, true}),
-                         [](const auto& info) { return std::string(info.param.scenario); });
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, ThreeCars,
+    ::testing::Values(
+        CarCase{"petrol_can", "WVWZZZ1KZBW123456", {"03C906057AS 4567"}, {"1791BC82"}, "ECM", true, false},
+        CarCase{"kwp", "VF1BB0A0526123456", {"8200385318 A0215"}, {"3D9E0044"}, "ECU#1", false, true},
+        CarCase{"j1850",
+                "1GCEK19T3XE123456",
+                {"12202002        ", "16263494        "},
+                {"0000A1B2", "0000C3D4"},
+                "ECU#1",
+                false,
+                true}),
+    [](const auto& info) { return std::string(info.param.scenario); });
 
 TEST(EcuInformationEndToEnd, ClosingWhileTheInformationIsReadEndsWithinOneRequestTimeOut)
 {

@@ -24,7 +24,10 @@ namespace tvn::test {
 
 class SimulatedCar {
 public:
-    explicit SimulatedCar(const std::string& scenario) : SimulatedCar(elmsim::Scenario::load(scenario)) {}
+    explicit SimulatedCar(const std::string& scenario)
+        : SimulatedCar(elmsim::Scenario::load(scenario))
+    {
+    }
     explicit SimulatedCar(const elmsim::Scenario& scenario)
         : engine(scenario)
         , facade(obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>()))

@@ -76,7 +76,8 @@ protected:
 
 } // namespace
 
-static_assert(!std::is_copy_constructible_v<tvn::ConnectionBridge> && !std::is_copy_assignable_v<tvn::ConnectionBridge>);
+static_assert(!std::is_copy_constructible_v<tvn::ConnectionBridge> &&
+              !std::is_copy_assignable_v<tvn::ConnectionBridge>);
 
 TEST_F(ConnectionBridgeTest, RegistersOnItsPipeAndUnregistersWithoutClosing)
 {
@@ -88,8 +89,8 @@ TEST_F(ConnectionBridgeTest, RegistersOnItsPipeAndUnregistersWithoutClosing)
         ASSERT_TRUE(pipe);
         EXPECT_EQ(manager->pipes.at(0), GuiFace(pipe));
     }
-    EXPECT_EQ(manager->calls, (std::vector<std::string>{"attachLoggers", "addPhaseListener", "removePhaseListener",
-                                                        "detachLoggers"}));
+    EXPECT_EQ(manager->calls,
+              (std::vector<std::string>{"attachLoggers", "addPhaseListener", "removePhaseListener", "detachLoggers"}));
     EXPECT_EQ(manager->listeners, (std::vector<obd::IConnectionPhaseListener*>{&listener, &listener}));
     EXPECT_EQ(manager->pipes.at(1), GuiFace(pipe));
     // Destruction neither closes nor invalidates: the pipe outlives it, valid.

@@ -66,7 +66,9 @@ const Row ROWS[] = {
     {RPM, "850", UNIT_NONE, "850"},
     {RPM, "850", 99, "850 "},
     {RPM + 1, "abc", UNIT_PERCENT, "abc %"},
-    {ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE * 10, "-40", UNIT_CELSIUS, "-40 \xC2\xB0" "C"},
+    {ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE * 10, "-40", UNIT_CELSIUS,
+     "-40 \xC2\xB0"
+     "C"},
 };
 
 class ValueTexts : public ::testing::TestWithParam<Row> {};
@@ -113,9 +115,9 @@ TEST(SensorModelBuilder, CopiesTheSensorAndItsLimits)
 TEST(SensorModelBuilder, TextSensorHasNoLimitsAndNoStatistics)
 {
     const int uid = ParameterIdentifier::PID_FUEL_SYSTEM * 10;
-    auto data = std::make_shared<obd::SensorDataModel>(
-        uid, "Fuel system 1 status", UNIT_NONE, std::make_shared<obd::SensorValueDataModel>(uid, "Closed loop"),
-        nullptr);
+    auto data = std::make_shared<obd::SensorDataModel>(uid, "Fuel system 1 status", UNIT_NONE,
+                                                       std::make_shared<obd::SensorValueDataModel>(uid, "Closed loop"),
+                                                       nullptr);
     const auto model = tvn::SensorModelBuilder::build(data);
     EXPECT_FALSE(model->limits);
     EXPECT_FALSE(tvn::IsNumeric(model));
@@ -139,15 +141,15 @@ TEST(SensorModelBuilder, DescriptionWithoutReadingHasNoValue)
 TEST(ParameterModelBuilder, BuildsEverySensorInOrder)
 {
     const int base = ParameterIdentifier::PID_OXYGEN_SENSOR1_BANK1 * 10;
-    auto voltage = std::make_shared<obd::SensorDataModel>(
-        base, "Voltage", UNIT_VOLT, std::make_shared<obd::SensorValueDataModel>(base, "0.45"),
-        std::make_shared<obd::SensorDataModel::Numeric>(0, 2));
-    auto trim = std::make_shared<obd::SensorDataModel>(
-        base + 1, "Short term fuel trim", UNIT_PERCENT, std::make_shared<obd::SensorValueDataModel>(base + 1, "3.1"),
-        std::make_shared<obd::SensorDataModel::Numeric>(-101, 100));
-    auto data = std::make_shared<obd::ParameterDataModel>(ParameterIdentifier::PID_OXYGEN_SENSOR1_BANK1,
-                                                          "Oxygen Sensor 1 Bank 1",
-                                                          std::vector<std::shared_ptr<obd::SensorDataModel>>{voltage, trim});
+    auto voltage = std::make_shared<obd::SensorDataModel>(base, "Voltage", UNIT_VOLT,
+                                                          std::make_shared<obd::SensorValueDataModel>(base, "0.45"),
+                                                          std::make_shared<obd::SensorDataModel::Numeric>(0, 2));
+    auto trim = std::make_shared<obd::SensorDataModel>(base + 1, "Short term fuel trim", UNIT_PERCENT,
+                                                       std::make_shared<obd::SensorValueDataModel>(base + 1, "3.1"),
+                                                       std::make_shared<obd::SensorDataModel::Numeric>(-101, 100));
+    auto data = std::make_shared<obd::ParameterDataModel>(
+        ParameterIdentifier::PID_OXYGEN_SENSOR1_BANK1, "Oxygen Sensor 1 Bank 1",
+        std::vector<std::shared_ptr<obd::SensorDataModel>>{voltage, trim});
     const auto parameter = tvn::ParameterModelBuilder::build(data);
     EXPECT_EQ(parameter->pid, ParameterIdentifier::PID_OXYGEN_SENSOR1_BANK1);
     EXPECT_EQ(parameter->name, "Oxygen Sensor 1 Bank 1");
@@ -162,8 +164,8 @@ TEST(ParameterModelBuilder, SharesTheSensorsItIsGiven)
     auto text = std::make_shared<tvn::SensorModel>(30, "Fuel system", UNIT_NONE, nullptr, nullptr);
     auto number = std::make_shared<tvn::SensorModel>(31, "Fuel system 2", UNIT_NONE,
                                                      std::make_shared<tvn::SensorLimits>(0, 1), nullptr);
-    const auto parameter = tvn::ParameterModelBuilder::build(ParameterIdentifier::PID_FUEL_SYSTEM, "Fuel system",
-                                                             {text, number});
+    const auto parameter =
+        tvn::ParameterModelBuilder::build(ParameterIdentifier::PID_FUEL_SYSTEM, "Fuel system", {text, number});
     ASSERT_EQ(parameter->sensors.size(), 2u);
     EXPECT_EQ(parameter->sensors[0], text);
     EXPECT_EQ(parameter->sensors[1], number);

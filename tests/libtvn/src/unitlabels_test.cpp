@@ -26,8 +26,10 @@ const Label LABELS[] = {
     {8, "kOhm"},
     {9, "s"},
     {10, "%"},
-    {11, "\xC2\xB0" "C"},
-    {12, "\xC2\xB0" "F"},
+    {11, "\xC2\xB0"
+         "C"},
+    {12, "\xC2\xB0"
+         "F"},
     {13, "Ohm"},
     {14, "kPa"},
     {15, "\xC2\xB0"},
@@ -47,7 +49,8 @@ const Label LABELS[] = {
     {29, "L"},
     {30, "mm"},
     {31, "g"},
-    {32, "\xC2\xB5" "s"},
+    {32, "\xC2\xB5"
+         "s"},
     {33, "mm2"},
     {34, "Pa/s"},
     {35, "mV/s"},
@@ -72,15 +75,20 @@ const Label LABELS[] = {
     {54, "hp"},
     {55, "kg"},
     {56, "ppm"},
-    {57, "\xC2\xB5" "A"},
+    {57, "\xC2\xB5"
+         "A"},
     {58, "kJ"},
     {59, "BTU"},
     {60, "g/kWh"},
     {61, "lbf ft"},
-    {62, "\xC2\xB0" "C/s"},
-    {63, "\xC2\xB0" "F/s"},
-    {64, "\xC2\xB5" "s/cm"},
-    {65, "\xC2\xB0" "C/kg/s"},
+    {62, "\xC2\xB0"
+         "C/s"},
+    {63, "\xC2\xB0"
+         "F/s"},
+    {64, "\xC2\xB5"
+         "s/cm"},
+    {65, "\xC2\xB0"
+         "C/kg/s"},
     // No label: the empty text, as for code 0.
     {66, ""},
     {-1, ""},

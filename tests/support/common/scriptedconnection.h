@@ -26,7 +26,7 @@ namespace torvane::test {
 class ScriptedConnectionManager : public obd::IConnectionManager {
 public:
     std::vector<obd::ConnectionPhase> openPhases{obd::CONNECTION_PHASE_ADAPTER_INITIALIZED,
-                                                obd::CONNECTION_PHASE_VEHICLE_CONNECTED};
+                                                 obd::CONNECTION_PHASE_VEHICLE_CONNECTED};
     bool openResult = true;
     bool waitForInvalid = false;
     // Runs inside openConnection once the phases were reported.

@@ -19,7 +19,10 @@ public:
     void setObd(std::shared_ptr<obd::IObdTorvane> value) { m_obd = std::move(value); }
     void setObdSettings(std::shared_ptr<obd::ITorvaneSettings> value) { m_obdSettings = std::move(value); }
     void setConfiguration(std::shared_ptr<IConfiguration> value) { m_configuration = std::move(value); }
-    void setConnectivityManager(std::shared_ptr<ConnectivityManager> value) { m_connectivityManager = std::move(value); }
+    void setConnectivityManager(std::shared_ptr<ConnectivityManager> value)
+    {
+        m_connectivityManager = std::move(value);
+    }
     void setEcuManager(std::shared_ptr<obd::IEcuManager> value) { m_ecuManager = std::move(value); }
     void setVehicleManager(IVehicleManager* value) { m_vehicleManager = value; }
     void setGuiSettings(std::shared_ptr<IGuiSettings> value) { m_guiSettings = std::move(value); }

@@ -24,8 +24,7 @@ public:
     ~FakeEcuManager() override;
 
     // An ECU with an id, a short name and a full name.
-    static std::shared_ptr<obd::IEcu> makeEcu(obd::EcuId id, const std::string& name,
-                                              const std::string& description);
+    static std::shared_ptr<obd::IEcu> makeEcu(obd::EcuId id, const std::string& name, const std::string& description);
 
     // Sets the list and the current ECU (none, or an id the list does not
     // have, leaves none current) without telling anybody.

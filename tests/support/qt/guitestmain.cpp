@@ -6,9 +6,9 @@
 // in place of the desktop's.
 #include "fakesecretstore.h"
 #include "localsettings.h"
+#include "resources/resources.h"
 #include "settings.h"
 #include "textlookup.h"
-#include "resources/resources.h"
 
 #include <QApplication>
 #include <gmock/gmock.h>
@@ -43,9 +43,10 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string home = makeTestHome();
     if (!home.empty()) {
-        const std::pair<const char*, const char*> folders[] = {
-            {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
-            {"XDG_STATE_HOME", "state"}};
+        const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME", "config"},
+                                                               {"XDG_DATA_HOME", "data"},
+                                                               {"XDG_CACHE_HOME", "cache"},
+                                                               {"XDG_STATE_HOME", "state"}};
         for (const auto& [variable, name] : folders) {
             const std::string folder = home + "/" + name;
             std::filesystem::create_directories(folder);

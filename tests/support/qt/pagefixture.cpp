@@ -1,13 +1,13 @@
 #include "pagefixture.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFuture>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "core/connectionmethod.h"
 #include "core/connectivitymanager.h"
@@ -16,7 +16,8 @@
 
 namespace torvane::test {
 
-PageFixture::PageFixture() : m_controller(std::make_unique<PageTestController>())
+PageFixture::PageFixture()
+    : m_controller(std::make_unique<PageTestController>())
 {
     QObject::connect(
         m_controller->connectivityManager().get(), &ConnectivityManager::connectionPhaseChanged,

@@ -15,7 +15,11 @@ PageTestParts::PageTestParts()
 
 PageTestParts::~PageTestParts() = default;
 
-PageTestController::PageTestController() : PageTestParts(), ApplicationController(facade, settingsStore, gui) {}
+PageTestController::PageTestController()
+    : PageTestParts()
+    , ApplicationController(facade, settingsStore, gui)
+{
+}
 
 PageTestController::~PageTestController() = default;
 

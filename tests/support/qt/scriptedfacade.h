@@ -16,7 +16,8 @@ namespace torvane::test {
 class ScriptedDevice : public obd::test::FakeDevice {
 public:
     ScriptedDevice(std::string device, std::string description, std::string protocol)
-        : m_device(std::move(device)), m_description(std::move(description))
+        : m_device(std::move(device))
+        , m_description(std::move(description))
     {
         setTransportProtocol(obd::TP_CAN_11BIT, protocol);
     }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fakeapplicationcontroller.h"
 #include "eventproducer.h"
+#include "fakeapplicationcontroller.h"
 #include "ivehiclemanager.h"
 #include "scenario.h"
 

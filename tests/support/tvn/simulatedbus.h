@@ -34,7 +34,9 @@ namespace tvn::test {
 
 class SimulatedBus {
 public:
-    SimulatedBus(IDuplexBridge& bridge, elmsim::Engine* engine) : m_wire(bridge), m_engine(engine)
+    SimulatedBus(IDuplexBridge& bridge, elmsim::Engine* engine)
+        : m_wire(bridge)
+        , m_engine(engine)
     {
         m_writer = std::thread([this] {
             std::vector<uint8_t> bytes;
@@ -75,7 +77,10 @@ public:
 private:
     class Wire : public elmsim::Link {
     public:
-        explicit Wire(IDuplexBridge& bridge) : m_bridge(bridge) {}
+        explicit Wire(IDuplexBridge& bridge)
+            : m_bridge(bridge)
+        {
+        }
 
         IDuplexBridge& bridge() { return m_bridge; }
 

@@ -38,7 +38,10 @@ std::vector<std::string> shippedScenarios()
 // A host on a file descriptor: writes a command, reads up to the prompt.
 class FdHost {
 public:
-    explicit FdHost(int fd) : m_fd(fd) {}
+    explicit FdHost(int fd)
+        : m_fd(fd)
+    {
+    }
     ~FdHost() { ::close(m_fd); }
     std::string ask(const std::string& command)
     {
@@ -106,7 +109,8 @@ void expectCarAnswers(const std::string& name, Ask ask)
 
 class Pipe {
 public:
-    explicit Pipe(Simulator& sim) : bridge(std::make_shared<obd::DataBridge>())
+    explicit Pipe(Simulator& sim)
+        : bridge(std::make_shared<obd::DataBridge>())
     {
         bridge->setDelimiter('>');
         sim.attach(bridge);

@@ -62,7 +62,8 @@ TEST(ElmsimGolden, PetrolCanService01HeadersOnAndOff)
                        {"0160", "7E8 06 41 60 07 10 00 02 00\r7E9 06 41 60 08 00 00 00 00\r\r>"},
                        {"0122", "NO DATA\r\r>"},
                        {"ATS0", "OK\r\r>"},
-                       {"0100", "7E8064100BE3FB81300\r7E906410098188001" "00\r\r>"},
+                       {"0100", "7E8064100BE3FB81300\r7E906410098188001"
+                                "00\r\r>"},
                        {"ATDPN", "A6\r\r>"},
                        {"ATDP", "AUTO, ISO 15765-4 (CAN 11/500)\r\r>"},
                    });
@@ -102,15 +103,18 @@ TEST(ElmsimGolden, FramingPerProtocolAndHeaderMode)
         {"petrol_can", 0, "ATH0\rATSP6\r", "03", "43 02 01 33 03 00\r43 01 07 15\r\r>"},
         {"petrol_can", 0, "ATH1\rATSP6\r", "0906", "7E8 07 49 06 01 17 91 BC 82\r7E9 07 49 06 01 0A 4C 77 E1\r\r>"},
         {"diesel_can", 0, "ATH1\rATSP6\r", "0151", "7E8 03 41 51 04 AA AA AA AA\r\r>"},
-        {"petrol_can", 0, "ATH1\rATCAF0\rATSP6\r", "010C", "7E8 04 41 0C 0B B8 00 00 00\r7E9 04 41 0C 0B B8 00 00 00\r\r>"},
+        {"petrol_can", 0, "ATH1\rATCAF0\rATSP6\r", "010C",
+         "7E8 04 41 0C 0B B8 00 00 00\r7E9 04 41 0C 0B B8 00 00 00\r\r>"},
         {"petrol_can", 0, "ATH0\rATCAF0\rATSP6\r", "010C", "04 41 0C 0B B8 00 00 00\r04 41 0C 0B B8 00 00 00\r\r>"},
         // CAN 29-bit.
-        {"can29", 0, "ATH1\rATSP7\r", "0100", "18 DA F1 10 06 41 00 9E 1B A0 13 55\r18 DA F1 18 06 41 00 80 18 80 00 55\r\r>"},
+        {"can29", 0, "ATH1\rATSP7\r", "0100",
+         "18 DA F1 10 06 41 00 9E 1B A0 13 55\r18 DA F1 18 06 41 00 80 18 80 00 55\r\r>"},
         {"can29", 0, "ATH1\rATS0\rATSP7\r", "010D", "18DAF11003410D0055555555\r18DAF11803410D0055555555\r\r>"},
         {"can29", 0, "ATH1\rATSP7\r", "0902",
          "18 DA F1 10 10 14 49 02 01 59 53 33\r18 DA F1 10 21 46 42 34 39 53 38 36\r"
          "18 DA F1 10 22 31 30 31 32 33 34 35\r\r>"},
-        {"can29", 0, "ATH0\rATSP7\r", "0902", "014\r0: 49 02 01 59 53 33\r1: 46 42 34 39 53 38 36\r2: 31 30 31 32 33 34 35\r\r>"},
+        {"can29", 0, "ATH0\rATSP7\r", "0902",
+         "014\r0: 49 02 01 59 53 33\r1: 46 42 34 39 53 38 36\r2: 31 30 31 32 33 34 35\r\r>"},
         // ISO 9141-2: header 48 6B, sum check byte, legacy frames of three codes.
         {"iso9141", 0, "ATH1\rATSP3\r", "0100", "BUS INIT: ...OK\r48 6B 10 41 00 BE 1E B8 10 A8\r\r>"},
         {"iso9141", 0, "ATH0\rATSP3\r", "0100", "BUS INIT: ...OK\r41 00 BE 1E B8 10\r\r>"},
@@ -120,7 +124,8 @@ TEST(ElmsimGolden, FramingPerProtocolAndHeaderMode)
          "49 02 05 33 34 35 36\r\r>"},
         // KWP: format byte with the length, sum check byte.
         {"kwp", 0, "ATH1\rATSP5\r", "0100", "BUS INIT: ...OK\r86 F1 11 41 00 BE 1E B8 10 6D\r\r>"},
-        {"kwp", 0, "ATH1\rATSP5\r0100\r", "03", "87 F1 11 43 04 20 01 41 03 00 35\r87 F1 11 43 01 71 00 00 00 00 3E\r\r>"},
+        {"kwp", 0, "ATH1\rATSP5\r0100\r", "03",
+         "87 F1 11 43 04 20 01 41 03 00 35\r87 F1 11 43 01 71 00 00 00 00 3E\r\r>"},
         {"kwp", 0, "ATH0\rATSP5\r0100\r", "0501 01", "45 01 01 73\r\r>"},
         {"kwp", 0, "ATH0\rATSP5\r0100\r", "0600", "46 00 FF C0 00 00 00\r\r>"},
         {"kwp", 0, "ATH0\rATSP5\r0100\r", "0900", "49 00 01 FC 00 00 00\r\r>"},

@@ -81,7 +81,8 @@ TEST(ElmsimIsoTp, SequenceNumbersWrapPastFifteenFrames)
 TEST(ElmsimIsoTp, FrameFaultsAndPadding)
 {
     const EcuModel ecu;
-    const Bytes vin = {0x49, 0x02, 0x01, 'W', 'V', 'W', 'Z', 'Z', 'Z', '1', 'K', 'Z', 'B', 'W', '1', '2', '3', '4', '5', '6'};
+    const Bytes vin = {0x49, 0x02, 0x01, 'W', 'V', 'W', 'Z', 'Z', 'Z', '1',
+                       'K',  'Z',  'B',  'W', '1', '2', '3', '4', '5', '6'};
     FrameFormat f;
     f.headers = true;
     f.padding = 0xCC;

@@ -19,7 +19,10 @@ TEST(ElmsimLineDiscipline, EchoLineEndsRepeatAndUnknownCommands)
     EXPECT_EQ(engine.transcript("ATI\r"), "ATI\r\nELM327 v1.5\r\n\r\n>");
     EXPECT_EQ(engine.transcript("ATL0\r"), "ATL0\r\nOK\r\r>");
     // Line feeds and NUL bytes from the host are ignored.
-    EXPECT_EQ(engine.transcript(std::string("AT\nE\0" "0\r", 7)), "ATE0\rOK\r\r>");
+    EXPECT_EQ(engine.transcript(std::string("AT\nE\0"
+                                            "0\r",
+                                            7)),
+              "ATE0\rOK\r\r>");
     // A lone CR repeats the previous command.
     EXPECT_EQ(engine.transcript("ATI\r"), "ELM327 v1.5\r\r>");
     EXPECT_EQ(engine.transcript("\r"), "ELM327 v1.5\r\r>");
@@ -50,12 +53,29 @@ TEST(ElmsimLineDiscipline, ProtocolCommandsAndTexts)
     Engine engine(Scenario::load("petrol_can"));
     engine.transcript("ATE0\r");
     const std::vector<std::pair<std::string, std::string>> dialogue = {
-        {"ATSP6", "OK"}, {"ATDP", "ISO 15765-4 (CAN 11/500)"}, {"ATDPN", "6"},
-        {"ATSPA8", "OK"}, {"ATDP", "AUTO, ISO 15765-4 (CAN 11/250)"}, {"ATDPN", "A8"},
-        {"ATTP6", "OK"}, {"ATDPN", "A6"}, {"ATPC", "OK"}, {"ATSP0", "OK"}, {"ATDP", "AUTO"},
-        {"ATAT2", "OK"}, {"ATAT3", "?"}, {"ATM0", "OK"}, {"ATCAF1", "OK"}, {"ATBRT28", "OK"},
-        {"ATST", "?"}, {"ATSH7E0", "OK"}, {"ATSH7E", "?"}, {"ATCRA7E8", "OK"}, {"ATCRA", "OK"},
-        {"ATLP", "OK"}, {"ATRV", "12.3V"},
+        {"ATSP6", "OK"},
+        {"ATDP", "ISO 15765-4 (CAN 11/500)"},
+        {"ATDPN", "6"},
+        {"ATSPA8", "OK"},
+        {"ATDP", "AUTO, ISO 15765-4 (CAN 11/250)"},
+        {"ATDPN", "A8"},
+        {"ATTP6", "OK"},
+        {"ATDPN", "A6"},
+        {"ATPC", "OK"},
+        {"ATSP0", "OK"},
+        {"ATDP", "AUTO"},
+        {"ATAT2", "OK"},
+        {"ATAT3", "?"},
+        {"ATM0", "OK"},
+        {"ATCAF1", "OK"},
+        {"ATBRT28", "OK"},
+        {"ATST", "?"},
+        {"ATSH7E0", "OK"},
+        {"ATSH7E", "?"},
+        {"ATCRA7E8", "OK"},
+        {"ATCRA", "OK"},
+        {"ATLP", "OK"},
+        {"ATRV", "12.3V"},
     };
     for (const auto& [command, answer] : dialogue)
         EXPECT_EQ(engine.transcript(command + "\r"), answer + "\r\r>") << command;
@@ -119,8 +139,8 @@ TEST(ElmsimLineDiscipline, InjectedFaults)
         {{"010D", FaultKind::DataError}, "7E8 03 41 0D 00 00 00 00 00 <DATA ERROR\r\r>"},
         {{"010D", FaultKind::Silence}, ""},
         {{"010D", FaultKind::NoPrompt}, "7E8 03 41 0D 00 00 00 00 00\r\r"},
-        {{"", FaultKind::NoData}, "NO DATA\r\r>"},         // any OBD request
-        {{"ATI", FaultKind::Silence}, "7E8 03 41 0D 00 00 00 00 00\r\r>"}, // other commands only
+        {{"", FaultKind::NoData}, "NO DATA\r\r>"},                            // any OBD request
+        {{"ATI", FaultKind::Silence}, "7E8 03 41 0D 00 00 00 00 00\r\r>"},    // other commands only
         {{"010D", FaultKind::NoData, 1}, "7E8 03 41 0D 00 00 00 00 00\r\r>"}, // skips the first
         {{"010D", FaultKind::LateAnswer, 0, -1, 10, "7E9 03 41 0D 00"},
          "7E8 03 41 0D 00 00 00 00 00\r\r>7E9 03 41 0D 00\r\r>"},

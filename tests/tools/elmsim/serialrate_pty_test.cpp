@@ -18,7 +18,8 @@ namespace {
 
 class Terminal {
 public:
-    explicit Terminal(const std::string& path) : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
+    explicit Terminal(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
     {
         EXPECT_GE(m_fd, 0);
         termios t{};

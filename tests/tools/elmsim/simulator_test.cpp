@@ -16,7 +16,8 @@ namespace {
 
 class Pipe {
 public:
-    explicit Pipe(Simulator& sim) : bridge(std::make_shared<obd::DataBridge>())
+    explicit Pipe(Simulator& sim)
+        : bridge(std::make_shared<obd::DataBridge>())
     {
         bridge->setDelimiter('>');
         sim.attach(bridge);

@@ -16,15 +16,15 @@ namespace {
 
 // Command keywords, longest first where one is the start of another.
 const char* const KEYWORDS[] = {
-    "AT@1", "AT@2", "AT!00", "AT!01", "AT!10", "ATZ", "ATWS", "ATDPN", "ATDP", "ATD", "ATI",
-    "ATE", "ATLP", "ATL", "ATSCS", "ATSP", "ATST", "ATSW", "ATSH", "ATS", "ATH", "ATM",
-    "ATCAF", "ATCRA", "ATCF", "ATCM", "ATAT", "ATTP", "ATPC", "ATPA", "ATP", "ATN", "ATRV",
-    "ATBRT", "ATBRD", "ATFE",
+    "AT@1", "AT@2", "AT!00", "AT!01", "AT!10", "ATZ",  "ATWS", "ATDPN", "ATDP", "ATD",   "ATI",   "ATE",
+    "ATLP", "ATL",  "ATSCS", "ATSP",  "ATST",  "ATSW", "ATSH", "ATS",   "ATH",  "ATM",   "ATCAF", "ATCRA",
+    "ATCF", "ATCM", "ATAT",  "ATTP",  "ATPC",  "ATPA", "ATP",  "ATN",   "ATRV", "ATBRT", "ATBRD", "ATFE",
 };
 
 bool isHex(const std::string& s)
 {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 std::string normalise(const std::string& line)
@@ -96,7 +96,9 @@ bool isElm327From13(const std::string& identity)
 } // namespace
 
 Adapter::Adapter(const Scenario& scenario)
-    : m_scenario(scenario), m_vehicle(scenario.ecus), m_baudRate(scenario.adapter.baudRate)
+    : m_scenario(scenario)
+    , m_vehicle(scenario.ecus)
+    , m_baudRate(scenario.adapter.baudRate)
 {
     for (const FaultRule& rule : scenario.faults)
         m_rules.push_back({rule, 0, 0});
@@ -227,10 +229,18 @@ void Adapter::applyFault(const FaultRule& fault, Reply& reply)
         reply.segments.push_back({delay, word + eol(), interruptible});
     };
     switch (fault.kind) {
-    case FaultKind::NoData: replace("NO DATA"); break;
-    case FaultKind::CanError: replace("CAN ERROR"); break;
-    case FaultKind::BufferFull: replace("BUFFER FULL"); break;
-    case FaultKind::BusBusy: replace("BUS BUSY"); break;
+    case FaultKind::NoData:
+        replace("NO DATA");
+        break;
+    case FaultKind::CanError:
+        replace("CAN ERROR");
+        break;
+    case FaultKind::BufferFull:
+        replace("BUFFER FULL");
+        break;
+    case FaultKind::BusBusy:
+        replace("BUS BUSY");
+        break;
     case FaultKind::Err94:
         // The CAN module could not recover: the whole chip was reset, every
         // setting is back at its default, and a v1.3a or later searches no
@@ -273,7 +283,9 @@ void Adapter::applyFault(const FaultRule& fault, Reply& reply)
         }
         break;
     }
-    case FaultKind::Disconnect: reply.disconnect = true; break;
+    case FaultKind::Disconnect:
+        reply.disconnect = true;
+        break;
     case FaultKind::Restart:
     case FaultKind::BannerRestart:
         // The answer goes out as it was; then the supply dips (or the chip
@@ -281,8 +293,8 @@ void Adapter::applyFault(const FaultRule& fault, Reply& reply)
         // saying so unasked while the host is not waiting for anything.
         defaults();
         reply.lateDelayMs = fault.delayMs;
-        reply.lateText = (fault.kind == FaultKind::Restart ? "LV RESET" + eol() : std::string()) + eol() +
-                         identity() + eol() + eol() + ">";
+        reply.lateText = (fault.kind == FaultKind::Restart ? "LV RESET" + eol() : std::string()) + eol() + identity() +
+                         eol() + eol() + ">";
         break;
     case FaultKind::DuplicateFrame:
     case FaultKind::MissingFrame:

@@ -16,18 +16,18 @@
 namespace elmsim {
 
 struct Segment {
-    int delayMs = 0;            // wait before the text
+    int delayMs = 0; // wait before the text
     std::string text;
     bool interruptible = false; // bytes from the host during the wait stop the answer ("STOPPED")
 };
 
 struct Reply {
     std::vector<Segment> segments;
-    bool prompt = true;        // the prompt '>' ends the answer
-    int tryBaudRate = 0;       // ATBRD accepted: the handshake at this rate follows
-    int switchBaudRate = 0;    // ATSCS: the adapter moves to this rate after the prompt
-    bool disconnect = false;   // the link drops in the middle of the answer
-    int lateDelayMs = -1;      // a second answer this long after the prompt
+    bool prompt = true;      // the prompt '>' ends the answer
+    int tryBaudRate = 0;     // ATBRD accepted: the handshake at this rate follows
+    int switchBaudRate = 0;  // ATSCS: the adapter moves to this rate after the prompt
+    bool disconnect = false; // the link drops in the middle of the answer
+    int lateDelayMs = -1;    // a second answer this long after the prompt
     std::string lateText;
 };
 
@@ -106,11 +106,11 @@ private:
     int m_st = 0x32;
     int m_sw = 0x92;
     int m_brt = 0x0F;
-    int m_protocol = 0;         // 0: automatic, not yet found
-    bool m_automatic = true;    // ATSP0, ATSP Ah, ATTP h
-    bool m_connected = false;   // the vehicle bus is up
-    bool m_searched = false;    // the protocol was found by a search
-    std::string m_header;       // ATSH (empty: the functional default)
+    int m_protocol = 0;       // 0: automatic, not yet found
+    bool m_automatic = true;  // ATSP0, ATSP Ah, ATTP h
+    bool m_connected = false; // the vehicle bus is up
+    bool m_searched = false;  // the protocol was found by a search
+    std::string m_header;     // ATSH (empty: the functional default)
     bool m_filterSet = false;
     uint32_t m_filter = 0;
     uint32_t m_mask = 0;

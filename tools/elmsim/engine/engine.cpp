@@ -37,7 +37,10 @@ char Garble(char c)
     return static_cast<char>((static_cast<unsigned char>(c) ^ 0x5A) | 0x80);
 }
 
-Engine::Engine(const Scenario& scenario) : m_adapter(scenario) {}
+Engine::Engine(const Scenario& scenario)
+    : m_adapter(scenario)
+{
+}
 
 void Engine::addFault(const FaultRule& rule)
 {
@@ -104,8 +107,7 @@ void Engine::feed(Link& link, const std::string& input)
 {
     std::atomic<bool> stop{false};
     std::string pending = input;
-    while (!pending.empty() && process(link, pending, m_line, stop)) {
-    }
+    while (!pending.empty() && process(link, pending, m_line, stop)) {}
     if (m_lateDue) {
         std::this_thread::sleep_until(m_lateAt);
         m_lateDue = false;

@@ -107,9 +107,14 @@ std::vector<std::string> formatLegacy(const FrameFormat& f, const EcuModel& ecu,
         }
         Bytes frame;
         switch (f.protocol) {
-        case 1: frame = {0x41, 0x6B, ecu.address}; break;            // J1850 PWM
-        case 2: case 3: frame = {0x48, 0x6B, ecu.address}; break;    // J1850 VPW, ISO 9141-2
-        default:                                                     // KWP: format byte carries the length
+        case 1:
+            frame = {0x41, 0x6B, ecu.address};
+            break; // J1850 PWM
+        case 2:
+        case 3:
+            frame = {0x48, 0x6B, ecu.address};
+            break; // J1850 VPW, ISO 9141-2
+        default:   // KWP: format byte carries the length
             frame = {static_cast<uint8_t>(0x80 | (data.size() & 0x3F)), 0xF1, ecu.address};
             break;
         }

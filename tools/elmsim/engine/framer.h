@@ -12,11 +12,11 @@
 namespace elmsim {
 
 struct FrameFormat {
-    int protocol = 6;        // 1..9
-    bool headers = false;    // ATH1
-    bool spaces = true;      // ATS1
-    bool autoFormat = true;  // ATCAF1
-    uint8_t padding = 0x00;  // CAN padding byte
+    int protocol = 6;            // 1..9
+    bool headers = false;        // ATH1
+    bool spaces = true;          // ATS1
+    bool autoFormat = true;      // ATCAF1
+    uint8_t padding = 0x00;      // CAN padding byte
     bool duplicateFrame = false; // fault: the first consecutive frame twice
     bool missingFrame = false;   // fault: the first consecutive frame left out
 };

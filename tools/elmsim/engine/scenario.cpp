@@ -186,7 +186,7 @@ EcuModel parseEcu(const json& j, size_t index)
     ecu.name = j.value("name", std::string());
     ecu.canId = j.contains("id") ? hexByte(j.at("id"), "ecu id") : 0x7E8 + static_cast<uint32_t>(index);
     ecu.address = static_cast<uint8_t>(j.contains("address") ? hexByte(j.at("address"), "ecu address")
-                                                            : DEFAULT_ADDRESSES[index % 8]);
+                                                             : DEFAULT_ADDRESSES[index % 8]);
     if (j.contains("pids"))
         ecu.pids = parsePids(j.at("pids"));
     if (j.contains("readiness")) {
@@ -271,7 +271,7 @@ EcuModel parseEcu(const json& j, size_t index)
 Family parseFamily(const std::string& name)
 {
     static const std::map<std::string, Family> FAMILIES = {
-        {"elm327", Family::Elm327}, {"obdkey", Family::ObdKey}, {"diamex", Family::Diamex},
+        {"elm327", Family::Elm327}, {"obdkey", Family::ObdKey},   {"diamex", Family::Diamex},
         {"obdpro", Family::ObdPro}, {"plxkiwi", Family::PlxKiwi}, {"clone", Family::Clone},
     };
     auto it = FAMILIES.find(name);
@@ -329,13 +329,20 @@ namespace {
 FaultKind parseFaultKind(const std::string& name)
 {
     static const std::map<std::string, FaultKind> KINDS = {
-        {"NO DATA", FaultKind::NoData},         {"CAN ERROR", FaultKind::CanError},
-        {"BUFFER FULL", FaultKind::BufferFull}, {"BUS BUSY", FaultKind::BusBusy},
-        {"<DATA ERROR", FaultKind::DataError},  {"ERR94", FaultKind::Err94},
-        {"LV RESET", FaultKind::LvReset},       {"silence", FaultKind::Silence},
-        {"no prompt", FaultKind::NoPrompt},     {"late answer", FaultKind::LateAnswer},
-        {"duplicate frame", FaultKind::DuplicateFrame}, {"missing frame", FaultKind::MissingFrame},
-        {"disconnect", FaultKind::Disconnect},   {"restart", FaultKind::Restart},
+        {"NO DATA", FaultKind::NoData},
+        {"CAN ERROR", FaultKind::CanError},
+        {"BUFFER FULL", FaultKind::BufferFull},
+        {"BUS BUSY", FaultKind::BusBusy},
+        {"<DATA ERROR", FaultKind::DataError},
+        {"ERR94", FaultKind::Err94},
+        {"LV RESET", FaultKind::LvReset},
+        {"silence", FaultKind::Silence},
+        {"no prompt", FaultKind::NoPrompt},
+        {"late answer", FaultKind::LateAnswer},
+        {"duplicate frame", FaultKind::DuplicateFrame},
+        {"missing frame", FaultKind::MissingFrame},
+        {"disconnect", FaultKind::Disconnect},
+        {"restart", FaultKind::Restart},
         {"banner restart", FaultKind::BannerRestart},
     };
     auto it = KINDS.find(name);

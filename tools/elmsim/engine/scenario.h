@@ -31,13 +31,13 @@ enum class MultiPid {
 struct PidValue {
     enum class Kind { Constant, Ramp, Noise };
     Kind kind = Kind::Constant;
-    Bytes bytes;          // constant value, or the base of the noise
-    uint64_t from = 0;    // ramp: raw value of the first request ...
-    uint64_t to = 0;      // ... rising (or falling) to this one over `steps` requests, then again
+    Bytes bytes;       // constant value, or the base of the noise
+    uint64_t from = 0; // ramp: raw value of the first request ...
+    uint64_t to = 0;   // ... rising (or falling) to this one over `steps` requests, then again
     unsigned steps = 10;
     uint64_t amplitude = 0; // noise: base +- amplitude
     uint32_t seed = 1;
-    size_t width = 0;     // bytes of a ramp value
+    size_t width = 0; // bytes of a ramp value
 
     // The value of the n-th request (n from 0).
     Bytes at(uint64_t n) const;
@@ -45,14 +45,14 @@ struct PidValue {
 
 struct FreezeFrame {
     uint8_t frame = 0;
-    std::string dtc;                    // the code that stored the frame ("P0133")
-    std::map<uint8_t, PidValue> pids;   // service 01 PIDs captured
+    std::string dtc;                  // the code that stored the frame ("P0133")
+    std::map<uint8_t, PidValue> pids; // service 01 PIDs captured
 };
 
 // One service 06 test result as the CAN answer carries it.
 struct MonitorTest {
     uint8_t tid = 0;
-    uint8_t unit = 0;       // unit and scaling id
+    uint8_t unit = 0; // unit and scaling id
     uint16_t value = 0;
     uint16_t min = 0;
     uint16_t max = 0;
@@ -69,25 +69,26 @@ struct EcuModel {
     std::vector<std::string> pending;      // service 07
     std::vector<std::string> permanent;    // service 0A
     std::vector<FreezeFrame> freezeFrames; // service 02
-    std::map<uint8_t, Bytes> o2Tests;      // service 05: test id -> value [min max] (same for every sensor of o2Sensors)
-    std::vector<uint8_t> o2Sensors;        // service 05: sensor bytes that answer
+    std::map<uint8_t, Bytes> o2Tests; // service 05: test id -> value [min max] (same for every sensor of o2Sensors)
+    std::vector<uint8_t> o2Sensors;   // service 05: sensor bytes that answer
     std::map<uint8_t, std::vector<MonitorTest>> monitors; // service 06: monitor id -> tests (CAN form)
-    std::map<uint8_t, std::vector<Bytes>> legacyMonitors; // service 06 on the older buses: test id -> frames (bytes after 46 tid)
-    std::map<uint8_t, Bytes> tests08;      // service 08: test id -> data bytes
+    std::map<uint8_t, std::vector<Bytes>>
+        legacyMonitors;                         // service 06 on the older buses: test id -> frames (bytes after 46 tid)
+    std::map<uint8_t, Bytes> tests08;           // service 08: test id -> data bytes
     std::map<uint8_t, std::vector<Bytes>> info; // service 09: info type -> data items
-    std::map<std::string, uint8_t> negatives;    // request (hex, no spaces) prefix -> negative response code
+    std::map<std::string, uint8_t> negatives;   // request (hex, no spaces) prefix -> negative response code
 };
 
 struct AdapterModel {
     Family family = Family::Elm327;
-    std::string identity = "ELM327 v1.5";             // ATI and the reset banner
+    std::string identity = "ELM327 v1.5";                   // ATI and the reset banner
     std::string description = "OBDII to RS232 Interpreter"; // AT@1
-    std::string identifier;                           // AT@2 ("?" when empty)
-    double voltage = 12.3;                            // ATRV
-    int baudRate = 38400;                             // serial rate at power-up
-    std::set<std::string> unsupported;                // commands answered with "?" (keyword such as "ATTP", or a whole command)
-    bool echoStaysOn = false;                         // ATE0 is acknowledged but the echo stays on
-    std::string protocolNumberAfterSearch;            // ATDPN answer after an automatic search ("A0"); empty: the protocol found
+    std::string identifier;                                 // AT@2 ("?" when empty)
+    double voltage = 12.3;                                  // ATRV
+    int baudRate = 38400;                                   // serial rate at power-up
+    std::set<std::string> unsupported;     // commands answered with "?" (keyword such as "ATTP", or a whole command)
+    bool echoStaysOn = false;              // ATE0 is acknowledged but the echo stays on
+    std::string protocolNumberAfterSearch; // ATDPN answer after an automatic search ("A0"); empty: the protocol found
     MultiPid multiPid = MultiPid::All;
 
     // What an adapter of that family says of itself ("" picks its usual version).
@@ -96,59 +97,63 @@ struct AdapterModel {
 
 // Added waiting, all zero unless the scenario or a test sets it.
 struct Timing {
-    int resetMs = 0;    // ATZ before the banner
-    int atMs = 0;       // every other AT command
-    int obdMs = 0;      // every OBD request
-    int searchMs = 0;   // the protocol search after "SEARCHING..."
-    int chunkDelayMs = 0; // between the chunks of one answer
+    int resetMs = 0;                     // ATZ before the banner
+    int atMs = 0;                        // every other AT command
+    int obdMs = 0;                       // every OBD request
+    int searchMs = 0;                    // the protocol search after "SEARCHING..."
+    int chunkDelayMs = 0;                // between the chunks of one answer
     std::map<std::string, int> commands; // command (upper case, no spaces) -> latency, replaces the above
 };
 
 enum class FaultKind {
-    NoData,       // "NO DATA"
-    CanError,     // "CAN ERROR"
-    BufferFull,   // "BUFFER FULL"
-    BusBusy,      // "BUS BUSY"
-    DataError,    // the answer with "<DATA ERROR" after its first line
-    Err94,        // "ERR94"; the vehicle connection is lost
-    LvReset,      // "LV RESET"; the adapter restarts
-    Silence,      // no answer and no prompt at all
-    NoPrompt,     // the answer without its prompt
-    LateAnswer,   // a second answer `delayMs` after the prompt
+    NoData,         // "NO DATA"
+    CanError,       // "CAN ERROR"
+    BufferFull,     // "BUFFER FULL"
+    BusBusy,        // "BUS BUSY"
+    DataError,      // the answer with "<DATA ERROR" after its first line
+    Err94,          // "ERR94"; the vehicle connection is lost
+    LvReset,        // "LV RESET"; the adapter restarts
+    Silence,        // no answer and no prompt at all
+    NoPrompt,       // the answer without its prompt
+    LateAnswer,     // a second answer `delayMs` after the prompt
     DuplicateFrame, // a consecutive frame sent twice
     MissingFrame,   // a consecutive frame left out
-    Disconnect,   // the link closes halfway through the answer
-    Restart,      // after its answer the chip restarts: "LV RESET", then its banner, unasked
-    BannerRestart, // after its answer the chip restarts and prints only its banner, unasked
+    Disconnect,     // the link closes halfway through the answer
+    Restart,        // after its answer the chip restarts: "LV RESET", then its banner, unasked
+    BannerRestart,  // after its answer the chip restarts and prints only its banner, unasked
 };
 
 struct FaultRule {
     FaultRule() = default;
     FaultRule(std::string command_, FaultKind kind_, int skip_ = 0, int count_ = -1, int delayMs_ = 0,
               std::string text_ = {})
-        : command(std::move(command_)), kind(kind_), skip(skip_), count(count_), delayMs(delayMs_),
-          text(std::move(text_))
+        : command(std::move(command_))
+        , kind(kind_)
+        , skip(skip_)
+        , count(count_)
+        , delayMs(delayMs_)
+        , text(std::move(text_))
     {
     }
 
-    std::string command;   // upper case, no spaces; empty: any OBD request; prefix match
+    std::string command; // upper case, no spaces; empty: any OBD request; prefix match
     FaultKind kind = FaultKind::NoData;
-    int skip = 0;          // matching commands to let pass first
-    int count = -1;        // how many times it strikes (-1: always)
-    int delayMs = 0;       // LateAnswer: the wait before the second answer
-    std::string text;      // LateAnswer: the second answer (default: the first again)
+    int skip = 0;     // matching commands to let pass first
+    int count = -1;   // how many times it strikes (-1: always)
+    int delayMs = 0;  // LateAnswer: the wait before the second answer
+    std::string text; // LateAnswer: the second answer (default: the first again)
 };
 
 struct Scenario {
     std::string name;
     AdapterModel adapter;
-    int protocol = 6;                // the protocol the car speaks (1..9); 0: no car (nothing answers)
-    uint8_t padding = 0x00;          // CAN frame padding byte
+    int protocol = 6;       // the protocol the car speaks (1..9); 0: no car (nothing answers)
+    uint8_t padding = 0x00; // CAN frame padding byte
     std::vector<EcuModel> ecus;
     Timing timing;
     std::vector<FaultRule> faults;
-    std::vector<size_t> chunkSizes;  // answers are written in chunks of these sizes, cycled; empty: whole
-    Bytes bannerNoise;               // bytes sent before the reset banner (0xFF, NUL ...)
+    std::vector<size_t> chunkSizes; // answers are written in chunks of these sizes, cycled; empty: whole
+    Bytes bannerNoise;              // bytes sent before the reset banner (0xFF, NUL ...)
 
     // A scenario shipped in tools/elmsim/scenarios by name ("petrol_can"),
     // or a path to a JSON file. Throws std::runtime_error when it cannot be read.

@@ -29,9 +29,8 @@ struct TerminalRate {
 };
 
 constexpr TerminalRate TERMINAL_RATES[] = {
-    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},
-    {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
-    {500000, B500000}, {921600, B921600},
+    {1200, B1200},   {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000}, {921600, B921600},
 };
 
 // The rate a client set on the terminal; 0 for none we know. Every open of
@@ -67,7 +66,12 @@ bool terminalSpeed(int rate, speed_t& speed)
 // arrive garbled both ways, as on a real wire.
 class FdLink : public Link {
 public:
-    FdLink(int fd, bool socket, int adapterRate = 0) : m_fd(fd), m_socket(socket), m_adapterRate(adapterRate) {}
+    FdLink(int fd, bool socket, int adapterRate = 0)
+        : m_fd(fd)
+        , m_socket(socket)
+        , m_adapterRate(adapterRate)
+    {
+    }
 
     void setAdapterBaudRate(int rate) override { m_adapterRate = rate; }
 
@@ -165,7 +169,10 @@ private:
 
 } // namespace
 
-TcpServer::TcpServer(const Scenario& scenario) : m_engine(scenario) {}
+TcpServer::TcpServer(const Scenario& scenario)
+    : m_engine(scenario)
+{
+}
 
 TcpServer::~TcpServer()
 {
@@ -229,7 +236,10 @@ void TcpServer::run()
     }
 }
 
-PtyServer::PtyServer(const Scenario& scenario) : m_engine(scenario) {}
+PtyServer::PtyServer(const Scenario& scenario)
+    : m_engine(scenario)
+{
+}
 
 PtyServer::~PtyServer()
 {

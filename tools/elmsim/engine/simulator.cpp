@@ -7,7 +7,9 @@ namespace elmsim {
 class Simulator::BridgeLink : public Link {
 public:
     BridgeLink(obd::IDataBridge& bridge, std::atomic<int>& hostRate, int adapterRate)
-        : m_bridge(bridge), m_hostRate(hostRate), m_adapterRate(adapterRate)
+        : m_bridge(bridge)
+        , m_hostRate(hostRate)
+        , m_adapterRate(adapterRate)
     {
     }
 
@@ -86,7 +88,10 @@ private:
     bool m_closed = false;
 };
 
-Simulator::Simulator(const Scenario& scenario) : m_engine(scenario) {}
+Simulator::Simulator(const Scenario& scenario)
+    : m_engine(scenario)
+{
+}
 
 Simulator::~Simulator()
 {

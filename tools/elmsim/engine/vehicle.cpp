@@ -49,7 +49,10 @@ Bytes SupportBitmap(const std::vector<uint8_t>& ids, uint8_t block)
     return map;
 }
 
-Vehicle::Vehicle(std::vector<EcuModel> ecus) : m_ecus(std::move(ecus)) {}
+Vehicle::Vehicle(std::vector<EcuModel> ecus)
+    : m_ecus(std::move(ecus))
+{
+}
 
 std::vector<EcuAnswer> Vehicle::request(const Bytes& req, bool can,
                                         const std::function<bool(const EcuModel&)>& addressed)
@@ -75,17 +78,38 @@ std::vector<EcuAnswer> Vehicle::request(const Bytes& req, bool can,
         bool ok = negative;
         if (!negative) {
             switch (req[0]) {
-            case 0x01: ok = service01(i, req, can, answer.messages); break;
-            case 0x02: ok = service02(i, req, can, answer.messages); break;
-            case 0x03: ok = codes(i, 0x43, ecu.confirmed, can, answer.messages); break;
-            case 0x04: ok = service04(i, answer.messages); break;
-            case 0x05: ok = service05(i, req, can, answer.messages); break;
-            case 0x06: ok = service06(i, req, can, answer.messages); break;
-            case 0x07: ok = codes(i, 0x47, ecu.pending, can, answer.messages); break;
-            case 0x08: ok = service08(i, req, can, answer.messages); break;
-            case 0x09: ok = service09(i, req, can, answer.messages); break;
-            case 0x0A: ok = codes(i, 0x4A, ecu.permanent, can, answer.messages); break;
-            default: ok = false; // unsupported services stay silent on a functional request
+            case 0x01:
+                ok = service01(i, req, can, answer.messages);
+                break;
+            case 0x02:
+                ok = service02(i, req, can, answer.messages);
+                break;
+            case 0x03:
+                ok = codes(i, 0x43, ecu.confirmed, can, answer.messages);
+                break;
+            case 0x04:
+                ok = service04(i, answer.messages);
+                break;
+            case 0x05:
+                ok = service05(i, req, can, answer.messages);
+                break;
+            case 0x06:
+                ok = service06(i, req, can, answer.messages);
+                break;
+            case 0x07:
+                ok = codes(i, 0x47, ecu.pending, can, answer.messages);
+                break;
+            case 0x08:
+                ok = service08(i, req, can, answer.messages);
+                break;
+            case 0x09:
+                ok = service09(i, req, can, answer.messages);
+                break;
+            case 0x0A:
+                ok = codes(i, 0x4A, ecu.permanent, can, answer.messages);
+                break;
+            default:
+                ok = false; // unsupported services stay silent on a functional request
             }
         }
         if (ok && !answer.messages.empty())
@@ -187,8 +211,7 @@ bool Vehicle::service02(size_t index, const Bytes& req, bool can, std::vector<By
     return true;
 }
 
-bool Vehicle::codes(size_t index, uint8_t sid, const std::vector<std::string>& list, bool can,
-                    std::vector<Bytes>& out)
+bool Vehicle::codes(size_t index, uint8_t sid, const std::vector<std::string>& list, bool can, std::vector<Bytes>& out)
 {
     (void)index;
     if (can) {
@@ -276,10 +299,15 @@ bool Vehicle::service06(size_t index, const Bytes& req, bool can, std::vector<By
     if (can) {
         Bytes message = {0x46};
         for (const MonitorTest& t : ecu.monitors.at(id)) {
-            Bytes record = {id, t.tid, t.unit,
-                            static_cast<uint8_t>(t.value >> 8), static_cast<uint8_t>(t.value),
-                            static_cast<uint8_t>(t.min >> 8), static_cast<uint8_t>(t.min),
-                            static_cast<uint8_t>(t.max >> 8), static_cast<uint8_t>(t.max)};
+            Bytes record = {id,
+                            t.tid,
+                            t.unit,
+                            static_cast<uint8_t>(t.value >> 8),
+                            static_cast<uint8_t>(t.value),
+                            static_cast<uint8_t>(t.min >> 8),
+                            static_cast<uint8_t>(t.min),
+                            static_cast<uint8_t>(t.max >> 8),
+                            static_cast<uint8_t>(t.max)};
             message.insert(message.end(), record.begin(), record.end());
         }
         out.push_back(message);

@@ -4,8 +4,7 @@
 
 namespace torvane {
 
-BleBus::BleBus(std::shared_ptr<BleLongDeviceDescriptor>, std::shared_ptr<BleShortDeviceDescriptor>,
-               const std::string&)
+BleBus::BleBus(std::shared_ptr<BleLongDeviceDescriptor>, std::shared_ptr<BleShortDeviceDescriptor>, const std::string&)
 {
     throw std::runtime_error("BLE APIs not available");
 }
@@ -20,7 +19,9 @@ bool BleBus::needsAdapterReset()
     return false;
 }
 
-void BleBus::close() {}
+void BleBus::close()
+{
+}
 
 std::string BleBus::lastError()
 {

@@ -10,9 +10,8 @@
 namespace torvane {
 
 // Makes the bus of a Bluetooth LE adapter (one descriptor set); may throw.
-using BleBusMaker = std::function<std::shared_ptr<IMessageBus>(std::shared_ptr<BleLongDeviceDescriptor>,
-                                                               std::shared_ptr<BleShortDeviceDescriptor>,
-                                                               const std::string& address)>;
+using BleBusMaker = std::function<std::shared_ptr<IMessageBus>(
+    std::shared_ptr<BleLongDeviceDescriptor>, std::shared_ptr<BleShortDeviceDescriptor>, const std::string& address)>;
 
 // The LE bus of this build (BleBus).
 std::shared_ptr<IMessageBus> makeBleBus(std::shared_ptr<BleLongDeviceDescriptor> longDescriptor,

@@ -152,7 +152,10 @@ int connectWithTimeout(int fd, const sockaddr* address, socklen_t length, int ca
     return 0;
 }
 
-CancelEvent::CancelEvent() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+CancelEvent::CancelEvent()
+    : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
 CancelEvent::~CancelEvent()
 {

@@ -109,8 +109,7 @@ int MsBluetoothBus::connect()
     m_socket = fd;
     int error = 0;
     if (connectWithTimeout(fd, reinterpret_cast<const sockaddr*>(&m_peer), sizeof m_peer, m_cancel.fd(),
-                           m_connectTimeoutMs, error)
-        == 0)
+                           m_connectTimeoutMs, error) == 0)
         return BUS_OPEN_OK;
     // A refused or absent peer has no result of its own here.
     setError(systemErrorText(error));

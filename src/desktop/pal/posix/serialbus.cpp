@@ -61,8 +61,8 @@ std::string unsupportedRateText(int rate)
 termios rawSettings(const termios& found, speed_t speed)
 {
     termios t = found;
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF
-                                        | IXANY | INPCK | IUCLC | IMAXBEL);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                                        IXANY | INPCK | IUCLC | IMAXBEL);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ECHOE | ECHOK | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
@@ -78,7 +78,7 @@ termios rawSettings(const termios& found, speed_t speed)
 // no such rights, or is root's: joining it is no cure).
 std::string deviceGroup(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || info.st_gid == 0)
         return {};
     if ((info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
@@ -86,8 +86,8 @@ std::string deviceGroup(const std::string& path)
     std::vector<char> buffer(4096);
     group entry{};
     group* found = nullptr;
-    while (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE
-           && buffer.size() < 1024 * 1024)
+    while (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < 1024 * 1024)
         buffer.resize(buffer.size() * 2);
     return found && found->gr_name ? std::string(found->gr_name) : std::string();
 }
@@ -107,7 +107,8 @@ void drainOutput(int fd)
 } // namespace
 
 SerialBus::SerialBus(std::shared_ptr<SerialDeviceModel> device)
-    : m_device(std::move(device)), m_baudRate(m_device ? m_device->baudrate() : 9600)
+    : m_device(std::move(device))
+    , m_baudRate(m_device ? m_device->baudrate() : 9600)
 {
 }
 

@@ -67,7 +67,7 @@ private:
     // The port; -1 when closed. Written by connect and disconnect, which
     // never run while the worker threads use it.
     int m_fd = -1;
-    bool m_exclusive = false; // TIOCEXCL set by this bus
+    bool m_exclusive = false;  // TIOCEXCL set by this bus
     std::mutex m_settingsLock; // the working settings, changed by setBaudRate
     termios m_saved{};
     termios m_working{};

@@ -98,8 +98,7 @@ Names namesOf(const std::string& root, const std::string& device)
     Names names;
     names.driver = baseName(realPath(device + "/driver"));
     std::string dir = device;
-    for (int level = 0; level < USB_DEVICE_LEVELS && dir.size() > root.size() && dir.rfind(root, 0) == 0;
-         ++level) {
+    for (int level = 0; level < USB_DEVICE_LEVELS && dir.size() > root.size() && dir.rfind(root, 0) == 0; ++level) {
         names.product = readAttribute(dir + "/product");
         names.manufacturer = readAttribute(dir + "/manufacturer");
         if (!names.product.empty() || !names.manufacturer.empty())
@@ -111,7 +110,10 @@ Names namesOf(const std::string& root, const std::string& device)
 
 } // namespace
 
-SerialProber::SerialProber(std::string sysfsRoot) : m_root(std::move(sysfsRoot)) {}
+SerialProber::SerialProber(std::string sysfsRoot)
+    : m_root(std::move(sysfsRoot))
+{
+}
 
 std::vector<std::shared_ptr<SerialPortDataModel>> SerialProber::probe()
 {
@@ -142,7 +144,7 @@ std::vector<std::shared_ptr<SerialPortDataModel>> SerialProber::probe()
         if (name.rfind("ttyS", 0) == 0 && readAttribute(entry + "/type") == "0")
             continue;
         const Names found = namesOf(root, device);
-        const std::string& display = !found.product.empty() ? found.product
+        const std::string& display = !found.product.empty()        ? found.product
                                      : !found.manufacturer.empty() ? found.manufacturer
                                                                    : found.driver;
         const std::string& description = !found.manufacturer.empty() ? found.manufacturer : found.driver;

@@ -51,8 +51,7 @@ int TcpBus::connect()
     m_socket = fd;
     int error = 0;
     if (connectWithTimeout(fd, reinterpret_cast<const sockaddr*>(&m_peer), sizeof m_peer, m_cancel.fd(),
-                           m_connectTimeoutMs, error)
-        == 0)
+                           m_connectTimeoutMs, error) == 0)
         return BUS_OPEN_OK;
     setError(systemErrorText(error));
     disconnect();

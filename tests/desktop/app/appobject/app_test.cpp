@@ -321,8 +321,8 @@ TEST(AppTest, UserTranslationFileFromTheCommandLine)
     ASSERT_TRUE(folder.isValid());
     const QString first = folder.filePath(QStringLiteral("first.txt"));
     const QString second = folder.filePath(QStringLiteral("second.txt"));
-    for (const auto& [path, text] : {std::pair{first, QByteArray("TXT_About,Erste\n")},
-                                     std::pair{second, QByteArray("TXT_About,Zweite\n")}}) {
+    for (const auto& [path, text] :
+         {std::pair{first, QByteArray("TXT_About,Erste\n")}, std::pair{second, QByteArray("TXT_About,Zweite\n")}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);

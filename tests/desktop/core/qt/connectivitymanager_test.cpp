@@ -149,8 +149,8 @@ TEST_F(ConnectivityManagerTest, OptionsAreSavedBeforeConnected)
 {
     std::vector<std::string> writesAtConnected;
     QObject::connect(
-        manager.get(), &ConnectivityManager::connected, manager.get(),
-        [&] { writesAtConnected = settings->writes(); }, Qt::DirectConnection);
+        manager.get(), &ConnectivityManager::connected, manager.get(), [&] { writesAtConnected = settings->writes(); },
+        Qt::DirectConnection);
     options->setBluetoothDevice(std::make_shared<BluetoothDeviceModel>("OBDII", "00:11", 1));
     ASSERT_EQ(manager->connect(), nullptr);
     EXPECT_THAT(writesAtConnected, testing::Contains("bluetooth/1/address=00:11"));
@@ -176,8 +176,8 @@ TEST_F(ConnectivityManagerTest, UnknownAndUnbuiltBusesAreConditionFailures)
         const char* log;
         int level;
     };
-    for (const Case& c : {Case{7, "Unknown bus", vantrel::LOG_LEVEL_FATAL},
-                          Case{-1, "Unknown bus", vantrel::LOG_LEVEL_FATAL}}) {
+    for (const Case& c :
+         {Case{7, "Unknown bus", vantrel::LOG_LEVEL_FATAL}, Case{-1, "Unknown bus", vantrel::LOG_LEVEL_FATAL}}) {
         SCOPED_TRACE(c.bus);
         log.clear();
         options->setBus(c.bus);
@@ -197,9 +197,15 @@ TEST_F(ConnectivityManagerTest, IsConfiguredTable)
         bool configured;
     };
     const std::vector<Case> cases = {
-        {2, "192.168.0.10", 0, false},    {2, "192.168.0.10", 35000, true}, {2, "192.168.0.10", 65535, true},
-        {2, "192.168.0.10", 65536, false}, {2, "", 35000, false},           {1, "", 0, false},
-        {1, "/dev/ttyUSB0", 0, true},      {0, "", 1, false},               {0, "00:1D:A5:68:98:8B", 1, true},
+        {2, "192.168.0.10", 0, false},
+        {2, "192.168.0.10", 35000, true},
+        {2, "192.168.0.10", 65535, true},
+        {2, "192.168.0.10", 65536, false},
+        {2, "", 35000, false},
+        {1, "", 0, false},
+        {1, "/dev/ttyUSB0", 0, true},
+        {0, "", 1, false},
+        {0, "00:1D:A5:68:98:8B", 1, true},
         {7, "", 0, false},
     };
     for (const Case& c : cases) {
@@ -262,7 +268,7 @@ TEST_F(ConnectivityManagerTest, AStaleAttemptNeverClearsANewerConnection)
     manager->setReleaseWait(10ms);
     auto first = std::async(std::launch::async, [&] { return manager->connect(); });
     ASSERT_TRUE(eventually([&] { return bus(0) && bus(0)->opens() == 1; }));
-    manager->disconnect(); // takes the first attempt's connection and cancels it
+    manager->disconnect();                  // takes the first attempt's connection and cancels it
     EXPECT_EQ(manager->connect(), nullptr); // gave up waiting for the first: connected
     release.set_value();
     auto stale = first.get();

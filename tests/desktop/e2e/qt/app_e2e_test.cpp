@@ -128,17 +128,23 @@ protected:
         QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
         if (!lsan.isEmpty())
             lsan += QLatin1Char(':');
-        environment.insert(QStringLiteral("LSAN_OPTIONS"), lsan + QStringLiteral("suppressions=") + suppressions.fileName());
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           lsan + QStringLiteral("suppressions=") + suppressions.fileName());
         for (const QString& key : extra.keys())
             environment.insert(key, extra.value(key));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         // Display numbers searched from one of this process's own, so that
         // test programs running side by side rarely race for the same one.
-        QStringList arguments = {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(100 + ::getpid() % 800),
-                                 QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
-                                 QStringLiteral("sh"), QStringLiteral("-c"),
-                                 QStringLiteral("echo $$ > \"$0\"; exec \"$@\""), pidFile()};
+        QStringList arguments = {QStringLiteral("-a"),
+                                 QStringLiteral("-n"),
+                                 QString::number(100 + ::getpid() % 800),
+                                 QStringLiteral("-s"),
+                                 QStringLiteral("-screen 0 1280x800x24"),
+                                 QStringLiteral("sh"),
+                                 QStringLiteral("-c"),
+                                 QStringLiteral("echo $$ > \"$0\"; exec \"$@\""),
+                                 pidFile()};
         arguments << command;
         process.start(QStringLiteral("xvfb-run"), arguments);
         ASSERT_TRUE(process.waitForStarted(10000));
@@ -206,8 +212,9 @@ TEST_F(ProgramE2eTest, StartsLogsAndEndsInOrderOnSignals)
     EXPECT_TRUE(texts[4].startsWith(QStringLiteral("SSL: ")) && texts[4].endsWith(QStringLiteral("(supported=true)")))
         << texts[4].toStdString();
     EXPECT_EQ(texts[5], QStringLiteral("Language: German"));
-    EXPECT_EQ(texts[6], QStringLiteral("Territory: %1")
-                            .arg(QLocale::territoryToString(torvane::localeForLanguage(3).territory())));
+    EXPECT_EQ(
+        texts[6],
+        QStringLiteral("Territory: %1").arg(QLocale::territoryToString(torvane::localeForLanguage(3).territory())));
     EXPECT_EQ(texts.last(), QStringLiteral("bye"));
     EXPECT_EQ(texts.count(QStringLiteral("bye")), 1);
 

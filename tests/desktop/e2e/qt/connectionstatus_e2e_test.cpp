@@ -70,8 +70,7 @@ TEST_F(ConnectionDialogsE2e, StatusRowsThenDetailsOfTheSimulatedAdapter)
     const std::string description = *adapter->getHardwareDescription();
     ASSERT_FALSE(identity.empty());
     EXPECT_EQ(rowTexts(status),
-              (QStringList{torvane::tr(TXT_Initializing_connection),
-                           QString("Connected to 127.0.0.1:%1").arg(port()),
+              (QStringList{torvane::tr(TXT_Initializing_connection), QString("Connected to 127.0.0.1:%1").arg(port()),
                            QString("Detected %1 interface").arg(QString::fromStdString(identity)),
                            QString("Detected %1 scantool").arg(QString::fromStdString(description)),
                            torvane::tr(TXT_Connected_to_ECU)}));
@@ -85,8 +84,8 @@ TEST_F(ConnectionDialogsE2e, StatusRowsThenDetailsOfTheSimulatedAdapter)
     processPendingEvents();
     const QStringList shown = values(details);
     ASSERT_EQ(shown.size(), 9);
-    EXPECT_EQ(shown, (QStringList{torvane::tr(TXT_Connected_to_the_Electronic_Control_Unit), "WiFi", "-",
-                                  "127.0.0.1", QString::number(port()), QString::fromStdString(identity),
+    EXPECT_EQ(shown, (QStringList{torvane::tr(TXT_Connected_to_the_Electronic_Control_Unit), "WiFi", "-", "127.0.0.1",
+                                  QString::number(port()), QString::fromStdString(identity),
                                   QString::fromStdString(description), "ISO 15765-4 (CAN 11/500)",
                                   "OBD II (California ARB)"}));
 
@@ -121,7 +120,7 @@ TEST_F(ConnectionDialogsE2e, FixtureInjectsAdapterFaults)
     status->show();
     ASSERT_TRUE(processEventsUntil([&] { return closeButton(status)->isEnabled(); }, 30000));
     EXPECT_EQ(rowTexts(status).mid(2), (QStringList{torvane::tr(TXT_Failed_to_initialize_the_adapter),
-                                                     torvane::tr(TXT_Check_the_adapter_compatibility)}));
+                                                    torvane::tr(TXT_Check_the_adapter_compatibility)}));
     EXPECT_FALSE(services().connectivityManager()->isConnected());
     delete status;
 }

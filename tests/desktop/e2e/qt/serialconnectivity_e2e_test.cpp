@@ -29,7 +29,8 @@ namespace {
 
 class SerialConnectivityE2e : public testing::Test {
 protected:
-    SerialConnectivityE2e() : server(elmsim::Scenario::load("petrol_can"))
+    SerialConnectivityE2e()
+        : server(elmsim::Scenario::load("petrol_can"))
     {
         server.start();
         settings = std::make_shared<RecordingSettings>();

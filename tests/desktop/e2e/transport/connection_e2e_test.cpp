@@ -76,7 +76,8 @@ private:
 
 class TransportE2e : public testing::Test {
 protected:
-    TransportE2e() : server(elmsim::Scenario::load("petrol_can"))
+    TransportE2e()
+        : server(elmsim::Scenario::load("petrol_can"))
     {
         server.start(0);
         obd = obd::ObdTorvaneBuilder::create(std::make_shared<MemorySettings>());

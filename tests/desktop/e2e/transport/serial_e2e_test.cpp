@@ -29,7 +29,8 @@ namespace {
 
 class SerialE2e : public testing::Test {
 protected:
-    SerialE2e() : server(elmsim::Scenario::load("petrol_can"))
+    SerialE2e()
+        : server(elmsim::Scenario::load("petrol_can"))
     {
         server.start();
         obd = obd::ObdTorvaneBuilder::create(std::make_shared<MemorySettings>());
@@ -79,8 +80,7 @@ TEST_F(SerialE2e, AManualRateTheAdapterDoesNotSpeakFailsAndRestoresThePort)
 {
     LogCapture log;
     auto observer = std::make_shared<RecordingObserver>();
-    auto connection =
-        makeConnection(std::make_shared<SerialDeviceModel>(server.path(), 9600, 0, "adapter"), observer);
+    auto connection = makeConnection(std::make_shared<SerialDeviceModel>(server.path(), 9600, 0, "adapter"), observer);
     auto failure = std::dynamic_pointer_cast<BusConnectionFailure>(connection->open(obd::DLP_AUTOMATIC));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, 1);

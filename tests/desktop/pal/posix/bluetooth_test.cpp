@@ -43,7 +43,10 @@ public:
 // The adapter's end of a socketpair, for the simulator's engine.
 class SocketLink : public elmsim::Link {
 public:
-    explicit SocketLink(int fd) : m_fd(fd) {}
+    explicit SocketLink(int fd)
+        : m_fd(fd)
+    {
+    }
     bool read(std::string& bytes, int timeoutMs) override
     {
         pollfd p{m_fd, POLLIN, 0};
@@ -120,9 +123,9 @@ TEST(BluetoothAddress, AnythingButTwelveHexDigitsIsRefusedWithoutTouchingTheRadi
         std::string withoutColons;
     };
     const std::vector<Case> cases = {
-        {"00:11:22:33:44:5", "00112233445"},        // 11 digits
-        {"00:11:22:33:44:556", "0011223344556"},    // 13 digits
-        {"00112233445G", "00112233445G"},           // a partial read would pick another device
+        {"00:11:22:33:44:5", "00112233445"},     // 11 digits
+        {"00:11:22:33:44:556", "0011223344556"}, // 13 digits
+        {"00112233445G", "00112233445G"},        // a partial read would pick another device
         {"", ""},
         {"0x1122334455", "0x1122334455"},
         {" 0011223344 5", " 0011223344 5"},
@@ -171,14 +174,10 @@ TEST(BluetoothCreateBus, ChoosesTheBusByName)
         Kind kind;
     };
     const std::vector<Case> cases = {
-        {"Kiwi 3", Kind::Kiwi},
-        {"OBDLink CX", Kind::Cx},
-        {"My OBDLink CX 2", Kind::Cx},
+        {"Kiwi 3", Kind::Kiwi},          {"OBDLink CX", Kind::Cx}, {"My OBDLink CX 2", Kind::Cx},
         {"OBDLink CX Kiwi", Kind::Kiwi}, // both names: Kiwi wins
         {"obdlink cx", Kind::Rfcomm},    // case-sensitive
-        {"KIWI", Kind::Rfcomm},
-        {"OBDII", Kind::Rfcomm},
-        {"", Kind::Rfcomm},
+        {"KIWI", Kind::Rfcomm},          {"OBDII", Kind::Rfcomm},  {"", Kind::Rfcomm},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

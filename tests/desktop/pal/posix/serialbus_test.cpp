@@ -183,8 +183,7 @@ TEST_F(SerialBusTest, SilenceEndsAReadAfterHalfASecond)
     // At most 256 bytes a read, the rest on the next.
     pty.send(std::string(300, 'A'));
     ASSERT_EQ(bus.read(out), BUS_READ_DATA);
-    while (out.size() < 300 && bus.read(out) == BUS_READ_DATA) {
-    }
+    while (out.size() < 300 && bus.read(out) == BUS_READ_DATA) {}
     EXPECT_EQ(out.size(), 300u);
     bus.disconnect();
 }
@@ -311,14 +310,14 @@ TEST_F(SerialBusTest, AnOrdinaryFileIsRefusedAndLeftUnchanged)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "keep me", 7), 7);
     ::close(fd);
-    struct stat before{};
+    struct stat before {};
     ::stat(path, &before);
 
     TestSerialBus bus(device(9600, path));
     EXPECT_EQ(bus.open(&bridge, &observer), BUS_OPEN_FAILED);
     EXPECT_EQ(bus.lastError(), std::string("Not a serial port: ") + path);
 
-    struct stat after{};
+    struct stat after {};
     ::stat(path, &after);
     std::ifstream file(path);
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

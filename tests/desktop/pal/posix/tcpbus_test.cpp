@@ -334,10 +334,10 @@ void countSignal(int)
 
 TEST_F(TcpBusTest, ASignalDuringAWaitChangesNoResult)
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = &countSignal; // no SA_RESTART: poll sees EINTR
     sigemptyset(&action.sa_mask);
-    struct sigaction previous{};
+    struct sigaction previous {};
     ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
 
     Listener listener;

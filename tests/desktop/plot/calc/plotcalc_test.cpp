@@ -38,15 +38,14 @@ TEST_P(PlotCalcConstruction, GivesNiceBoundsAndTickCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, PlotCalcConstruction,
-                         ::testing::Values(ScaleCase{0, 1, 1.0, 0, 2, 10},          // upper 2.2 truncated
-                                           ScaleCase{0, 8000, 1.5, 0, 9000, 9},
-                                           ScaleCase{-40, 215, 1.5, -50, 250, 6},
+                         ::testing::Values(ScaleCase{0, 1, 1.0, 0, 2, 10}, // upper 2.2 truncated
+                                           ScaleCase{0, 8000, 1.5, 0, 9000, 9}, ScaleCase{-40, 215, 1.5, -50, 250, 6},
                                            ScaleCase{0, 6, 1.5, 0, 8, 8},
-                                           ScaleCase{-1, 1, 1.5, -1, 2, 6},         // upper 2.5 truncated
+                                           ScaleCase{-1, 1, 1.5, -1, 2, 6}, // upper 2.5 truncated
                                            ScaleCase{0, 100, 0.0, 0, 100, 5},
-                                           ScaleCase{0, 95, 0.0, 0, 90, 9},         // below the maximum
-                                           ScaleCase{0, 0, 1.0, 0, 1, 10},          // constant signal, step 0.1
-                                           ScaleCase{0, 99, 0.0, 0, 100, 10}));     // maximum on a step boundary
+                                           ScaleCase{0, 95, 0.0, 0, 90, 9},     // below the maximum
+                                           ScaleCase{0, 0, 1.0, 0, 1, 10},      // constant signal, step 0.1
+                                           ScaleCase{0, 99, 0.0, 0, 100, 10})); // maximum on a step boundary
 
 TEST(NiceStep, StrictComparisonsKeepExactTwoAndFive)
 {
@@ -154,9 +153,9 @@ TEST(PlotCalcDegenerate, ExtremeRangesStayInsideInt)
     PlotCalc calc(0, 10, 1.5);
     calc.setRange(0, 10, 0);
     EXPECT_EQ(calc.tickCount(), 0);
-    EXPECT_TRUE(calc.setRange(0, 10, 10));  // back to a usable request
+    EXPECT_TRUE(calc.setRange(0, 10, 10)); // back to a usable request
     EXPECT_EQ(calc.lower(), 0);
-    EXPECT_EQ(calc.upper(), 14);  // step 2: floor(5.5 + 1.5) × 2
+    EXPECT_EQ(calc.upper(), 14); // step 2: floor(5.5 + 1.5) × 2
     EXPECT_EQ(calc.tickCount(), 7);
 }
 

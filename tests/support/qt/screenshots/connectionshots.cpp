@@ -33,7 +33,8 @@ namespace {
 // The program's services and the simulated car, for the whole run (never
 // destroyed: the shots leave nothing connected, the process ends with them).
 struct Car {
-    Car() : server(elmsim::Scenario::load("petrol_can"))
+    Car()
+        : server(elmsim::Scenario::load("petrol_can"))
     {
         server.start(0);
         // A port nothing listens on: the simulator's, once it is let go.
@@ -104,11 +105,9 @@ QWidget* details()
 }
 
 const int shots = registerScreenshots({
-    {"connectionstatus-attempt", QSize(),
-     [] { return attempt(); },
+    {"connectionstatus-attempt", QSize(), [] { return attempt(); },
      [](QWidget* dialog) { PageFixture::processEventsUntil([&] { return rows(dialog) >= 4; }, 15000); }},
-    {"connectionstatus-failure", QSize(),
-     [] { return refused(); },
+    {"connectionstatus-failure", QSize(), [] { return refused(); },
      [](QWidget* dialog) { PageFixture::processEventsUntil([&] { return ended(dialog); }, 15000); }},
     {"connectioninfo-details", QSize(), [] { return details(); }},
 });

@@ -31,7 +31,8 @@ namespace {
 
 // The program's services connected to the simulated car for the whole run.
 struct ConnectedCar {
-    ConnectedCar() : server(elmsim::Scenario::load("petrol_can"))
+    ConnectedCar()
+        : server(elmsim::Scenario::load("petrol_can"))
     {
         server.start(0);
         auto options = services.connectionOptions();

@@ -32,7 +32,8 @@ namespace {
 // The services connected to the simulated car with a profile choosing a few
 // parameters, for the whole run (never destroyed).
 struct LiveCar {
-    LiveCar() : server(elmsim::Scenario::load("petrol_can"))
+    LiveCar()
+        : server(elmsim::Scenario::load("petrol_can"))
     {
         server.start(0);
         auto options = services.connectionOptions();
@@ -44,8 +45,8 @@ struct LiveCar {
         PageFixture::processEventsUntil([] { return false; }, 1000);
         using Id = obd::ParameterIdentifier::Id;
         auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
-        vehicle->setSensors({{0x7E8, {Id(0x04), Id(0x05), Id(0x0B), Id(0x0C), Id(0x0D), Id(0x0F), Id(0x11),
-                                      Id(0x14), Id(0x15)}}});
+        vehicle->setSensors(
+            {{0x7E8, {Id(0x04), Id(0x05), Id(0x0B), Id(0x0C), Id(0x0D), Id(0x0F), Id(0x11), Id(0x14), Id(0x15)}}});
         services.vehicleManager()->saveVehicle(vehicle, false);
         services.vehicleManager()->selectVehicle("TST-1");
     }

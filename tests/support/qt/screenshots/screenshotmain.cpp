@@ -140,8 +140,8 @@ int main(int argc, char** argv)
         for (const Screenshot& shot : registry()) {
             if (!picked(shot, filters))
                 continue;
-            const QString path = QDir(folder).filePath(shot.name + (dark ? QStringLiteral("-dark.png")
-                                                                         : QStringLiteral("-light.png")));
+            const QString path =
+                QDir(folder).filePath(shot.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
             if (take(shot, path))
                 ++taken;
             else

@@ -25,8 +25,8 @@ QWidget* withRig(VehicleRig* rig)
 
 std::vector<std::shared_ptr<VehicleDescriptor>> twoCars()
 {
-    auto estate = std::make_shared<VehicleDescriptor>("Family estate", "B-XY 1234", "WVWZZZ1JZXW000001", "1999", "",
-                                                      2, 1.1f, 80, 1.9f, 1430);
+    auto estate = std::make_shared<VehicleDescriptor>("Family estate", "B-XY 1234", "WVWZZZ1JZXW000001", "1999", "", 2,
+                                                      1.1f, 80, 1.9f, 1430);
     return {estate, VehicleRig::profile("Red roadster", "M-RR 77", "JM1NA3510L0000001")};
 }
 
@@ -39,8 +39,10 @@ QWidget* newVehicle()
 
 const int shots = registerScreenshots({
     {QStringLiteral("newvehicle"), QSize(), newVehicle},
-    {QStringLiteral("vehicleselection"), QSize(), [] { return withRig<VehicleSelectionView>(new VehicleRig(twoCars())); }},
-    {QStringLiteral("vehiclesettings"), QSize(), [] { return withRig<VehicleSettingsView>(new VehicleRig(twoCars())); }},
+    {QStringLiteral("vehicleselection"), QSize(),
+     [] { return withRig<VehicleSelectionView>(new VehicleRig(twoCars())); }},
+    {QStringLiteral("vehiclesettings"), QSize(),
+     [] { return withRig<VehicleSettingsView>(new VehicleRig(twoCars())); }},
 });
 
 } // namespace

@@ -80,7 +80,8 @@ QWidget* makePage()
     const QStringList rows[] = {
         {QStringLiteral("P0301"), QStringLiteral("Cylinder 1 Misfire Detected"), QStringLiteral("Confirmed")},
         {QStringLiteral("P0171"), QStringLiteral("System Too Lean (Bank 1)"), QStringLiteral("Pending")},
-        {QStringLiteral("U0100"), QStringLiteral("Lost Communication With ECM/PCM \"A\""), QStringLiteral("Permanent")}};
+        {QStringLiteral("U0100"), QStringLiteral("Lost Communication With ECM/PCM \"A\""),
+         QStringLiteral("Permanent")}};
     for (const QStringList& row : rows) {
         QList<QStandardItem*> items;
         for (const QString& text : row)
@@ -130,11 +131,12 @@ QWidget* makeTree()
 QWidget* makeTreeWithRows()
 {
     auto* tree = new CTreeWidget(nullptr);
-    tree->setHeaderLabels({QStringLiteral("Test"), QStringLiteral("Value"), QStringLiteral("Min"), QStringLiteral("Max")});
+    tree->setHeaderLabels(
+        {QStringLiteral("Test"), QStringLiteral("Value"), QStringLiteral("Min"), QStringLiteral("Max")});
     CTreeWidgetItem* monitor = createHeaderItem({QStringLiteral("Catalyst Monitor Bank 1")}, tree);
-    CTreeWidgetItem* test = createHeaderItem(
-        {QStringLiteral("$A9"), QStringLiteral("0.21 ratio"), QStringLiteral("0.00 ratio"), QStringLiteral("0.60 ratio")},
-        nullptr);
+    CTreeWidgetItem* test = createHeaderItem({QStringLiteral("$A9"), QStringLiteral("0.21 ratio"),
+                                              QStringLiteral("0.00 ratio"), QStringLiteral("0.60 ratio")},
+                                             nullptr);
     monitor->addChild(test);
     test->setText(0, QStringLiteral("$AA"));
     tree->expandAll();
@@ -168,8 +170,8 @@ QWidget* makeKit()
     link->setText(QStringLiteral("Forgot password?"));
     row->addWidget(link);
     row->addWidget(new HelpWidget(QStringLiteral("Help text"), window));
-    row->addWidget(new HoverImage(QStringLiteral(":/image/remove.png"), QStringLiteral(":/image/remove_hover.png"),
-                                  window));
+    row->addWidget(
+        new HoverImage(QStringLiteral(":/image/remove.png"), QStringLiteral(":/image/remove_hover.png"), window));
     row->addWidget(createButton(QStringLiteral("Connect"), window));
     row->addWidget(new WebLoginButton(QStringLiteral("No logo"), window));
     row->addStretch(1);

@@ -80,16 +80,16 @@ struct BluezState {
         };
         // Paired: one in range during the discovery, one not; a nameless
         // paired device is not offered; an unpaired cached one is out of range.
-        add(QStringLiteral("A"), device(QStringLiteral("00:1D:A5:68:98:8B"), QStringLiteral(" OBDII "), true,
-                                        discovering));
+        add(QStringLiteral("A"),
+            device(QStringLiteral("00:1D:A5:68:98:8B"), QStringLiteral(" OBDII "), true, discovering));
         add(QStringLiteral("B"), device(QStringLiteral("aa:bb:cc:dd:ee:01"), QStringLiteral("Car kit"), true, false));
         add(QStringLiteral("C"), device(QStringLiteral("AA:BB:CC:DD:EE:02"), QString(), true, false));
-        add(QStringLiteral("D"), device(QStringLiteral("AA:BB:CC:DD:EE:03"), QStringLiteral("Old phone"), false,
-                                        false));
+        add(QStringLiteral("D"),
+            device(QStringLiteral("AA:BB:CC:DD:EE:03"), QStringLiteral("Old phone"), false, false));
         if (starts > 0) {
             // Found by the discovery: one named, one that tells its name late.
-            add(QStringLiteral("E"), device(QStringLiteral("11:22:33:44:55:66"), QStringLiteral("OBDLink MX"), false,
-                                            true));
+            add(QStringLiteral("E"),
+                device(QStringLiteral("11:22:33:44:55:66"), QStringLiteral("OBDLink MX"), false, true));
             add(QStringLiteral("F"), device(QStringLiteral("11:22:33:44:55:77"),
                                             polls >= 2 ? QStringLiteral("Vgate") : QString(), false, true));
         }
@@ -101,7 +101,10 @@ class FakeObjectManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.ObjectManager")
 public:
-    explicit FakeObjectManager(BluezState& state) : m_state(state) {}
+    explicit FakeObjectManager(BluezState& state)
+        : m_state(state)
+    {
+    }
 public slots:
     BluezObjects GetManagedObjects() { return m_state.objects(); }
 
@@ -113,7 +116,10 @@ class FakeAdapter : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.bluez.Adapter1")
 public:
-    explicit FakeAdapter(BluezState& state) : m_state(state) {}
+    explicit FakeAdapter(BluezState& state)
+        : m_state(state)
+    {
+    }
 public slots:
     void StartDiscovery()
     {
@@ -173,9 +179,7 @@ public:
     bool waitForFinished(std::chrono::milliseconds timeout = 10s)
     {
         std::unique_lock guard(m_lock);
-        return m_changed.wait_for(guard, timeout, [&] {
-            return !m_events.empty() && m_events.back() == "finished";
-        });
+        return m_changed.wait_for(guard, timeout, [&] { return !m_events.empty() && m_events.back() == "finished"; });
     }
     void release()
     {
@@ -185,7 +189,7 @@ public:
     }
 
     std::atomic<IBluetoothHci*> stopFrom{nullptr};
-    bool hold = false;          // under m_lock
+    bool hold = false; // under m_lock
     std::atomic<bool> inReport{false};
 
 private:
@@ -445,8 +449,8 @@ TEST(BluetoothStack, InitializeShutdownAndTheBusOfADevice)
     EXPECT_TRUE(stack->initialize());
     // No radio in the test machine; a machine with one says "yes".
     EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_INFO),
-              std::vector<std::string>{std::string("Bluetooth stack supported: ")
-                                       + (BluetoothStack::radioPresent() ? "yes" : "no")});
+              std::vector<std::string>{std::string("Bluetooth stack supported: ") +
+                                       (BluetoothStack::radioPresent() ? "yes" : "no")});
     stack->shutdown();
     stack->shutdown();
     EXPECT_TRUE(log.texts(vantrel::LOG_LEVEL_ERROR).empty());

@@ -45,8 +45,8 @@ public slots:
     QDBusVariant Read(const QString& nameSpace, const QString& key)
     {
         ++calls;
-        if (nameSpace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")
-            || answer == Answer::Error) {
+        if (nameSpace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme") ||
+            answer == Answer::Error) {
             sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key"));
             return {};
         }
@@ -79,14 +79,15 @@ protected:
         s_dir = new QTemporaryDir;
         QFile config(s_dir->filePath(QStringLiteral("bus.conf")));
         config.open(QIODevice::WriteOnly);
-        config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                    "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                    "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                    "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                                    "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                                    "</policy></busconfig>\n")
-                         .arg(s_dir->path())
-                         .toUtf8());
+        config.write(
+            QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                           "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                           "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                           "</policy></busconfig>\n")
+                .arg(s_dir->path())
+                .toUtf8());
         config.close();
 
         s_daemon = new QProcess;
@@ -209,7 +210,7 @@ TEST_F(DesktopPortalTest, ABusWithoutThePortal)
     elapsed.start();
     EXPECT_EQ(portalPrefersDark(client()), std::nullopt);
     EXPECT_FALSE(desktopPrefersDark(client(), paletteWithWindow(Qt::white)));
-    EXPECT_LT(elapsed.elapsed(), 500);  // the bus says so at once
+    EXPECT_LT(elapsed.elapsed(), 500); // the bus says so at once
     EXPECT_EQ(s_portal->calls, 0);
     ASSERT_TRUE(server.registerService(kPortalService));
     EXPECT_EQ(portalPrefersDark(client()), std::optional<bool>(true));

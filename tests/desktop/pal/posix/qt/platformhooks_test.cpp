@@ -30,14 +30,15 @@ protected:
 
     static bool paletteLooksDark(const QPalette& palette)
     {
-        return palette.color(QPalette::Window).lightness() < 128 && palette.color(QPalette::Base).lightness() < 128
-            && palette.color(QPalette::WindowText).lightness() >= 128 && palette.color(QPalette::Text).lightness() >= 128;
+        return palette.color(QPalette::Window).lightness() < 128 && palette.color(QPalette::Base).lightness() < 128 &&
+               palette.color(QPalette::WindowText).lightness() >= 128 &&
+               palette.color(QPalette::Text).lightness() >= 128;
     }
 
     static bool paletteLooksLight(const QPalette& palette)
     {
-        return palette.color(QPalette::Window).lightness() >= 128 && palette.color(QPalette::Base).lightness() >= 128
-            && palette.color(QPalette::WindowText).lightness() < 128 && palette.color(QPalette::Text).lightness() < 128;
+        return palette.color(QPalette::Window).lightness() >= 128 && palette.color(QPalette::Base).lightness() >= 128 &&
+               palette.color(QPalette::WindowText).lightness() < 128 && palette.color(QPalette::Text).lightness() < 128;
     }
 
     static void expectDarkPalettes()
@@ -59,8 +60,8 @@ protected:
         const QPalette standard = QApplication::style()->standardPalette();
         for (auto group : kGroups) {
             EXPECT_EQ(palette.color(group, QPalette::AlternateBase), QColor(248, 248, 248)) << group;
-            for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
-                              QPalette::Button, QPalette::ButtonText, QPalette::Highlight}) {
+            for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+                              QPalette::ButtonText, QPalette::Highlight}) {
                 EXPECT_EQ(palette.color(group, role), standard.color(group, role)) << group << " " << role;
             }
             EXPECT_EQ(QToolTip::palette().color(group, QPalette::ToolTipBase), QColor(0xF5, 0xF5, 0xF5)) << group;
