@@ -58,10 +58,11 @@ DiagnosticsRepository::ReadinessMonitors DiagnosticsRepository::getReadinessMoni
         refresh,
         [this] {
             Fetched<ReadinessMonitors> answer;
+            bool read = false;
             if (m_diagnosticsService)
-                answer.value = m_diagnosticsService->fetchReadinessMonitorsSinceReset();
+                answer.value = m_diagnosticsService->fetchReadinessMonitorsSinceReset(&read);
             // PID 01 is mandatory and lists at least three monitors.
-            if (answer.value.empty())
+            if (!read || answer.value.empty())
                 answer.outcome = FetchOutcome::Failed;
             return answer;
         },
@@ -81,7 +82,11 @@ DiagnosticsRepository::ReadinessMonitors DiagnosticsRepository::getReadinessMoni
             // available: no request, and nothing kept.
             if (!sinceResetRead || !m_diagnosticsService)
                 return Fetched<ReadinessMonitors>{{}, FetchOutcome::Failed};
-            return KeptWhenNotEmpty(m_diagnosticsService->fetchReadinessMonitorsThisCycle());
+            bool cycleRead = false;
+            auto cycle = m_diagnosticsService->fetchReadinessMonitorsThisCycle(&cycleRead);
+            if (!cycleRead)
+                return Fetched<ReadinessMonitors>{{}, FetchOutcome::Failed};
+            return KeptWhenNotEmpty(std::move(cycle));
         },
         &read);
     SetOk(ok, sinceResetRead && read);

@@ -421,8 +421,21 @@ public:
     using Readiness = std::vector<std::shared_ptr<obd::ReadinessMonitorDataModel>>;
     using Record = std::shared_ptr<obd::VehicleOperationDataModel>;
 
-    Readiness fetchReadinessMonitorsSinceReset() override { return answer("sinceReset", sinceReset); }
-    Readiness fetchReadinessMonitorsThisCycle() override { return answer("thisCycle", thisCycle); }
+    Readiness fetchReadinessMonitorsSinceReset(bool* ok = nullptr) override
+    {
+        return readAnswer(answer("sinceReset", sinceReset), ok);
+    }
+    Readiness fetchReadinessMonitorsThisCycle(bool* ok = nullptr) override
+    {
+        return readAnswer(answer("thisCycle", thisCycle), ok);
+    }
+    // The library's failure flag: an empty readiness list is a failed read.
+    static Readiness readAnswer(Readiness list, bool* ok)
+    {
+        if (ok)
+            *ok = !list.empty();
+        return list;
+    }
     std::vector<std::shared_ptr<obd::DiagnosticMonitorDataModel>> fetchDiagnosticMonitors() override
     {
         return answer("monitors", monitors);
