@@ -33,8 +33,8 @@ using namespace obd;
 namespace {
 
 // The vehicle speed's time-out, and the pause the dispatcher's worker takes
-// after a successful request (the pause after the read before and the one
-// after the read itself may fall into a read's span).
+// after every request (the pause after the read before and the one after the
+// read itself may fall into a read's span).
 constexpr uint32_t READ_TIMEOUT_MS = 1500;
 constexpr uint32_t PACING_MS = 30;
 // Every wait of a connection attempt on a silent or failing adapter added
@@ -278,7 +278,9 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
     if (row.after != After::Next) {
         const Read stillFailing = car.readSpeed();
         EXPECT_FALSE(stillFailing.ok);
-        EXPECT_LE(stillFailing.waitedMs, PACING_MS);
+        // At once: only the worker's pauses after a request (a failed one
+        // too), the one before and its own, may fall into the read's span.
+        EXPECT_LE(stillFailing.waitedMs, 2 * PACING_MS);
     }
     if (row.after == After::Reopen) {
         car.close();

@@ -306,15 +306,17 @@ TEST_F(FetcherFixture, ConcurrentFetchesAcrossCancelsStaySound)
             while (!stop.load()) {
                 auto q = std::make_shared<ScriptedQuery>();
                 q->timeoutMs = 20;
-                q->result = TR_TIMEOUT; // no pause, so the loop keeps the queue busy
+                q->result = TR_TIMEOUT;
                 Fetcher<ScriptedQuery>(q).fetch();
                 if (q->value == 42)
                     fetched.fetch_add(1);
             }
         });
     }
-    // Keep closing until enough fetches went through between the closes.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Keep closing until enough fetches went through between the closes
+    // (each holds the worker for its 30 ms pause: a loaded machine with the
+    // sanitizers gets through fewer of them per second).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int round = 0; round < 10 || (fetched.load() < 20 && std::chrono::steady_clock::now() < end); ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Dispatcher::getInstance().cancel();

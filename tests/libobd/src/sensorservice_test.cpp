@@ -175,11 +175,17 @@ TEST_F(SensorServiceTest, ComputedParametersFollowTheVehicleSettingsOfEachReques
     ecu->setIgnitionType(IGNITION_SPARK);
     facade->open();
     LogCapture log;
+    // The first request of a fetch; the dispatcher's keep-alive of an idle
+    // link (01 00) may come at any moment and is passed over.
     auto firstRequest = [this](ParameterIdentifier::Id id) {
         const size_t before = facade->proxy().exchanges().size();
         service->fetchValues(id);
         const auto exchanges = facade->proxy().exchanges();
-        return exchanges.size() > before ? exchanges[before].request : Bytes{};
+        for (size_t i = before; i < exchanges.size(); ++i) {
+            if (exchanges[i].request != Bytes{0x01, 0x00})
+                return exchanges[i].request;
+        }
+        return Bytes{};
     };
 
     // The ECU's own ignition type picks the petrol estimate.
