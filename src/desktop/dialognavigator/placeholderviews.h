@@ -104,8 +104,8 @@ public:
     }
 };
 
-// Stand-ins for the main window's views that come later: the summary page and
-// the views of the tab pages. Each has the real class name and constructor,
+// Stand-ins for the main window's views that come later: the views of the
+// tab pages. Each has the real class name and constructor,
 // shows its name, and sets the page header's ECU box as the real view will
 // when it is shown (the console, the data log and the trouble-code database
 // work without an ECU and hide it).
@@ -252,20 +252,6 @@ public:
 
 private:
     tvn::TroubleCodeType m_type;
-};
-
-// The summary page: a page with its own header.
-class SummaryView : public QFrame {
-    Q_OBJECT
-public:
-    SummaryView(IApplicationController*, DialogNavigator*, QWidget* parent)
-        : QFrame(parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(QStringLiteral("SummaryView"), this);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-    }
 };
 
 } // namespace torvane

@@ -32,6 +32,7 @@
 #include "mainview/troublecodepage.h"
 #include "mainview/troubleshootview.h"
 #include "pal/posix/platformhooks.h"
+#include "summaryview/summaryview.h"
 #include "textids.h"
 #include "textlookup.h"
 #include "tracelogger.h"

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "summaryview/summarydtcitemviewmodel.h"
+#include "summaryview/summarymonitoritemviewmodel.h"
+#include "summaryview/summaryvehicleitemviewmodel.h"
+#include "widget/torvanepage.h"
+
+class QLabel;
+class QPixmap;
+class QPushButton;
+class QShowEvent;
+
+namespace torvane {
+
+class DialogNavigator;
+class IApplicationController;
+class SummaryViewModel;
+class SummaryWidget;
+
+// The main window's first page: the current vehicle profile, three cards
+// counting trouble codes and readiness monitors and telling whether a freeze
+// frame is stored, and the buttons that open and close the connection.
+// Every show reads the vehicle again; a connection made while the page is
+// shown fills it at once.
+class SummaryView : public TorvanePage {
+    Q_OBJECT
+public:
+    SummaryView(IApplicationController* controller, DialogNavigator* navigator, QWidget* parent);
+    ~SummaryView() override;
+
+    // The largest picture the vehicle panel shows; bigger ones are scaled
+    // down, first to the height, then to the width, keeping their shape.
+    static constexpr int kAvatarMaxHeight = 175;
+    static constexpr int kAvatarMaxWidth = 300;
+    static QPixmap scaledAvatar(const QPixmap& picture);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createLayout();
+    void createConnections();
+    void updateState(bool busy, bool connected);
+    void updateTroubleCodes(const SummaryDtcItemViewModel& model);
+    void updateMonitors(const SummaryMonitorItemViewModel& model);
+    void updateFreezeFrame(bool active);
+    void updateVehicle(const SummaryVehicleItemViewModel& model);
+    void updateFailure(int card);
+    void setAvatar(const QString& path);
+    void onConnected();
+    void onDisconnected();
+
+    IApplicationController* m_controller;
+    DialogNavigator* m_navigator;
+    QLabel* m_avatarLabel;
+    QLabel* m_nameLabel;
+    QLabel* m_licensePlateLabel;
+    QLabel* m_vinLabel;
+    QLabel* m_standardLabel;
+    QLabel* m_lastConnectedLabel;
+    QPushButton* m_connectButton;
+    QPushButton* m_disconnectButton;
+    SummaryWidget* m_troubleCodeCard;
+    SummaryWidget* m_monitorCard;
+    SummaryWidget* m_freezeFrameCard;
+    // Owned alone by the view.
+    SummaryViewModel* m_viewModel;
+};
+
+} // namespace torvane
