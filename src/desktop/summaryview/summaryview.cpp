@@ -59,10 +59,10 @@ SummaryView::SummaryView(IApplicationController* controller, DialogNavigator* na
     , m_vinLabel(plainLabel(QString(), this))
     , m_standardLabel(plainLabel(QString(), this))
     , m_lastConnectedLabel(plainLabel(QString(), this))
-    , m_connectButton(new QPushButton(QIcon(QPixmap(QStringLiteral(":/image/link.png"))),
-                                      torvane::tr(TXT_Quick_Connect), this))
-    , m_disconnectButton(new QPushButton(QIcon(QPixmap(QStringLiteral(":/image/link_break.png"))),
-                                         torvane::tr(TXT_Disconnect), this))
+    , m_connectButton(
+          new QPushButton(QIcon(QPixmap(QStringLiteral(":/image/link.png"))), torvane::tr(TXT_Quick_Connect), this))
+    , m_disconnectButton(
+          new QPushButton(QIcon(QPixmap(QStringLiteral(":/image/link_break.png"))), torvane::tr(TXT_Disconnect), this))
     , m_troubleCodeCard(new SummaryWidget(this))
     , m_monitorCard(new SummaryWidget(this))
     , m_freezeFrameCard(new SummaryWidget(this))

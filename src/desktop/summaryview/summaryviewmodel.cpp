@@ -66,7 +66,8 @@ void SummaryViewModel::loadVehicle()
 {
     if (!m_vehicleManager)
         return;
-    const std::shared_ptr<VehicleDescriptor> vehicle = m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId());
+    const std::shared_ptr<VehicleDescriptor> vehicle =
+        m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId());
     if (!vehicle)
         return;
     SummaryVehicleItemViewModel model;
@@ -117,8 +118,8 @@ QString SummaryViewModel::lastConnectedText(unsigned seconds)
 }
 
 void SummaryViewModel::loadTask(const std::shared_ptr<tvn::TroubleCodeRepository>& troubleCodeRepository,
-                                const std::shared_ptr<tvn::DiagnosticsRepository>& diagnosticsRepository,
-                                bool refresh, int generation)
+                                const std::shared_ptr<tvn::DiagnosticsRepository>& diagnosticsRepository, bool refresh,
+                                int generation)
 {
     // A newer load or a disconnect makes the rest of this one pointless.
     const auto superseded = [this, generation] { return !m_token.isCurrent(generation); };

@@ -152,8 +152,8 @@ protected:
         for (const char* value : {"licensePlate", "vin", "standard", "lastConnected"})
             EXPECT_EQ(text(value), QString()) << value;
         const std::string notConnected = torvane::tr(TXT_Not_connected).toStdString();
-        EXPECT_EQ(cards(), notConnected + " [mil_off]\n" + notConnected + " [status_ok]\n" + notConnected +
-                               " [status_ok]\n");
+        EXPECT_EQ(cards(),
+                  notConnected + " [mil_off]\n" + notConnected + " [status_ok]\n" + notConnected + " [status_ok]\n");
         EXPECT_TRUE(connectButton->isEnabled());
         EXPECT_FALSE(disconnectButton->isEnabled());
     }
@@ -256,7 +256,8 @@ TEST_F(SummaryViewTest, AConnectionWhileShownFillsThePageAndTheProfilePanel)
     EXPECT_EQ(text("vin"), kPetrolVin);
     EXPECT_EQ(text("standard"), QString::fromStdString(services().vehicleManager()->standardDescription()));
     EXPECT_FALSE(text("standard").isEmpty());
-    EXPECT_EQ(text("lastConnected"), QLocale().toString(QDateTime::fromSecsSinceEpoch(1700000000), QLocale::ShortFormat));
+    EXPECT_EQ(text("lastConnected"),
+              QLocale().toString(QDateTime::fromSecsSinceEpoch(1700000000), QLocale::ShortFormat));
     EXPECT_EQ(avatar()->pixmap().size(), QSize(200, 100));
 }
 
@@ -281,11 +282,13 @@ TEST_F(SummaryViewTest, DuplicateCodesCountOnceAndNothingStoredShowsZeroAndNo)
         std::vector<std::string> confirmed;
         std::string expected;
     } cases[] = {
-        {"one code listed twice", {"P0133", "P0133"},
+        {"one code listed twice",
+         {"P0133", "P0133"},
          "Confirmed: 1|Pending: 0 [mil_on]\n"
          "Complete: 6|Incomplete: 1 [status_attention]\n"
          "Trouble Code reported: No|Active frame reported: No [status_ok]\n"},
-        {"no codes", {},
+        {"no codes",
+         {},
          "Confirmed: 0|Pending: 0 [mil_off]\n"
          "Complete: 6|Incomplete: 1 [status_attention]\n"
          "Trouble Code reported: No|Active frame reported: No [status_ok]\n"},

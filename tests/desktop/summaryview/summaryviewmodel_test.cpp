@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -81,38 +82,6 @@ protected:
     }
 };
 
-TEST_F(SummaryViewModelTest, OnlyCompleteAndIncompleteMonitorsCount)
-{
-    // Records are the library's own: copies of one the simulated car gave.
-    startSimulator("petrol_can");
-    ASSERT_EQ(connectAdapter(), nullptr);
-    const auto read = services().diagnosticsRepository()->getReadinessMonitorsSinceReset(false);
-    ASSERT_FALSE(read.empty());
-    const auto monitor = [&](int status) {
-        auto copy = std::make_shared<obd::ReadinessMonitorDataModel>(*read.front());
-        copy->status = status;
-        return copy;
-    };
-    const struct {
-        std::vector<int> statuses;
-        uint32_t complete;
-        uint32_t incomplete;
-    } cases[] = {
-        {{}, 0, 0},
-        {{0, 0, 1, 2, 3}, 2, 1},
-        {{2, 3, 3}, 0, 0},
-        {{1, 1}, 0, 2},
-    };
-    for (const auto& c : cases) {
-        SummaryViewModel::Monitors list;
-        for (int status : c.statuses)
-            list.push_back(monitor(status));
-        const SummaryMonitorItemViewModel counts = SummaryViewModel::countMonitors(list);
-        EXPECT_EQ(counts.complete, c.complete);
-        EXPECT_EQ(counts.incomplete, c.incomplete);
-    }
-}
-
 TEST_F(SummaryViewModelTest, OnlyVehicleChangedWhileConnectedReadsTheProfile)
 {
     auto model = make();
@@ -140,7 +109,7 @@ TEST_F(SummaryViewModelTest, OnlyVehicleChangedWhileConnectedReadsTheProfile)
     EXPECT_EQ(item.lastConnected, QString());
 }
 
-TEST_F(SummaryViewModelTest, SignalsOfALoadComeInOrderOnTheGuiThread)
+TEST_F(SummaryViewModelTest, ALoadSignalsInOrderAndCountsOnlyCompleteAndIncompleteMonitors)
 {
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
@@ -156,6 +125,51 @@ TEST_F(SummaryViewModelTest, SignalsOfALoadComeInOrderOnTheGuiThread)
     EXPECT_EQ(order, (QStringList{"busy", "vehicle"}));
     ASSERT_TRUE(processEventsUntil([&] { return order.size() == 6; }));
     EXPECT_EQ(order, (QStringList{"busy", "vehicle", "codes", "monitors", "frame", "idle"}));
+
+    // Two loads at once (a show during a load): only the newer one reports.
+    order.clear();
+    model->load(false);
+    model->load(true);
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() >= 8; }));
+    QThreadPool::globalInstance()->waitForDone(10000);
+    processPendingEvents();
+    EXPECT_EQ(order, (QStringList{"busy", "vehicle", "busy", "vehicle", "codes", "monitors", "frame", "idle"}));
+
+    // A load dropped before its results arrive reports nothing more.
+    order.clear();
+    model->load(true);
+    model->invalidate();
+    QThreadPool::globalInstance()->waitForDone(10000);
+    processPendingEvents();
+    EXPECT_EQ(order, (QStringList{"busy", "vehicle"}));
+
+    // The counting rules, on copies of a record the simulated car gave (the
+    // library alone makes them).
+    const auto read = services().diagnosticsRepository()->getReadinessMonitorsSinceReset(false);
+    ASSERT_FALSE(read.empty());
+    const auto monitor = [&](int status) {
+        auto copy = std::make_shared<obd::ReadinessMonitorDataModel>(*read.front());
+        copy->status = status;
+        return copy;
+    };
+    const struct {
+        std::vector<int> statuses;
+        uint32_t complete;
+        uint32_t incomplete;
+    } cases[] = {
+        {{}, 0, 0},
+        {{0, 0, 1, 2, 3}, 2, 1},
+        {{2, 3, 3}, 0, 0},
+        {{1, 1}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SummaryViewModel::Monitors list;
+        for (int status : c.statuses)
+            list.push_back(monitor(status));
+        const SummaryMonitorItemViewModel counts = SummaryViewModel::countMonitors(list);
+        EXPECT_EQ(counts.complete, c.complete);
+        EXPECT_EQ(counts.incomplete, c.incomplete);
+    }
 }
 
 } // namespace
