@@ -227,7 +227,9 @@ void App::restoreWindowGeometry()
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QSize size = m_mainView->frameSize().boundedTo(available.size());
+    // The window's layout will not let it be smaller than its pages need:
+    // centre it at the size it will have.
+    const QSize size = m_mainView->frameSize().expandedTo(m_mainView->minimumSizeHint()).boundedTo(available.size());
     m_mainView->resize(size);
     m_mainView->move(available.center() - QRect(QPoint(0, 0), size).center());
 }

@@ -199,7 +199,8 @@ TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
     {
         // A geometry saved by an earlier run; read when the window is made.
         QMainWindow window;
-        window.setGeometry(100, 120, 640, 480);
+        // Wider than the window's minimum, within the offscreen screen.
+        window.setGeometry(20, 30, 760, 540);
         harness.settings().setString(keys::kGuiWindowGeometry, window.saveGeometry().toBase64().toStdString());
     }
     auto server = serve(harness, "up-to-date", 2000);
@@ -212,7 +213,7 @@ TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
     EXPECT_GE(harness.loadedAt.front(), harness.requestAt + 1900); // the server's delay is a coarse timer
     EXPECT_LT(harness.loadedAt.front(), harness.requestAt + 2000 + 700);
     ASSERT_TRUE(harness.app().mainView());
-    EXPECT_EQ(harness.app().mainView()->size(), QSize(640, 480));
+    EXPECT_EQ(harness.app().mainView()->size(), QSize(760, 540));
 }
 
 TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothing)
