@@ -75,6 +75,9 @@ GraphConfigurationView::GraphConfigurationView(IApplicationController* controlle
 {
     setHeader(QPixmap(QStringLiteral(":/image/monitoring.png")), torvane::tr(TXT_Select_sensors_to_monitor));
 
+    m_parameterCombo->setObjectName(QStringLiteral("parameterCombo"));
+    m_sensorCombo->setObjectName(QStringLiteral("sensorCombo"));
+    m_addButton->setObjectName(QStringLiteral("addButton"));
     // Long parameter names must not widen the dialog beyond its size.
     for (QComboBox* combo : {m_parameterCombo, m_sensorCombo}) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -157,9 +160,8 @@ void GraphConfigurationView::updateParameters(QList<std::shared_ptr<ParameterIte
 
     for (int i = 0; i < parameters.size(); ++i) {
         const auto& sensors = parameters[i]->sensors;
-        const bool allChosen = std::all_of(sensors.cbegin(), sensors.cend(), [this](const auto& sensor) {
-            return m_selectedUids.contains(sensor->uid);
-        });
+        const bool allChosen = std::all_of(sensors.cbegin(), sensors.cend(),
+                                           [this](const auto& sensor) { return m_selectedUids.contains(sensor->uid); });
         if (allChosen) {
             setItemEnabled(m_parameterCombo, i, false);
             selectNearestEnabledItem(m_parameterCombo, i);
@@ -176,8 +178,8 @@ void GraphConfigurationView::updateParameters(QList<std::shared_ptr<ParameterIte
             for (const auto& sensor : parameter->sensors) {
                 if (sensor->uid != uid)
                     continue;
-                const QString text = parameter->sensors.size() > 1 ? parameter->name + kSeparator + sensor->name
-                                                                   : parameter->name;
+                const QString text =
+                    parameter->sensors.size() > 1 ? parameter->name + kSeparator + sensor->name : parameter->name;
                 addRow(static_cast<int>(parameter->id), uid, text);
             }
         }
@@ -287,7 +289,8 @@ void GraphConfigurationView::addRow(int parameterId, int uid, const QString& tex
     auto* label = new QLabel(text, row);
     // Names come from the car's parameter tables, never markup.
     label->setTextFormat(Qt::PlainText);
-    auto* remove = new HoverImage(QStringLiteral(":/image/remove.png"), QStringLiteral(":/image/remove_hover.png"), row);
+    auto* remove =
+        new HoverImage(QStringLiteral(":/image/remove.png"), QStringLiteral(":/image/remove_hover.png"), row);
     layout->addWidget(label, 1);
     layout->addWidget(remove, 0);
 
