@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ protected:
             if (item->data(0, Qt::UserRole).toInt() == uid) {
                 auto* image = tree->itemWidget(item, 0)->findChild<HoverImage*>();
                 ASSERT_NE(image, nullptr);
-                emit image->clicked();
-                emit image->clicked(); // a double click removes one row only
+                QTest::mouseClick(image, Qt::LeftButton);
+                QTest::mouseClick(image, Qt::LeftButton); // a second click removes no other row
                 processPendingEvents();
                 return;
             }
@@ -316,10 +317,14 @@ TEST_F(GraphConfigTest, TheLastFreeSensorDisablesTheListAndRemovingOneBringsItBa
 
 TEST_F(GraphConfigTest, RemovingARowFreesItsEntriesAndDropsTheUid)
 {
-    connectWith({{0x7E8, {120, 200, 201, 130}}});
+    connectWith({{0x7E8, {120, 200, 201, 130, 130}}});
     open();
     EXPECT_FALSE(parameterEnabled(0x0C));
     EXPECT_FALSE(parameterEnabled(0x14));
+
+    // A uid stored twice has two rows; a double click takes away one.
+    removeRow(130);
+    EXPECT_EQ(rowUids(), (QList<int>{120, 200, 201, 130}));
 
     // A parameter that is not current: its entry comes back.
     removeRow(120);
