@@ -145,7 +145,7 @@ protected:
 elmsim::Scenario slowPid(const std::string& pid, int ms)
 {
     elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
-    for (const std::string& suffix : {"", "1", "2"})
+    for (const char* suffix : {"", "1", "2"})
         scenario.timing.commands["01" + pid + suffix] = ms;
     return scenario;
 }
