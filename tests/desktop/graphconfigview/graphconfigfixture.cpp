@@ -101,13 +101,13 @@ QString GraphConfigFixture::iniPath() const
     return m_dir.filePath(QStringLiteral("torvane.ini"));
 }
 
-QByteArray GraphConfigFixture::fileBytes()
+std::string GraphConfigFixture::fileBytes()
 {
     m_settings->sync();
     QFile file(iniPath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.readAll();
+    return file.readAll().toStdString();
 }
 
 QString GraphConfigFixture::storedValue(const QString& key)

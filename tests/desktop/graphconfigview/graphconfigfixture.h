@@ -5,13 +5,14 @@
 // real vehicle manager over an INI file of the test's own, so a test can read
 // what Ok wrote byte for byte.
 
-#include <QByteArray>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "iapplicationcontroller.h"
 #include "isettings.h"
@@ -90,7 +91,8 @@ protected:
 
     IVehicleManager* vehicles();
     IApplicationController* iniController() { return m_iniController.get(); }
-    QByteArray fileBytes();
+    // The INI file as it is on disk.
+    std::string fileBytes();
     QString iniPath() const;
     // The INI file read afresh: the value under the key, as text.
     QString storedValue(const QString& key);

@@ -206,8 +206,8 @@ TEST_F(GraphConfigTest, StoredChoiceBecomesRowsInOrderAndFullyChosenParametersAr
 TEST_F(GraphConfigTest, NotConnectedOffersNothingAndOkKeepsTheStoredList)
 {
     storeProfile({{0x7E8, {120, 130}}}, true);
-    const QByteArray before = fileBytes();
-    ASSERT_TRUE(before.contains("120,130")) << before.toStdString();
+    const std::string before = fileBytes();
+    ASSERT_NE(before.find("120,130"), std::string::npos) << before;
     open();
     EXPECT_EQ(parameters->count(), 0);
     EXPECT_FALSE(parameters->isEnabled());
@@ -350,7 +350,7 @@ TEST_F(GraphConfigTest, RemovingARowFreesItsEntriesAndDropsTheUid)
 TEST_F(GraphConfigTest, OkStoresTheChoiceInOrderAndReappliesTheProfileCancelAndCloseStoreNothing)
 {
     connectWith({{0x7E9, {50}}});
-    const QByteArray before = fileBytes();
+    const std::string before = fileBytes();
 
     open();
     addSensor(0x0C, 120);
@@ -470,4 +470,24 @@ TEST_F(GraphConfigTest, AListForAnEarlierParameterIsDroppedWhateverItsOrder)
     const auto list = updated.at(0).at(0).value<QList<std::shared_ptr<SensorItemViewModel>>>();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list.at(0)->uid, 120);
+}
+
+TEST_F(GraphConfigTest, OkWithoutACurrentProfileStoresNothing)
+{
+    // A car whose VIN matches no profile: connected, but no profile is current.
+    elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
+    scenario.ecus.at(0).info.erase(0x02);
+    startSimulator(scenario);
+    storeProfile({{0x7E8, {130}}}, false);
+    ASSERT_EQ(connectAdapter(), nullptr);
+    processEventsUntil([] { return false; }, 300);
+    ASSERT_EQ(vehicles()->currentVehicleId(), "");
+    const std::string before = fileBytes();
+    open();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    addSensor(0x0C, 120);
+    EXPECT_EQ(rowUids(), QList<int>{120});
+    press(QDialogButtonBox::Ok);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(fileBytes(), before);
 }
