@@ -7,48 +7,37 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/connectionmethod.h"
-#include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
 #include "graphconfigview/graphconfigurationview.h"
 #include "ivehiclemanager.h"
 #include "pagefixture.h"
 #include "pagetestcontroller.h"
-#include "servers.h"
+#include "shotcar.h"
 #include "vehicledescriptor.h"
 
 namespace torvane::test {
 
 namespace {
 
-// Connected to the simulated car, with a current profile whose live graph
-// shows RPM, speed and both values of the first oxygen sensor (never destroyed).
-struct GraphCar {
-    GraphCar()
-        : server(elmsim::Scenario::load("petrol_can"))
-    {
-        server.start(0);
-        auto options = services.connectionOptions();
-        options->setBus(obd::CONNECTION_METHOD_WIFI);
-        options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", server.port()));
-        if (connectTask(services.connectivityManager()))
-            std::fprintf(stderr, "graphconfig: the simulator did not connect\n");
-        PageFixture::processEventsUntil([] { return false; }, 1000);
-        auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
-        vehicle->setGraph({{0x7E8, {120, 130, 200, 201}}});
-        services.vehicleManager()->saveVehicle(vehicle, false);
-        services.vehicleManager()->selectVehicle("TST-1");
-    }
-
-    PageTestController services;
-    elmsim::TcpServer server;
-};
-
-GraphCar& car()
+// The shared car, connected, with a current profile whose live graph shows
+// RPM, speed and both values of the first oxygen sensor.
+PageTestController* graphServices()
 {
-    static GraphCar* instance = new GraphCar;
-    return *instance;
+    ShotCar& car = ShotCar::get();
+    if (!car.connect())
+        std::fprintf(stderr, "graphconfig: the simulator did not connect\n");
+    // The vehicle manager's answer to the connection comes queued.
+    PageFixture::processEventsUntil([] { return false; }, 500);
+    IVehicleManager* manager = car.services->vehicleManager();
+    auto vehicle = manager->getVehicle("TST-1");
+    if (vehicle->licensePlate() != "TST-1")
+        vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
+    VehicleDescriptor::UidMap graph;
+    vehicle->graph(graph);
+    graph[0x7E8] = {120, 130, 200, 201};
+    vehicle->setGraph(graph);
+    manager->saveVehicle(vehicle, false);
+    manager->selectVehicle("TST-1");
+    return car.services.get();
 }
 
 // Waits for the current parameter's sensors; picks one with two of them.
@@ -65,7 +54,7 @@ void loadSensors(QWidget* dialog)
 }
 
 const int shots = registerScreenshots({
-    {"graphconfig", QSize(), [] { return new GraphConfigurationView(&car().services, nullptr); }, loadSensors},
+    {"graphconfig", QSize(), [] { return new GraphConfigurationView(graphServices(), nullptr); }, loadSensors},
 });
 
 } // namespace
