@@ -9,20 +9,16 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <cstdio>
 #include <memory>
 
-#include "core/connectionmethod.h"
 #include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
 #include "ivehiclemanager.h"
 #include "pagefixture.h"
 #include "pagetestcontroller.h"
 #include "servers.h"
+#include "shotcar.h"
 #include "summaryview/summaryview.h"
 #include "textids.h"
 #include "textlookup.h"
@@ -55,49 +51,29 @@ std::string profilePicture()
     return path.toStdString();
 }
 
-struct SummaryCar {
-    SummaryCar()
-        : server(elmsim::Scenario::load("petrol_can"))
-    {
-        server.start(0);
-        auto options = services.connectionOptions();
-        options->setBus(obd::CONNECTION_METHOD_WIFI);
-        options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", server.port()));
-        auto vehicle = std::make_shared<VehicleDescriptor>("Golf Variant", "B-TV 2011", "WVWZZZ1KZBW123456", "2011",
-                                                           profilePicture());
-        vehicle->setLastConnected(obd::CDateTime(2024, 5, 17, 18, 42, 0));
-        services.vehicleManager()->saveVehicle(vehicle, false);
-    }
-    // Connects as the program does, on the pool, and lets the vehicle
-    // manager pick the profile by the VIN.
-    void connect()
-    {
-        auto manager = services.connectivityManager();
-        if (manager->isConnected())
-            return;
-        QFuture<std::shared_ptr<ConnectionFailure>> attempt =
-            QtConcurrent::run(QThreadPool::globalInstance(), &connectTask, manager);
-        PageFixture::processEventsUntil([&] { return attempt.isFinished(); }, 20000);
-        if (!attempt.isFinished() || attempt.result())
-            std::fprintf(stderr, "summary shots: the simulator did not connect\n");
-        PageFixture::processEventsUntil([&] { return !services.vehicleManager()->currentVehicleId().empty(); }, 10000);
-    }
-
-    PageTestController services;
-    elmsim::TcpServer server;
-};
-
-SummaryCar& car()
+// The shared car closed: the start-up look.
+PageTestController* idleServices()
 {
-    static SummaryCar* instance = new SummaryCar;
-    return *instance;
+    ShotCar& car = ShotCar::get();
+    car.pointAt(car.server.port());
+    return car.services.get();
 }
 
-// The services of the start-up look: nothing configured, never connected.
-PageTestController& idleServices()
+// The shared car connected, with a current profile that has a picture.
+PageTestController* connectedServices()
 {
-    static PageTestController* instance = new PageTestController;
-    return *instance;
+    ShotCar& car = ShotCar::get();
+    if (!car.connect())
+        std::fprintf(stderr, "summary shots: the simulator did not connect\n");
+    // The vehicle manager's answer to the connection comes queued.
+    PageFixture::processEventsUntil([] { return false; }, 500);
+    IVehicleManager* manager = car.services->vehicleManager();
+    auto vehicle =
+        std::make_shared<VehicleDescriptor>("Golf Variant", "B-TV 2011", "WVWZZZ1KZBW123456", "2011", profilePicture());
+    vehicle->setLastConnected(obd::CDateTime(2024, 5, 17, 18, 42, 0));
+    manager->saveVehicle(vehicle, false);
+    manager->selectVehicle("B-TV 2011");
+    return car.services.get();
 }
 
 bool filled(QWidget* page)
@@ -115,16 +91,12 @@ bool filled(QWidget* page)
 }
 
 const int shots = registerScreenshots({
-    {"summary-page", QSize(900, 560), [] { return new SummaryView(&idleServices(), nullptr, nullptr); }},
-    {"summary-page-connected", QSize(900, 560),
-     [] {
-         car().connect();
-         return new SummaryView(&car().services, nullptr, nullptr);
-     },
+    {"summary-page", QSize(900, 560), [] { return new SummaryView(idleServices(), nullptr, nullptr); }},
+    {"summary-page-connected", QSize(900, 560), [] { return new SummaryView(connectedServices(), nullptr, nullptr); },
      [](QWidget* page) {
          // The page's first show came before its view model was wired to
          // it: the connection's own load fills it now.
-         Q_EMIT car().services.connectivityManager()->connected();
+         Q_EMIT ShotCar::get().services->connectivityManager()->connected();
          if (!PageFixture::processEventsUntil([&] { return filled(page); }, 15000))
              std::fprintf(stderr, "summary shots: the page did not fill\n");
      }},
