@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "core/connectivitymanager.h"
 #include "iapplicationcontroller.h"
 #include "reports/reportexport.h"
@@ -243,19 +245,26 @@ void TroubleCodeView::exportReport()
     m_viewModel->exportReport(fileName, this);
 }
 
+QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                   const QString& informativeText)
+{
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(QCoreApplication::applicationName());
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(icon);
+    box->setText(text);
+    box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    if (!informativeText.isEmpty())
+        box->setInformativeText(informativeText);
+    return box;
+}
+
 bool TroubleCodeView::confirm(QMessageBox::Icon icon, const QString& text, const QString& informativeText)
 {
-    QMessageBox box(this);
-    box.setWindowTitle(QCoreApplication::applicationName());
-    box.setWindowModality(Qt::WindowModal);
-    box.setIcon(icon);
-    box.setText(text);
-    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.setEscapeButton(QMessageBox::Cancel);
-    if (!informativeText.isEmpty())
-        box.setInformativeText(informativeText);
-    return box.exec() == QMessageBox::Ok;
+    std::unique_ptr<QMessageBox> box(createConfirmationBox(this, icon, text, informativeText));
+    return box->exec() == QMessageBox::Ok;
 }
 
 void TroubleCodeView::clearTroubleCodes()

@@ -15,6 +15,12 @@ class CTreeWidget;
 class IApplicationController;
 class PageHeaderView;
 
+// The confirmation box of clearing the codes: window-modal over the parent,
+// titled with the application's name, Ok and Cancel with Cancel the default;
+// the informative text only when given.
+QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                   const QString& informativeText);
+
 // One trouble-code list of the current ECU (confirmed, pending or permanent)
 // in a table, with Export, Refresh and Clear the DTCs. Every showing, Refresh
 // and ECU change reads the list from the car again.
