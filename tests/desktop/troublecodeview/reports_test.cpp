@@ -143,6 +143,32 @@ Diagnostic information provided by OBD Torvane)"},
  * None
 
 Diagnostic information provided by OBD Torvane)"},
+        // A frame stored with code 0000 is no frame: the scan ends there.
+        {"AStoredZeroCodeEndsTheFrames",
+         "j1850",
+         [](elmsim::Scenario& s) { s.ecus[0].freezeFrames[0].dtc.clear(); },
+         {},
+         Report::TroubleCodes,
+         R"(Trouble Codes (<time>)
+
+:: Confirmed Diagnostic Trouble Codes ::
+ * P0300: Random/Multiple Cylinder Misfire Detected (Powertrain, Generic)
+ * P0300: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
+ * P0301: Cylinder 1 Misfire Detected (Powertrain, Generic)
+ * P0301: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
+ * P0302: Cylinder 2 Misfire Detected (Powertrain, Generic)
+ * P0302: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
+ * P0304: Cylinder 4 Misfire Detected (Powertrain, Generic)
+ * P0304: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
+
+:: Pending Diagnostic Trouble Codes ::
+ * P0300: Random/Multiple Cylinder Misfire Detected (Powertrain, Generic)
+ * P0300: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
+
+:: Permanent Diagnostic Trouble Codes ::
+ * None
+
+Diagnostic information provided by OBD Torvane)"},
         {"ConfirmedReadFails",
          "petrol_can",
          {},
