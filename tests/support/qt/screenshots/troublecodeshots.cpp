@@ -8,16 +8,10 @@
 #include <QTabWidget>
 
 #include <cstdio>
-#include <memory>
 
-#include "core/connectionmethod.h"
-#include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
 #include "mainview/troublecodepage.h"
 #include "pagefixture.h"
-#include "pagetestcontroller.h"
-#include "servers.h"
+#include "shotcar.h"
 #include "textids.h"
 #include "textlookup.h"
 #include "troublecodeview/troublecodeview.h"
@@ -26,37 +20,12 @@ namespace torvane::test {
 
 namespace {
 
-// The program's services connected to the simulated car for the whole run.
-struct CodedCar {
-    CodedCar()
-        : server(elmsim::Scenario::load("petrol_can"))
-    {
-        server.start(0);
-        auto options = services.connectionOptions();
-        options->setBus(obd::CONNECTION_METHOD_WIFI);
-        options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", server.port()));
-    }
-    void connect()
-    {
-        if (!services.connectivityManager()->isConnected() && connectTask(services.connectivityManager()))
-            std::fprintf(stderr, "trouble-code shots: the simulator did not connect\n");
-        PageFixture::processPendingEvents();
-    }
-
-    PageTestController services;
-    elmsim::TcpServer server;
-};
-
-CodedCar& car()
-{
-    static CodedCar* instance = new CodedCar;
-    return *instance;
-}
-
 QWidget* codePage()
 {
-    car().connect();
-    return new TroubleCodePage(&car().services, nullptr);
+    if (!ShotCar::get().connect())
+        std::fprintf(stderr, "trouble-code shots: the simulator did not connect\n");
+    PageFixture::processPendingEvents();
+    return new TroubleCodePage(ShotCar::get().services.get(), nullptr);
 }
 
 // Shows the tab and waits until its list has arrived.
