@@ -14,7 +14,6 @@
 #include "pal/posix/platformhooks.h"
 #include "textids.h"
 #include "textlookup.h"
-#include "troublecodetype.h"
 #include "widget/button.h"
 #include "widget/dialog.h"
 #include "widget/pageheaderview.h"
@@ -238,20 +237,6 @@ public:
         : PlaceholderView(header, true, QStringLiteral("VehicleInfoView"), parent)
     {
     }
-};
-
-class TroubleCodeView : public PlaceholderView {
-    Q_OBJECT
-public:
-    TroubleCodeView(IApplicationController*, PageHeaderView* header, tvn::TroubleCodeType type, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("TroubleCodeView %1").arg(static_cast<int>(type)), parent)
-        , m_type(type)
-    {
-    }
-    tvn::TroubleCodeType type() const { return m_type; }
-
-private:
-    tvn::TroubleCodeType m_type;
 };
 
 } // namespace torvane

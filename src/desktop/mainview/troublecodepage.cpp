@@ -7,6 +7,7 @@
 #include "dialognavigator/placeholderviews.h"
 #include "textids.h"
 #include "textlookup.h"
+#include "troublecodeview/troublecodeview.h"
 
 namespace torvane {
 

@@ -14,6 +14,7 @@ public:
 
     // Empty removes the message. Does not repaint by itself.
     void setMessage(const QString& message);
+    QString message() const { return m_message; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -45,6 +45,7 @@
 #include "recordingsettings.h"
 #include "repositories/userrepository.h"
 #include "servers.h"
+#include "troublecodeview/troublecodeview.h"
 #include "vehicleselectionview/vehicleselectionview.h"
 #include "waituntil.h"
 #include "widget/pageheaderview.h"

@@ -17,7 +17,12 @@ constexpr int kPollMs = 5;
 } // namespace
 
 ModalAnswer::ModalAnswer(QMessageBox::StandardButton button, int timeLimitMs)
-    : m_button(button)
+    : ModalAnswer(QList<QMessageBox::StandardButton>{button}, timeLimitMs)
+{
+}
+
+ModalAnswer::ModalAnswer(QList<QMessageBox::StandardButton> buttons, int timeLimitMs)
+    : m_buttons(std::move(buttons))
     , m_maxPolls(std::max(1, timeLimitMs / kPollMs))
 {
     m_timer.setInterval(kPollMs);
@@ -34,10 +39,15 @@ void ModalAnswer::poll()
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible())
+    if (!dialog || !dialog->isVisible() || dialog == m_last || m_buttons.isEmpty())
         return;
-    m_timer.stop();
+    m_last = dialog;
+    const QMessageBox::StandardButton wanted = m_buttons.takeFirst();
+    if (m_buttons.isEmpty())
+        m_timer.stop();
     m_seenDialog = true;
+    m_seen = Seen();
+    m_seen.modality = dialog->windowModality();
     m_seen.className = QString::fromLatin1(dialog->metaObject()->className());
     m_seen.title = dialog->windowTitle();
     m_seen.parent = dialog->parentWidget();
@@ -49,18 +59,24 @@ void ModalAnswer::poll()
         m_seen.informativeText = box->informativeText();
         m_seen.icon = box->icon();
         m_seen.buttons = box->standardButtons();
-        button = box->button(m_button);
+        if (box->defaultButton())
+            m_seen.defaultButton = box->standardButton(box->defaultButton());
+        if (box->escapeButton())
+            m_seen.escapeButton = box->standardButton(box->escapeButton());
+        button = box->button(wanted);
     } else {
         for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>()) {
             m_seen.buttons |= QMessageBox::StandardButtons(buttons->standardButtons().toInt());
             if (!button)
-                button = buttons->button(static_cast<QDialogButtonBox::StandardButton>(m_button));
+                button = buttons->button(static_cast<QDialogButtonBox::StandardButton>(wanted));
         }
     }
+    m_seenAll.append(m_seen);
     if (button) {
         m_answered = true;
         button->click();
     } else {
+        m_answered = false;
         dialog->reject();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -19,7 +20,9 @@ namespace torvane::test {
 //     EXPECT_TRUE(answer.answered());
 //
 // A dialog without that button is rejected (so no test hangs on it) and
-// counts as not answered. It gives up after the time limit.
+// counts as not answered. It gives up after the time limit. Given several
+// buttons, it answers as many dialogs in turn (a confirmation that asks
+// twice); seenAll() lists what each of them showed.
 class ModalAnswer : public QObject {
     Q_OBJECT
 public:
@@ -32,27 +35,35 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QWidget* parent = nullptr;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+        Qt::WindowModality modality = Qt::NonModal;
     };
 
     explicit ModalAnswer(QMessageBox::StandardButton button, int timeLimitMs = 10000);
+    explicit ModalAnswer(QList<QMessageBox::StandardButton> buttons, int timeLimitMs = 10000);
     ~ModalAnswer() override;
 
-    // A dialog opened and the button was clicked.
+    // A dialog opened and the button was clicked (the last one, given several).
     bool answered() const { return m_answered; }
     // A dialog opened (answered or not).
     bool seenDialog() const { return m_seenDialog; }
     const Seen& seen() const { return m_seen; }
+    // Every dialog seen, in order (the last is seen()).
+    const QList<Seen>& seenAll() const { return m_seenAll; }
 
 private:
     void poll();
 
-    const QMessageBox::StandardButton m_button;
+    QList<QMessageBox::StandardButton> m_buttons;
+    QPointer<QDialog> m_last;
     QTimer m_timer;
     int m_polls = 0;
     const int m_maxPolls;
     bool m_answered = false;
     bool m_seenDialog = false;
     Seen m_seen;
+    QList<Seen> m_seenAll;
 };
 
 } // namespace torvane::test

@@ -1,0 +1,39 @@
+#pragma once
+
+// The trouble-code text report: the confirmed, pending and permanent codes,
+// then every stored freeze frame with its values. Read with refresh false, on
+// a pool thread; the trouble code and freeze frame pages save it.
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace obd {
+struct DtcDataModel;
+}
+
+namespace tvn {
+class TroubleCodeRepository;
+struct ParameterModel;
+struct SensorModel;
+} // namespace tvn
+
+namespace torvane {
+
+QString buildTroubleCodeReport(const std::shared_ptr<tvn::TroubleCodeRepository>& repository);
+
+// A titled list of codes; an empty list reads " * None", a failed read
+// " * Request timeout or failure".
+QString troubleCodeSection(const QString& title, const std::vector<std::shared_ptr<obd::DtcDataModel>>& codes,
+                           bool read = true);
+// " * P0300: description (system, manufacturer)\n"
+QString troubleCodeLine(const obd::DtcDataModel& code);
+QString freezeFrameSection(const QString& title, const obd::DtcDataModel& code,
+                           const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters);
+// One line per sensor; "name / sensor" labels only when there are several.
+QString freezeFrameParameterLines(const tvn::ParameterModel& parameter);
+// " * label: value unit\n", "--" for a sensor without value.
+QString sensorValueLine(const QString& label, const tvn::SensorModel& sensor);
+
+} // namespace torvane

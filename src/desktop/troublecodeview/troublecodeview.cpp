@@ -1,0 +1,289 @@
+#include "troublecodeview/troublecodeview.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "core/connectivitymanager.h"
+#include "iapplicationcontroller.h"
+#include "reports/reportexport.h"
+#include "textids.h"
+#include "textlookup.h"
+#include "widget/button.h"
+#include "widget/ctreewidget.h"
+#include "widget/ctreewidgetitem.h"
+#include "widget/headerview.h"
+#include "widget/helpwidget.h"
+#include "widget/pageheaderview.h"
+
+namespace torvane {
+
+namespace {
+
+QString padded(int id)
+{
+    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
+}
+
+} // namespace
+
+TroubleCodeView::TroubleCodeView(IApplicationController* context, PageHeaderView* header, tvn::TroubleCodeType type,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , m_header(header)
+    , m_type(type)
+    , m_tree(new CTreeWidget(this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
+    , m_clearButton(createButton(torvane::tr(TXT_Clear_the_DTCs), this))
+    , m_viewModel(new TroubleCodeViewModel(context->troubleCodeRepository(), type))
+{
+    QTimer::singleShot(0, this, [this] {
+        createLayout();
+        createConnections();
+        m_ready = true;
+        // Shown before the wiring existed: that load reached nobody.
+        if (isVisible())
+            m_viewModel->load(true);
+    });
+    if (const auto manager = context->connectivityManager())
+        connect(manager.get(), &ConnectivityManager::disconnected, this, &TroubleCodeView::onDisconnected);
+}
+
+TroubleCodeView::~TroubleCodeView()
+{
+    delete m_viewModel;
+}
+
+QString TroubleCodeView::title() const
+{
+    switch (static_cast<int>(m_type)) {
+    case 0:
+        return torvane::tr(TXT_Confirmed_Diagnostic_Trouble_Codes);
+    case 1:
+        return torvane::tr(TXT_Pending_Diagnostic_Trouble_Codes);
+    case 2:
+        return torvane::tr(TXT_Permanent_Diagnostic_Trouble_Codes);
+    default:
+        return {};
+    }
+}
+
+QString TroubleCodeView::helpText() const
+{
+    switch (static_cast<int>(m_type)) {
+    case 0:
+        return torvane::tr(TXT_Help_confirmed_codes);
+    case 1:
+        return torvane::tr(TXT_Help_pending_codes);
+    case 2:
+        return torvane::tr(TXT_Help_permanent_codes);
+    default:
+        return {};
+    }
+}
+
+QString TroubleCodeView::emptyText() const
+{
+    switch (static_cast<int>(m_type)) {
+    case 0:
+        return torvane::tr(TXT_No_Confirmed_Diagnostic_Trouble_Codes_detected);
+    case 1:
+        return torvane::tr(TXT_No_Pending_Diagnostic_Trouble_Codes_detected);
+    case 2:
+        return torvane::tr(TXT_No_Permanent_Diagnostic_Trouble_Codes_detected);
+    default:
+        return {};
+    }
+}
+
+void TroubleCodeView::createLayout()
+{
+    m_tree->setColumnCount(4);
+    m_tree->setHeaderLabels({padded(TXT_Code), padded(TXT_System), padded(TXT_Manufacturer), padded(TXT_Description)});
+    m_tree->setRootIsDecorated(false);
+    m_tree->setAlternatingRowColors(true);
+    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tree->setFocusPolicy(Qt::NoFocus);
+    m_tree->setSortingEnabled(false);
+    m_tree->setHeader(new HeaderView(this));
+    QHeaderView* header = m_tree->header();
+    // Built on the first event-loop turn, maybe after the page was shown.
+    header->show();
+    for (int i = 0; i < 4; ++i)
+        header->setSectionResizeMode(i, QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    for (int i = 0; i < 3; ++i)
+        header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    m_tree->setFrameShape(QFrame::NoFrame);
+
+    auto* label = new QLabel(title(), this);
+    label->setProperty("class", "TableLabel");
+    auto* help = new HelpWidget(helpText(), this);
+    help->setProperty("class", "TableLabel");
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(0);
+    titleRow->addWidget(label, 1);
+    titleRow->addWidget(help, 0);
+
+    auto* tableFrame = new QFrame(this);
+    tableFrame->setProperty("class", "TableFrame");
+    auto* tableLayout = new QVBoxLayout(tableFrame);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    tableLayout->addLayout(titleRow);
+    tableLayout->addWidget(m_tree);
+
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    auto* buttonBox = new QDialogButtonBox(this);
+    buttonBox->addButton(m_exportButton, QDialogButtonBox::ActionRole);
+    buttonBox->addButton(m_refreshButton, QDialogButtonBox::ActionRole);
+    buttonBox->addButton(m_clearButton, QDialogButtonBox::ResetRole);
+    auto* buttonFrame = new QFrame(this);
+    buttonFrame->setProperty("class", "ButtonBox");
+    auto* buttonLayout = new QVBoxLayout(buttonFrame);
+    buttonLayout->addWidget(buttonBox);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tableFrame, 1);
+    layout->addWidget(buttonFrame, 0);
+}
+
+void TroubleCodeView::createConnections()
+{
+    connect(m_viewModel, &TroubleCodeViewModel::busy, this,
+            [this](bool busy) { updateState(busy, m_viewModel->isConnected()); });
+    connect(m_viewModel, &TroubleCodeViewModel::updated, this, &TroubleCodeView::updateItems);
+    connect(m_viewModel, &TroubleCodeViewModel::failed, this, &TroubleCodeView::showFailure);
+    connect(m_exportButton, &QPushButton::clicked, this, &TroubleCodeView::exportReport);
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_viewModel->load(true); });
+    connect(m_clearButton, &QPushButton::clicked, this, &TroubleCodeView::clearTroubleCodes);
+    if (m_header) {
+        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            if (isVisible())
+                m_viewModel->load(true);
+        });
+    }
+}
+
+void TroubleCodeView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->showEcuSelection();
+    if (m_ready)
+        m_viewModel->load(true);
+}
+
+void TroubleCodeView::setButtonsEnabled(bool enabled)
+{
+    m_exportButton->setEnabled(enabled);
+    m_refreshButton->setEnabled(enabled);
+    m_clearButton->setEnabled(enabled);
+}
+
+void TroubleCodeView::showMessage(const QString& message)
+{
+    m_tree->setMessage(message);
+    m_tree->viewport()->update();
+}
+
+void TroubleCodeView::updateState(bool busy, bool connected)
+{
+    if (!busy && connected) {
+        setButtonsEnabled(true);
+        if (m_header)
+            m_header->enableEcuSelection();
+    } else {
+        setButtonsEnabled(false);
+        if (busy) {
+            if (m_header)
+                m_header->disableEcuSelection();
+            m_failed = false;
+            showMessage(QString());
+            m_tree->clear();
+            return;
+        }
+        // Not connected: the ECU selection stays as the busy state left it.
+    }
+    if (m_tree->topLevelItemCount() == 0)
+        showMessage(m_failed ? torvane::tr(TXT_Request_timeout_or_failure) : emptyText());
+}
+
+void TroubleCodeView::updateItems(const TroubleCodeViewModel::Items& items)
+{
+    for (const auto& item : items) {
+        if (item)
+            createHeaderItem({item->code, item->system, item->manufacturer, item->description}, m_tree);
+    }
+}
+
+void TroubleCodeView::showFailure()
+{
+    // A list that could not be read is no proof that the car has no codes.
+    m_failed = true;
+}
+
+void TroubleCodeView::exportReport()
+{
+    const QString fileName = askReportFileName(this);
+    if (fileName.isEmpty())
+        return;
+    m_viewModel->exportReport(fileName, this);
+}
+
+QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                   const QString& informativeText)
+{
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(QCoreApplication::applicationName());
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(icon);
+    box->setText(text);
+    box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    if (!informativeText.isEmpty())
+        box->setInformativeText(informativeText);
+    return box;
+}
+
+bool TroubleCodeView::confirm(QMessageBox::Icon icon, const QString& text, const QString& informativeText)
+{
+    std::unique_ptr<QMessageBox> box(createConfirmationBox(this, icon, text, informativeText));
+    return box->exec() == QMessageBox::Ok;
+}
+
+void TroubleCodeView::clearTroubleCodes()
+{
+    if (!confirm(QMessageBox::Information, torvane::tr(TXT_Prepare_the_vehicle_for_reset), QString()))
+        return;
+    if (!confirm(QMessageBox::Critical, torvane::tr(TXT_Dtc_clear_title), torvane::tr(TXT_Dtc_clear_description)))
+        return;
+    m_viewModel->reset();
+}
+
+void TroubleCodeView::onDisconnected()
+{
+    m_viewModel->discardPending();
+    if (m_header)
+        m_header->disableEcuSelection();
+    setButtonsEnabled(false);
+    showMessage(QString());
+    m_tree->clear();
+}
+
+} // namespace torvane
