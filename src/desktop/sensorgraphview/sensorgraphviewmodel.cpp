@@ -54,9 +54,8 @@ int upperEnd(int max)
 QColor plotItemColor(int index)
 {
     // Made once, on whichever thread first builds a list.
-    static const std::array<QColor, 6> colors{QColor(0, 87, 177, 255),        QColor(Qt::darkGreen),
-                                              QColor(Qt::darkMagenta),        QColor(Qt::darkRed),
-                                              QColor(Qt::darkYellow),         QColor(Qt::darkCyan)};
+    static const std::array<QColor, 6> colors{QColor(0, 87, 177, 255), QColor(Qt::darkGreen),  QColor(Qt::darkMagenta),
+                                              QColor(Qt::darkRed),     QColor(Qt::darkYellow), QColor(Qt::darkCyan)};
     if (index < 0 || index >= static_cast<int>(colors.size()))
         return QColor(Qt::black);
     return colors[static_cast<size_t>(index)];
@@ -255,8 +254,8 @@ void SensorGraphViewModel::start()
         }
     }
     m_tasks.append(task);
-    m_futures.append(QtConcurrent::run(QThreadPool::globalInstance(), &SensorGraphViewModel::poll, this, task,
-                                       previous, m_parameterRepository, std::move(parameters), std::move(uids)));
+    m_futures.append(QtConcurrent::run(QThreadPool::globalInstance(), &SensorGraphViewModel::poll, this, task, previous,
+                                       m_parameterRepository, std::move(parameters), std::move(uids)));
 }
 
 void SensorGraphViewModel::stop()

@@ -31,8 +31,7 @@ class IVehicleManager;
 // parameter with several values) and " [unit]" unless the value has no unit;
 // the axis range is the sensor's limits, widened to whole numbers.
 std::shared_ptr<PlotItemViewModel> makePlotItem(const std::shared_ptr<tvn::ParameterModel>& parameter,
-                                                const std::shared_ptr<tvn::SensorModel>& sensor,
-                                                const QColor& color);
+                                                const std::shared_ptr<tvn::SensorModel>& sensor, const QColor& color);
 // The same without a label (the graph grid names its graphs elsewhere).
 std::shared_ptr<PlotItemViewModel> makePlotItem(const std::shared_ptr<tvn::SensorModel>& sensor, const QColor& color);
 
