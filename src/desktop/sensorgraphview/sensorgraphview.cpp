@@ -68,7 +68,10 @@ SensorGraphView::SensorGraphView(IApplicationController* context, PageHeaderView
 
 SensorGraphView::~SensorGraphView()
 {
-    // Before the plot goes: the view model waits for its streaming task.
+    // Before the plot goes: the view model waits for its streaming task, and
+    // what it still sends reaches no half-destroyed page (nor the header,
+    // which may be gone already).
+    disconnect(m_viewModel, nullptr, this, nullptr);
     delete m_viewModel;
 }
 

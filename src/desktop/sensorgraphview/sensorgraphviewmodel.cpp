@@ -151,9 +151,12 @@ SensorGraphViewModel::SensorGraphViewModel(std::shared_ptr<tvn::ParameterReposit
 
 SensorGraphViewModel::~SensorGraphViewModel()
 {
-    // Stop first, so no task starts another pass while we wait.
+    // Stop first, so no task starts another pass while we wait, and make no
+    // task the newest: a task that had not begun may run here, on this thread,
+    // and must not signal an owner that is going away.
     for (const auto& task : m_tasks)
         task->stop();
+    ++m_generation;
     for (QFuture<void>& future : m_futures)
         future.waitForFinished();
 }
