@@ -22,6 +22,7 @@
 #include "pagefixture.h"
 #include "pagetestcontroller.h"
 #include "servers.h"
+#include "shotcar.h"
 #include "textids.h"
 #include "textlookup.h"
 #include "widget/ctreewidget.h"
@@ -29,39 +30,6 @@
 namespace torvane::test {
 
 namespace {
-
-// The program's services and the simulated car, for the whole run (never
-// destroyed: the shots leave nothing connected, the process ends with them).
-struct Car {
-    Car()
-        : server(elmsim::Scenario::load("petrol_can"))
-    {
-        server.start(0);
-        // A port nothing listens on: the simulator's, once it is let go.
-        elmsim::TcpServer gone(elmsim::Scenario::load("petrol_can"));
-        gone.start(0);
-        closedPort = gone.port();
-        gone.stop();
-    }
-    void pointAt(uint16_t port)
-    {
-        disconnectTask(services.connectivityManager());
-        QThreadPool::globalInstance()->waitForDone(10000);
-        auto options = services.connectionOptions();
-        options->setBus(obd::CONNECTION_METHOD_WIFI);
-        options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", port));
-    }
-
-    PageTestController services;
-    elmsim::TcpServer server;
-    uint16_t closedPort = 0;
-};
-
-Car& car()
-{
-    static Car* instance = new Car;
-    return *instance;
-}
 
 int rows(QWidget* dialog)
 {
@@ -80,27 +48,26 @@ bool ended(QWidget* dialog)
 
 QWidget* attempt()
 {
-    car().pointAt(car().server.port());
+    ShotCar::get().pointAt(ShotCar::get().server.port());
     // The vehicle protocol search answers late: the shot shows the attempt
     // with the adapter identified.
-    car().server.engine().setLatency("0100", 5000);
-    return new ConnectionStatusView(&car().services, nullptr);
+    ShotCar::get().server.engine().setLatency("0100", 5000);
+    return new ConnectionStatusView(ShotCar::get().services.get(), nullptr);
 }
 
 QWidget* refused()
 {
-    car().pointAt(car().closedPort);
-    return new ConnectionStatusView(&car().services, nullptr);
+    ShotCar::get().pointAt(ShotCar::get().closedPort);
+    return new ConnectionStatusView(ShotCar::get().services.get(), nullptr);
 }
 
 QWidget* details()
 {
-    car().pointAt(car().server.port());
-    car().server.engine().setLatency("0100", 0);
-    if (connectTask(car().services.connectivityManager()))
-        std::fprintf(stderr, "connection-details: the simulator did not connect\n");
-    auto* view = new ConnectionInfoView(&car().services, nullptr);
-    QObject::connect(view, &QObject::destroyed, [] { car().pointAt(car().server.port()); });
+    ShotCar::get().pointAt(ShotCar::get().server.port());
+    ShotCar::get().server.engine().setLatency("0100", 0);
+    ShotCar::get().connect();
+    auto* view = new ConnectionInfoView(ShotCar::get().services.get(), nullptr);
+    QObject::connect(view, &QObject::destroyed, [] { ShotCar::get().pointAt(ShotCar::get().server.port()); });
     return view;
 }
 

@@ -22,39 +22,13 @@
 #include "pagefixture.h"
 #include "pagetestcontroller.h"
 #include "servers.h"
+#include "shotcar.h"
 #include "textids.h"
 #include "textlookup.h"
 
 namespace torvane::test {
 
 namespace {
-
-// The program's services connected to the simulated car for the whole run.
-struct ConnectedCar {
-    ConnectedCar()
-        : server(elmsim::Scenario::load("petrol_can"))
-    {
-        server.start(0);
-        auto options = services.connectionOptions();
-        options->setBus(obd::CONNECTION_METHOD_WIFI);
-        options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", server.port()));
-    }
-    void connect()
-    {
-        if (!services.connectivityManager()->isConnected() && connectTask(services.connectivityManager()))
-            std::fprintf(stderr, "console shots: the simulator did not connect\n");
-        PageFixture::processPendingEvents();
-    }
-
-    PageTestController services;
-    elmsim::TcpServer server;
-};
-
-ConnectedCar& car()
-{
-    static ConnectedCar* instance = new ConnectedCar;
-    return *instance;
-}
 
 QPushButton* sendButton(QWidget* page)
 {
@@ -80,28 +54,28 @@ void type(QWidget* page, const QString& command)
 
 void console(QWidget* page)
 {
-    car().connect();
+    ShotCar::get().connect();
     // The page was made before the connection: it learns of it now.
-    Q_EMIT car().services.connectivityManager()->connected();
+    Q_EMIT ShotCar::get().services->connectivityManager()->connected();
     PageFixture::processPendingEvents();
     type(page, QStringLiteral("ATI"));
     type(page, QStringLiteral("ATRV"));
     type(page, QStringLiteral("0100"));
     type(page, QStringLiteral("010C"));
-    car().server.engine().setLatency("ATDP", 1500);
+    ShotCar::get().server.engine().setLatency("ATDP", 1500);
     page->findChild<QDoubleSpinBox*>()->setValue(0.5);
     type(page, QStringLiteral("ATDP"));
-    car().server.engine().setLatency("ATDP", 0);
+    ShotCar::get().server.engine().setLatency("ATDP", 0);
     page->findChild<QLineEdit*>()->setText(QStringLiteral("0105"));
 }
 
 const int shots = registerScreenshots({
-    {"console-page", QSize(820, 420), [] { return new ConsoleView(&car().services, nullptr, nullptr); },
+    {"console-page", QSize(820, 420), [] { return new ConsoleView(ShotCar::get().services.get(), nullptr, nullptr); },
      [](QWidget* page) { console(page); }},
     {"datalog-page", QSize(820, 420),
      [] {
-         car().connect();
-         return new DataLogView(&car().services, nullptr, nullptr);
+         ShotCar::get().connect();
+         return new DataLogView(ShotCar::get().services.get(), nullptr, nullptr);
      }},
 });
 

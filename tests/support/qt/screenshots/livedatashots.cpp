@@ -19,6 +19,7 @@
 #include "sensorselectionview/sensorselectionview.h"
 #include "sensorview/sensorview.h"
 #include "servers.h"
+#include "shotcar.h"
 #include "textids.h"
 #include "textlookup.h"
 #include "vehicledescriptor.h"
@@ -29,43 +30,32 @@ namespace torvane::test {
 
 namespace {
 
-// The services connected to the simulated car with a profile choosing a few
-// parameters, for the whole run (never destroyed).
-struct LiveCar {
-    LiveCar()
-        : server(elmsim::Scenario::load("petrol_can"))
-    {
-        server.start(0);
-        auto options = services.connectionOptions();
-        options->setBus(obd::CONNECTION_METHOD_WIFI);
-        options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", server.port()));
-        if (connectTask(services.connectivityManager()))
-            std::fprintf(stderr, "livedata: the simulator did not connect\n");
+// The shared car, connected, with a profile choosing a few parameters.
+PageTestController* liveServices()
+{
+    static const bool once = [] {
+        ShotCar& car = ShotCar::get();
+        car.connect();
         // The vehicle manager's answer to the connection comes queued.
         PageFixture::processEventsUntil([] { return false; }, 1000);
         using Id = obd::ParameterIdentifier::Id;
         auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
         vehicle->setSensors(
             {{0x7E8, {Id(0x04), Id(0x05), Id(0x0B), Id(0x0C), Id(0x0D), Id(0x0F), Id(0x11), Id(0x14), Id(0x15)}}});
-        services.vehicleManager()->saveVehicle(vehicle, false);
-        services.vehicleManager()->selectVehicle("TST-1");
-    }
-
-    PageTestController services;
-    elmsim::TcpServer server;
-};
-
-LiveCar& car()
-{
-    static LiveCar* instance = new LiveCar;
-    return *instance;
+        car.services->vehicleManager()->saveVehicle(vehicle, false);
+        car.services->vehicleManager()->selectVehicle("TST-1");
+        return true;
+    }();
+    (void)once;
+    ShotCar::get().connect();
+    return ShotCar::get().services.get();
 }
 
 QWidget* sensorPage()
 {
     auto* window = new QWidget;
-    auto* header = new PageHeaderView(&car().services, window);
-    auto* page = new SensorView(&car().services, header, window);
+    auto* header = new PageHeaderView(liveServices(), window);
+    auto* page = new SensorView(liveServices(), header, window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(header);
@@ -86,7 +76,7 @@ void pollAWhile(QWidget* window)
 
 const int shots = registerScreenshots({
     {"sensorview-polling", QSize(900, 560), [] { return sensorPage(); }, pollAWhile},
-    {"sensorselection", QSize(), [] { return new SensorSelectionView(&car().services, nullptr); }},
+    {"sensorselection", QSize(), [] { return new SensorSelectionView(liveServices(), nullptr); }},
 });
 
 } // namespace

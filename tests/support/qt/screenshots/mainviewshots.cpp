@@ -19,27 +19,11 @@
 #include "pagefixture.h"
 #include "pagetestcontroller.h"
 #include "servers.h"
+#include "shotcar.h"
 
 namespace torvane::test {
 
 namespace {
-
-struct MainViewCar {
-    MainViewCar()
-        : services(std::make_shared<PageTestController>())
-        , server(elmsim::Scenario::load("petrol_can"))
-    {
-        server.start(0);
-    }
-    std::shared_ptr<PageTestController> services;
-    elmsim::TcpServer server;
-};
-
-MainViewCar& mainViewCar()
-{
-    static auto* instance = new MainViewCar;
-    return *instance;
-}
 
 bool showsEcu(QWidget* window)
 {
@@ -52,18 +36,14 @@ bool showsEcu(QWidget* window)
 
 QWidget* connectedWindow()
 {
-    MainViewCar& car = mainViewCar();
-    auto manager = car.services->connectivityManager();
-    disconnectTask(manager);
-    auto options = car.services->connectionOptions();
-    options->setBus(obd::CONNECTION_METHOD_WIFI);
-    options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", car.server.port()));
+    ShotCar& car = ShotCar::get();
+    car.pointAt(car.server.port());
     return new MainView(car.services);
 }
 
 void connectAndShowExtras(QWidget* window)
 {
-    auto manager = mainViewCar().services->connectivityManager();
+    auto manager = ShotCar::get().services->connectivityManager();
     // Let the window make its view model first, then connect on the pool.
     PageFixture::processEventsUntil([] { return false; }, 100);
     (void)QtConcurrent::run([manager] { connectTask(manager); });
@@ -74,7 +54,11 @@ void connectAndShowExtras(QWidget* window)
 }
 
 const int shots = registerScreenshots({
-    {"mainview-idle", QSize(1024, 680), [] { return new MainView(mainViewCar().services); }},
+    {"mainview-idle", QSize(1024, 680),
+     [] {
+         ShotCar::get().pointAt(ShotCar::get().server.port());
+         return new MainView(ShotCar::get().services);
+     }},
     {"mainview-connected", QSize(1024, 680), [] { return connectedWindow(); }, connectAndShowExtras},
 });
 
