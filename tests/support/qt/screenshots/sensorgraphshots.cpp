@@ -6,19 +6,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <memory>
 
-#include "core/connectionmethod.h"
-#include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
 #include "ivehiclemanager.h"
 #include "pagefixture.h"
 #include "pagetestcontroller.h"
 #include "plot/plotclock.h"
 #include "sensorgraphview/sensorgraphview.h"
-#include "servers.h"
+#include "shotcar.h"
 #include "textids.h"
 #include "textlookup.h"
 #include "vehicledescriptor.h"
@@ -28,42 +23,35 @@ namespace torvane::test {
 
 namespace {
 
-// The services connected to the simulated car with a profile graphing a few
-// values, for the whole run (never destroyed).
-struct GraphCar {
-    GraphCar()
-        : server(elmsim::Scenario::load("petrol_can"))
-    {
-        server.start(0);
-        auto options = services.connectionOptions();
-        options->setBus(obd::CONNECTION_METHOD_WIFI);
-        options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", server.port()));
-        if (connectTask(services.connectivityManager()))
-            std::fprintf(stderr, "sensorgraph: the simulator did not connect\n");
-        // The vehicle manager's answer to the connection comes queued.
-        PageFixture::processEventsUntil([] { return false; }, 1000);
-        auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
-        // Load, coolant, RPM, speed and both values of the first oxygen sensor.
-        vehicle->setGraph({{0x7E8, {40, 50, 120, 130, 200, 201}}});
-        services.vehicleManager()->saveVehicle(vehicle, false);
-        services.vehicleManager()->selectVehicle("TST-1");
-    }
-
-    PageTestController services;
-    elmsim::TcpServer server;
-};
-
-GraphCar& car()
+// The shared car, connected, its current profile graphing a few values. Other
+// shots may have made that profile anew since, so the graph is put back each
+// time, into that profile: their own choices stay.
+PageTestController* graphServices()
 {
-    static GraphCar* instance = new GraphCar;
-    return *instance;
+    ShotCar& car = ShotCar::get();
+    car.connect();
+    // The vehicle manager's answer to the connection comes queued.
+    PageFixture::processEventsUntil([] { return false; }, 500);
+    IVehicleManager* manager = car.services->vehicleManager();
+    // Load, coolant, RPM, speed and both values of the first oxygen sensor.
+    const VehicleDescriptor::UidMap graph{{0x7E8, {40, 50, 120, 130, 200, 201}}};
+    if (auto current = manager->getVehicle(manager->currentVehicleId())) {
+        current->setGraph(graph);
+    } else {
+        auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
+        vehicle->setGraph(graph);
+        manager->saveVehicle(vehicle, false);
+        manager->selectVehicle("TST-1");
+    }
+    return car.services.get();
 }
 
 QWidget* graphPage()
 {
     auto* window = new QWidget;
-    auto* header = new PageHeaderView(&car().services, window);
-    auto* page = new SensorGraphView(&car().services, header, window);
+    PageTestController* services = graphServices();
+    auto* header = new PageHeaderView(services, window);
+    auto* page = new SensorGraphView(services, header, window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(header);
