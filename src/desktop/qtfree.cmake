@@ -13,6 +13,7 @@ set(TORVANE_QTFREE_SOURCES
   core/connection.cpp
   pal/posix/systemerrortext.cpp
   pal/posix/descriptorio.cpp
+  pal/posix/streamsocketbus.cpp
   pal/posix/tcpbus.cpp
   core/serialconfigurator.cpp
   pal/posix/serialbus.cpp
