@@ -203,15 +203,6 @@ public:
     }
 };
 
-class SensorGraphView : public PlaceholderView {
-    Q_OBJECT
-public:
-    SensorGraphView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("SensorGraphView"), parent)
-    {
-    }
-};
-
 class GraphGridView : public PlaceholderView {
     Q_OBJECT
 public:

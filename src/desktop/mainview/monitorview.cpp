@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "dialognavigator/placeholderviews.h"
+#include "sensorgraphview/sensorgraphview.h"
 #include "sensorview/sensorview.h"
 #include "textids.h"
 #include "textlookup.h"

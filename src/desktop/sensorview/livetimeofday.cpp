@@ -1,39 +1,19 @@
 #include "livetimeofday.h"
 
-#include <mutex>
+#include "plot/plotclock.h"
 
 namespace torvane {
 
-namespace {
-
-std::mutex& sourceLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::function<QTime()>& source()
-{
-    static std::function<QTime()> function;
-    return function;
-}
-
-} // namespace
-
+// One clock for all live data: the recording and the plots stamp their
+// readings from the same source, so a test's time reaches both.
 QTime liveTimeOfDay()
 {
-    std::function<QTime()> copy;
-    {
-        std::lock_guard<std::mutex> guard(sourceLock());
-        copy = source();
-    }
-    return copy ? copy() : QTime::currentTime();
+    return PlotClock::now();
 }
 
 void setLiveTimeOfDaySource(std::function<QTime()> function)
 {
-    std::lock_guard<std::mutex> guard(sourceLock());
-    source() = std::move(function);
+    PlotClock::setSource(std::move(function));
 }
 
 } // namespace torvane

@@ -1,0 +1,92 @@
+// Shots of the sensor graph while it streams the simulated car on 127.0.0.1:
+// a minute of curves, gathered quickly on a clock that runs fast.
+#include "screenshot.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "ivehiclemanager.h"
+#include "pagefixture.h"
+#include "pagetestcontroller.h"
+#include "plot/plotclock.h"
+#include "sensorgraphview/sensorgraphview.h"
+#include "shotcar.h"
+#include "textids.h"
+#include "textlookup.h"
+#include "vehicledescriptor.h"
+#include "widget/pageheaderview.h"
+
+namespace torvane::test {
+
+namespace {
+
+// The shared car, connected, its current profile graphing a few values. Other
+// shots may have made that profile anew since, so the graph is put back each
+// time, into that profile: their own choices stay.
+PageTestController* graphServices()
+{
+    ShotCar& car = ShotCar::get();
+    car.connect();
+    // The vehicle manager's answer to the connection comes queued.
+    PageFixture::processEventsUntil([] { return false; }, 500);
+    IVehicleManager* manager = car.services->vehicleManager();
+    // Load, coolant, RPM, speed and both values of the first oxygen sensor.
+    const VehicleDescriptor::UidMap graph{{0x7E8, {40, 50, 120, 130, 200, 201}}};
+    if (auto current = manager->getVehicle(manager->currentVehicleId())) {
+        current->setGraph(graph);
+    } else {
+        auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
+        vehicle->setGraph(graph);
+        manager->saveVehicle(vehicle, false);
+        manager->selectVehicle("TST-1");
+    }
+    return car.services.get();
+}
+
+QWidget* graphPage()
+{
+    auto* window = new QWidget;
+    PageTestController* services = graphServices();
+    auto* header = new PageHeaderView(services, window);
+    auto* page = new SensorGraphView(services, header, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header);
+    layout->addWidget(page, 1);
+    return window;
+}
+
+void click(QWidget* window, int textId)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == torvane::tr(textId))
+            button->click();
+    }
+}
+
+// Streams for three seconds on a clock running 20 times faster, so the curves
+// fill the minute the plot shows, then stops and puts the system clock back.
+void streamAMinute(QWidget* window)
+{
+    PageFixture::processEventsUntil([] { return false; }, 500);
+    const QTime start = QTime::currentTime();
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    PlotClock::setSource([start, elapsed] { return start.addMSecs(static_cast<int>(elapsed->elapsed() * 20)); });
+    click(window, TXT_Start);
+    PageFixture::processEventsUntil([] { return false; }, 3000);
+    click(window, TXT_Stop);
+    PageFixture::processEventsUntil([] { return false; }, 200);
+    PlotClock::setSource({});
+}
+
+const int shots = registerScreenshots({
+    {"sensorgraph-streaming", QSize(900, 560), [] { return graphPage(); }, streamAMinute},
+});
+
+} // namespace
+
+} // namespace torvane::test
