@@ -113,9 +113,14 @@ TEST_F(ConnectionLoggerTest, SignalSafeReaderNeverSeesATornLine)
 {
     ConnectionLogger logger(&fixedClock);
     std::atomic<int> finished{0};
+    std::atomic<bool> reading{false};
     // Each writer fills its lines with one letter; a torn or mixed line
     // would show two letters, or a length that does not fit its letter.
     auto writer = [&](char letter, bool sent) {
+        // The writers start once the reader reads, so the two overlap even
+        // when the reader's thread is scheduled late.
+        while (!reading)
+            std::this_thread::yield();
         for (int i = 0; i < 3000; ++i) {
             std::vector<uint8_t> data(static_cast<std::size_t>(letter == 'a' ? 40 + i % 900 : 7 + i % 30), letter);
             if (sent)
@@ -141,17 +146,19 @@ TEST_F(ConnectionLoggerTest, SignalSafeReaderNeverSeesATornLine)
         char letter = sent ? 'a' : 'b';
         ASSERT_EQ(payload.find_first_not_of(letter), std::string::npos) << line;
     };
-    while (finished < 2) {
+    do {
+        reading = true;
         auto copy = safeCopy(logger);
         ++reads;
         lines += static_cast<int>(copy.size());
         for (const auto& line : copy)
             check(line);
-    }
+    } while (finished < 2);
     first.join();
     second.join();
     auto final = safeCopy(logger);
     EXPECT_EQ(final.size(), 10u);
+    lines += static_cast<int>(final.size());
     auto copy = logger.lines();
     EXPECT_EQ(final, std::vector<std::string>(copy.begin(), copy.end()));
     EXPECT_GT(lines, 0);
