@@ -2,9 +2,12 @@
 
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace torvane {
 
@@ -13,6 +16,11 @@ namespace {
 // A path item whose bounds come from the path's control points widened by
 // the pen, not from a stroked outline: stroking a curve of thousands of
 // points on every change costs more than drawing it.
+//
+// It paints the path's segments as lines with the item's pen. Stroking the
+// path as one outline (a join worked out at every point, then the outline
+// filled) costs several times more than the raster engine's own line drawing,
+// and the pen's square caps close the joins of the short segments.
 class CurveItem : public QGraphicsPathItem {
 public:
     QRectF boundingRect() const override
@@ -21,6 +29,25 @@ public:
         return path().controlPointRect().adjusted(-margin, -margin, margin, margin);
     }
     QPainterPath shape() const override { return path(); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const QPainterPath& line = path();
+        m_segments.clear();
+        for (int i = 1; i < line.elementCount(); ++i) {
+            const QPainterPath::Element& element = line.elementAt(i);
+            if (element.isLineTo()) {
+                m_segments.emplace_back(QPointF(line.elementAt(i - 1)), QPointF(element));
+            }
+        }
+        painter->setPen(pen());
+        painter->setBrush(Qt::NoBrush);
+        painter->drawLines(m_segments.data(), static_cast<int>(m_segments.size()));
+    }
+
+private:
+    // Kept between paints: the curve is painted many times a second.
+    std::vector<QLineF> m_segments;
 };
 
 } // namespace
@@ -74,26 +101,62 @@ void PlotCurve::buildPath()
         return;
     }
     // Lifted by one pixel so the pen's upper half stays inside the view.
-    const auto lifted = [](const QPointF& point) {
+    const auto lifted = [this](qsizetype i) {
+        const QPointF& point = m_points.at(i);
         return QPointF(point.x(), point.y() == 0.0 ? 1.0 : point.y() - 1.0);
     };
     // Stroking costs per segment, and a full window holds two or three
-    // points per pixel: a point within a pixel of the last one drawn, or
-    // left of the one that enters the view, adds nothing visible.
+    // points per pixel column. Points left of the one that enters the view
+    // add nothing visible. Of the points in one pixel column only the
+    // highest and the lowest are drawn, in their order: the line then covers
+    // the same pixels. A point within a pixel of the last one drawn is left
+    // out too; the first and the newest always stay.
     qsizetype first = 0;
     while (first + 1 < m_points.size() && m_points.at(first + 1).x() <= 0.0) {
         ++first;
     }
-    m_path.reserve(static_cast<int>(m_points.size() - first));
-    QPointF last = lifted(m_points.at(first));
-    m_path.moveTo(last);
     const qsizetype end = m_points.size() - 1;
-    for (qsizetype i = first + 1; i <= end; ++i) {
-        const QPointF point = lifted(m_points.at(i));
-        if (i == end || std::abs(point.x() - last.x()) >= 1.0 || std::abs(point.y() - last.y()) >= 1.0) {
+    m_path.reserve(static_cast<int>(std::min<qsizetype>(end - first + 1, 4096)));
+    QPointF last = lifted(first);
+    m_path.moveTo(last);
+    const auto lineTo = [&](const QPointF& point) {
+        if (std::abs(point.x() - last.x()) >= 1.0 || std::abs(point.y() - last.y()) >= 1.0) {
             m_path.lineTo(point);
             last = point;
         }
+    };
+    // The column being gathered: the indices of its highest and lowest point.
+    double column = 0.0;
+    qsizetype top = -1;
+    qsizetype bottom = -1;
+    const auto flush = [&] {
+        if (top < 0) {
+            return;
+        }
+        lineTo(lifted(std::min(top, bottom)));
+        if (top != bottom) {
+            lineTo(lifted(std::max(top, bottom)));
+        }
+    };
+    for (qsizetype i = first + 1; i < end; ++i) {
+        const QPointF& point = m_points.at(i);
+        const double pointColumn = std::floor(point.x());
+        if (top >= 0 && pointColumn == column) {
+            if (point.y() < m_points.at(top).y()) {
+                top = i;
+            } else if (point.y() > m_points.at(bottom).y()) {
+                bottom = i;
+            }
+            continue;
+        }
+        flush();
+        column = pointColumn;
+        top = i;
+        bottom = i;
+    }
+    flush();
+    if (end > first) {
+        m_path.lineTo(lifted(end));
     }
     m_points.clear();
 }
