@@ -83,9 +83,9 @@ void Plot::rescale()
 
 void Plot::draw()
 {
-    if (m_pointsStale) {
-        mapPoints();
-        m_curve->setPoints(m_points);
+    if (m_curveStale) {
+        m_curveStale = false;
+        m_curve->setPoints(points());
     }
     m_curve->draw();
 }
@@ -197,6 +197,7 @@ void Plot::map()
     if (m_samples.empty()) {
         // Nothing kept: the curve is cleared at once.
         m_pointsStale = false;
+        m_curveStale = false;
         m_points.clear();
         m_curve->setPoints(m_points);
         return;
@@ -211,6 +212,7 @@ void Plot::map()
                   static_cast<double>(m_scale->upper()),
                   static_cast<double>(m_scale->lower())};
     m_pointsStale = true;
+    m_curveStale = true;
     const double age = ageOf(*m_samples.back(), nowMs);
     const double x = (window + m_offset - age) * m_xScale;
     if (x < m_width) {

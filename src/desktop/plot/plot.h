@@ -91,6 +91,7 @@ private:
     };
     Pass m_pass;
     mutable bool m_pointsStale = false;
+    bool m_curveStale = false;
     mutable QList<QPointF> m_points;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace torvane {
@@ -48,6 +49,73 @@ public:
 private:
     // Kept between paints: the curve is painted many times a second.
     std::vector<QLineF> m_segments;
+};
+
+// Joins points into straight runs: a point is left out when the segment from
+// the last point drawn to a later one passes within a quarter pixel of it, so
+// the drawn line does not move. Points must come left to right; a point
+// straight above the last one, or left of it, ends the run.
+class Straightener {
+public:
+    static constexpr double kTolerance = 0.25;
+
+    Straightener(QPainterPath& path, const QPointF& start)
+        : m_path(path)
+        , m_anchor(start)
+    {
+        m_path.moveTo(start);
+    }
+
+    void add(const QPointF& point)
+    {
+        if (m_pending) {
+            const double dx = point.x() - m_anchor.x();
+            const double slope = dx > 0.0 ? (point.y() - m_anchor.y()) / dx : 0.0;
+            if (dx > 0.0 && slope >= m_low && slope <= m_high) {
+                narrow(point);
+                m_end = point;
+                return;
+            }
+            // The point leaves the run: the run ends at the last one that fitted.
+            m_path.lineTo(m_end);
+            m_anchor = m_end;
+        }
+        m_low = -std::numeric_limits<double>::infinity();
+        m_high = std::numeric_limits<double>::infinity();
+        narrow(point);
+        m_end = point;
+        m_pending = true;
+    }
+
+    void finish()
+    {
+        if (m_pending) {
+            m_path.lineTo(m_end);
+            m_pending = false;
+        }
+    }
+
+private:
+    // Narrows the slopes a run may take to those passing near `point`.
+    void narrow(const QPointF& point)
+    {
+        const double dx = point.x() - m_anchor.x();
+        if (!(dx > 0.0)) {
+            m_low = std::numeric_limits<double>::infinity(); // nothing joins past it
+            m_high = -std::numeric_limits<double>::infinity();
+            return;
+        }
+        const double dy = point.y() - m_anchor.y();
+        m_low = std::max(m_low, (dy - kTolerance) / dx);
+        m_high = std::min(m_high, (dy + kTolerance) / dx);
+    }
+
+    QPainterPath& m_path;
+    QPointF m_anchor;
+    QPointF m_end;
+    bool m_pending = false;
+    double m_low = 0.0;
+    double m_high = 0.0;
 };
 
 } // namespace
@@ -105,26 +173,18 @@ void PlotCurve::buildPath()
         const QPointF& point = m_points.at(i);
         return QPointF(point.x(), point.y() == 0.0 ? 1.0 : point.y() - 1.0);
     };
-    // Stroking costs per segment, and a full window holds two or three
-    // points per pixel column. Points left of the one that enters the view
-    // add nothing visible. Of the points in one pixel column only the
-    // highest and the lowest are drawn, in their order: the line then covers
-    // the same pixels. A point within a pixel of the last one drawn is left
-    // out too; the first and the newest always stay.
+    // Drawing costs per segment, and a full window holds two or three points
+    // per pixel column. Points left of the one that enters the view add
+    // nothing visible. Of the points in one pixel column only the highest
+    // and the lowest are drawn, in their order: the line then covers the same
+    // pixels. The first and the newest point always stay.
     qsizetype first = 0;
     while (first + 1 < m_points.size() && m_points.at(first + 1).x() <= 0.0) {
         ++first;
     }
     const qsizetype end = m_points.size() - 1;
     m_path.reserve(static_cast<int>(std::min<qsizetype>(end - first + 1, 4096)));
-    QPointF last = lifted(first);
-    m_path.moveTo(last);
-    const auto lineTo = [&](const QPointF& point) {
-        if (std::abs(point.x() - last.x()) >= 1.0 || std::abs(point.y() - last.y()) >= 1.0) {
-            m_path.lineTo(point);
-            last = point;
-        }
-    };
+    Straightener line(m_path, lifted(first));
     // The column being gathered: the indices of its highest and lowest point.
     double column = 0.0;
     qsizetype top = -1;
@@ -133,9 +193,9 @@ void PlotCurve::buildPath()
         if (top < 0) {
             return;
         }
-        lineTo(lifted(std::min(top, bottom)));
+        line.add(lifted(std::min(top, bottom)));
         if (top != bottom) {
-            lineTo(lifted(std::max(top, bottom)));
+            line.add(lifted(std::max(top, bottom)));
         }
     };
     for (qsizetype i = first + 1; i < end; ++i) {
@@ -156,8 +216,9 @@ void PlotCurve::buildPath()
     }
     flush();
     if (end > first) {
-        m_path.lineTo(lifted(end));
+        line.add(lifted(end));
     }
+    line.finish();
     m_points.clear();
 }
 
