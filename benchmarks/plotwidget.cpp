@@ -262,6 +262,18 @@ void BM_PlotClearAdd(benchmark::State& state)
 }
 BENCHMARK(BM_PlotClearAdd)->Iterations(1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+QtMessageHandler g_nextHandler = nullptr;
+
+// The offscreen platform reports each new layout of the shown widget, which
+// the clear/add cycles make a thousand times.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints"))) {
+        return;
+    }
+    g_nextHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -269,6 +281,7 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    g_nextHandler = qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
