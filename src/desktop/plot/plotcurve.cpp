@@ -52,12 +52,12 @@ private:
 };
 
 // Joins points into straight runs: a point is left out when the segment from
-// the last point drawn to a later one passes within a quarter pixel of it, so
+// the last point drawn to a later one passes within half a pixel of it, so
 // the drawn line does not move. Points must come left to right; a point
 // straight above the last one, or left of it, ends the run.
 class Straightener {
 public:
-    static constexpr double kTolerance = 0.25;
+    static constexpr double kTolerance = 0.5;
 
     Straightener(QPainterPath& path, const QPointF& start)
         : m_path(path)

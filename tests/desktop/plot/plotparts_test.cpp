@@ -244,7 +244,7 @@ TEST(PlotCurve, DenseColumnsKeepTheirHighestAndLowestPoints)
     EXPECT_LT(topAt, bottomAt); // in their order
     EXPECT_EQ(QPointF(path.elementAt(path.elementCount() - 1)), QPointF(1999 * 0.05, 100.0 + (1999 % 7) * 3.0 - 1.0));
     // Every column between the spikes is still crossed from the teeth's top
-    // to their bottom (within the quarter pixel a straight run may leave out).
+    // to their bottom (within the half pixel a straight run may leave out).
     std::vector<double> high(100, 1e9);
     std::vector<double> low(100, -1e9);
     for (int i = 1; i < path.elementCount(); ++i) {
@@ -259,8 +259,8 @@ TEST(PlotCurve, DenseColumnsKeepTheirHighestAndLowestPoints)
         }
     }
     for (int column = 10; column < 70; ++column) {
-        EXPECT_LE(high[column], 99.25) << column;
-        EXPECT_GE(low[column], 116.75) << column;
+        EXPECT_LE(high[column], 99.5) << column;
+        EXPECT_GE(low[column], 116.5) << column;
     }
 }
 
@@ -287,7 +287,8 @@ TEST(PlotCurve, StraightRunsBecomeOneSegmentAndBendsStay)
     const QPainterPath stepped = drawnPath(step);
     EXPECT_EQ(stepped.elementCount(), 4);
     EXPECT_EQ(QPointF(stepped.elementAt(1)), QPointF(98, 49));
-    EXPECT_EQ(QPointF(stepped.elementAt(2)), QPointF(100, 50));
+    EXPECT_EQ(stepped.elementAt(2).y, 50.0); // up within the next points
+    EXPECT_LE(stepped.elementAt(2).x, 102.0);
 }
 
 TEST(PlotCurve, PaintsItsLineWithItsPen)
