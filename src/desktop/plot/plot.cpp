@@ -61,6 +61,7 @@ void Plot::addSample(const std::shared_ptr<PlotDataModel>& sample)
         return;
     }
     m_samples.push_back(sample);
+    widenRange(sample->value);
     map();
 }
 
@@ -68,6 +69,7 @@ void Plot::setSamples(const std::vector<std::shared_ptr<PlotDataModel>>& samples
 {
     if (&samples != &m_samples) {
         m_samples = samples;
+        m_rangeStale = true;
     }
     map();
 }
@@ -81,6 +83,10 @@ void Plot::rescale()
 
 void Plot::draw()
 {
+    if (m_curveStale) {
+        m_curveStale = false;
+        m_curve->setPoints(points());
+    }
     m_curve->draw();
 }
 
@@ -109,13 +115,21 @@ void Plot::setSize(int height, int width)
     m_dirty = true;
 }
 
-double Plot::ageOf(const PlotDataModel& sample, const QTime& now) const
+const QList<QPointF>& Plot::points() const
+{
+    if (m_pointsStale) {
+        mapPoints();
+    }
+    return m_points;
+}
+
+double Plot::ageOf(const PlotDataModel& sample, int nowMs)
 {
     // QTime::msecsTo without its checks on every point: 0 for an invalid time.
     if (!sample.time.isValid()) {
         return 0.0;
     }
-    double age = (now.msecsSinceStartOfDay() - sample.time.msecsSinceStartOfDay()) / 1000.0;
+    double age = (nowMs - sample.time.msecsSinceStartOfDay()) / 1000.0;
     // Stamped before midnight, mapped after it.
     if (age < 0.0) {
         age += kSecondsPerDay;
@@ -123,30 +137,45 @@ double Plot::ageOf(const PlotDataModel& sample, const QTime& now) const
     return age;
 }
 
-void Plot::dropOld(const QTime& now)
+void Plot::dropOld(int nowMs)
 {
     const double keep = std::max(m_timeWindow, 0) + kKeptBeyondWindow;
     // Samples arrive in time order: the old ones lead.
     auto firstKept = std::find_if(m_samples.begin(), m_samples.end(),
-                                  [&](const auto& sample) { return ageOf(*sample, now) <= keep; });
+                                  [&](const auto& sample) { return ageOf(*sample, nowMs) <= keep; });
+    if (firstKept == m_samples.begin()) {
+        return;
+    }
+    // Only a sample that set an end of the range makes it count again.
+    for (auto it = m_samples.begin(); it != firstKept && !m_rangeStale; ++it) {
+        const double v = (*it)->value;
+        m_rangeStale = (v > 0.0 && std::ceil(v) >= m_high) || (v < 0.0 && std::floor(v) <= m_low);
+    }
     m_samples.erase(m_samples.begin(), firstKept);
+}
+
+void Plot::widenRange(double value)
+{
+    if (value > m_high) {
+        m_high = std::ceil(value);
+    } else if (value < m_low) {
+        m_low = std::floor(value);
+    }
 }
 
 bool Plot::updateRange()
 {
-    double hi = 0.0;
-    double lo = 0.0;
-    for (const auto& sample : m_samples) {
-        const double v = sample->value;
-        if (v > hi) {
-            hi = std::ceil(v);
-        } else if (v < lo) {
-            lo = std::floor(v);
+    if (m_rangeStale) {
+        m_high = 0.0;
+        m_low = 0.0;
+        for (const auto& sample : m_samples) {
+            widenRange(sample->value);
         }
+        m_rangeStale = false;
     }
     // A legend shorter than one slot still gets one interval.
     const int budget = std::max(1, m_legend->maxTickCount());
-    return m_scale->setRange(clampedInt(lo), clampedInt(hi), budget);
+    return m_scale->setRange(clampedInt(m_low), clampedInt(m_high), budget);
 }
 
 void Plot::map()
@@ -155,7 +184,8 @@ void Plot::map()
     if (!now.isValid()) {
         now = QTime(0, 0);
     }
-    dropOld(now);
+    const int nowMs = now.msecsSinceStartOfDay();
+    dropOld(nowMs);
     const bool changed = updateRange();
     const int window = m_timeWindow > 0 ? m_timeWindow : 1;
     if (changed || m_dirty) {
@@ -164,33 +194,53 @@ void Plot::map()
         m_yScale = static_cast<double>(m_height) / (span > 0 ? span : 1);
         m_dirty = false;
     }
-    const double upper = m_scale->upper();
-    const double lower = m_scale->lower();
-
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(m_samples.size()));
-    for (std::size_t i = 0; i < m_samples.size(); ++i) {
-        const PlotDataModel& sample = *m_samples[i];
-        const double age = ageOf(sample, now);
-        const double x = (window + m_offset - age) * m_xScale;
-        const double y = ((upper - lower) - sample.value + lower) * m_yScale;
-        points.append(QPointF(x, y));
-        if (i + 1 == m_samples.size()) {
-            if (x < m_width) {
-                m_offset += kOffsetStep;
-            } else if (x > m_width) {
-                // After a stall the offset would keep new samples off-screen
-                // for good: bring the newest back to the right edge.
-                m_offset = std::max(age, m_leastOffset);
-            }
-        }
+    if (m_samples.empty()) {
+        // Nothing kept: the curve is cleared at once.
+        m_pointsStale = false;
+        m_curveStale = false;
+        m_points.clear();
+        m_curve->setPoints(m_points);
+        return;
     }
-    if (changed && !points.isEmpty()) {
+    // Every point of this pass is placed with the offset as it stands now;
+    // only the newest decides how the offset moves on.
+    m_pass = Pass{nowMs,
+                  window,
+                  m_offset,
+                  m_xScale,
+                  m_yScale,
+                  static_cast<double>(m_scale->upper()),
+                  static_cast<double>(m_scale->lower())};
+    m_pointsStale = true;
+    m_curveStale = true;
+    const double age = ageOf(*m_samples.back(), nowMs);
+    const double x = (window + m_offset - age) * m_xScale;
+    if (x < m_width) {
+        m_offset += kOffsetStep;
+    } else if (x > m_width) {
+        // After a stall the offset would keep new samples off-screen
+        // for good: bring the newest back to the right edge.
+        m_offset = std::max(age, m_leastOffset);
+    }
+    if (changed) {
         m_legend->setRange(m_scale->lower(), m_scale->upper(), m_scale->tickCount());
         m_view->setHorizontalGridCount(m_scale->tickCount());
     }
-    m_points = points;
-    m_curve->setPoints(points);
+}
+
+void Plot::mapPoints() const
+{
+    m_pointsStale = false;
+    const Pass& pass = m_pass;
+    // Reuses the list's storage unless the curve still shares it.
+    m_points.resize(0);
+    m_points.reserve(static_cast<qsizetype>(m_samples.size()));
+    for (const auto& kept : m_samples) {
+        const PlotDataModel& sample = *kept;
+        const double x = (pass.window + pass.offset - ageOf(sample, pass.nowMs)) * pass.xScale;
+        const double y = ((pass.upper - pass.lower) - sample.value + pass.lower) * pass.yScale;
+        m_points.append(QPointF(x, y));
+    }
 }
 
 } // namespace torvane

@@ -46,7 +46,8 @@ public:
 
     double offset() const { return m_offset; }
     const std::vector<std::shared_ptr<PlotDataModel>>& samples() const { return m_samples; }
-    const QList<QPointF>& points() const { return m_points; }
+    // The points of the last mapping pass.
+    const QList<QPointF>& points() const;
     PlotLegend* legend() const { return m_legend; }
     PlotCurve* curve() const { return m_curve; }
     const vantrel::PlotCalc& scale() const { return *m_scale; }
@@ -54,8 +55,10 @@ public:
 private:
     bool updateRange();
     void map();
-    double ageOf(const PlotDataModel& sample, const QTime& now) const;
-    void dropOld(const QTime& now);
+    void mapPoints() const;
+    static double ageOf(const PlotDataModel& sample, int nowMs);
+    void dropOld(int nowMs);
+    void widenRange(double value);
 
     vantrel::PlotCalc* m_scale;
     PlotCurve* m_curve;
@@ -70,7 +73,26 @@ private:
     bool m_dirty = true;
     std::vector<std::shared_ptr<PlotDataModel>> m_samples;
     double m_leastOffset = 0.0;
-    QList<QPointF> m_points;
+    // The raw range of the kept samples (0 included), kept up to date as
+    // samples come and go instead of being counted again on every pass.
+    double m_high = 0.0;
+    double m_low = 0.0;
+    bool m_rangeStale = false;
+    // A pass fixes where the points lie; they are worked out when they are
+    // read or drawn. Samples arrive far more often than the widget draws.
+    struct Pass {
+        int nowMs = 0;
+        int window = 1;
+        double offset = 0.0;
+        double xScale = 1.0;
+        double yScale = 1.0;
+        double upper = 0.0;
+        double lower = 0.0;
+    };
+    Pass m_pass;
+    mutable bool m_pointsStale = false;
+    bool m_curveStale = false;
+    mutable QList<QPointF> m_points;
 };
 
 } // namespace torvane

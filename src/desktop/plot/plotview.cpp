@@ -19,6 +19,14 @@ QPen gridPen()
     return pen;
 }
 
+// The view is painted many times a second under moving curves, and a dotted
+// line is drawn dot by dot: each grid line keeps its pixels in a cache.
+QGraphicsLineItem* gridLine(QGraphicsLineItem* line)
+{
+    line->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    return line;
+}
+
 } // namespace
 
 PlotView::PlotView(QGraphicsScene* scene, QWidget* parent)
@@ -115,7 +123,7 @@ void PlotView::drawVerticalGrid()
     const double spacing = rect.width() / (n - 1);
     const QPen pen = gridPen();
     for (int i = 1; i <= n - 2; ++i) {
-        m_verticalLines.append(graphics->addLine(i * spacing, 0, i * spacing, rect.height(), pen));
+        m_verticalLines.append(gridLine(graphics->addLine(i * spacing, 0, i * spacing, rect.height(), pen)));
     }
 }
 
@@ -131,7 +139,7 @@ void PlotView::drawHorizontalGrid()
     const double spacing = rect.height() / n;
     const QPen pen = gridPen();
     for (int i = 1; i <= n - 1; ++i) {
-        m_horizontalLines.append(graphics->addLine(0, i * spacing, rect.width(), i * spacing, pen));
+        m_horizontalLines.append(gridLine(graphics->addLine(0, i * spacing, rect.width(), i * spacing, pen)));
     }
 }
 

@@ -148,6 +148,60 @@ TEST_F(PlotTest, KeepsOnlyTheWindowAndTenSeconds)
     EXPECT_LT(plot->scale().upper(), 100);
 }
 
+TEST_F(PlotTest, RangeFollowsTheKeptSamplesAsTheyComeAndGo)
+{
+    // The nice range the scale gives a raw range.
+    const auto expect = [&](int lo, int hi) {
+        vantrel::PlotCalc expected(0, 100, 1.5);
+        expected.setRange(lo, hi, budget);
+        EXPECT_EQ(plot->scale().lower(), expected.lower()) << lo << ".." << hi;
+        EXPECT_EQ(plot->scale().upper(), expected.upper()) << lo << ".." << hi;
+        EXPECT_EQ(legend->minimum(), expected.lower());
+        EXPECT_EQ(legend->maximum(), expected.upper());
+    };
+    plot->addSample(sample(0, 480));
+    plot->addSample(sample(0, -229.5));
+    expect(-230, 480);
+    for (int second = 0; second < 40; ++second) {
+        clock.advance(1000);
+        plot->addSample(sample(0, 20));
+    }
+    clock.advance(31000);
+    plot->addSample(sample(0, -229.5)); // the peak has left, the trough comes again
+    plot->addSample(sample(0, 29.2));
+    expect(-230, 30);
+    for (int second = 0; second < 80; ++second) {
+        clock.advance(1000);
+        plot->addSample(sample(0, 20));
+    }
+    expect(0, 20);
+}
+
+TEST_F(PlotTest, PointsFollowTheLastPassAlone)
+{
+    // Several passes before one draw: the points are those of the last pass,
+    // placed with the offset that pass found.
+    plot->setOffset(0.0);
+    plot->addSample(sample(40, 10));
+    plot->addSample(sample(20, 30));
+    clock.advance(500);
+    // Each pass found the newest left of the edge: +0.05 s after each, so
+    // this third one places the points with 0.1 s.
+    plot->rescale();
+    const double upper = plot->scale().upper();
+    const double lower = plot->scale().lower();
+    ASSERT_EQ(plot->points().size(), 2);
+    EXPECT_DOUBLE_EQ(plot->offset(), 0.15);
+    EXPECT_DOUBLE_EQ(plot->points()[0].x(), (60 + 0.1 - 40.5) * 10);
+    EXPECT_DOUBLE_EQ(plot->points()[1].x(), (60 + 0.1 - 20.5) * 10);
+    EXPECT_DOUBLE_EQ(plot->points()[1].y(), (upper - 30) * 400 / (upper - lower));
+    plot->setTimeWindow(30); // takes effect at the next pass only
+    plot->draw();
+    const QPainterPath path = plot->curve()->item()->path();
+    ASSERT_EQ(path.elementCount(), 2);
+    EXPECT_DOUBLE_EQ(path.elementAt(1).x, (60 + 0.1 - 20.5) * 10);
+}
+
 TEST_F(PlotTest, LegendShorterThanOneSlotStillMapsFiniteNumbers)
 {
     legend->resize(60, slotHeight() - 1);

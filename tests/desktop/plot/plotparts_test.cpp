@@ -7,9 +7,13 @@
 
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 using namespace torvane;
 
@@ -191,6 +195,137 @@ TEST(PlotCurve, PointsReachTheScreenAtDrawAndAnEmptyListClearsAtOnce)
         EXPECT_EQ(scene.items().size(), 1);
     }
     EXPECT_TRUE(scene.items().isEmpty()); // a destroyed curve takes its item along
+}
+
+// The path a curve draws for `points`.
+QPainterPath drawnPath(const QList<QPointF>& points)
+{
+    QGraphicsScene scene;
+    PlotCurve curve(&scene);
+    curve.setColor(Qt::red);
+    curve.setPoints(points);
+    curve.draw();
+    return curve.item()->path();
+}
+
+TEST(PlotCurve, DenseColumnsKeepTheirHighestAndLowestPoints)
+{
+    // 20 points a pixel over 100 pixels, a tooth every 7 points, one spike
+    // up and one down.
+    QList<QPointF> points;
+    for (int i = 0; i < 2000; ++i) {
+        double y = 100.0 + (i % 7) * 3.0;
+        if (i == 777) {
+            y = 10.0;
+        } else if (i == 1555) {
+            y = 190.0;
+        }
+        points.append(QPointF(i * 0.05, y));
+    }
+    const QPainterPath path = drawnPath(points);
+    EXPECT_LE(path.elementCount(), 2 * 100 + 2);
+    double top = 1e9;
+    double bottom = -1e9;
+    int topAt = -1;
+    int bottomAt = -1;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPointF point = path.elementAt(i);
+        if (point.y() < top) {
+            top = point.y();
+            topAt = i;
+        }
+        if (point.y() > bottom) {
+            bottom = point.y();
+            bottomAt = i;
+        }
+    }
+    EXPECT_EQ(top, 10.0 - 1.0); // drawn one pixel higher, as every point
+    EXPECT_EQ(bottom, 190.0 - 1.0);
+    EXPECT_LT(topAt, bottomAt); // in their order
+    EXPECT_EQ(QPointF(path.elementAt(path.elementCount() - 1)), QPointF(1999 * 0.05, 100.0 + (1999 % 7) * 3.0 - 1.0));
+    // Every column between the spikes is still crossed from the teeth's top
+    // to their bottom (within the half pixel a straight run may leave out).
+    std::vector<double> high(100, 1e9);
+    std::vector<double> low(100, -1e9);
+    for (int i = 1; i < path.elementCount(); ++i) {
+        const QLineF segment(QPointF(path.elementAt(i - 1)), QPointF(path.elementAt(i)));
+        for (int step = 0; step <= 100; ++step) {
+            const QPointF point = segment.pointAt(step / 100.0);
+            const int column = static_cast<int>(std::floor(point.x()));
+            if (column >= 0 && column < 100) {
+                high[column] = std::min(high[column], point.y());
+                low[column] = std::max(low[column], point.y());
+            }
+        }
+    }
+    for (int column = 10; column < 70; ++column) {
+        EXPECT_LE(high[column], 99.5) << column;
+        EXPECT_GE(low[column], 116.5) << column;
+    }
+}
+
+TEST(PlotCurve, StraightRunsBecomeOneSegmentAndBendsStay)
+{
+    QList<QPointF> points;
+    for (int i = 0; i <= 300; ++i) { // up 300 px in a straight line, then level
+        points.append(QPointF(i * 1.5, 400.0 - i));
+    }
+    for (int i = 1; i <= 200; ++i) {
+        points.append(QPointF(450.0 + i * 1.5, 100.0 + (i % 2) * 0.2)); // jitter well within a pixel
+    }
+    const QPainterPath path = drawnPath(points);
+    ASSERT_EQ(path.elementCount(), 3);
+    EXPECT_EQ(QPointF(path.elementAt(0)), QPointF(0, 399));
+    EXPECT_EQ(QPointF(path.elementAt(1)), QPointF(450, 99)); // the bend
+    EXPECT_EQ(QPointF(path.elementAt(2)), QPointF(750, 99));
+
+    // A step of a pixel within a level run is kept.
+    QList<QPointF> step;
+    for (int i = 0; i < 100; ++i) {
+        step.append(QPointF(i * 2.0, i < 50 ? 50.0 : 51.0));
+    }
+    const QPainterPath stepped = drawnPath(step);
+    EXPECT_EQ(stepped.elementCount(), 4);
+    EXPECT_EQ(QPointF(stepped.elementAt(1)), QPointF(98, 49));
+    EXPECT_EQ(stepped.elementAt(2).y, 50.0); // up within the next points
+    EXPECT_LE(stepped.elementAt(2).x, 102.0);
+}
+
+TEST(PlotCurve, PaintsItsLineWithItsPen)
+{
+    QGraphicsScene scene(0, 0, 100, 60);
+    PlotCurve curve(&scene);
+    curve.setColor(Qt::red);
+    curve.setPoints({QPointF(0, 30), QPointF(50, 10), QPointF(100, 30)});
+    curve.draw();
+    QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene.render(&painter);
+    }
+    // Rows of a column where the line left ink (red over white).
+    const auto inkRows = [&](int x) {
+        QList<int> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor colour(image.pixel(x, y));
+            if (colour.green() < 128) {
+                EXPECT_GT(colour.red(), 200) << x << "," << y;
+                rows.append(y);
+            }
+        }
+        return rows;
+    };
+    // On both slopes the line is 2 px wide around y 19 (lifted by one).
+    for (int x : {25, 75}) {
+        const QList<int> rows = inkRows(x);
+        ASSERT_FALSE(rows.isEmpty()) << x;
+        EXPECT_GE(rows.front(), 16) << x;
+        EXPECT_LE(rows.back(), 21) << x;
+        EXPECT_LE(rows.size(), 4) << x; // unfilled
+    }
+    EXPECT_TRUE(inkRows(5).size() >= 1 && inkRows(95).size() >= 1);
 }
 
 } // namespace
