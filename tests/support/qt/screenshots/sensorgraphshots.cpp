@@ -35,7 +35,10 @@ PageTestController* graphServices()
     IVehicleManager* manager = car.services->vehicleManager();
     // Load, coolant, RPM, speed and both values of the first oxygen sensor.
     const VehicleDescriptor::UidMap graph{{0x7E8, {40, 50, 120, 130, 200, 201}}};
-    if (auto current = manager->getVehicle(manager->currentVehicleId())) {
+    // Without a current profile the manager hands out a blank one that is
+    // stored nowhere: make the test profile then.
+    const std::string currentId = manager->currentVehicleId();
+    if (auto current = currentId.empty() ? nullptr : manager->getVehicle(currentId)) {
         current->setGraph(graph);
     } else {
         auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
