@@ -57,6 +57,8 @@ QWidget* attempt()
 
 QWidget* refused()
 {
+    // The slow protocol search of the attempt above is over.
+    ShotCar::get().server.engine().setLatency("0100", 0);
     ShotCar::get().pointAt(ShotCar::get().closedPort);
     return new ConnectionStatusView(ShotCar::get().services.get(), nullptr);
 }
