@@ -685,7 +685,10 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
 {
     // A restart the adapter announced while nothing was asked (a supply dip
     // during the keep-alive pauses) waits in the pipe: look at it before
-    // the request goes out.
+    // the request goes out. So does the late answer to a command whose wait
+    // timed out: the request waits for it first (see ElmTransport::drain).
+    if (m_halted)
+        return TR_FAILURE;
     std::vector<ByteVector> unasked;
     m_transport.drain(&unasked);
     takeUnasked(unasked);

@@ -48,6 +48,18 @@ void ElmTransport::drain(std::vector<ByteVector>* unasked)
     if (!m_connection)
         return;
     ByteVector stale;
+    if (m_answerOwed) {
+        // The adapter takes no command before its prompt; one written now
+        // would get the earlier command's answer.
+        if (awaitMessage(stale, LATE_ANSWER_GRACE_MS)) {
+            LOG_INFO << "Late answer taken out of the pipe";
+            if (unasked)
+                unasked->push_back(stale);
+        } else {
+            LOG_ERROR << "Adapter owes an answer that did not come; going on";
+            m_answerOwed = false;
+        }
+    }
     while (m_connection->receive(stale, 0)) {
         if (unasked)
             unasked->push_back(stale);
@@ -65,10 +77,11 @@ bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked
     ByteVector out(line);
     out.push_back(CR);
     m_connection->send(out);
+    m_answerOwed = true;
     return true;
 }
 
-TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks)
+bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
 {
     // The wait ends when its slices add up to the time-out or when the
     // library's clock says the time-out has passed, whichever comes first.
@@ -76,9 +89,10 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
     uint32_t remaining = timeoutMs;
     while (m_connection && m_connection->isValid()) {
         const uint32_t slice = std::min(remaining, SLICE_MS);
-        if (m_connection->receive(answer, static_cast<long>(slice))) {
-            cleanAnswer(answer, keepLineBreaks);
-            break;
+        if (m_connection->receive(message, static_cast<long>(slice))) {
+            // One message per prompt: whatever was owed has come.
+            m_answerOwed = false;
+            return true;
         }
         remaining -= slice;
         const uint32_t elapsed = GetTickMs() - start;
@@ -86,6 +100,13 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         if (remaining == 0)
             break;
     }
+    return false;
+}
+
+TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks)
+{
+    if (awaitMessage(answer, timeoutMs))
+        cleanAnswer(answer, keepLineBreaks);
 
     if (!m_connection || !m_connection->isValid()) {
         LOG_ERROR << "Invalid connection -> skip";

@@ -136,6 +136,15 @@ TEST_F(ConsoleViewTest, NoReplyWithinTheTimeOutShowsTheFailureText)
     EXPECT_TRUE(QRegularExpression("^" + kTime + "ATI > Request timeout or failure$").match(text()).hasMatch())
         << text().toStdString();
     simulator().engine().setLatency("ATI", 0);
+
+    // The adapter's late answer to ATI is never shown as the next command's.
+    timeout->setValue(3.0);
+    enter(QStringLiteral("ATRV"));
+    ASSERT_TRUE(processEventsUntil([&] { return sendButton->isEnabled(); }));
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << text().toStdString();
+    EXPECT_TRUE(QRegularExpression("^" + kTime + "ATRV > \\d+\\.\\dV$").match(lines[1]).hasMatch())
+        << lines[1].toStdString();
 }
 
 TEST_F(ConsoleViewTest, ReturnSendsNothingForAnEmptyOrBlankLineOrWhileBusy)

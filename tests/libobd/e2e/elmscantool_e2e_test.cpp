@@ -220,9 +220,11 @@ TEST(ElmScantoolSimulated, ManualSearchWhenTheAdapterFindsNothing)
             expected.push_back(c);
         expected.insert(expected.end() - 4, "ATSP" + std::to_string(protocol));
         EXPECT_EQ(bench.sentSince(mark), expected);
-        // The first attempt waited 10 s; the wrong buses refuse at once, so only
-        // the acknowledged set and close commands cost their 200 ms.
-        EXPECT_EQ(bench.now() - start, 200u + 10000u + (protocol - 1) * 3u * 200u + 4u * 200u);
+        // The first attempt waited 10 s, and the command after it the grace for
+        // the answer it still owed; the wrong buses refuse at once, so only the
+        // acknowledged set and close commands cost their 200 ms.
+        EXPECT_EQ(bench.now() - start,
+                  200u + 10000u + ElmTransport::LATE_ANSWER_GRACE_MS + (protocol - 1) * 3u * 200u + 4u * 200u);
         EXPECT_EQ(bench.driver.getTransportProtocol(), GetTransportProtocol(GetDataLinkProtocol(protocol)));
         if (protocol > 1) {
             EXPECT_TRUE(bench.logged("Got error from adapter: 12"));
@@ -461,6 +463,37 @@ TEST(ElmScantoolEndToEnd, InitialiseDetectAndReadEngineSpeedFromBothUnits)
         const size_t commands = sim.commands().size();
         EXPECT_EQ(driver.execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
         EXPECT_EQ(sim.commands().size(), commands);
+    }
+    sim.detach();
+}
+
+// An answer that comes after the host stopped waiting for it belongs to its
+// own command: the next command, a console line or a vehicle request, gets
+// its own answer. Real time, through the simulator's transport threads.
+TEST(ElmScantoolEndToEnd, LateAnswerIsNeverTakenForTheNextCommand)
+{
+    obd::test::LogCapture log;
+    elmsim::Simulator sim(elmsim::Scenario::load("petrol_can"));
+    auto bridge = std::make_shared<DataBridge>();
+    sim.attach(bridge);
+    {
+        ElmScantool driver(bridge);
+        ASSERT_TRUE(driver.initialize());
+        ASSERT_TRUE(driver.detectVehicle(DLP_AUTOMATIC));
+
+        sim.setLatency("ATDP", 300);
+        std::string reply;
+        EXPECT_EQ(driver.execute("ATDP", reply, 100), TR_TIMEOUT);
+        EXPECT_EQ(driver.execute("ATI", reply, 1000), TR_SUCCESS);
+        EXPECT_EQ(reply, "ELM327 v1.5");
+
+        sim.setLatency("ATRV", 300);
+        EXPECT_EQ(driver.execute("ATRV", reply, 100), TR_TIMEOUT);
+        Responses responses;
+        ASSERT_EQ(driver.execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
+        EXPECT_EQ(responses.size(), 2u);
+        EXPECT_EQ(driver.execute("ATDP", reply, 1000), TR_SUCCESS);
+        EXPECT_EQ(reply, "AUTO, ISO 15765-4 (CAN 11/500)");
     }
     sim.detach();
 }

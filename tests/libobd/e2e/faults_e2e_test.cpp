@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "elmtransport.h"
 #include "engine.h"
 #include "iconnectionmanager.h"
 #include "iconnectionservice.h"
@@ -40,8 +41,13 @@ constexpr uint32_t PACING_MS = 30;
 // Every wait of a connection attempt on a silent or failing adapter added
 // up: identification and set-up (about 9 s), the automatic detection (10 s)
 // and two tries of 2.5 s for each of the nine protocols with their AT
-// commands (about 65 s), the ECU discovery's two probes (10 s).
-constexpr uint32_t CONNECT_LIMIT_MS = 100000;
+// commands (about 65 s), the ECU discovery's two probes (10 s), and after
+// each of the 19 silent tries the next command's wait for the answer the
+// adapter still owes (1.5 s each, about 29 s).
+constexpr uint32_t CONNECT_LIMIT_MS = 125000;
+// A read after one that timed out first waits this long for the answer
+// that the adapter still owes.
+constexpr uint32_t OWED_ANSWER_MS = ElmTransport::LATE_ANSWER_GRACE_MS;
 
 enum class Fault {
     Silence,
@@ -275,12 +281,17 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
         EXPECT_TRUE(car.logged(row.readLog)) << row.readLog;
     }
 
+    // A read that timed out leaves an answer owed: the next read waits for
+    // it first (the adapter never sends it here).
+    const uint32_t owed = !faulty.ok && row.readWaitMs > 0 ? OWED_ANSWER_MS : 0;
     if (row.after != After::Next) {
         const Read stillFailing = car.readSpeed();
         EXPECT_FALSE(stillFailing.ok);
-        // At once: only the worker's pauses after a request (a failed one
-        // too), the one before and its own, may fall into the read's span.
-        EXPECT_LE(stillFailing.waitedMs, 2 * PACING_MS);
+        // At once (after that wait): only the worker's pauses after a request
+        // (a failed one too), the one before and its own, may fall into the
+        // read's span.
+        EXPECT_GE(stillFailing.waitedMs, owed);
+        EXPECT_LE(stillFailing.waitedMs, owed + 2 * PACING_MS);
     }
     if (row.after == After::Reopen) {
         car.close();
@@ -290,6 +301,10 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
     // left behind in the pipe.
     const Read good = car.readSpeed();
     EXPECT_TRUE(good.ok);
+    if (owed > 0 && row.after == After::Next) {
+        EXPECT_GE(good.waitedMs, owed);
+        EXPECT_LE(good.waitedMs, owed + 2 * PACING_MS);
+    }
     EXPECT_EQ(good.kmh, car.speedOfAnswer(row.goodAnswer));
     EXPECT_TRUE(car.readSpeed().ok);
     // Only an adapter that restarted is set up again.

@@ -267,8 +267,9 @@ TEST_F(DriverFixture, IdentificationWaitsAndSetUpCostMatchTheAdapterDialogue)
     pipe->on("AT@2", "");
     const uint32_t start = clock.tickMs();
     ASSERT_TRUE(driver->initialize());
-    // ATI 200 + AT@1 200 + AT@2 (500 + 200 + 500) + 2 x 50 + 6 acknowledged commands x 200.
-    EXPECT_EQ(clock.tickMs() - start, 200u + 200u + 1200u + 100u + 6u * 200u);
+    // ATI 200 + AT@1 200 + AT@2 (500 + 200 + 500) + 2 x 50 + 6 acknowledged commands x 200,
+    // and ATE0 waits the grace for the answer the silent AT@2 still owes.
+    EXPECT_EQ(clock.tickMs() - start, 200u + 200u + 1200u + 100u + 6u * 200u + ElmTransport::LATE_ANSWER_GRACE_MS);
     EXPECT_EQ(driver->identification(), "");
 }
 
@@ -587,8 +588,9 @@ TEST_F(DriverFixture, AutomaticSearchTriesEveryProtocolTwice)
     EXPECT_EQ(pipe->sent, expected);
     EXPECT_TRUE(logged(log, "Got error from adapter: 12"));
     // ATTP0 answered at once; then 18 tries of 2.5 s, each after an acknowledged
-    // ATTPn, and nine acknowledged ATPC.
-    EXPECT_EQ(clock.tickMs() - start, 200u + 18u * (200u + 2500u) + 9u * 200u);
+    // ATTPn and each followed by the grace for the answer it still owes, and
+    // nine acknowledged ATPC.
+    EXPECT_EQ(clock.tickMs() - start, 200u + 18u * (200u + 2500u + ElmTransport::LATE_ANSWER_GRACE_MS) + 9u * 200u);
     EXPECT_FALSE(driver->isEnabled());
 }
 

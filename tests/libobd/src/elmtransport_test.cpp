@@ -125,6 +125,55 @@ TEST_F(TransportFixture, SendDiscardsALateAnswerAndAppendsCr)
     EXPECT_EQ(text(answer), "41 0C 1A F8");
 }
 
+TEST_F(TransportFixture, AnswerOwedAfterATimeOutIsWaitedForAndNeverTakenForTheNextCommand)
+{
+    // The adapter takes 1.5 s over ATDP; the host gives up after 0.5 s.
+    const uint32_t start = clock.tickMs();
+    pipe->on("ATDP", "");
+    pipe->on("ATI", "ELM327 v1.5\r\r>");
+    pipe->arriveAt(start + 1500, "AUTO, ISO 15765-4 (CAN 11/500)\r\r>");
+    ASSERT_TRUE(transport.send(bytes("ATDP")));
+    ByteVector answer;
+    EXPECT_EQ(transport.receive(answer, 500), TR_TIMEOUT);
+    EXPECT_TRUE(transport.answerOwed());
+
+    // The next command goes out once the late answer has come, and gets its own.
+    std::vector<ByteVector> unasked;
+    ASSERT_TRUE(transport.send(bytes("ATI"), &unasked));
+    EXPECT_EQ(clock.tickMs() - start, 1500u);
+    ASSERT_EQ(unasked.size(), 1u);
+    EXPECT_EQ(text(unasked[0]), "AUTO, ISO 15765-4 (CAN 11/500)\r\r");
+    EXPECT_EQ(transport.receive(answer, 500), TR_SUCCESS);
+    EXPECT_EQ(text(answer), "ELM327 v1.5");
+    EXPECT_FALSE(transport.answerOwed());
+}
+
+TEST_F(TransportFixture, AnswerThatNeverComesCostsTheGraceOnce)
+{
+    // A lost prompt, or a command the adapter never saw: nothing will come.
+    pipe->on("010C", "");
+    pipe->on("010D", "41 0D 32\r\r>");
+    pipe->on("ATRV", "12.3V\r\r>");
+    ASSERT_TRUE(transport.send(bytes("010C")));
+    ByteVector answer;
+    EXPECT_EQ(transport.receive(answer, 1000), TR_TIMEOUT);
+
+    pipe->waits.clear();
+    uint32_t start = clock.tickMs();
+    ASSERT_TRUE(transport.send(bytes("010D")));
+    EXPECT_EQ(clock.tickMs() - start, ElmTransport::LATE_ANSWER_GRACE_MS);
+    EXPECT_EQ(pipe->waits, (std::vector<long>{250, 250, 250, 250, 250, 250, 0}));
+    EXPECT_TRUE(logged(log, "Adapter owes an answer that did not come", vantrel::LOG_LEVEL_ERROR));
+    EXPECT_EQ(transport.receive(answer, 1000), TR_SUCCESS);
+    EXPECT_EQ(text(answer), "41 0D 32");
+
+    // Answered commands leave nothing owed: the next one goes out at once.
+    start = clock.tickMs();
+    ASSERT_TRUE(transport.send(bytes("ATRV")));
+    EXPECT_EQ(clock.tickMs(), start);
+    EXPECT_EQ(pipe->sent, (std::vector<std::string>{"010C", "010D", "ATRV"}));
+}
+
 TEST_F(TransportFixture, InvalidPipeIsSkipped)
 {
     pipe->valid = false;

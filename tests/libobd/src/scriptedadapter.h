@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "idataconnection.h"
@@ -46,6 +47,10 @@ public:
     }
     // Bytes that arrive without being asked for.
     void arrive(const std::string& raw) { m_incoming += raw; }
+    // Bytes that arrive once the virtual clock reaches atMs (a late answer).
+    // Like the adapter, which takes the next command only after its prompt,
+    // the reply to a command sent before then comes after them.
+    void arriveAt(uint32_t atMs, const std::string& raw) { m_late.push_back({atMs, raw}); }
     // What an unknown command gets.
     std::string unknownReply = "?\r\r>";
 
@@ -65,6 +70,14 @@ public:
     bool receive(std::vector<uint8_t>& out, long timeoutMs) override
     {
         waits.push_back(timeoutMs);
+        // Late bytes due within this wait arrive at their time.
+        while (m_clock && m_incoming.find(m_delimiter) == std::string::npos && !m_late.empty() &&
+               m_late.front().first <= m_clock->tickMs() + static_cast<uint32_t>(timeoutMs)) {
+            if (m_late.front().first > m_clock->tickMs())
+                m_clock->advance(m_late.front().first - m_clock->tickMs());
+            m_incoming += m_late.front().second;
+            m_late.pop_front();
+        }
         const std::size_t end = m_incoming.find(m_delimiter);
         if (end != std::string::npos) {
             out.assign(m_incoming.begin(), m_incoming.begin() + static_cast<long>(end));
@@ -83,14 +96,17 @@ public:
             line.pop_back();
         sent.push_back(line);
         auto found = m_replies.find(line);
-        if (found == m_replies.end()) {
-            m_incoming += unknownReply;
-            return;
+        std::string reply = unknownReply;
+        if (found != m_replies.end()) {
+            std::deque<std::string>& replies = found->second;
+            reply = replies.front();
+            if (replies.size() > 1)
+                replies.pop_front();
         }
-        std::deque<std::string>& replies = found->second;
-        m_incoming += replies.front();
-        if (replies.size() > 1)
-            replies.pop_front();
+        if (m_late.empty())
+            m_incoming += reply;
+        else
+            m_late.back().second += reply;
     }
 
     // The waits (time-outs) asked since the last clear.
@@ -111,6 +127,7 @@ private:
     obd::test::VirtualClock* m_clock;
     std::map<std::string, std::deque<std::string>> m_replies;
     std::string m_incoming;
+    std::deque<std::pair<uint32_t, std::string>> m_late;
     char m_delimiter = 0;
 };
 
