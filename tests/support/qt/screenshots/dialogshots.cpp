@@ -1,6 +1,7 @@
 // Shots of the preferences, the three answers of the update check (from a
 // fake web API on 127.0.0.1) and the About dialog.
 #include "screenshot.h"
+#include "shotcar.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -10,34 +11,13 @@
 #include "aboutview/aboutview.h"
 #include "checkupdateview/checkupdateview.h"
 #include "constants.h"
-#include "fakeapplicationcontroller.h"
 #include "fakehttpserver.h"
-#include "guisettings.h"
-#include "iobdtorvane.h"
-#include "memorysettings.h"
 #include "preferencesview/preferencesview.h"
 #include "waituntil.h"
 
 namespace torvane::test {
 
 namespace {
-
-// Lives as long as the program: the preferences read its settings.
-FakeApplicationController& controller()
-{
-    static FakeApplicationController* instance = [] {
-        auto* fake = new FakeApplicationController;
-        auto store = std::make_shared<obd::test::MemorySettings>();
-        store->setInt("common/language", 3);
-        store->setInt("common/unitsystem", 0);
-        store->setInt("gui/theme", 2);
-        static std::shared_ptr<obd::IObdTorvane> facade = obd::ObdTorvaneBuilder::create(store);
-        fake->setObdSettings(facade->settings());
-        fake->setGuiSettings(std::make_shared<GuiSettings>(store));
-        return fake;
-    }();
-    return *instance;
-}
 
 // The web API of the update shots; started on first use, stopped at exit.
 FakeHttpServer& server()
@@ -72,7 +52,7 @@ void awaitResult(QWidget* dialog)
 }
 
 const int shots = registerScreenshots({
-    {"dialog-preferences", QSize(), [] { return new PreferencesView(&controller(), nullptr); }},
+    {"dialog-preferences", QSize(), [] { return new PreferencesView(ShotCar::get().services.get(), nullptr); }},
     {"dialog-checkupdate-none", QSize(),
      [] { return checkUpdate(FakeHttpServer::Response::json(200, R"({"desktop":{"version":"5.4.0"}})")); },
      awaitResult},

@@ -1,7 +1,7 @@
 #pragma once
 
 // The screenshot program: every registered shot is built, shown and grabbed
-// once in the light and once in the dark theme, and written as
+// once in the light and then once in the dark theme, and written as
 // <name>-light.png and <name>-dark.png into the build tree's "screenshots"
 // folder (or the folder given with --out). Run it under xvfb-run; names given
 // on the command line pick shots by prefix.
@@ -32,6 +32,10 @@ struct Screenshot {
     // Runs once the widget is shown and its first event-loop turns have run;
     // for states that need a shown widget (a hover, a view model's answer).
     std::function<void(QWidget*)> prepare = {};
+    // Builds a library facade of its own. The library's request queue is one
+    // per process and follows the facade made last, so these shots run after
+    // every shot of the shared simulated car.
+    bool ownFacade = false;
 };
 
 // Adds shots to the program's list; returns how many are registered.

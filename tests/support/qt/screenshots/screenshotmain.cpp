@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -132,14 +133,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Shots on the shared car first; each shot in both themes before the next.
+    std::vector<Screenshot> shots = registry();
+    std::stable_partition(shots.begin(), shots.end(), [](const Screenshot& shot) { return !shot.ownFacade; });
     int failures = 0;
     int taken = 0;
-    for (const bool dark : {false, true}) {
-        torvane::applyTheme(dark ? 2 : 1);
-        app.setStyleSheet(styleSheet(dark));
-        for (const Screenshot& shot : registry()) {
-            if (!picked(shot, filters))
-                continue;
+    for (const Screenshot& shot : shots) {
+        if (!picked(shot, filters))
+            continue;
+        for (const bool dark : {false, true}) {
+            torvane::applyTheme(dark ? 2 : 1);
+            app.setStyleSheet(styleSheet(dark));
             const QString path =
                 QDir(folder).filePath(shot.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
             if (take(shot, path))

@@ -38,11 +38,17 @@ QWidget* newVehicle()
 }
 
 const int shots = registerScreenshots({
-    {QStringLiteral("newvehicle"), QSize(), newVehicle},
-    {QStringLiteral("vehicleselection"), QSize(),
-     [] { return withRig<VehicleSelectionView>(new VehicleRig(twoCars())); }},
-    {QStringLiteral("vehiclesettings"), QSize(),
-     [] { return withRig<VehicleSettingsView>(new VehicleRig(twoCars())); }},
+    {QStringLiteral("newvehicle"), QSize(), newVehicle, {}, true},
+    {QStringLiteral("vehicleselection"),
+     QSize(),
+     [] { return withRig<VehicleSelectionView>(new VehicleRig(twoCars())); },
+     {},
+     true},
+    {QStringLiteral("vehiclesettings"),
+     QSize(),
+     [] { return withRig<VehicleSettingsView>(new VehicleRig(twoCars())); },
+     {},
+     true},
 });
 
 } // namespace
