@@ -28,6 +28,7 @@
 #include "widget/frameseparator.h"
 #include "widget/hoverimage.h"
 #include "widget/itemviewmodelfactory.h"
+#include "widget/pageframes.h"
 #include "widget/panel.h"
 
 namespace torvane {
@@ -106,10 +107,7 @@ GraphConfigurationView::GraphConfigurationView(IApplicationController* controlle
     QFrame* selectedSection = tableFrame(this, torvane::tr(TXT_Selected_sensors), m_tree);
 
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    auto* buttonFrame = new QFrame(this);
-    buttonFrame->setProperty("class", "ButtonBox");
-    auto* buttonLayout = new QVBoxLayout(buttonFrame);
-    buttonLayout->addWidget(m_buttonBox);
+    QFrame* buttonFrame = createButtonFrame(this, m_buttonBox);
 
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);

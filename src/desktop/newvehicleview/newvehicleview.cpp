@@ -14,6 +14,7 @@
 #include "tracelogger.h"
 #include "vehicledescriptor.h"
 #include "widget/button.h"
+#include "widget/pageframes.h"
 #include "widget/panel.h"
 #include "widget/vehicleprofilewidget.h"
 
@@ -40,10 +41,7 @@ NewVehicleView::NewVehicleView(IApplicationController* controller, QWidget* pare
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
     buttons->addButton(m_saveButton, QDialogButtonBox::AcceptRole);
     buttons->addButton(m_discardButton, QDialogButtonBox::DestructiveRole);
-    auto* buttonFrame = new QFrame(this);
-    buttonFrame->setProperty("class", QStringLiteral("ButtonBox"));
-    auto* buttonLayout = new QVBoxLayout(buttonFrame);
-    buttonLayout->addWidget(buttons);
+    QFrame* buttonFrame = createButtonFrame(this, buttons);
 
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);

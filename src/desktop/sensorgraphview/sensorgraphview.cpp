@@ -24,6 +24,7 @@
 #include "util/savefile.h"
 #include "widget/button.h"
 #include "widget/helpwidget.h"
+#include "widget/pageframes.h"
 #include "widget/pageheaderview.h"
 
 namespace torvane {
@@ -89,23 +90,8 @@ void SensorGraphView::initView()
     plotLayout->setContentsMargins(0, 0, 0, 0);
     plotLayout->addWidget(m_plot, 0);
 
-    auto* label = new QLabel(torvane::tr(TXT_Sensor_Graph), this);
-    label->setProperty("class", "TableLabel");
-    auto* help = new HelpWidget(torvane::tr(TXT_Help_oscilloscope), this);
-    help->setProperty("class", "TableLabel");
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(0);
-    titleRow->addWidget(label, 1);
-    titleRow->addWidget(help, 0);
-
-    auto* tableFrame = new QFrame(this);
-    tableFrame->setProperty("class", "TableFrame");
-    auto* tableLayout = new QVBoxLayout(tableFrame);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    tableLayout->setSpacing(0);
-    tableLayout->addLayout(titleRow);
-    tableLayout->addWidget(plotFrame, 1);
+    QFrame* tableFrame =
+        createTableFrame(this, torvane::tr(TXT_Sensor_Graph), torvane::tr(TXT_Help_oscilloscope), plotFrame);
 
     m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     auto* buttonBox = new QDialogButtonBox(this);
@@ -113,16 +99,7 @@ void SensorGraphView::initView()
     buttonBox->addButton(m_selectButton, QDialogButtonBox::ActionRole);
     buttonBox->addButton(m_startButton, QDialogButtonBox::ActionRole);
     buttonBox->addButton(m_stopButton, QDialogButtonBox::ActionRole);
-    auto* buttonFrame = new QFrame(this);
-    buttonFrame->setProperty("class", "ButtonBox");
-    auto* buttonLayout = new QVBoxLayout(buttonFrame);
-    buttonLayout->addWidget(buttonBox);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(tableFrame, 1);
-    layout->addWidget(buttonFrame, 0);
+    setPageLayout(this, tableFrame, createButtonFrame(this, buttonBox));
 }
 
 void SensorGraphView::connectSignals()

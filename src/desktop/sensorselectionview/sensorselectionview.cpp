@@ -14,6 +14,7 @@
 #include "textids.h"
 #include "textlookup.h"
 #include "widget/itemviewmodelfactory.h"
+#include "widget/pageframes.h"
 
 namespace torvane {
 
@@ -50,10 +51,7 @@ SensorSelectionView::SensorSelectionView(IApplicationController* context, QWidge
     tableLayout->addWidget(m_tree);
 
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    auto* buttonFrame = new QFrame(this);
-    buttonFrame->setProperty("class", "ButtonBox");
-    auto* buttonLayout = new QVBoxLayout(buttonFrame);
-    buttonLayout->addWidget(m_buttonBox);
+    QFrame* buttonFrame = createButtonFrame(this, m_buttonBox);
 
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);

@@ -25,6 +25,7 @@
 #include "widget/ctreewidgetitem.h"
 #include "widget/headerview.h"
 #include "widget/helpwidget.h"
+#include "widget/pageframes.h"
 #include "widget/pageheaderview.h"
 
 namespace torvane {
@@ -99,23 +100,7 @@ void SensorView::initView()
         header->setSectionResizeMode(i, i == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     m_tree->setFrameShape(QFrame::NoFrame);
 
-    auto* label = new QLabel(torvane::tr(TXT_Sensors), this);
-    label->setProperty("class", "TableLabel");
-    auto* help = new HelpWidget(torvane::tr(TXT_Help_sensors), this);
-    help->setProperty("class", "TableLabel");
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(0);
-    titleRow->addWidget(label, 1);
-    titleRow->addWidget(help, 0);
-
-    auto* tableFrame = new QFrame(this);
-    tableFrame->setProperty("class", "TableFrame");
-    auto* tableLayout = new QVBoxLayout(tableFrame);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    tableLayout->setSpacing(0);
-    tableLayout->addLayout(titleRow);
-    tableLayout->addWidget(m_tree);
+    QFrame* tableFrame = createTableFrame(this, torvane::tr(TXT_Sensors), torvane::tr(TXT_Help_sensors), m_tree);
 
     m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     auto* buttonBox = new QDialogButtonBox(this);
@@ -123,16 +108,7 @@ void SensorView::initView()
     buttonBox->addButton(m_selectButton, QDialogButtonBox::ActionRole);
     buttonBox->addButton(m_startButton, QDialogButtonBox::ActionRole);
     buttonBox->addButton(m_stopButton, QDialogButtonBox::ActionRole);
-    auto* buttonFrame = new QFrame(this);
-    buttonFrame->setProperty("class", "ButtonBox");
-    auto* buttonLayout = new QVBoxLayout(buttonFrame);
-    buttonLayout->addWidget(buttonBox);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(tableFrame, 1);
-    layout->addWidget(buttonFrame, 0);
+    setPageLayout(this, tableFrame, createButtonFrame(this, buttonBox));
 }
 
 void SensorView::connectSignals()

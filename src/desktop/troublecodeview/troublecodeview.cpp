@@ -24,6 +24,7 @@
 #include "widget/ctreewidgetitem.h"
 #include "widget/headerview.h"
 #include "widget/helpwidget.h"
+#include "widget/pageframes.h"
 #include "widget/pageheaderview.h"
 
 namespace torvane {
@@ -127,39 +128,14 @@ void TroubleCodeView::createLayout()
         header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     m_tree->setFrameShape(QFrame::NoFrame);
 
-    auto* label = new QLabel(title(), this);
-    label->setProperty("class", "TableLabel");
-    auto* help = new HelpWidget(helpText(), this);
-    help->setProperty("class", "TableLabel");
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(0);
-    titleRow->addWidget(label, 1);
-    titleRow->addWidget(help, 0);
-
-    auto* tableFrame = new QFrame(this);
-    tableFrame->setProperty("class", "TableFrame");
-    auto* tableLayout = new QVBoxLayout(tableFrame);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    tableLayout->setSpacing(0);
-    tableLayout->addLayout(titleRow);
-    tableLayout->addWidget(m_tree);
+    QFrame* tableFrame = createTableFrame(this, title(), helpText(), m_tree);
 
     m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     auto* buttonBox = new QDialogButtonBox(this);
     buttonBox->addButton(m_exportButton, QDialogButtonBox::ActionRole);
     buttonBox->addButton(m_refreshButton, QDialogButtonBox::ActionRole);
     buttonBox->addButton(m_clearButton, QDialogButtonBox::ResetRole);
-    auto* buttonFrame = new QFrame(this);
-    buttonFrame->setProperty("class", "ButtonBox");
-    auto* buttonLayout = new QVBoxLayout(buttonFrame);
-    buttonLayout->addWidget(buttonBox);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(tableFrame, 1);
-    layout->addWidget(buttonFrame, 0);
+    setPageLayout(this, tableFrame, createButtonFrame(this, buttonBox));
 }
 
 void TroubleCodeView::createConnections()

@@ -16,6 +16,7 @@
 #include "textlookup.h"
 #include "widget/button.h"
 #include "widget/fonts.h"
+#include "widget/pageframes.h"
 #include "widget/panel.h"
 
 namespace torvane {
@@ -49,10 +50,7 @@ VehicleSelectionView::VehicleSelectionView(IApplicationController* controller, Q
     buttons->addButton(m_createButton, QDialogButtonBox::DestructiveRole);
     buttons->addButton(m_okButton, QDialogButtonBox::AcceptRole);
     buttons->addButton(m_cancelButton, QDialogButtonBox::DestructiveRole);
-    auto* buttonFrame = new QFrame(this);
-    buttonFrame->setProperty("class", QStringLiteral("ButtonBox"));
-    auto* buttonLayout = new QVBoxLayout(buttonFrame);
-    buttonLayout->addWidget(buttons);
+    QFrame* buttonFrame = createButtonFrame(this, buttons);
 
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);

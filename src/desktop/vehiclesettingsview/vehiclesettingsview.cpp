@@ -20,6 +20,7 @@
 #include "vehicledescriptor.h"
 #include "widget/button.h"
 #include "widget/frameseparator.h"
+#include "widget/pageframes.h"
 #include "widget/panel.h"
 #include "widget/vehicleprofilewidget.h"
 
@@ -87,10 +88,7 @@ VehicleSettingsView::VehicleSettingsView(IApplicationController* controller, QWi
     buttons->addButton(m_saveButton, QDialogButtonBox::ActionRole);
     buttons->addButton(m_removeButton, QDialogButtonBox::ResetRole);
     buttons->addButton(m_closeButton, QDialogButtonBox::RejectRole);
-    auto* buttonFrame = new QFrame(this);
-    buttonFrame->setProperty("class", QStringLiteral("ButtonBox"));
-    auto* buttonLayout = new QVBoxLayout(buttonFrame);
-    buttonLayout->addWidget(buttons);
+    QFrame* buttonFrame = createButtonFrame(this, buttons);
 
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
