@@ -12,6 +12,7 @@
 #include "plot/plotdatamodel.h"
 #include "plot/plotitemviewmodel.h"
 #include "util/loadtoken.h"
+#include "util/streamtask.h"
 
 namespace obd {
 class IEcuManager;
@@ -82,7 +83,7 @@ signals:
     void updated(int uid, std::shared_ptr<torvane::PlotDataModel> data);
 
 private:
-    struct Task;
+    using Task = StreamTask;
 
     void poll(std::shared_ptr<Task> task, QFuture<void> previous, std::shared_ptr<tvn::ParameterRepository> repository,
               std::vector<std::shared_ptr<tvn::ParameterModel>> parameters, std::vector<int> uids);

@@ -21,39 +21,10 @@ namespace {
 
 // Pause after a pass that read nothing, so an empty selection or a silent
 // car does not spin a core.
-constexpr auto kIdlePause = std::chrono::milliseconds(100);
 
 const int kItemMetaType = qRegisterMetaType<std::shared_ptr<torvane::ParameterItemViewModel>>();
 
 } // namespace
-
-// The stop flag of one polling task; stop wakes its pause.
-struct SensorViewModel::Task {
-    explicit Task(int generation)
-        : generation(generation)
-    {
-    }
-
-    bool running() const { return m_running.load(); }
-    void stop()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_running.store(false);
-        m_wake.notify_all();
-    }
-    void pause()
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_wake.wait_for(guard, kIdlePause, [this] { return !m_running.load(); });
-    }
-
-    const int generation;
-
-private:
-    std::atomic<bool> m_running{true};
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-};
 
 SensorViewModel::SensorViewModel(std::shared_ptr<tvn::ParameterRepository> parameterRepository,
                                  std::shared_ptr<obd::IEcuManager> ecuManager, IVehicleManager* vehicleManager)

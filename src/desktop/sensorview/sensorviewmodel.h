@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "parameteridentifier.h"
+#include "util/streamtask.h"
 #include "widget/itemviewmodelfactory.h"
 
 namespace obd {
@@ -60,7 +61,7 @@ signals:
     void updated(std::shared_ptr<torvane::ParameterItemViewModel> parameter);
 
 private:
-    struct Task;
+    using Task = StreamTask;
 
     std::vector<obd::ParameterIdentifier::Id> selectedIds() const;
     std::vector<std::shared_ptr<tvn::ParameterModel>>
