@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <locale>
+#include <string>
 
 using torvane::PlotDataModel;
 
@@ -36,14 +36,17 @@ TEST(PlotDataModel, ReadsTheLeadingNumberOfTheValueText)
     EXPECT_DOUBLE_EQ(PlotDataModel::fromValue(nullptr)->value, 0.0);
 }
 
+// Numbers as a German locale writes them, without needing one installed.
+struct CommaDecimals : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
 TEST(PlotDataModel, ReadsAPointWhateverTheProcessLocale)
 {
-    std::locale before;
-    try {
-        std::locale::global(std::locale("de_DE.UTF-8"));
-    } catch (const std::exception&) {
-        GTEST_SKIP() << "no German locale installed";
-    }
+    const std::locale before;
+    std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
     const double value = PlotDataModel::fromValue(valueOf("1.5 bar"))->value;
     std::locale::global(before);
     EXPECT_DOUBLE_EQ(value, 1.5);
