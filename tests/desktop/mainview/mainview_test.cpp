@@ -419,7 +419,9 @@ TEST(MainViewE2ETest, ReconnectKeyConnectsToTheSimulator)
             if (action->text() == torvane::tr(TXT_Close_connection))
                 close = action;
         ASSERT_NE(close, nullptr);
-        EXPECT_TRUE(close->isEnabled());
+        // The menu hears of the connection by its own queued signal, which
+        // may come a turn after the status bar's.
+        EXPECT_TRUE(test::PageFixture::processEventsUntil([&] { return close->isEnabled(); }, 5000));
         close->trigger();
         EXPECT_TRUE(test::PageFixture::processEventsUntil([&] { return statusText(0) == "NA"; }, 20000));
         EXPECT_FALSE(close->isEnabled());
