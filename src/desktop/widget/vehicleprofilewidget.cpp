@@ -155,7 +155,9 @@ void VehicleProfileWidget::buildForm()
     const auto hint = [this, &hintFont](const QString& text) {
         auto* label = new QLabel(text, this);
         label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // Never shorter than its wrapped text: a window opened smaller than
+        // its hint (on a small screen) would cut the lines otherwise.
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         label->setFont(hintFont);
         return label;
     };
