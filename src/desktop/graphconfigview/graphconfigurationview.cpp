@@ -44,8 +44,16 @@ bool itemEnabled(QComboBox* combo, int index)
     return item && item->flags().testFlag(Qt::ItemIsEnabled);
 }
 
-QFrame* tableFrame(QWidget* parent, const QString& title, QWidget* first, QWidget* second = nullptr,
-                   QWidget* third = nullptr)
+bool allItemsDisabled(QComboBox* combo)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (itemEnabled(combo, i))
+            return false;
+    }
+    return true;
+}
+
+QFrame* tableFrame(QWidget* parent, const QString& title, QWidget* first, QWidget* second = nullptr)
 {
     auto* frame = new QFrame(parent);
     frame->setProperty("class", "TableFrame");
@@ -55,7 +63,7 @@ QFrame* tableFrame(QWidget* parent, const QString& title, QWidget* first, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(label);
-    for (QWidget* widget : {first, second, third}) {
+    for (QWidget* widget : {first, second}) {
         if (widget)
             layout->addWidget(widget);
     }
@@ -137,14 +145,12 @@ void GraphConfigurationView::init()
     connect(m_viewModel, &GraphConfigurationViewModel::updated, this, &GraphConfigurationView::updateSensors);
     connect(m_parameterCombo, &QComboBox::currentIndexChanged, this, &GraphConfigurationView::onParameterChanged);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, [this] {
-        if (m_viewModel)
-            m_viewModel->save(m_selectedUids);
+        m_viewModel->save(m_selectedUids);
         dismiss();
     });
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &Dialog::dismiss);
     connect(m_addButton, &QPushButton::clicked, this, &GraphConfigurationView::addSensor);
-    if (m_viewModel)
-        m_viewModel->load();
+    m_viewModel->load();
 }
 
 void GraphConfigurationView::updateParameters(QList<std::shared_ptr<ParameterItemViewModel>> parameters,
@@ -186,8 +192,6 @@ void GraphConfigurationView::updateParameters(QList<std::shared_ptr<ParameterIte
 
 void GraphConfigurationView::updateSensors(QList<std::shared_ptr<SensorItemViewModel>> sensors)
 {
-    if (sensors.size() < 2)
-        m_sensorCombo->hide();
     m_sensorCombo->clear();
     for (const auto& sensor : sensors)
         m_sensorCombo->addItem(QIcon(), sensor->name, sensor->uid);
@@ -197,8 +201,7 @@ void GraphConfigurationView::updateSensors(QList<std::shared_ptr<SensorItemViewM
             selectNearestEnabledItem(m_sensorCombo, i);
         }
     }
-    if (sensors.size() > 1)
-        m_sensorCombo->show();
+    m_sensorCombo->setVisible(sensors.size() > 1);
 }
 
 void GraphConfigurationView::onParameterChanged(int index)
@@ -210,8 +213,7 @@ void GraphConfigurationView::onParameterChanged(int index)
     // The sensors shown belong to the parameter before: gone until the new
     // parameter's own list arrives, so Add cannot pair them with it.
     m_sensorCombo->clear();
-    if (m_viewModel)
-        m_viewModel->loadSensors(pid);
+    m_viewModel->loadSensors(pid);
 }
 
 void GraphConfigurationView::addSensor()
@@ -304,15 +306,6 @@ void GraphConfigurationView::addRow(int parameterId, int uid, const QString& tex
     item->setData(0, Qt::UserRole, uid);
     m_tree->addTopLevelItem(item);
     m_tree->setItemWidget(item, 0, row);
-}
-
-bool GraphConfigurationView::allItemsDisabled(QComboBox* combo)
-{
-    for (int i = 0; i < combo->count(); ++i) {
-        if (itemEnabled(combo, i))
-            return false;
-    }
-    return true;
 }
 
 void GraphConfigurationView::showMessage(const QString& text)

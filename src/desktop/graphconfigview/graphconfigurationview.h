@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 
 #include <memory>
 
@@ -45,7 +44,6 @@ private slots:
 private:
     void removeSensor(int parameterId, int uid);
     void addRow(int parameterId, int uid, const QString& text);
-    static bool allItemsDisabled(QComboBox* combo);
     void showMessage(const QString& text);
 
     QComboBox* m_parameterCombo;
@@ -54,7 +52,8 @@ private:
     QDialogButtonBox* m_buttonBox;
     QTreeWidget* m_tree;
     QList<int> m_selectedUids;
-    QPointer<GraphConfigurationViewModel> m_viewModel;
+    // A child: lives as long as the dialog.
+    GraphConfigurationViewModel* m_viewModel;
 };
 
 } // namespace torvane
