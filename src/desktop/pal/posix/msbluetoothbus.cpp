@@ -69,6 +69,7 @@ MsBluetoothBus::MsBluetoothBus(const std::string& address, int port)
 
 MsBluetoothBus::~MsBluetoothBus()
 {
+    closeIfOpen();
     // A descriptor handed in for a connect that never came.
     if (m_adopted >= 0)
         ::close(m_adopted);

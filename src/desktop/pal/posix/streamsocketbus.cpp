@@ -10,7 +10,11 @@ namespace torvane {
 
 StreamSocketBus::~StreamSocketBus()
 {
-    // An owner that forgot to close: stop the threads before the socket goes.
+    closeIfOpen();
+}
+
+void StreamSocketBus::closeIfOpen()
+{
     if (m_socket >= 0)
         close();
 }

@@ -39,6 +39,10 @@ protected:
     // the system's error number in error (the socket released again); the
     // error text is kept for lastError.
     int connectSocket(int domain, int protocol, const sockaddr* peer, socklen_t size, int& error);
+    // Stops the threads and releases the socket when the owner forgot to
+    // close. Every concrete bus calls it first in its own destructor, while
+    // the worker threads still see the whole object.
+    void closeIfOpen();
     // Takes a descriptor that is already connected (tests without a radio).
     void useConnectedSocket(int fd) { m_socket = fd; }
     void setError(const std::string& text);

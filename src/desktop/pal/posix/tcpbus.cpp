@@ -15,6 +15,11 @@ TcpBus::TcpBus(const std::string& address, uint16_t port)
     m_addressValid = ::inet_pton(AF_INET, address.c_str(), &m_peer.sin_addr) == 1;
 }
 
+TcpBus::~TcpBus()
+{
+    closeIfOpen();
+}
+
 int TcpBus::connect()
 {
     LOG_INFO << "connect";

@@ -14,6 +14,7 @@ class TcpBus : public StreamSocketBus {
 public:
     // address: dotted IPv4 text; text that does not parse makes connect fail.
     TcpBus(const std::string& address, uint16_t port);
+    ~TcpBus() override;
 
 protected:
     int connect() override;
