@@ -158,15 +158,14 @@ QString buildPerformanceTrackingReport(const std::shared_ptr<tvn::DiagnosticsRep
     const auto counters =
         repository ? repository->getPerformanceCounters(false) : tvn::DiagnosticsRepository::PerformanceCounters();
     QString report = reportHeading(torvane::tr(TXT_performance_counters));
-    // Each line begins with its break; none ends the last one.
-    if (counters.empty())
-        report += QStringLiteral("\n- ") + torvane::tr(TXT_Not_supported_by_the_ECU);
+    // The counters follow one empty line, without a section name.
+    report += counters.empty() ? reportNotSupportedLine() : QStringLiteral("\n");
     for (const auto& counter : counters) {
         if (counter)
-            report +=
-                QStringLiteral("\n * ") + fromUtf8(counter->name) + QStringLiteral(": ") + fromUtf8(counter->value);
+            report += QStringLiteral(" * ") + fromUtf8(counter->name) + QStringLiteral(": ") +
+                      fromUtf8(counter->value) + QLatin1Char('\n');
     }
-    return report + QStringLiteral("\n\n") + torvane::tr(TXT_Diagnostic_information_provided_by);
+    return report + reportClosingLine();
 }
 
 } // namespace torvane

@@ -54,7 +54,7 @@ SummaryView::SummaryView(IApplicationController* controller, DialogNavigator* na
     , m_controller(controller)
     , m_navigator(navigator)
     , m_avatarLabel(new QLabel(this))
-    , m_nameLabel(plainLabel(torvane::tr(TXT_Vehicle).toUpper(), this))
+    , m_nameLabel(plainLabel(QString(), this))
     , m_licensePlateLabel(plainLabel(QString(), this))
     , m_vinLabel(plainLabel(QString(), this))
     , m_standardLabel(plainLabel(QString(), this))
@@ -109,7 +109,6 @@ void SummaryView::createLayout()
 
     // Vehicle panel: white text on the panel's dark background.
     m_avatarLabel->setProperty("class", QStringLiteral("AutoInfoAvatarFrame"));
-    m_avatarLabel->setPixmap(QPixmap(kDefaultAvatar));
     QPalette palette = m_avatarLabel->palette();
     palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(Qt::white));
     QFont nameFont(QStringLiteral("Oswald"));
@@ -153,17 +152,14 @@ void SummaryView::createLayout()
     const struct {
         SummaryWidget* card;
         int title;
-        const QString& icon;
     } cards[] = {
-        {m_troubleCodeCard, TXT_Engine_Codes, kMilOff},
-        {m_monitorCard, TXT_Readiness_Monitors, kStatusOk},
-        {m_freezeFrameCard, TXT_Freeze_Frame, kStatusOk},
+        {m_troubleCodeCard, TXT_Engine_Codes},
+        {m_monitorCard, TXT_Readiness_Monitors},
+        {m_freezeFrameCard, TXT_Freeze_Frame},
     };
     auto* cardLayout = new QHBoxLayout;
     for (const auto& card : cards) {
         card.card->setTitle(torvane::tr(card.title));
-        card.card->setIcon(QPixmap(card.icon));
-        card.card->setMessage({torvane::tr(TXT_Not_connected)});
         cardLayout->addWidget(card.card, 0);
     }
     auto* cardWidget = new QWidget(this);
@@ -190,6 +186,7 @@ void SummaryView::createLayout()
     auto* content = new QWidget(this);
     content->setLayout(layout);
     setContentWidget(content);
+    showNotConnected();
 }
 
 void SummaryView::createConnections()
@@ -286,7 +283,11 @@ void SummaryView::onDisconnected()
 
     m_connectButton->setEnabled(true);
     m_disconnectButton->setEnabled(false);
+    showNotConnected();
+}
 
+void SummaryView::showNotConnected()
+{
     m_avatarLabel->setPixmap(QPixmap(kDefaultAvatar));
     m_nameLabel->setText(torvane::tr(TXT_Vehicle).toUpper());
     for (QLabel* value : {m_licensePlateLabel, m_vinLabel, m_standardLabel, m_lastConnectedLabel})

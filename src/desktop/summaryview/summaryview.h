@@ -49,6 +49,8 @@ private:
     void setAvatar(const QString& path);
     void onConnected();
     void onDisconnected();
+    // The default picture and name, empty rows and "Not connected" cards.
+    void showNotConnected();
 
     IApplicationController* m_controller;
     DialogNavigator* m_navigator;

@@ -121,11 +121,10 @@ void TroubleCodeView::createLayout()
     QHeaderView* header = m_tree->header();
     // Built on the first event-loop turn, maybe after the page was shown.
     header->show();
-    for (int i = 0; i < 4; ++i)
-        header->setSectionResizeMode(i, QHeaderView::Interactive);
-    header->setStretchLastSection(true);
     for (int i = 0; i < 3; ++i)
         header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::Interactive);
+    header->setStretchLastSection(true);
     m_tree->setFrameShape(QFrame::NoFrame);
 
     QFrame* tableFrame = createTableFrame(this, title(), helpText(), m_tree);
