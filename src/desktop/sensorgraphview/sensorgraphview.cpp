@@ -226,13 +226,9 @@ void SensorGraphView::onConnected()
 void SensorGraphView::onDisconnected()
 {
     m_viewModel->stop();
+    updateButtons(false, false);
     if (m_header)
         m_header->disableEcuSelection();
-    m_exportButton->setEnabled(false);
-    m_selectButton->setEnabled(false);
-    m_startButton->setEnabled(false);
-    m_stopButton->setEnabled(false);
-    m_busy = false;
     m_plot->clear();
 }
 

@@ -6,10 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <unordered_set>
 
 #include "iecumanager.h"
@@ -24,9 +21,6 @@
 namespace torvane {
 
 namespace {
-
-// Pause after a pass that read nothing, so an empty graph or a silent car
-// does not spin a core.
 
 const int kItemMetaType = qRegisterMetaType<std::shared_ptr<torvane::PlotItemViewModel>>();
 const int kItemListMetaType = qRegisterMetaType<QList<std::shared_ptr<torvane::PlotItemViewModel>>>();
