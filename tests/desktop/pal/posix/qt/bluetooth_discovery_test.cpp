@@ -232,11 +232,22 @@ protected:
     static void TearDownTestSuite()
     {
         if (s_thread) {
+            // The exported objects go first, on their own thread: their
+            // destruction unregisters them from the connection at once. Only
+            // then is the connection closed, whose own thread would otherwise
+            // still reach for them while they are being deleted.
+            QMetaObject::invokeMethod(
+                s_manager,
+                [] {
+                    delete s_manager;
+                    delete s_adapter;
+                },
+                Qt::BlockingQueuedConnection);
+            s_manager = nullptr;
+            s_adapter = nullptr;
             QDBusConnection::disconnectFromBus(QStringLiteral("fake-bluez"));
             s_thread->quit();
             s_thread->wait();
-            delete s_manager;
-            delete s_adapter;
             delete s_thread;
             s_thread = nullptr;
         }
