@@ -20,6 +20,7 @@
 #include "pal/posix/platformhooks.h"
 #include "textids.h"
 #include "textlookup.h"
+#include "util/linkstate.h"
 #include "widget/button.h"
 #include "widget/cplaintextedit.h"
 #include "widget/frameseparator.h"
@@ -56,9 +57,9 @@ ConsoleView::ConsoleView(IApplicationController* context, PageHeaderView* header
     QTimer::singleShot(0, this, [this, dark] { setUp(dark); });
 
     // Emitted on pool or bus threads; they arrive queued.
-    const std::shared_ptr<ConnectivityManager> manager = context->connectivityManager();
-    connect(manager.get(), &ConnectivityManager::connected, this, &ConsoleView::onConnected);
-    connect(manager.get(), &ConnectivityManager::disconnected, this, &ConsoleView::onDisconnected);
+    m_manager = context->connectivityManager();
+    connect(m_manager.get(), &ConnectivityManager::connected, this, &ConsoleView::onConnected);
+    connect(m_manager.get(), &ConnectivityManager::disconnected, this, &ConsoleView::onDisconnected);
 }
 
 ConsoleView::~ConsoleView()
@@ -139,7 +140,7 @@ void ConsoleView::setUp(bool dark)
     layout->addWidget(lower, 1);
 
     connect(m_viewModel, &ConsoleViewModel::busy, this, [this](bool busy, const QString& request) {
-        setBusy(busy, m_viewModel->isConnected());
+        setBusy(busy, isLinkUp(m_manager, m_viewModel->isConnected()));
         if (busy)
             m_transcript->appendPlainText(request);
     });

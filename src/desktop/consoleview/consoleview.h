@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
@@ -10,6 +12,7 @@ namespace torvane {
 
 class CPlainTextEdit;
 class ConsoleViewModel;
+class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 
@@ -43,6 +46,7 @@ private:
     QPushButton* m_send;
     QDoubleSpinBox* m_timeout;
     ConsoleViewModel* m_viewModel;
+    std::shared_ptr<ConnectivityManager> m_manager;
 };
 
 } // namespace torvane

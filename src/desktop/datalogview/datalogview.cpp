@@ -15,6 +15,7 @@
 #include "iapplicationcontroller.h"
 #include "textids.h"
 #include "textlookup.h"
+#include "util/linkstate.h"
 #include "util/savefile.h"
 #include "widget/button.h"
 #include "widget/ctreewidget.h"
@@ -46,9 +47,9 @@ DataLogView::DataLogView(IApplicationController* context, PageHeaderView* header
     QTimer::singleShot(0, this, &DataLogView::setUp);
 
     // Emitted on pool or bus threads; they arrive queued.
-    const std::shared_ptr<ConnectivityManager> manager = context->connectivityManager();
-    connect(manager.get(), &ConnectivityManager::connected, this, &DataLogView::onConnected);
-    connect(manager.get(), &ConnectivityManager::disconnected, this, &DataLogView::onDisconnected);
+    m_manager = context->connectivityManager();
+    connect(m_manager.get(), &ConnectivityManager::connected, this, &DataLogView::onConnected);
+    connect(m_manager.get(), &ConnectivityManager::disconnected, this, &DataLogView::onDisconnected);
 }
 
 DataLogView::~DataLogView()
@@ -113,7 +114,7 @@ void DataLogView::setUp()
     layout->addWidget(buttonFrame);
 
     connect(m_viewModel, &DataLogViewModel::busy, this,
-            [this](bool busy) { setBusy(busy, m_viewModel->isConnected()); });
+            [this](bool busy) { setBusy(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &DataLogViewModel::updated, this, &DataLogView::onUpdated);
     connect(m_export, &QPushButton::clicked, this, &DataLogView::save);
     connect(m_refresh, &QPushButton::clicked, m_viewModel, &DataLogViewModel::refresh);

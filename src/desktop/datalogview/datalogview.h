@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 #include "datalogview/datalogviewmodel.h"
 
 class QPushButton;
@@ -9,6 +11,7 @@ class QPushButton;
 namespace torvane {
 
 class CTreeWidget;
+class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 
@@ -37,6 +40,7 @@ private:
     QPushButton* m_refresh;
     QPushButton* m_clear;
     DataLogViewModel* m_viewModel;
+    std::shared_ptr<ConnectivityManager> m_manager;
 };
 
 } // namespace torvane

@@ -21,6 +21,7 @@
 #include "textids.h"
 #include "textlookup.h"
 #include "tracelogger.h"
+#include "util/linkstate.h"
 #include "util/savefile.h"
 #include "widget/button.h"
 #include "widget/helpwidget.h"
@@ -61,6 +62,7 @@ SensorGraphView::SensorGraphView(IApplicationController* context, PageHeaderView
             m_viewModel->refresh();
     });
 
+    m_manager = context->connectivityManager();
     if (const auto manager = context->connectivityManager()) {
         connect(manager.get(), &ConnectivityManager::connected, this, &SensorGraphView::onConnected);
         connect(manager.get(), &ConnectivityManager::disconnected, this, &SensorGraphView::onDisconnected);
@@ -105,7 +107,7 @@ void SensorGraphView::initView()
 void SensorGraphView::connectSignals()
 {
     connect(m_viewModel, &SensorGraphViewModel::busy, this,
-            [this](bool busy) { updateButtons(busy, m_viewModel->isConnected()); });
+            [this](bool busy) { updateButtons(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &SensorGraphViewModel::refreshed, this, &SensorGraphView::onRefreshed);
     connect(m_viewModel, &SensorGraphViewModel::updated, this, &SensorGraphView::onUpdated);
     connect(m_timer, &QTimer::timeout, m_plot, &PlotWidget::refresh);
@@ -196,7 +198,7 @@ void SensorGraphView::exportImage()
             if (!saved)
                 LOG_FATAL << "Failed to save graph " << path.toStdString();
             m_exporting = false;
-            if (!m_busy && m_viewModel->isConnected())
+            if (!m_busy && isLinkUp(m_manager, m_viewModel->isConnected()))
                 m_exportButton->setEnabled(true);
         });
 }

@@ -10,6 +10,7 @@ class QTimer;
 
 namespace torvane {
 
+class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 class PlotWidget;
@@ -50,6 +51,7 @@ private:
     PlotWidget* m_plot;
     QTimer* m_timer;
     SensorGraphViewModel* m_viewModel;
+    std::shared_ptr<ConnectivityManager> m_manager;
     // The last busy state reported; samples arriving while idle are stale.
     bool m_busy = false;
     // Layout and connections made (first turn of the event loop).

@@ -19,6 +19,7 @@
 #include "sensorviewmodel.h"
 #include "textids.h"
 #include "textlookup.h"
+#include "util/linkstate.h"
 #include "util/savefile.h"
 #include "widget/button.h"
 #include "widget/ctreewidget.h"
@@ -68,6 +69,7 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
             m_viewModel->load();
     });
 
+    m_manager = context->connectivityManager();
     if (const auto manager = context->connectivityManager()) {
         connect(manager.get(), &ConnectivityManager::connected, this, &SensorView::onConnected);
         connect(manager.get(), &ConnectivityManager::disconnected, this, &SensorView::onDisconnected);
@@ -114,7 +116,7 @@ void SensorView::initView()
 void SensorView::connectSignals()
 {
     connect(m_viewModel, &SensorViewModel::busy, this,
-            [this](bool busy) { updateButtons(busy, m_viewModel->isConnected()); });
+            [this](bool busy) { updateButtons(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &SensorViewModel::updated, this, &SensorView::onParameterUpdated);
     connect(m_exportButton, &QPushButton::clicked, this, &SensorView::exportData);
     connect(m_startButton, &QPushButton::clicked, m_viewModel, &SensorViewModel::start);
@@ -280,7 +282,7 @@ void SensorView::exportData()
             m_exporting = false;
             if (m_busy)
                 return;
-            if (m_viewModel->isConnected())
+            if (isLinkUp(m_manager, m_viewModel->isConnected()))
                 m_exportButton->setEnabled(true);
             else
                 updateExportButton();

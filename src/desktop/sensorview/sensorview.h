@@ -13,6 +13,7 @@ class QTreeWidgetItem;
 namespace torvane {
 
 class CTreeWidget;
+class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 class SensorViewModel;
@@ -62,6 +63,7 @@ private:
     QMap<QTreeWidgetItem*, qint64> m_highlights;
     QBrush m_highlightBrush;
     SensorViewModel* m_viewModel;
+    std::shared_ptr<ConnectivityManager> m_manager;
     // The last busy state reported; updates arriving while idle are stale.
     bool m_busy = false;
     // Layout and connections made (first turn of the event loop).

@@ -20,6 +20,7 @@
 #include "summaryview/summaryviewmodel.h"
 #include "textids.h"
 #include "textlookup.h"
+#include "util/linkstate.h"
 #include "widget/summarywidget.h"
 
 namespace torvane {
@@ -73,6 +74,7 @@ SummaryView::SummaryView(IApplicationController* controller, DialogNavigator* na
     QTimer::singleShot(0, this, [this] { createConnections(); });
 
     // Emitted on pool threads; they arrive queued.
+    m_manager = controller->connectivityManager();
     if (const std::shared_ptr<ConnectivityManager> manager = controller->connectivityManager()) {
         connect(manager.get(), &ConnectivityManager::connected, this, &SummaryView::onConnected);
         connect(manager.get(), &ConnectivityManager::disconnected, this, &SummaryView::onDisconnected);
@@ -192,7 +194,7 @@ void SummaryView::createLayout()
 void SummaryView::createConnections()
 {
     connect(m_viewModel, &SummaryViewModel::busy, this,
-            [this](bool busy) { updateState(busy, m_viewModel->isConnected()); });
+            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &SummaryViewModel::troubleCodesUpdated, this, &SummaryView::updateTroubleCodes);
     connect(m_viewModel, &SummaryViewModel::monitorsUpdated, this, &SummaryView::updateMonitors);
     connect(m_viewModel, &SummaryViewModel::freezeFrameUpdated, this, &SummaryView::updateFreezeFrame);

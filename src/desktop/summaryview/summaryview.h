@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "summaryview/summarydtcitemviewmodel.h"
 #include "summaryview/summarymonitoritemviewmodel.h"
 #include "summaryview/summaryvehicleitemviewmodel.h"
@@ -13,6 +15,7 @@ class QShowEvent;
 namespace torvane {
 
 class DialogNavigator;
+class ConnectivityManager;
 class IApplicationController;
 class SummaryViewModel;
 class SummaryWidget;
@@ -67,6 +70,7 @@ private:
     SummaryWidget* m_freezeFrameCard;
     // Owned alone by the view.
     SummaryViewModel* m_viewModel;
+    std::shared_ptr<ConnectivityManager> m_manager;
 };
 
 } // namespace torvane

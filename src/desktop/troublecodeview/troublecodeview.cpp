@@ -19,6 +19,7 @@
 #include "reports/reportexport.h"
 #include "textids.h"
 #include "textlookup.h"
+#include "util/linkstate.h"
 #include "widget/button.h"
 #include "widget/ctreewidget.h"
 #include "widget/ctreewidgetitem.h"
@@ -57,6 +58,7 @@ TroubleCodeView::TroubleCodeView(IApplicationController* context, PageHeaderView
         if (isVisible())
             m_viewModel->load(true);
     });
+    m_manager = context->connectivityManager();
     if (const auto manager = context->connectivityManager())
         connect(manager.get(), &ConnectivityManager::disconnected, this, &TroubleCodeView::onDisconnected);
 }
@@ -140,7 +142,7 @@ void TroubleCodeView::createLayout()
 void TroubleCodeView::createConnections()
 {
     connect(m_viewModel, &TroubleCodeViewModel::busy, this,
-            [this](bool busy) { updateState(busy, m_viewModel->isConnected()); });
+            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &TroubleCodeViewModel::updated, this, &TroubleCodeView::updateItems);
     connect(m_viewModel, &TroubleCodeViewModel::failed, this, &TroubleCodeView::showFailure);
     connect(m_exportButton, &QPushButton::clicked, this, &TroubleCodeView::exportReport);

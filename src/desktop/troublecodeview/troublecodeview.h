@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <memory>
+
 #include "troublecodetype.h"
 #include "troublecodeview/troublecodeviewmodel.h"
 
@@ -12,6 +14,7 @@ class QShowEvent;
 namespace torvane {
 
 class CTreeWidget;
+class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 
@@ -60,6 +63,7 @@ private:
     QPushButton* m_refreshButton;
     QPushButton* m_clearButton;
     TroubleCodeViewModel* m_viewModel;
+    std::shared_ptr<ConnectivityManager> m_manager;
     bool m_ready = false;
     bool m_failed = false;
 };

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "core/connectivitymanager.h"
 #include "livedatafixture.h"
 #include "modalanswer.h"
 #include "pal/posix/platformhooks.h"
@@ -356,6 +357,23 @@ TEST_F(SensorViewTest, DisconnectClearsButKeepsTheRecordingExportable)
     ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 0; }));
     processEventsUntil([] { return false; }, 300);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(buttons(), "0001");
+    EXPECT_FALSE(ecuBox->isEnabled());
+}
+
+TEST_F(SensorViewTest, ReadingThatEndsAfterTheLinkWentLeavesTheButtonsOff)
+{
+    // The manager reports a lost link before the library has closed its side:
+    // the stream's last answer lands while the library still says connected.
+    connectWith({{0x7E8, {Id(5)}}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return rowsHaveValues(); })) << dump();
+    controller()->connectivityManager()->onDisconnected(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !stopButton->isEnabled() && tree->topLevelItemCount() == 0; }));
+    processEventsUntil([] { return false; }, 500);
     EXPECT_EQ(buttons(), "0001");
     EXPECT_FALSE(ecuBox->isEnabled());
 }
