@@ -79,6 +79,16 @@ protected:
         ASSERT_EQ(connectAdapter(), nullptr);
         chooseSensors(sensors);
     }
+    // The page shown, its rows listed and streaming until every row has a value.
+    bool startStreaming(int rows)
+    {
+        makePage();
+        show();
+        if (!processEventsUntil([&] { return tree->topLevelItemCount() == rows; }))
+            return false;
+        startButton->click();
+        return processEventsUntil([&] { return rowsHaveValues(); });
+    }
     // "SSDE": Start, Stop, Select, Export enabled or not.
     std::string buttons() const
     {
@@ -262,11 +272,7 @@ TEST_F(SensorViewTest, HighlightEndsAtTheFirstTickAfter75Ms)
 TEST_F(SensorViewTest, ExportThroughTheSeam)
 {
     connectWith({{0x7E8, {Id(5), Id(12)}}});
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2; }));
-    startButton->click();
-    ASSERT_TRUE(processEventsUntil([&] { return rowsHaveValues(); })) << dump();
+    ASSERT_TRUE(startStreaming(2)) << dump();
     stopButton->click();
     processEventsUntil([] { return false; }, 200);
 
@@ -347,11 +353,7 @@ TEST_F(SensorViewTest, FailedExportShowsTheMessage)
 TEST_F(SensorViewTest, DisconnectClearsButKeepsTheRecordingExportable)
 {
     connectWith({{0x7E8, {Id(5)}}});
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
-    startButton->click();
-    ASSERT_TRUE(processEventsUntil([&] { return rowsHaveValues(); })) << dump();
+    ASSERT_TRUE(startStreaming(1)) << dump();
     stopSimulator();
     ASSERT_TRUE(waitForConnected(false));
     ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 0; }));
@@ -366,11 +368,7 @@ TEST_F(SensorViewTest, ReadingThatEndsAfterTheLinkWentLeavesTheButtonsOff)
     // The manager reports a lost link before the library has closed its side:
     // the stream's last answer lands while the library still says connected.
     connectWith({{0x7E8, {Id(5)}}});
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
-    startButton->click();
-    ASSERT_TRUE(processEventsUntil([&] { return rowsHaveValues(); })) << dump();
+    ASSERT_TRUE(startStreaming(1)) << dump();
     controller()->connectivityManager()->onDisconnected(false);
     ASSERT_TRUE(processEventsUntil([&] { return !stopButton->isEnabled() && tree->topLevelItemCount() == 0; }));
     processEventsUntil([] { return false; }, 500);
