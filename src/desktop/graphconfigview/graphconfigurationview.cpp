@@ -53,23 +53,6 @@ bool allItemsDisabled(QComboBox* combo)
     return true;
 }
 
-QFrame* tableFrame(QWidget* parent, const QString& title, QWidget* first, QWidget* second = nullptr)
-{
-    auto* frame = new QFrame(parent);
-    frame->setProperty("class", "TableFrame");
-    auto* label = new QLabel(title, frame);
-    label->setProperty("class", "TableLabel");
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(label);
-    for (QWidget* widget : {first, second}) {
-        if (widget)
-            layout->addWidget(widget);
-    }
-    return frame;
-}
-
 } // namespace
 
 GraphConfigurationView::GraphConfigurationView(IApplicationController* controller, QWidget* parent)
@@ -103,7 +86,8 @@ GraphConfigurationView::GraphConfigurationView(IApplicationController* controlle
     panelLayout->addWidget(m_parameterCombo);
     panelLayout->addWidget(m_sensorCombo);
     panelLayout->addWidget(m_addButton);
-    QFrame* addSection = tableFrame(this, torvane::tr(TXT_Add_sensors_to_graph), new FrameSeparator(this), panel);
+    QFrame* addSection =
+        createTitledFrame(this, torvane::tr(TXT_Add_sensors_to_graph), {new FrameSeparator(this), panel});
 
     m_tree->setColumnCount(1);
     m_tree->setHeaderLabels({torvane::tr(TXT_Description)});
@@ -112,7 +96,7 @@ GraphConfigurationView::GraphConfigurationView(IApplicationController* controlle
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setStretchLastSection(true);
     m_tree->setFrameShape(QFrame::NoFrame);
-    QFrame* selectedSection = tableFrame(this, torvane::tr(TXT_Selected_sensors), m_tree);
+    QFrame* selectedSection = createTitledFrame(this, torvane::tr(TXT_Selected_sensors), {m_tree});
 
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QFrame* buttonFrame = createButtonFrame(this, m_buttonBox);

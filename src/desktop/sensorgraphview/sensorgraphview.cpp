@@ -1,11 +1,9 @@
 #include "sensorgraphview.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
@@ -63,9 +61,9 @@ SensorGraphView::SensorGraphView(IApplicationController* context, PageHeaderView
     });
 
     m_manager = context->connectivityManager();
-    if (const auto manager = context->connectivityManager()) {
-        connect(manager.get(), &ConnectivityManager::connected, this, &SensorGraphView::onConnected);
-        connect(manager.get(), &ConnectivityManager::disconnected, this, &SensorGraphView::onDisconnected);
+    if (m_manager) {
+        connect(m_manager.get(), &ConnectivityManager::connected, this, &SensorGraphView::onConnected);
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SensorGraphView::onDisconnected);
     }
 }
 
@@ -96,12 +94,8 @@ void SensorGraphView::initView()
         createTableFrame(this, torvane::tr(TXT_Sensor_Graph), torvane::tr(TXT_Help_oscilloscope), plotFrame);
 
     m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    auto* buttonBox = new QDialogButtonBox(this);
-    buttonBox->addButton(m_exportButton, QDialogButtonBox::ActionRole);
-    buttonBox->addButton(m_selectButton, QDialogButtonBox::ActionRole);
-    buttonBox->addButton(m_startButton, QDialogButtonBox::ActionRole);
-    buttonBox->addButton(m_stopButton, QDialogButtonBox::ActionRole);
-    setPageLayout(this, tableFrame, createButtonFrame(this, buttonBox));
+    setPageLayout(this, tableFrame,
+                  createButtonFrame(this, {{m_exportButton}, {m_selectButton}, {m_startButton}, {m_stopButton}}));
 }
 
 void SensorGraphView::connectSignals()

@@ -116,14 +116,7 @@ SensorGraphViewModel::SensorGraphViewModel(std::shared_ptr<tvn::ParameterReposit
 
 SensorGraphViewModel::~SensorGraphViewModel()
 {
-    // Stop first, so no task starts another pass while we wait, and make no
-    // task the newest: a task that had not begun may run here, on this thread,
-    // and must not signal an owner that is going away.
-    for (const auto& task : m_tasks)
-        task->stop();
-    ++m_generation;
-    for (QFuture<void>& future : m_futures)
-        future.waitForFinished();
+    m_streams.finish();
 }
 
 bool SensorGraphViewModel::isConnected() const
@@ -209,43 +202,27 @@ void SensorGraphViewModel::start()
     auto uids = graphedUids();
     auto parameters = graphedParameters(uids);
 
-    // The newest earlier task, which may still be finishing a stopped pass.
-    QFuture<void> previous = m_futures.isEmpty() ? QFuture<void>() : m_futures.last();
-    for (const auto& task : m_tasks)
-        task->stop();
-    auto task = std::make_shared<Task>(++m_generation);
-    // Finished tasks' flags are no longer needed.
-    for (int i = static_cast<int>(m_futures.size()) - 1; i >= 0; --i) {
-        if (m_futures.at(i).isFinished()) {
-            m_futures.removeAt(i);
-            m_tasks.removeAt(i);
-        }
-    }
-    m_tasks.append(task);
-    m_futures.append(QtConcurrent::run(QThreadPool::globalInstance(), &SensorGraphViewModel::poll, this, task, previous,
-                                       m_parameterRepository, std::move(parameters), std::move(uids)));
+    m_streams.start([this, repository = m_parameterRepository, parameters = std::move(parameters),
+                     uids = std::move(uids)](StreamTask& task) { poll(task, repository, parameters, uids); });
 }
 
 void SensorGraphViewModel::stop()
 {
-    for (const auto& task : m_tasks)
-        task->stop();
+    m_streams.stop();
     emit busy(false);
 }
 
-void SensorGraphViewModel::poll(std::shared_ptr<Task> task, QFuture<void> previous,
-                                std::shared_ptr<tvn::ParameterRepository> repository,
-                                std::vector<std::shared_ptr<tvn::ParameterModel>> parameters, std::vector<int> uids)
+void SensorGraphViewModel::poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
+                                const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
+                                const std::vector<int>& uids)
 {
-    // Never two readers: let the stopped task finish its pass first.
-    previous.waitForFinished();
-    while (task->running()) {
+    while (task.running()) {
         bool readSomething = false;
         for (const auto& parameter : parameters) {
             const auto values = repository->getValues(parameter->pid, true);
             readSomething = readSomething || !values.empty();
             for (const auto& sensor : values) {
-                if (!task->running())
+                if (!task.running())
                     break;
                 if (!sensor || !sensor->value || !contains(uids, sensor->uid))
                     continue;
@@ -253,9 +230,9 @@ void SensorGraphViewModel::poll(std::shared_ptr<Task> task, QFuture<void> previo
             }
         }
         if (!readSomething)
-            task->pause();
+            task.pause();
     }
-    if (m_generation.load() == task->generation)
+    if (m_streams.isNewest(task))
         emit busy(false);
 }
 

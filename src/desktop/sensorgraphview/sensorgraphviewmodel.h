@@ -1,18 +1,16 @@
 #pragma once
 
 #include <QColor>
-#include <QFuture>
 #include <QList>
 #include <QObject>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "plot/plotdatamodel.h"
 #include "plot/plotitemviewmodel.h"
 #include "util/loadtoken.h"
-#include "util/streamtask.h"
+#include "util/streamtasks.h"
 
 namespace obd {
 class IEcuManager;
@@ -83,19 +81,14 @@ signals:
     void updated(int uid, std::shared_ptr<torvane::PlotDataModel> data);
 
 private:
-    using Task = StreamTask;
-
-    void poll(std::shared_ptr<Task> task, QFuture<void> previous, std::shared_ptr<tvn::ParameterRepository> repository,
-              std::vector<std::shared_ptr<tvn::ParameterModel>> parameters, std::vector<int> uids);
+    void poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
+              const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters, const std::vector<int>& uids);
 
     std::shared_ptr<tvn::ParameterRepository> m_parameterRepository;
     std::shared_ptr<obd::IEcuManager> m_ecuManager;
     IVehicleManager* m_vehicleManager;
-    QList<QFuture<void>> m_futures;
-    QList<std::shared_ptr<Task>> m_tasks;
-    // Counts the streaming tasks started; a task ends with busy(false) only
-    // if it is still the newest.
-    std::atomic<int> m_generation{0};
+    // A streaming task ends with busy(false) only if it is still the newest.
+    StreamTasks m_streams;
     // Numbers the refreshes.
     LoadToken m_refreshes;
 };

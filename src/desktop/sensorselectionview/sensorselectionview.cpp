@@ -3,7 +3,6 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeWidget>
@@ -40,15 +39,7 @@ SensorSelectionView::SensorSelectionView(IApplicationController* context, QWidge
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     m_tree->setFrameShape(QFrame::NoFrame);
 
-    auto* label = new QLabel(torvane::tr(TXT_Sensors), this);
-    label->setProperty("class", "TableLabel");
-    auto* tableFrame = new QFrame(this);
-    tableFrame->setProperty("class", "TableFrame");
-    auto* tableLayout = new QVBoxLayout(tableFrame);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    tableLayout->setSpacing(0);
-    tableLayout->addWidget(label);
-    tableLayout->addWidget(m_tree);
+    QFrame* tableFrame = createTitledFrame(this, torvane::tr(TXT_Sensors), {m_tree});
 
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QFrame* buttonFrame = createButtonFrame(this, m_buttonBox);

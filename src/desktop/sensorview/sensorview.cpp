@@ -1,11 +1,9 @@
 #include "sensorview.h"
 
 #include <QDateTime>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -70,9 +68,9 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     });
 
     m_manager = context->connectivityManager();
-    if (const auto manager = context->connectivityManager()) {
-        connect(manager.get(), &ConnectivityManager::connected, this, &SensorView::onConnected);
-        connect(manager.get(), &ConnectivityManager::disconnected, this, &SensorView::onDisconnected);
+    if (m_manager) {
+        connect(m_manager.get(), &ConnectivityManager::connected, this, &SensorView::onConnected);
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SensorView::onDisconnected);
     }
 }
 
@@ -105,12 +103,8 @@ void SensorView::initView()
     QFrame* tableFrame = createTableFrame(this, torvane::tr(TXT_Sensors), torvane::tr(TXT_Help_sensors), m_tree);
 
     m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    auto* buttonBox = new QDialogButtonBox(this);
-    buttonBox->addButton(m_exportButton, QDialogButtonBox::ActionRole);
-    buttonBox->addButton(m_selectButton, QDialogButtonBox::ActionRole);
-    buttonBox->addButton(m_startButton, QDialogButtonBox::ActionRole);
-    buttonBox->addButton(m_stopButton, QDialogButtonBox::ActionRole);
-    setPageLayout(this, tableFrame, createButtonFrame(this, buttonBox));
+    setPageLayout(this, tableFrame,
+                  createButtonFrame(this, {{m_exportButton}, {m_selectButton}, {m_startButton}, {m_stopButton}}));
 }
 
 void SensorView::connectSignals()

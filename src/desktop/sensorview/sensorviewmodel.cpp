@@ -1,13 +1,7 @@
 #include "sensorviewmodel.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 
 #include "iecumanager.h"
 #include "ivehiclemanager.h"
@@ -18,9 +12,6 @@
 namespace torvane {
 
 namespace {
-
-// Pause after a pass that read nothing, so an empty selection or a silent
-// car does not spin a core.
 
 const int kItemMetaType = qRegisterMetaType<std::shared_ptr<torvane::ParameterItemViewModel>>();
 
@@ -37,10 +28,7 @@ SensorViewModel::SensorViewModel(std::shared_ptr<tvn::ParameterRepository> param
 
 SensorViewModel::~SensorViewModel()
 {
-    for (const auto& task : m_tasks)
-        task->stop();
-    for (QFuture<void>& future : m_futures)
-        future.waitForFinished();
+    m_streams.finish();
 }
 
 bool SensorViewModel::isConnected() const
@@ -115,27 +103,13 @@ void SensorViewModel::start()
     if (!m_dataLog)
         m_dataLog = std::make_shared<SensorDataLog>(models);
 
-    // The newest earlier task, which may still be finishing a stopped pass.
-    QFuture<void> previous = m_futures.isEmpty() ? QFuture<void>() : m_futures.last();
-    for (const auto& task : m_tasks)
-        task->stop();
-    auto task = std::make_shared<Task>(++m_generation);
-    m_tasks.append(task);
-    // Finished tasks' flags are no longer needed.
-    for (int i = static_cast<int>(m_futures.size()) - 1; i >= 0; --i) {
-        if (m_futures.at(i).isFinished()) {
-            m_futures.removeAt(i);
-            m_tasks.removeAt(i);
-        }
-    }
-    m_futures.append(QtConcurrent::run(QThreadPool::globalInstance(), &SensorViewModel::poll, this, task, previous,
-                                       m_parameterRepository, std::move(models), m_dataLog));
+    m_streams.start([this, repository = m_parameterRepository, models = std::move(models),
+                     log = m_dataLog](StreamTask& task) { poll(task, repository, models, log); });
 }
 
 void SensorViewModel::stop()
 {
-    for (const auto& task : m_tasks)
-        task->stop();
+    m_streams.stop();
     emit busy(false);
 }
 
@@ -144,13 +118,11 @@ QString SensorViewModel::csvText() const
     return m_dataLog ? m_dataLog->toCsv() : QString();
 }
 
-void SensorViewModel::poll(std::shared_ptr<Task> task, QFuture<void> previous,
-                           std::shared_ptr<tvn::ParameterRepository> repository,
-                           std::vector<std::shared_ptr<tvn::ParameterModel>> models, std::shared_ptr<SensorDataLog> log)
+void SensorViewModel::poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
+                           const std::vector<std::shared_ptr<tvn::ParameterModel>>& models,
+                           const std::shared_ptr<SensorDataLog>& log)
 {
-    // Never two readers: let the stopped task finish its pass first.
-    previous.waitForFinished();
-    while (task->running()) {
+    while (task.running()) {
         bool readSomething = false;
         for (const auto& model : models) {
             const auto values = repository->getValues(model->pid, true);
@@ -158,13 +130,13 @@ void SensorViewModel::poll(std::shared_ptr<Task> task, QFuture<void> previous,
             if (log)
                 log->add(values);
             auto item = buildItem(tvn::ParameterModelBuilder::build(model->pid, model->name, values));
-            if (item && task->running())
+            if (item && task.running())
                 emit updated(item);
         }
         if (!readSomething)
-            task->pause();
+            task.pause();
     }
-    if (m_generation.load() == task->generation)
+    if (m_streams.isNewest(task))
         emit busy(false);
 }
 

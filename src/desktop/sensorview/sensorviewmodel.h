@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QFuture>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "parameteridentifier.h"
-#include "util/streamtask.h"
+#include "util/streamtasks.h"
 #include "widget/itemviewmodelfactory.h"
 
 namespace obd {
@@ -61,24 +59,20 @@ signals:
     void updated(std::shared_ptr<torvane::ParameterItemViewModel> parameter);
 
 private:
-    using Task = StreamTask;
-
     std::vector<obd::ParameterIdentifier::Id> selectedIds() const;
     std::vector<std::shared_ptr<tvn::ParameterModel>>
     parameters(const std::vector<obd::ParameterIdentifier::Id>& ids) const;
     static std::shared_ptr<ParameterItemViewModel> buildItem(const std::shared_ptr<tvn::ParameterModel>& model);
-    void poll(std::shared_ptr<Task> task, QFuture<void> previous, std::shared_ptr<tvn::ParameterRepository> repository,
-              std::vector<std::shared_ptr<tvn::ParameterModel>> parameters, std::shared_ptr<SensorDataLog> log);
+    void poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
+              const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
+              const std::shared_ptr<SensorDataLog>& log);
 
     std::shared_ptr<tvn::ParameterRepository> m_parameterRepository;
     std::shared_ptr<obd::IEcuManager> m_ecuManager;
     IVehicleManager* m_vehicleManager;
     std::shared_ptr<SensorDataLog> m_dataLog;
-    QList<QFuture<void>> m_futures;
-    QList<std::shared_ptr<Task>> m_tasks;
-    // Counts the tasks started; a task ends with busy(false) only if it is
-    // still the newest.
-    std::atomic<int> m_generation{0};
+    // A task ends with busy(false) only if it is still the newest.
+    StreamTasks m_streams;
 };
 
 } // namespace torvane

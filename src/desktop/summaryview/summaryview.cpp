@@ -75,9 +75,9 @@ SummaryView::SummaryView(IApplicationController* controller, DialogNavigator* na
 
     // Emitted on pool threads; they arrive queued.
     m_manager = controller->connectivityManager();
-    if (const std::shared_ptr<ConnectivityManager> manager = controller->connectivityManager()) {
-        connect(manager.get(), &ConnectivityManager::connected, this, &SummaryView::onConnected);
-        connect(manager.get(), &ConnectivityManager::disconnected, this, &SummaryView::onDisconnected);
+    if (m_manager) {
+        connect(m_manager.get(), &ConnectivityManager::connected, this, &SummaryView::onConnected);
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SummaryView::onDisconnected);
     }
     createLayout();
 }

@@ -5,13 +5,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <memory>
 
 #include "core/connectivitymanager.h"
@@ -37,6 +37,28 @@ QString padded(int id)
     return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
 }
 
+// A list's title, help and the text shown when it is empty.
+struct ListTexts {
+    TextId title;
+    TextId help;
+    TextId empty;
+};
+
+// By trouble code type: confirmed, pending, permanent.
+constexpr ListTexts kListTexts[] = {
+    {TXT_Confirmed_Diagnostic_Trouble_Codes, TXT_Help_confirmed_codes,
+     TXT_No_Confirmed_Diagnostic_Trouble_Codes_detected},
+    {TXT_Pending_Diagnostic_Trouble_Codes, TXT_Help_pending_codes, TXT_No_Pending_Diagnostic_Trouble_Codes_detected},
+    {TXT_Permanent_Diagnostic_Trouble_Codes, TXT_Help_permanent_codes,
+     TXT_No_Permanent_Diagnostic_Trouble_Codes_detected},
+};
+
+const ListTexts* listTexts(tvn::TroubleCodeType type)
+{
+    const auto index = static_cast<std::size_t>(type);
+    return index < std::size(kListTexts) ? &kListTexts[index] : nullptr;
+}
+
 } // namespace
 
 TroubleCodeView::TroubleCodeView(IApplicationController* context, PageHeaderView* header, tvn::TroubleCodeType type,
@@ -59,8 +81,8 @@ TroubleCodeView::TroubleCodeView(IApplicationController* context, PageHeaderView
             m_viewModel->load(true);
     });
     m_manager = context->connectivityManager();
-    if (const auto manager = context->connectivityManager())
-        connect(manager.get(), &ConnectivityManager::disconnected, this, &TroubleCodeView::onDisconnected);
+    if (m_manager)
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &TroubleCodeView::onDisconnected);
 }
 
 TroubleCodeView::~TroubleCodeView()
@@ -70,44 +92,20 @@ TroubleCodeView::~TroubleCodeView()
 
 QString TroubleCodeView::title() const
 {
-    switch (static_cast<int>(m_type)) {
-    case 0:
-        return torvane::tr(TXT_Confirmed_Diagnostic_Trouble_Codes);
-    case 1:
-        return torvane::tr(TXT_Pending_Diagnostic_Trouble_Codes);
-    case 2:
-        return torvane::tr(TXT_Permanent_Diagnostic_Trouble_Codes);
-    default:
-        return {};
-    }
+    const ListTexts* texts = listTexts(m_type);
+    return texts ? torvane::tr(texts->title) : QString();
 }
 
 QString TroubleCodeView::helpText() const
 {
-    switch (static_cast<int>(m_type)) {
-    case 0:
-        return torvane::tr(TXT_Help_confirmed_codes);
-    case 1:
-        return torvane::tr(TXT_Help_pending_codes);
-    case 2:
-        return torvane::tr(TXT_Help_permanent_codes);
-    default:
-        return {};
-    }
+    const ListTexts* texts = listTexts(m_type);
+    return texts ? torvane::tr(texts->help) : QString();
 }
 
 QString TroubleCodeView::emptyText() const
 {
-    switch (static_cast<int>(m_type)) {
-    case 0:
-        return torvane::tr(TXT_No_Confirmed_Diagnostic_Trouble_Codes_detected);
-    case 1:
-        return torvane::tr(TXT_No_Pending_Diagnostic_Trouble_Codes_detected);
-    case 2:
-        return torvane::tr(TXT_No_Permanent_Diagnostic_Trouble_Codes_detected);
-    default:
-        return {};
-    }
+    const ListTexts* texts = listTexts(m_type);
+    return texts ? torvane::tr(texts->empty) : QString();
 }
 
 void TroubleCodeView::createLayout()
@@ -132,11 +130,9 @@ void TroubleCodeView::createLayout()
     QFrame* tableFrame = createTableFrame(this, title(), helpText(), m_tree);
 
     m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    auto* buttonBox = new QDialogButtonBox(this);
-    buttonBox->addButton(m_exportButton, QDialogButtonBox::ActionRole);
-    buttonBox->addButton(m_refreshButton, QDialogButtonBox::ActionRole);
-    buttonBox->addButton(m_clearButton, QDialogButtonBox::ResetRole);
-    setPageLayout(this, tableFrame, createButtonFrame(this, buttonBox));
+    setPageLayout(
+        this, tableFrame,
+        createButtonFrame(this, {{m_exportButton}, {m_refreshButton}, {m_clearButton, QDialogButtonBox::ResetRole}}));
 }
 
 void TroubleCodeView::createConnections()

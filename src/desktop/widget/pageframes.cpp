@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "widget/helpwidget.h"
@@ -30,6 +31,31 @@ QFrame* createTableFrame(QWidget* parent, const QString& title, const QString& h
     layout->addLayout(titleRow);
     layout->addWidget(content, 1);
     return frame;
+}
+
+QFrame* createTitledFrame(QWidget* parent, const QString& title, std::initializer_list<QWidget*> content)
+{
+    auto* frame = new QFrame(parent);
+    frame->setProperty("class", "TableFrame");
+    auto* label = new QLabel(title, frame);
+    label->setProperty("class", "TableLabel");
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(label);
+    for (QWidget* widget : content) {
+        if (widget)
+            layout->addWidget(widget);
+    }
+    return frame;
+}
+
+QFrame* createButtonFrame(QWidget* parent, std::initializer_list<StripButton> buttons)
+{
+    auto* box = new QDialogButtonBox(parent);
+    for (const StripButton& entry : buttons)
+        box->addButton(entry.button, entry.role);
+    return createButtonFrame(parent, box);
 }
 
 QFrame* createButtonFrame(QWidget* parent, QDialogButtonBox* buttons)
