@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "iapplicationcontroller.h"
 #include "sensorselectionviewmodel.h"
@@ -42,14 +41,8 @@ SensorSelectionView::SensorSelectionView(IApplicationController* context, QWidge
     QFrame* tableFrame = createTitledFrame(this, torvane::tr(TXT_Sensors), {m_tree});
 
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QFrame* buttonFrame = createButtonFrame(this, m_buttonBox);
-
     auto* content = new QWidget(this);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(tableFrame);
-    layout->addWidget(buttonFrame);
+    setPageLayout(content, tableFrame, createButtonFrame(this, m_buttonBox));
     setContentWidget(content);
 
     setModal(true);
