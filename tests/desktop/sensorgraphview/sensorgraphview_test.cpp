@@ -10,13 +10,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "../../support/logcapture.h"
 #include "graphconfigview/graphconfigurationview.h"
-#include "graphfixture.h"
 #include "modalanswer.h"
+#include "pagefixture.h"
 #include "plot/plot.h"
 #include "plot/plotlegend.h"
 #include "plot/plotwidget.h"
@@ -27,13 +26,14 @@
 #include "util/savefile.h"
 #include "widget/helpwidget.h"
 #include "widget/pageheaderview.h"
+#include "widgetlookup.h"
 
 using namespace torvane;
 using namespace torvane::test;
 
 namespace {
 
-class SensorGraphViewTest : public GraphFixture {
+class SensorGraphViewTest : public PageFixture {
 protected:
     ~SensorGraphViewTest() override
     {
@@ -44,34 +44,20 @@ protected:
     // The page in a window with its header, laid out, not yet shown.
     void makePage()
     {
-        m_window = new QWidget;
-        m_window->resize(900, 600);
-        header = new PageHeaderView(controller(), m_window);
-        page = new SensorGraphView(controller(), header, m_window);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->addWidget(header);
-        layout->addWidget(page, 1);
-        processPendingEvents();
+        m_window = makePageWindow({900, 600}, [this](PageHeaderView* pageHeader, QWidget* parent) {
+            header = pageHeader;
+            return page = new SensorGraphView(controller(), pageHeader, parent);
+        });
         plot = page->findChild<PlotWidget*>();
-        for (QPushButton* b : page->findChildren<QPushButton*>()) {
-            if (b->text() == torvane::tr(TXT_Export))
-                exportButton = b;
-            else if (b->text() == torvane::tr(TXT_Start))
-                startButton = b;
-            else if (b->text() == torvane::tr(TXT_Stop))
-                stopButton = b;
-            else if (b->text() == torvane::tr(TXT_Select_sensors))
-                selectButton = b;
-        }
+        exportButton = findButton(page, torvane::tr(TXT_Export));
+        startButton = findButton(page, torvane::tr(TXT_Start));
+        stopButton = findButton(page, torvane::tr(TXT_Stop));
+        selectButton = findButton(page, torvane::tr(TXT_Select_sensors));
         ecuBox = header->findChild<QComboBox*>("ecuBox");
         for (QTimer* t : page->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
             timer = t;
     }
-    void show()
-    {
-        m_window->show();
-        processPendingEvents();
-    }
+    void show() { showWindow(m_window); }
     void connectWith(const VehicleDescriptor::UidMap& graph)
     {
         startSimulator("petrol_can");

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "core/connectivitymanager.h"
-#include "livedatafixture.h"
 #include "modalanswer.h"
+#include "pagefixture.h"
 #include "pal/posix/platformhooks.h"
 #include "parameterrepository.h"
 #include "qstringprinter.h"
@@ -27,6 +27,7 @@
 #include "util/savefile.h"
 #include "widget/ctreewidget.h"
 #include "widget/pageheaderview.h"
+#include "widgetlookup.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -35,7 +36,7 @@ namespace {
 
 using Id = obd::ParameterIdentifier::Id;
 
-class SensorViewTest : public LiveDataFixture {
+class SensorViewTest : public PageFixture {
 protected:
     ~SensorViewTest() override
     {
@@ -46,33 +47,19 @@ protected:
     // The page in a window with its header, laid out, not yet shown.
     void makePage()
     {
-        m_window = new QWidget;
-        m_window->resize(900, 600);
-        header = new PageHeaderView(controller(), m_window);
-        page = new SensorView(controller(), header, m_window);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->addWidget(header);
-        layout->addWidget(page, 1);
-        processPendingEvents();
+        m_window = makePageWindow({900, 600}, [this](PageHeaderView* pageHeader, QWidget* parent) {
+            header = pageHeader;
+            return page = new SensorView(controller(), pageHeader, parent);
+        });
         tree = page->findChild<CTreeWidget*>();
-        for (QPushButton* b : page->findChildren<QPushButton*>()) {
-            if (b->text() == torvane::tr(TXT_Export))
-                exportButton = b;
-            else if (b->text() == torvane::tr(TXT_Start))
-                startButton = b;
-            else if (b->text() == torvane::tr(TXT_Stop))
-                stopButton = b;
-            else if (b->text() == torvane::tr(TXT_Select_sensors))
-                selectButton = b;
-        }
+        exportButton = findButton(page, torvane::tr(TXT_Export));
+        startButton = findButton(page, torvane::tr(TXT_Start));
+        stopButton = findButton(page, torvane::tr(TXT_Stop));
+        selectButton = findButton(page, torvane::tr(TXT_Select_sensors));
         ecuBox = header->findChild<QComboBox*>("ecuBox");
         timer = page->findChild<QTimer*>();
     }
-    void show()
-    {
-        m_window->show();
-        processPendingEvents();
-    }
+    void show() { showWindow(m_window); }
     void connectWith(const VehicleDescriptor::SensorMap& sensors)
     {
         startSimulator("petrol_can");
