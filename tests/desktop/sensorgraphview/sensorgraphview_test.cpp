@@ -14,8 +14,8 @@
 
 #include "../../support/logcapture.h"
 #include "graphconfigview/graphconfigurationview.h"
+#include "livepagetest.h"
 #include "modalanswer.h"
-#include "pagefixture.h"
 #include "plot/plot.h"
 #include "plot/plotlegend.h"
 #include "plot/plotwidget.h"
@@ -26,51 +26,27 @@
 #include "util/savefile.h"
 #include "widget/helpwidget.h"
 #include "widget/pageheaderview.h"
-#include "widgetlookup.h"
 
 using namespace torvane;
 using namespace torvane::test;
 
 namespace {
 
-class SensorGraphViewTest : public PageFixture {
+class SensorGraphViewTest : public LivePageTest<SensorGraphView> {
 protected:
-    ~SensorGraphViewTest() override
-    {
-        setSaveFileDialog({});
-        delete m_window;
-    }
-
     // The page in a window with its header, laid out, not yet shown.
     void makePage()
     {
-        m_window = makePageWindow({900, 600}, [this](PageHeaderView* pageHeader, QWidget* parent) {
-            header = pageHeader;
-            return page = new SensorGraphView(controller(), pageHeader, parent);
-        });
+        makeLivePage();
         plot = page->findChild<PlotWidget*>();
-        exportButton = findButton(page, torvane::tr(TXT_Export));
-        startButton = findButton(page, torvane::tr(TXT_Start));
-        stopButton = findButton(page, torvane::tr(TXT_Stop));
-        selectButton = findButton(page, torvane::tr(TXT_Select_sensors));
-        ecuBox = header->findChild<QComboBox*>("ecuBox");
         for (QTimer* t : page->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
             timer = t;
     }
-    void show() { showWindow(m_window); }
     void connectWith(const VehicleDescriptor::UidMap& graph)
     {
         startSimulator("petrol_can");
         ASSERT_EQ(connectAdapter(), nullptr);
         chooseGraph(graph);
-    }
-    // Start, Stop, Select sensors, Export enabled or not.
-    std::string buttons() const
-    {
-        std::string s;
-        for (QPushButton* b : {startButton, stopButton, selectButton, exportButton})
-            s += b->isEnabled() ? '1' : '0';
-        return s;
     }
     size_t samplesOf(int uid) const
     {
@@ -93,15 +69,7 @@ protected:
         processEventsUntil([] { return false; }, 200);
     }
 
-    QWidget* m_window = nullptr;
-    PageHeaderView* header = nullptr;
-    SensorGraphView* page = nullptr;
     PlotWidget* plot = nullptr;
-    QPushButton* exportButton = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    QPushButton* selectButton = nullptr;
-    QComboBox* ecuBox = nullptr;
     QTimer* timer = nullptr;
 };
 

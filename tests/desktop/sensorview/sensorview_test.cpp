@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "core/connectivitymanager.h"
+#include "livepagetest.h"
 #include "modalanswer.h"
-#include "pagefixture.h"
 #include "pal/posix/platformhooks.h"
 #include "parameterrepository.h"
 #include "qstringprinter.h"
@@ -27,7 +27,6 @@
 #include "util/savefile.h"
 #include "widget/ctreewidget.h"
 #include "widget/pageheaderview.h"
-#include "widgetlookup.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -36,30 +35,15 @@ namespace {
 
 using Id = obd::ParameterIdentifier::Id;
 
-class SensorViewTest : public PageFixture {
+class SensorViewTest : public LivePageTest<SensorView> {
 protected:
-    ~SensorViewTest() override
-    {
-        setSaveFileDialog({});
-        delete m_window;
-    }
-
     // The page in a window with its header, laid out, not yet shown.
     void makePage()
     {
-        m_window = makePageWindow({900, 600}, [this](PageHeaderView* pageHeader, QWidget* parent) {
-            header = pageHeader;
-            return page = new SensorView(controller(), pageHeader, parent);
-        });
+        makeLivePage();
         tree = page->findChild<CTreeWidget*>();
-        exportButton = findButton(page, torvane::tr(TXT_Export));
-        startButton = findButton(page, torvane::tr(TXT_Start));
-        stopButton = findButton(page, torvane::tr(TXT_Stop));
-        selectButton = findButton(page, torvane::tr(TXT_Select_sensors));
-        ecuBox = header->findChild<QComboBox*>("ecuBox");
         timer = page->findChild<QTimer*>();
     }
-    void show() { showWindow(m_window); }
     void connectWith(const VehicleDescriptor::SensorMap& sensors)
     {
         startSimulator("petrol_can");
@@ -75,14 +59,6 @@ protected:
             return false;
         startButton->click();
         return processEventsUntil([&] { return rowsHaveValues(); });
-    }
-    // "SSDE": Start, Stop, Select, Export enabled or not.
-    std::string buttons() const
-    {
-        std::string s;
-        for (QPushButton* b : {startButton, stopButton, selectButton, exportButton})
-            s += b->isEnabled() ? '1' : '0';
-        return s;
     }
     QStringList column(int c) const
     {
@@ -115,15 +91,7 @@ protected:
     }
     QBrush highlight() const { return QBrush(appliedDarkTheme() ? QColor(192, 192, 192) : QColor(0, 87, 177)); }
 
-    QWidget* m_window = nullptr;
-    PageHeaderView* header = nullptr;
-    SensorView* page = nullptr;
     CTreeWidget* tree = nullptr;
-    QPushButton* exportButton = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    QPushButton* selectButton = nullptr;
-    QComboBox* ecuBox = nullptr;
     QTimer* timer = nullptr;
 };
 
