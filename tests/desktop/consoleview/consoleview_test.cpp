@@ -23,6 +23,7 @@
 #include "textlookup.h"
 #include "widget/cplaintextedit.h"
 #include "widget/pageheaderview.h"
+#include "widgetlookup.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -41,10 +42,7 @@ protected:
         line = page->findChild<QLineEdit*>();
         timeout = page->findChild<QDoubleSpinBox*>();
         transcript = page->findChild<CPlainTextEdit*>();
-        for (QPushButton* button : page->findChildren<QPushButton*>()) {
-            if (button->text() == torvane::tr(TXT_Send))
-                sendButton = button;
-        }
+        sendButton = findButton(page, torvane::tr(TXT_Send));
     }
     ~ConsoleViewTest() override
     {

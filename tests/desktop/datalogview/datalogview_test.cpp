@@ -29,6 +29,7 @@
 #include "textlookup.h"
 #include "util/savefile.h"
 #include "widget/ctreewidget.h"
+#include "widgetlookup.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -62,14 +63,9 @@ protected:
         page->resize(700, 300);
         processPendingEvents();
         table = page->findChild<CTreeWidget*>();
-        for (QPushButton* button : page->findChildren<QPushButton*>()) {
-            if (button->text() == torvane::tr(TXT_Export))
-                exportButton = button;
-            else if (button->text() == torvane::tr(TXT_Refresh))
-                refreshButton = button;
-            else if (button->text() == torvane::tr(TXT_Clear))
-                clearButton = button;
-        }
+        exportButton = findButton(page, torvane::tr(TXT_Export));
+        refreshButton = findButton(page, torvane::tr(TXT_Refresh));
+        clearButton = findButton(page, torvane::tr(TXT_Clear));
         page->show();
         processPendingEvents();
     }

@@ -10,12 +10,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "../../support/logcapture.h"
 #include "graphconfigview/graphconfigurationview.h"
-#include "graphfixture.h"
+#include "livepagetest.h"
 #include "modalanswer.h"
 #include "plot/plot.h"
 #include "plot/plotlegend.h"
@@ -33,58 +32,21 @@ using namespace torvane::test;
 
 namespace {
 
-class SensorGraphViewTest : public GraphFixture {
+class SensorGraphViewTest : public LivePageTest<SensorGraphView> {
 protected:
-    ~SensorGraphViewTest() override
-    {
-        setSaveFileDialog({});
-        delete m_window;
-    }
-
     // The page in a window with its header, laid out, not yet shown.
     void makePage()
     {
-        m_window = new QWidget;
-        m_window->resize(900, 600);
-        header = new PageHeaderView(controller(), m_window);
-        page = new SensorGraphView(controller(), header, m_window);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->addWidget(header);
-        layout->addWidget(page, 1);
-        processPendingEvents();
+        makeLivePage();
         plot = page->findChild<PlotWidget*>();
-        for (QPushButton* b : page->findChildren<QPushButton*>()) {
-            if (b->text() == torvane::tr(TXT_Export))
-                exportButton = b;
-            else if (b->text() == torvane::tr(TXT_Start))
-                startButton = b;
-            else if (b->text() == torvane::tr(TXT_Stop))
-                stopButton = b;
-            else if (b->text() == torvane::tr(TXT_Select_sensors))
-                selectButton = b;
-        }
-        ecuBox = header->findChild<QComboBox*>("ecuBox");
         for (QTimer* t : page->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
             timer = t;
-    }
-    void show()
-    {
-        m_window->show();
-        processPendingEvents();
     }
     void connectWith(const VehicleDescriptor::UidMap& graph)
     {
         startSimulator("petrol_can");
         ASSERT_EQ(connectAdapter(), nullptr);
         chooseGraph(graph);
-    }
-    // Start, Stop, Select sensors, Export enabled or not.
-    std::string buttons() const
-    {
-        std::string s;
-        for (QPushButton* b : {startButton, stopButton, selectButton, exportButton})
-            s += b->isEnabled() ? '1' : '0';
-        return s;
     }
     size_t samplesOf(int uid) const
     {
@@ -107,15 +69,7 @@ protected:
         processEventsUntil([] { return false; }, 200);
     }
 
-    QWidget* m_window = nullptr;
-    PageHeaderView* header = nullptr;
-    SensorGraphView* page = nullptr;
     PlotWidget* plot = nullptr;
-    QPushButton* exportButton = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    QPushButton* selectButton = nullptr;
-    QComboBox* ecuBox = nullptr;
     QTimer* timer = nullptr;
 };
 

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "core/connectivitymanager.h"
-#include "graphfixture.h"
+#include "ivehiclemanager.h"
+#include "pagefixture.h"
 #include "parametermodel.h"
 #include "parameterrepository.h"
 #include "qstringprinter.h"
@@ -72,7 +73,7 @@ TEST(MakePlotItem, LabelsRangesAndColours)
     }
 }
 
-class SensorGraphViewModelTest : public GraphFixture {
+class SensorGraphViewModelTest : public PageFixture {
 protected:
     ~SensorGraphViewModelTest() override { setLiveTimeOfDaySource({}); }
 

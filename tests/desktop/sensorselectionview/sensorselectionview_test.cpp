@@ -26,14 +26,6 @@ using Ids = std::vector<Id>;
 
 class SensorSelectionTest : public PageFixture {
 protected:
-    void chooseSensors(const VehicleDescriptor::SensorMap& sensors)
-    {
-        auto* manager = services().vehicleManager();
-        auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
-        vehicle->setSensors(sensors);
-        manager->saveVehicle(vehicle, false);
-        manager->selectVehicle("TST-1");
-    }
     VehicleDescriptor::SensorMap stored()
     {
         VehicleDescriptor::SensorMap map;

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/connectivitymanager.h"
-#include "livedatafixture.h"
+#include "livepagetest.h"
 #include "modalanswer.h"
 #include "pal/posix/platformhooks.h"
 #include "parameterrepository.h"
@@ -35,43 +35,14 @@ namespace {
 
 using Id = obd::ParameterIdentifier::Id;
 
-class SensorViewTest : public LiveDataFixture {
+class SensorViewTest : public LivePageTest<SensorView> {
 protected:
-    ~SensorViewTest() override
-    {
-        setSaveFileDialog({});
-        delete m_window;
-    }
-
     // The page in a window with its header, laid out, not yet shown.
     void makePage()
     {
-        m_window = new QWidget;
-        m_window->resize(900, 600);
-        header = new PageHeaderView(controller(), m_window);
-        page = new SensorView(controller(), header, m_window);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->addWidget(header);
-        layout->addWidget(page, 1);
-        processPendingEvents();
+        makeLivePage();
         tree = page->findChild<CTreeWidget*>();
-        for (QPushButton* b : page->findChildren<QPushButton*>()) {
-            if (b->text() == torvane::tr(TXT_Export))
-                exportButton = b;
-            else if (b->text() == torvane::tr(TXT_Start))
-                startButton = b;
-            else if (b->text() == torvane::tr(TXT_Stop))
-                stopButton = b;
-            else if (b->text() == torvane::tr(TXT_Select_sensors))
-                selectButton = b;
-        }
-        ecuBox = header->findChild<QComboBox*>("ecuBox");
         timer = page->findChild<QTimer*>();
-    }
-    void show()
-    {
-        m_window->show();
-        processPendingEvents();
     }
     void connectWith(const VehicleDescriptor::SensorMap& sensors)
     {
@@ -88,14 +59,6 @@ protected:
             return false;
         startButton->click();
         return processEventsUntil([&] { return rowsHaveValues(); });
-    }
-    // "SSDE": Start, Stop, Select, Export enabled or not.
-    std::string buttons() const
-    {
-        std::string s;
-        for (QPushButton* b : {startButton, stopButton, selectButton, exportButton})
-            s += b->isEnabled() ? '1' : '0';
-        return s;
     }
     QStringList column(int c) const
     {
@@ -128,15 +91,7 @@ protected:
     }
     QBrush highlight() const { return QBrush(appliedDarkTheme() ? QColor(192, 192, 192) : QColor(0, 87, 177)); }
 
-    QWidget* m_window = nullptr;
-    PageHeaderView* header = nullptr;
-    SensorView* page = nullptr;
     CTreeWidget* tree = nullptr;
-    QPushButton* exportButton = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    QPushButton* selectButton = nullptr;
-    QComboBox* ecuBox = nullptr;
     QTimer* timer = nullptr;
 };
 

@@ -8,7 +8,8 @@
 #include <algorithm>
 
 #include "iecumanager.h"
-#include "livedatafixture.h"
+#include "ivehiclemanager.h"
+#include "pagefixture.h"
 #include "parameterrepository.h"
 #include "qstringprinter.h"
 #include "scenario.h"
@@ -22,7 +23,7 @@ namespace {
 
 using Item = std::shared_ptr<ParameterItemViewModel>;
 
-class SensorViewModelTest : public LiveDataFixture {
+class SensorViewModelTest : public PageFixture {
 protected:
     std::unique_ptr<SensorViewModel> makeModel()
     {

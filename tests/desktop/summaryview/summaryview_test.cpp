@@ -34,6 +34,7 @@
 #include "textlookup.h"
 #include "widget/pageheaderview.h"
 #include "widget/summarywidget.h"
+#include "widgetlookup.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -72,12 +73,8 @@ protected:
         m_stack->addWidget(page);
         m_stack->addWidget(m_otherTab);
         processPendingEvents();
-        for (QPushButton* button : page->findChildren<QPushButton*>()) {
-            if (button->text() == torvane::tr(TXT_Quick_Connect))
-                connectButton = button;
-            else if (button->text() == torvane::tr(TXT_Disconnect))
-                disconnectButton = button;
-        }
+        connectButton = findButton(page, torvane::tr(TXT_Quick_Connect));
+        disconnectButton = findButton(page, torvane::tr(TXT_Disconnect));
         ASSERT_TRUE(connectButton && disconnectButton);
     }
     void show()

@@ -14,7 +14,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -37,6 +36,7 @@
 #include "widget/ctreewidget.h"
 #include "widget/helpwidget.h"
 #include "widget/pageheaderview.h"
+#include "widgetlookup.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -89,30 +89,17 @@ protected:
     // The page in a window with its header, laid out, not yet shown.
     void makePage(int type)
     {
-        m_window = new QWidget;
-        m_window->resize(900, 500);
-        header = new PageHeaderView(controller(), m_window);
-        page = new TroubleCodeView(controller(), header, tvn::TroubleCodeType(type), m_window);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->addWidget(header);
-        layout->addWidget(page, 1);
-        processPendingEvents();
+        m_window = makePageWindow({900, 500}, [this, type](PageHeaderView* pageHeader, QWidget* parent) {
+            header = pageHeader;
+            return page = new TroubleCodeView(controller(), pageHeader, tvn::TroubleCodeType(type), parent);
+        });
         tree = page->findChild<CTreeWidget*>();
-        for (QPushButton* b : page->findChildren<QPushButton*>()) {
-            if (b->text() == torvane::tr(TXT_Export))
-                exportButton = b;
-            else if (b->text() == torvane::tr(TXT_Refresh))
-                refreshButton = b;
-            else if (b->text() == torvane::tr(TXT_Clear_the_DTCs))
-                clearButton = b;
-        }
+        exportButton = findButton(page, torvane::tr(TXT_Export));
+        refreshButton = findButton(page, torvane::tr(TXT_Refresh));
+        clearButton = findButton(page, torvane::tr(TXT_Clear_the_DTCs));
         ecuBox = header->findChild<QComboBox*>("ecuBox");
     }
-    void show()
-    {
-        m_window->show();
-        processPendingEvents();
-    }
+    void show() { showWindow(m_window); }
     void showAgain()
     {
         m_window->hide();
@@ -543,24 +530,20 @@ TEST_F(TroubleCodeExportTest, AfterThePagesLoadedAnExportAsksOnlyForTheMissingFr
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
     // The three list pages, as the container holds them, each shown once.
-    m_window = new QWidget;
-    m_window->resize(900, 500);
-    header = new PageHeaderView(controller(), m_window);
-    auto* tabs = new QTabWidget(m_window);
-    auto* layout = new QVBoxLayout(m_window);
-    layout->addWidget(header);
-    layout->addWidget(tabs, 1);
-    for (int type = 0; type < 3; ++type)
-        tabs->addTab(new TroubleCodeView(controller(), header, tvn::TroubleCodeType(type), tabs),
-                     QString::number(type));
-    processPendingEvents();
+    QTabWidget* tabs = nullptr;
+    m_window = makePageWindow({900, 500}, [&](PageHeaderView* pageHeader, QWidget* parent) {
+        header = pageHeader;
+        tabs = new QTabWidget(parent);
+        for (int type = 0; type < 3; ++type)
+            tabs->addTab(new TroubleCodeView(controller(), pageHeader, tvn::TroubleCodeType(type), tabs),
+                         QString::number(type));
+        return tabs;
+    });
     show();
     for (int type = 0; type < 3; ++type) {
         tabs->setCurrentIndex(type);
         page = static_cast<TroubleCodeView*>(tabs->widget(type));
-        for (QPushButton* b : page->findChildren<QPushButton*>())
-            if (b->text() == torvane::tr(TXT_Export))
-                exportButton = b;
+        exportButton = findButton(page, torvane::tr(TXT_Export));
         ASSERT_TRUE(waitLoaded()) << type;
     }
     QTemporaryDir dir;

@@ -6,6 +6,8 @@
 #include <QFuture>
 #include <QThread>
 #include <QThreadPool>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -13,6 +15,8 @@
 #include "core/connectivitymanager.h"
 #include "core/iconnectionoptions.h"
 #include "core/tcpdevicemodel.h"
+#include "ivehiclemanager.h"
+#include "widget/pageheaderview.h"
 
 namespace torvane::test {
 
@@ -129,6 +133,35 @@ bool PageFixture::waitForConnected(bool connected, int timeoutMs)
 {
     return processEventsUntil([&] { return m_controller->connectivityManager()->isConnected() == connected; },
                               timeoutMs);
+}
+
+void PageFixture::useVehicle(const std::function<void(VehicleDescriptor&)>& configure)
+{
+    auto* manager = services().vehicleManager();
+    auto vehicle = std::make_shared<VehicleDescriptor>("Test car", "TST-1", "", "2020", "");
+    configure(*vehicle);
+    manager->saveVehicle(vehicle, false);
+    manager->selectVehicle("TST-1");
+}
+
+QWidget* PageFixture::makePageWindow(const QSize& size,
+                                     const std::function<QWidget*(PageHeaderView* header, QWidget* parent)>& makePage)
+{
+    auto* window = new QWidget;
+    window->resize(size);
+    auto* header = new PageHeaderView(controller(), window);
+    QWidget* page = makePage(header, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(header);
+    layout->addWidget(page, 1);
+    processPendingEvents();
+    return window;
+}
+
+void PageFixture::showWindow(QWidget* window)
+{
+    window->show();
+    processPendingEvents();
 }
 
 bool PageFixture::processEventsUntil(const std::function<bool()>& condition, int timeoutMs)

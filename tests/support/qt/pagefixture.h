@@ -14,6 +14,14 @@
 #include "pagetestcontroller.h"
 #include "scenario.h"
 #include "servers.h"
+#include "vehicledescriptor.h"
+
+class QSize;
+class QWidget;
+
+namespace torvane {
+class PageHeaderView;
+}
 
 namespace torvane::test {
 
@@ -78,6 +86,30 @@ protected:
     // or the last clearPhases).
     bool waitForPhase(obd::ConnectionPhase phase, int timeoutMs = 20000);
     bool waitForConnected(bool connected, int timeoutMs = 20000);
+
+    // Saves the vehicle profile "Test car" ("TST-1") as the test configures
+    // it and makes it the current one.
+    void useVehicle(const std::function<void(VehicleDescriptor&)>& configure);
+    // The current profile with these sensors (live table) per ECU.
+    void chooseSensors(const VehicleDescriptor::SensorMap& sensors)
+    {
+        useVehicle([&](VehicleDescriptor& vehicle) { vehicle.setSensors(sensors); });
+    }
+    // The current profile with these graphed uids per ECU.
+    void chooseGraph(const VehicleDescriptor::UidMap& graph)
+    {
+        useVehicle([&](VehicleDescriptor& vehicle) { vehicle.setGraph(graph); });
+    }
+
+    // A page as the main window's tabs hold it: a new window of this size with
+    // a PageHeaderView on top and, under it taking the spare height, the
+    // widget makePage builds for that header with the window as its parent.
+    // Laid out and with what is due run, not yet shown. The caller owns the
+    // window and deletes it (the header and the page go with it).
+    QWidget* makePageWindow(const QSize& size,
+                            const std::function<QWidget*(PageHeaderView* header, QWidget* parent)>& makePage);
+    // Shows the window and runs what is due.
+    static void showWindow(QWidget* window);
 
 private:
     std::unique_ptr<PageTestController> m_controller;

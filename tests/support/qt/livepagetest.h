@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <string>
+
+#include "pagefixture.h"
+#include "textids.h"
+#include "textlookup.h"
+#include "util/savefile.h"
+#include "widget/pageheaderview.h"
+#include "widgetlookup.h"
+
+namespace torvane::test {
+
+// The fixture of the two live pages, the sensor table and the sensor graph:
+// the page under its header in a window, and the row of buttons both have.
+// The window goes at the end of the test, before the connection closes.
+template <class Page>
+class LivePageTest : public PageFixture {
+protected:
+    ~LivePageTest() override
+    {
+        setSaveFileDialog({});
+        delete m_window;
+    }
+
+    // The page in a window with its header, laid out, not yet shown; its
+    // buttons and the header's ECU box looked up.
+    void makeLivePage()
+    {
+        m_window = makePageWindow({900, 600}, [this](PageHeaderView* pageHeader, QWidget* parent) {
+            header = pageHeader;
+            return page = new Page(controller(), pageHeader, parent);
+        });
+        exportButton = findButton(page, torvane::tr(TXT_Export));
+        startButton = findButton(page, torvane::tr(TXT_Start));
+        stopButton = findButton(page, torvane::tr(TXT_Stop));
+        selectButton = findButton(page, torvane::tr(TXT_Select_sensors));
+        ecuBox = header->findChild<QComboBox*>("ecuBox");
+    }
+    void show() { showWindow(m_window); }
+    // Start, Stop, Select sensors, Export: '1' enabled, '0' not.
+    std::string buttons() const
+    {
+        std::string s;
+        for (QPushButton* b : {startButton, stopButton, selectButton, exportButton})
+            s += b->isEnabled() ? '1' : '0';
+        return s;
+    }
+
+    QWidget* m_window = nullptr;
+    PageHeaderView* header = nullptr;
+    Page* page = nullptr;
+    QPushButton* exportButton = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* selectButton = nullptr;
+    QComboBox* ecuBox = nullptr;
+};
+
+} // namespace torvane::test
