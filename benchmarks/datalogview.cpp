@@ -20,18 +20,18 @@
 #include <memory>
 #include <string>
 
-#include "applicationcontroller.h"
-#include "datalogview/datalogview.h"
-#include "donglerepository.h"
-#include "guisettings.h"
-#include "iobdtorvane.h"
-#include "itroubleshootingservice.h"
+#include "app/applicationcontroller.h"
 #include "memorysettings.h"
-#include "messagedatamodel.h"
-#include "textids.h"
-#include "textlookup.h"
-#include "util/savefile.h"
-#include "widget/ctreewidget.h"
+#include "obd/framework/messagedatamodel.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/itroubleshootingservice.h"
+#include "pages/troubleshoot/datalogview.h"
+#include "services/settings/guisettings.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "tvn/donglerepository.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/ctreewidget.h"
 
 using namespace torvane;
 

@@ -34,15 +34,15 @@
 #include <thread>
 #include <vector>
 
-#include "databridge.h"
-#include "dispatcher.h"
-#include "elmscantool.h"
-#include "enginerpm.h"
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
-#include "fetcher.h"
-#include "libobd.h"
-#include "obdproxy.h"
+#include "obd/libobd.h"
+#include "obd/link/databridge.h"
+#include "obd/link/elmscantool.h"
+#include "obd/powertrain/enginerpm.h"
+#include "obd/scheduling/dispatcher.h"
+#include "obd/scheduling/fetcher.h"
+#include "obd/scheduling/obdproxy.h"
 #include "pacedcounters.h"
 #include "pacedloopmeter.h"
 #include "scenario.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dtcreader.h"
+#include "obd/framework/dtcreader.h"
 
 namespace {
 

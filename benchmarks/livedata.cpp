@@ -19,12 +19,12 @@
 
 #include <memory>
 
-#include "databridge.h"
-#include "iconnectionmanager.h"
-#include "iconnectionservice.h"
-#include "iobdtorvane.h"
-#include "isensorservice.h"
 #include "memorysettings.h"
+#include "obd/link/databridge.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/isensorservice.h"
 #include "pacedcounters.h"
 #include "pacedloopmeter.h"
 #include "scenario.h"

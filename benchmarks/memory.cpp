@@ -29,19 +29,19 @@
 #include <functional>
 #include <memory>
 
-#include "databridge.h"
-#include "elmscantool.h"
-#include "iconnectionmanager.h"
-#include "iconnectionservice.h"
-#include "iobdtorvane.h"
-#include "isensorservice.h"
 #include "memorysettings.h"
-#include "obdproxy.h"
-#include "parameterfactory.h"
-#include "powertrainparameter.h"
+#include "obd/framework/powertrainparameter.h"
+#include "obd/framework/unitsystem.h"
+#include "obd/link/databridge.h"
+#include "obd/link/elmscantool.h"
+#include "obd/parameters/parameterfactory.h"
+#include "obd/scheduling/obdproxy.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/isensorservice.h"
 #include "scenario.h"
 #include "simulator.h"
-#include "unitsystem.h"
 #include "virtualclock.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "byteconversion.h"
-#include "datalinkprotocol.h"
-#include "messageparser.h"
+#include "obd/link/byteconversion.h"
+#include "obd/link/datalinkprotocol.h"
+#include "obd/link/messageparser.h"
 
 namespace {
 

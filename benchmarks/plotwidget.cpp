@@ -51,10 +51,10 @@
 #include <fstream>
 #include <memory>
 
-#include "plot/plot.h"
-#include "plot/plotclock.h"
-#include "plot/plotcurve.h"
-#include "plot/plotwidget.h"
+#include "ui/plot/plot.h"
+#include "ui/plot/plotclock.h"
+#include "ui/plot/plotcurve.h"
+#include "ui/plot/plotwidget.h"
 
 using namespace torvane;
 

@@ -24,20 +24,20 @@
 #include <string>
 #include <unistd.h>
 
-#include "databridge.h"
-#include "donglerepository.h"
-#include "iconnectionmanager.h"
-#include "iconnectionservice.h"
-#include "iobdtorvane.h"
-#include "isensorservice.h"
-#include "itroubleshootingservice.h"
+#include "common/notifier.h"
 #include "memorysettings.h"
-#include "notifier.h"
+#include "obd/link/databridge.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/isensorservice.h"
+#include "obd/services/itroubleshootingservice.h"
 #include "pacedcounters.h"
 #include "pacedloopmeter.h"
-#include "parameterrepository.h"
 #include "scenario.h"
 #include "simulator.h"
+#include "tvn/donglerepository.h"
+#include "tvn/parameterrepository.h"
 
 namespace {
 

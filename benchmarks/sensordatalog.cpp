@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "parametermodel.h"
-#include "sensormodel.h"
-#include "sensorvaluemodel.h"
-#include "sensorview/sensordatalog.h"
+#include "pages/livedata/sensordatalog.h"
+#include "tvn/parametermodel.h"
+#include "tvn/sensormodel.h"
+#include "tvn/sensorvaluemodel.h"
 
 using torvane::SensorDataLog;
 

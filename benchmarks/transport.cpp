@@ -22,16 +22,16 @@
 #include <mutex>
 #include <vector>
 
-#include "core/connection.h"
-#include "iconnectionlogger.h"
-#include "iconnectionmanager.h"
-#include "iconnectionservice.h"
-#include "iobdtorvane.h"
-#include "isensorservice.h"
 #include "memorysettings.h"
-#include "pal/posix/tcpbus.h"
+#include "obd/link/iconnectionlogger.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/isensorservice.h"
 #include "scenario.h"
 #include "servers.h"
+#include "transport/connection.h"
+#include "transport/posix/tcpbus.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "parametermodelbuilder.h"
+#include "tvn/parametermodelbuilder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cthread.h"
+#include "common/cthread.h"
 
 namespace vantrel {
 

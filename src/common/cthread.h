@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "tracelogger.h"
+#include "common/tracelogger.h"
 
 namespace vantrel {
 

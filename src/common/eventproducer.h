@@ -5,7 +5,7 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "tracelogger.h"
+#include "common/tracelogger.h"
 
 namespace vantrel {
 

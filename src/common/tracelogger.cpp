@@ -1,4 +1,4 @@
-#include "tracelogger.h"
+#include "common/tracelogger.h"
 
 #include <atomic>
 #include <ctime>

@@ -15,22 +15,22 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "app.h"
-#include "constants.h"
-#include "core/connectionlogger.h"
-#include "crashhandler/crashdetector.h"
-#include "crashhandler/crashhandler.h"
-#include "iconnectionmanager.h"
-#include "iobdtorvane.h"
-#include "libobd.h"
-#include "localsettings.h"
-#include "pal/posix/quitsignals.h"
-#include "resources/resources.h"
-#include "settings.h"
-#include "textlookup.h"
-#include "torvanesettings.h"
-#include "tracelogger.h"
-#include "utilities.h"
+#include "app/app.h"
+#include "app/crashdetector.h"
+#include "app/crashhandler.h"
+#include "app/quitsignals.h"
+#include "common/tracelogger.h"
+#include "obd/libobd.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/torvanesettings.h"
+#include "services/account/utilities.h"
+#include "services/constants.h"
+#include "services/settings/localsettings.h"
+#include "services/settings/settings.h"
+#include "services/text/textlookup.h"
+#include "transport/connectionlogger.h"
+#include "ui/style/resources.h"
 
 namespace {
 

@@ -21,6 +21,5 @@ add_custom_command(
   COMMENT "Generating the trouble-code table from ${TORVANE_DTC_DATA}"
   VERBATIM)
 
+# The table's record type is declared in obd/framework/dtctable.h; nothing else is generated.
 set(OBD_GENERATED_SOURCES ${OBD_DTC_TABLE})
-# The table's record type is declared in src/dtctable.h; nothing else is generated.
-set(OBD_GENERATED_INCLUDE_DIRS ${OBD_DTC_OUTPUT_DIR})

@@ -98,7 +98,7 @@ def render(records, source_name):
         "// The descriptions come from the public dtc-database collection, MIT licence",
         "// (see LICENSE-data.txt beside the data file).",
         "",
-        '#include "dtctable.h"',
+        '#include "obd/framework/dtctable.h"',
         "",
         "namespace obd {",
         "",

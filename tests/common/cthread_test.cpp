@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "cthread.h"
+#include "common/cthread.h"
 
 namespace {
 

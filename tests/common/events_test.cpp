@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "eventproducer.h"
-#include "notifier.h"
-#include "tracelogger.h"
+#include "common/eventproducer.h"
+#include "common/notifier.h"
+#include "common/tracelogger.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "tracelogger.h"
+#include "common/tracelogger.h"
 
 namespace {
 

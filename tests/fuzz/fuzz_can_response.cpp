@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "byteconversion.h"
-#include "canresponse.h"
+#include "obd/link/byteconversion.h"
+#include "obd/link/canresponse.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 #include <map>
 #include <vector>
 
-#include "byteconversion.h"
-#include "databridge.h"
-#include "datalinkprotocol.h"
-#include "iconnectionlogger.h"
-#include "messageparser.h"
+#include "obd/link/byteconversion.h"
+#include "obd/link/databridge.h"
+#include "obd/link/datalinkprotocol.h"
+#include "obd/link/iconnectionlogger.h"
+#include "obd/link/messageparser.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dtcparameter.h"
-#include "iecu.h"
+#include "obd/ecus/iecu.h"
+#include "obd/parameters/dtcparameter.h"
 
 namespace {
 

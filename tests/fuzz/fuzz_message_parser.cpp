@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <map>
 
-#include "byteconversion.h"
-#include "datalinkprotocol.h"
-#include "messageparser.h"
+#include "obd/link/byteconversion.h"
+#include "obd/link/datalinkprotocol.h"
+#include "obd/link/messageparser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "../support/fakeecu.h"
-#include "monitortestresult.h"
+#include "fakeecu.h"
+#include "obd/parameters/monitortestresult.h"
 
 namespace {
 

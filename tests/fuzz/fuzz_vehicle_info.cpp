@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "ecuname.h"
 #include "fakeecu.h"
-#include "vehicleidentification.h"
+#include "obd/parameters/ecuname.h"
+#include "obd/parameters/vehicleidentification.h"
 
 namespace {
 

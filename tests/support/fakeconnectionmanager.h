@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "iconnectionmanager.h"
+#include "obd/services/iconnectionmanager.h"
 
 namespace obd::test {
 

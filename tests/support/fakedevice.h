@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "idevice.h"
+#include "obd/link/idevice.h"
 
 namespace obd::test {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "iecu.h"
+#include "obd/ecus/iecu.h"
 
 namespace obd::test {
 

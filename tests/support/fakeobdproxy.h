@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "iobdproxy.h"
+#include "obd/scheduling/iobdproxy.h"
 
 namespace obd::test {
 

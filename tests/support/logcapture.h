@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tracelogger.h"
+#include "common/tracelogger.h"
 
 namespace obd::test {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "isettings.h"
+#include "obd/services/isettings.h"
 
 namespace obd::test {
 

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "dispatcher.h"
-#include "libobd.h"
+#include "obd/libobd.h"
+#include "obd/scheduling/dispatcher.h"
 
 namespace obd::test {
 

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "connectionnotifier.h"
-#include "ecumanager.h"
 #include "fakeconnectionmanager.h"
 #include "fakeobdproxy.h"
-#include "iobdtorvane.h"
 #include "memorysettings.h"
-#include "torvanesettings.h"
+#include "obd/ecus/ecumanager.h"
+#include "obd/services/connectionnotifier.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/torvanesettings.h"
 
 namespace obd::test {
 

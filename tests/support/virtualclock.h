@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "libobd.h"
+#include "obd/libobd.h"
 
 namespace obd::test {
 

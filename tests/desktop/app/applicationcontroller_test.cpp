@@ -14,21 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "applicationcontroller.h"
-#include "core/connectionoptions.h"
-#include "core/connectivitymanager.h"
-#include "core/tcpdevicemodel.h"
-#include "donglerepository.h"
-#include "ecurepository.h"
-#include "guisettings.h"
-#include "iconnectionservice.h"
-#include "iecumanager.h"
-#include "iobdtorvane.h"
+#include "app/applicationcontroller.h"
+#include "common/notifier.h"
 #include "logcapture.h"
 #include "memorysettings.h"
-#include "notifier.h"
-#include "pal/posix/bluetoothstack.h"
+#include "obd/ecus/iecumanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "platform/bluetoothstack.h"
 #include "servers.h"
+#include "services/connectivitymanager.h"
+#include "services/settings/guisettings.h"
+#include "transport/connectionoptions.h"
+#include "transport/tcpdevicemodel.h"
+#include "tvn/donglerepository.h"
+#include "tvn/ecurepository.h"
 
 using namespace torvane;
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "databridge.h"
-#include "messagedatamodel.h"
+#include "obd/framework/messagedatamodel.h"
+#include "obd/link/databridge.h"
 
 TEST(ExportedApi, ByteBridgeIsReachable)
 {

@@ -4,15 +4,15 @@
 #include <memory>
 
 #include "fakeecu.h"
-#include "iconnectionservice.h"
-#include "idiagnosticsservice.h"
-#include "iobdtorvane.h"
 #include "memorysettings.h"
-#include "monitortestitem.h"
-#include "monitortestresult.h"
-#include "oxygensensortestresult.h"
-#include "performancetracking.h"
-#include "vehicleoperationdata.h"
+#include "obd/parameters/monitortestitem.h"
+#include "obd/parameters/monitortestresult.h"
+#include "obd/parameters/oxygensensortestresult.h"
+#include "obd/parameters/performancetracking.h"
+#include "obd/parameters/vehicleoperationdata.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/idiagnosticsservice.h"
+#include "obd/services/iobdtorvane.h"
 
 TEST(ExportedApi, DiagnosticsQueriesAndDataModelsAreReachable)
 {

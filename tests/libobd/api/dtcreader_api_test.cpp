@@ -1,9 +1,9 @@
 // Links against the shared library alone: the trouble-code database's exported face.
 #include <gtest/gtest.h>
 
-#include "dtcdatamodel.h"
-#include "dtcreader.h"
-#include "manufacturer.h"
+#include "obd/ecus/manufacturer.h"
+#include "obd/framework/dtcdatamodel.h"
+#include "obd/framework/dtcreader.h"
 
 TEST(ExportedApi, TroubleCodeDatabaseIsReachable)
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "databridge.h"
-#include "elmscantool.h"
+#include "obd/link/databridge.h"
+#include "obd/link/elmscantool.h"
 
 TEST(ExportedApi, BaudRateSearchOperationsAreReachable)
 {

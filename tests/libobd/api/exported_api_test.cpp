@@ -1,10 +1,10 @@
 // Links against the shared library alone: every call here must be exported.
 #include <gtest/gtest.h>
 
-#include "byteconversion.h"
-#include "cdatetime.h"
-#include "datalinkprotocol.h"
-#include "libobd.h"
+#include "obd/framework/cdatetime.h"
+#include "obd/libobd.h"
+#include "obd/link/byteconversion.h"
+#include "obd/link/datalinkprotocol.h"
 
 TEST(ExportedApi, FreeFunctionsAndDateTimeAreReachable)
 {

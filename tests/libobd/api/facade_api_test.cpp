@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "iconnectionmanager.h"
-#include "iconnectionservice.h"
-#include "iobdtorvane.h"
-#include "isensorservice.h"
 #include "memorysettings.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/isensorservice.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "numericsensorvalue.h"
-#include "parameteridentifier.h"
+#include "obd/framework/numericsensorvalue.h"
+#include "obd/framework/parameteridentifier.h"
 
 TEST(ExportedApi, ParameterIdentifiersAndNumericValuesAreReachable)
 {

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "iconnectionservice.h"
-#include "iobdtorvane.h"
-#include "itroublecodeservice.h"
 #include "memorysettings.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/itroublecodeservice.h"
 
 namespace {
 

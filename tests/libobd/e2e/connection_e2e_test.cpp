@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "connectionmanager.h"
-#include "databridge.h"
 #include "engine.h"
-#include "fueltrim.h"
-#include "idevice.h"
-#include "iobdproxy.h"
 #include "logcapture.h"
+#include "obd/link/databridge.h"
+#include "obd/link/idevice.h"
+#include "obd/powertrain/fueltrim.h"
+#include "obd/scheduling/iobdproxy.h"
+#include "obd/services/connectionmanager.h"
 #include "scenario.h"
 #include "simulator.h"
 #include "transcriptconnection.h"

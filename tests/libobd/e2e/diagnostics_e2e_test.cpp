@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine.h"
-#include "iconnectionmanager.h"
-#include "iconnectionservice.h"
-#include "idiagnosticsservice.h"
-#include "iobdtorvane.h"
 #include "memorysettings.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/idiagnosticsservice.h"
+#include "obd/services/iobdtorvane.h"
 #include "scenario.h"
 #include "virtualclock.h"
 #include "virtualpipe.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "databridge.h"
-#include "elmscantool.h"
 #include "logcapture.h"
+#include "obd/link/databridge.h"
+#include "obd/link/elmscantool.h"
 #include "scenario.h"
 #include "simulator.h"
 #include "transcriptconnection.h"

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "elmtransport.h"
 #include "engine.h"
-#include "iconnectionmanager.h"
-#include "iconnectionservice.h"
-#include "iobdtorvane.h"
-#include "isensorservice.h"
 #include "logcapture.h"
 #include "memorysettings.h"
+#include "obd/link/elmtransport.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/isensorservice.h"
 #include "scenario.h"
 #include "virtualclock.h"
 #include "virtualpipe.h"

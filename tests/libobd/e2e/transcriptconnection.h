@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "idataconnection.h"
+#include "obd/link/idataconnection.h"
 #include "virtualclock.h"
 
 namespace elmtest {

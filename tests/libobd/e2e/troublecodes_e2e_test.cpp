@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "connectionmanager.h"
-#include "connectionnotifier.h"
-#include "ecumanager.h"
 #include "engine.h"
-#include "iconnectionservice.h"
-#include "iobdtorvane.h"
-#include "itroublecodeservice.h"
 #include "memorysettings.h"
+#include "obd/ecus/ecumanager.h"
+#include "obd/services/connectionmanager.h"
+#include "obd/services/connectionnotifier.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/itroublecodeservice.h"
+#include "obd/services/torvanesettings.h"
 #include "scenario.h"
-#include "torvanesettings.h"
 #include "virtualclock.h"
 #include "virtualpipe.h"
 

@@ -10,15 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "databridge.h"
 #include "engine.h"
-#include "iconnectionmanager.h"
-#include "iconnectionservice.h"
-#include "iobdtorvane.h"
-#include "iroutineservice.h"
-#include "itroubleshootingservice.h"
 #include "logcapture.h"
 #include "memorysettings.h"
+#include "obd/link/databridge.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/iroutineservice.h"
+#include "obd/services/itroubleshootingservice.h"
 #include "scenario.h"
 #include "virtualclock.h"
 #include "virtualpipe.h"

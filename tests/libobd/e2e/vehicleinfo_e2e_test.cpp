@@ -16,13 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "databridge.h"
 #include "engine.h"
-#include "iconnectionmanager.h"
-#include "iconnectionservice.h"
-#include "iecuservice.h"
-#include "iobdtorvane.h"
 #include "memorysettings.h"
+#include "obd/link/databridge.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iecuservice.h"
+#include "obd/services/iobdtorvane.h"
 #include "scenario.h"
 #include "virtualclock.h"
 #include "virtualpipe.h"

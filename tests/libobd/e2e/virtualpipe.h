@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "databridge.h"
 #include "engine.h"
-#include "idatabridge.h"
-#include "idataconnection.h"
+#include "obd/link/databridge.h"
+#include "obd/link/idatabridge.h"
+#include "obd/link/idataconnection.h"
 #include "virtualclock.h"
 
 namespace elmtest {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "certificationitems.h"
 #include "fakeecu.h"
 #include "logcapture.h"
+#include "obd/parameters/certificationitems.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cleartroublecodes.h"
-#include "dtcparameter.h"
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
+#include "obd/parameters/cleartroublecodes.h"
+#include "obd/parameters/dtcparameter.h"
 
 using namespace obd;
 using namespace obd::test;

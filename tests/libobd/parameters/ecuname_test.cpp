@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "ecuname.h"
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
+#include "obd/parameters/ecuname.h"
 
 using namespace obd;
 using namespace obd::test;

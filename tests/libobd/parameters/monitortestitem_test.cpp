@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "logcapture.h"
-#include "monitortestitem.h"
+#include "obd/parameters/monitortestitem.h"
 
 using namespace obd;
 using obd::test::LogCapture;

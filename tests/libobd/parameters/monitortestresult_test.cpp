@@ -9,7 +9,7 @@
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
-#include "monitortestresult.h"
+#include "obd/parameters/monitortestresult.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

@@ -7,7 +7,7 @@
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
-#include "oxygensensortestresult.h"
+#include "obd/parameters/oxygensensortestresult.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

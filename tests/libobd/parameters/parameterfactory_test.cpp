@@ -4,10 +4,10 @@
 #include <set>
 #include <vector>
 
-#include "enginerpm.h"
 #include "fakeecu.h"
-#include "monitorstatus.h"
-#include "parameterfactory.h"
+#include "obd/parameters/parameterfactory.h"
+#include "obd/powertrain/enginerpm.h"
+#include "obd/powertrain/monitorstatus.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

@@ -8,7 +8,7 @@
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
-#include "performancetracking.h"
+#include "obd/parameters/performancetracking.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

@@ -5,7 +5,7 @@
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
-#include "supportedoids.h"
+#include "obd/parameters/supportedoids.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

@@ -6,7 +6,7 @@
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
-#include "testroutine.h"
+#include "obd/parameters/testroutine.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

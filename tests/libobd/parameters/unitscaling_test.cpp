@@ -5,7 +5,7 @@
 #include <string>
 
 #include "logcapture.h"
-#include "unitscaling.h"
+#include "obd/parameters/unitscaling.h"
 
 using namespace obd;
 using obd::test::LogCapture;

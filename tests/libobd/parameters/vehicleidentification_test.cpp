@@ -7,7 +7,7 @@
 
 #include "fakeecu.h"
 #include "logcapture.h"
-#include "vehicleidentification.h"
+#include "obd/parameters/vehicleidentification.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -6,7 +6,7 @@
 
 #include "fakeecu.h"
 #include "logcapture.h"
-#include "vehicleoperationdata.h"
+#include "obd/parameters/vehicleoperationdata.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

@@ -1,11 +1,11 @@
 // Mass air flow, EGR, diesel intake air flow and throttle actuator PIDs
 // (0x66, 0x69, 0x6A, 0x6C).
 
-#include "dieselintakeairflow.h"
-#include "egr.h"
-#include "massairflow.h"
+#include "obd/powertrain/dieselintakeairflow.h"
+#include "obd/powertrain/egr.h"
+#include "obd/powertrain/massairflow.h"
+#include "obd/powertrain/throttlecontrolposition.h"
 #include "pidtesting.h"
-#include "throttlecontrolposition.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -1,10 +1,10 @@
 // Auxiliary inputs and outputs (0x65) and the NOx and PM control-area status
 // (0x7D, 0x7E).
 
-#include "auxiliaryio.h"
-#include "noxcontrolareastatus.h"
+#include "obd/powertrain/auxiliaryio.h"
+#include "obd/powertrain/noxcontrolareastatus.h"
+#include "obd/powertrain/pmcontrolareastatus.h"
 #include "pidtesting.h"
-#include "pmcontrolareastatus.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -13,8 +13,8 @@
 
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
-#include "fuelconsumptionfactory.h"
-#include "powertrainparameter.h"
+#include "obd/framework/powertrainparameter.h"
+#include "obd/powertrain/fuelconsumptionfactory.h"
 #include "virtualclock.h"
 
 namespace obd::test {

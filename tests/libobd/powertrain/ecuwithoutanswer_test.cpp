@@ -10,8 +10,8 @@
 
 #include "computedtesting.h"
 #include "fakeecu.h"
-#include "fuelconsumptionfactory.h"
-#include "parameterfactory.h"
+#include "obd/parameters/parameterfactory.h"
+#include "obd/powertrain/fuelconsumptionfactory.h"
 #include "pidtesthelpers.h"
 
 using namespace obd;

@@ -4,8 +4,8 @@
 
 #include "pidtesthelpers.h"
 
-#include "dtctostring.h"
-#include "freezeframetroublecode.h"
+#include "obd/powertrain/dtctostring.h"
+#include "obd/powertrain/freezeframetroublecode.h"
 
 using namespace obd;
 using namespace obd::test;

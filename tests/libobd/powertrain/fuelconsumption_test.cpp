@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "computedtesting.h"
-#include "dieselconsumption.h"
-#include "fuelconsumption.h"
-#include "fuelconsumptionfactory.h"
-#include "gasconsumptionmaf.h"
-#include "gasconsumptionmap.h"
+#include "obd/powertrain/dieselconsumption.h"
+#include "obd/powertrain/fuelconsumption.h"
+#include "obd/powertrain/fuelconsumptionfactory.h"
+#include "obd/powertrain/gasconsumptionmaf.h"
+#include "obd/powertrain/gasconsumptionmap.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -5,14 +5,14 @@
 #include "logcapture.h"
 #include "pidtesthelpers.h"
 
-#include "longtermfueltrimbank1.h"
-#include "longtermfueltrimbank2.h"
-#include "longtermsecondaryfueltrimbank1.h"
-#include "longtermsecondaryfueltrimbank2.h"
-#include "shorttermfueltrimbank1.h"
-#include "shorttermfueltrimbank2.h"
-#include "shorttermsecondaryfueltrimbank1.h"
-#include "shorttermsecondaryfueltrimbank2.h"
+#include "obd/powertrain/longtermfueltrimbank1.h"
+#include "obd/powertrain/longtermfueltrimbank2.h"
+#include "obd/powertrain/longtermsecondaryfueltrimbank1.h"
+#include "obd/powertrain/longtermsecondaryfueltrimbank2.h"
+#include "obd/powertrain/shorttermfueltrimbank1.h"
+#include "obd/powertrain/shorttermfueltrimbank2.h"
+#include "obd/powertrain/shorttermsecondaryfueltrimbank1.h"
+#include "obd/powertrain/shorttermsecondaryfueltrimbank2.h"
 
 using namespace obd;
 using namespace obd::test;

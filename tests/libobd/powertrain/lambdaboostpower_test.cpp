@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "batteryvoltage.h"
-#include "boostpressure.h"
 #include "computedtesting.h"
-#include "enginepower.h"
-#include "lambdasource.h"
 #include "logcapture.h"
-#include "parameterfactory.h"
-#include "torque.h"
+#include "obd/parameters/parameterfactory.h"
+#include "obd/powertrain/batteryvoltage.h"
+#include "obd/powertrain/boostpressure.h"
+#include "obd/powertrain/enginepower.h"
+#include "obd/powertrain/lambdasource.h"
+#include "obd/powertrain/torque.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -2,8 +2,8 @@
 
 #include "pidtesthelpers.h"
 
-#include "monitorstatus.h"
-#include "monitorstatusthiscycle.h"
+#include "obd/powertrain/monitorstatus.h"
+#include "obd/powertrain/monitorstatusthiscycle.h"
 
 using namespace obd;
 using namespace obd::test;

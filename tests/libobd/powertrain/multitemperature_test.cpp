@@ -1,15 +1,15 @@
 // Temperature PIDs with a support byte (0x67, 0x68, 0x6B, 0x75 to 0x79, 0x7C).
 
-#include "chargeaircoolertemperature.h"
-#include "dieselparticulatefiltertemperature.h"
-#include "enginecoolanttemperature2.h"
-#include "exhaustgasrecirculationtemperature.h"
-#include "exhaustgastemperaturebank1.h"
-#include "exhaustgastemperaturebank2.h"
-#include "intakeairtemperature2.h"
+#include "obd/powertrain/chargeaircoolertemperature.h"
+#include "obd/powertrain/dieselparticulatefiltertemperature.h"
+#include "obd/powertrain/enginecoolanttemperature2.h"
+#include "obd/powertrain/exhaustgasrecirculationtemperature.h"
+#include "obd/powertrain/exhaustgastemperaturebank1.h"
+#include "obd/powertrain/exhaustgastemperaturebank2.h"
+#include "obd/powertrain/intakeairtemperature2.h"
+#include "obd/powertrain/turbochargeratemperature.h"
+#include "obd/powertrain/turbochargerbtemperature.h"
 #include "pidtesting.h"
-#include "turbochargeratemperature.h"
-#include "turbochargerbtemperature.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fakeecu.h"
-#include "numericsensorvalue.h"
-#include "powertrainparameter.h"
+#include "obd/framework/numericsensorvalue.h"
+#include "obd/framework/powertrainparameter.h"
 
 namespace obd::test {
 

@@ -1,15 +1,15 @@
 // Fuel, injection, turbocharger, boost, wastegate and exhaust pressure PIDs
 // (0x6D to 0x74): descriptions, decoding and display in both unit systems.
 
-#include "boostpressurecontrol.h"
-#include "exhaustpressure.h"
-#include "fuelpressurecontrolsystem.h"
-#include "injectionpressurecontrolsystem.h"
+#include "obd/powertrain/boostpressurecontrol.h"
+#include "obd/powertrain/exhaustpressure.h"
+#include "obd/powertrain/fuelpressurecontrolsystem.h"
+#include "obd/powertrain/injectionpressurecontrolsystem.h"
+#include "obd/powertrain/turbochargercompressorinletpressure.h"
+#include "obd/powertrain/turbochargerrpm.h"
+#include "obd/powertrain/variablegeometryturbocontrol.h"
+#include "obd/powertrain/wastegatecontrol.h"
 #include "pidtesting.h"
-#include "turbochargercompressorinletpressure.h"
-#include "turbochargerrpm.h"
-#include "variablegeometryturbocontrol.h"
-#include "wastegatecontrol.h"
 
 using namespace obd;
 using namespace obd::test;

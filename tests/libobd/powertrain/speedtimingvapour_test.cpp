@@ -1,12 +1,12 @@
 // Vehicle speed, timing advance, throttle position, warm-ups and evaporative
 // system vapour pressure (0x0D, 0x0E, 0x11, 0x30, 0x32).
 
+#include "obd/powertrain/throttleposition.h"
+#include "obd/powertrain/timingadvance.h"
+#include "obd/powertrain/vaporpressure.h"
+#include "obd/powertrain/vehiclespeed.h"
+#include "obd/powertrain/warmups.h"
 #include "pidtesting.h"
-#include "throttleposition.h"
-#include "timingadvance.h"
-#include "vaporpressure.h"
-#include "vehiclespeed.h"
-#include "warmups.h"
 
 using namespace obd;
 using namespace obd::test;

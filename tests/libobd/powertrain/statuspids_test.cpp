@@ -5,12 +5,12 @@
 #include "logcapture.h"
 #include "pidtesthelpers.h"
 
-#include "auxiliaryinputstatus.h"
-#include "emissionstandard.h"
-#include "fuelsystem.h"
-#include "fueltypeparameter.h"
-#include "saestandard.h"
-#include "secondaryairstatus.h"
+#include "obd/powertrain/auxiliaryinputstatus.h"
+#include "obd/powertrain/emissionstandard.h"
+#include "obd/powertrain/fuelsystem.h"
+#include "obd/powertrain/fueltypeparameter.h"
+#include "obd/powertrain/saestandard.h"
+#include "obd/powertrain/secondaryairstatus.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -1,10 +1,10 @@
 // Engine percent torque data (0x64), diesel particulate filter pressures
 // (0x7A, 0x7B) and engine run time (0x7F).
 
-#include "dieselparticulatefilterbank1.h"
-#include "dieselparticulatefilterbank2.h"
-#include "engineruntime2.h"
-#include "enginetorquedata.h"
+#include "obd/powertrain/dieselparticulatefilterbank1.h"
+#include "obd/powertrain/dieselparticulatefilterbank2.h"
+#include "obd/powertrain/engineruntime2.h"
+#include "obd/powertrain/enginetorquedata.h"
 #include "pidtesting.h"
 
 using namespace obd;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "baseservice.h"
-#include "connectionservice.h"
 #include "fakeecu.h"
+#include "obd/services/baseservice.h"
+#include "obd/services/connectionservice.h"
 #include "testfacade.h"
 
 using namespace obd;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "byteconversion.h"
-#include "canresponse.h"
-#include "tracelogger.h"
+#include "common/tracelogger.h"
+#include "obd/link/byteconversion.h"
+#include "obd/link/canresponse.h"
 
 using namespace obd;
 

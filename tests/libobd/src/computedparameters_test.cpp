@@ -9,18 +9,18 @@
 #include <thread>
 #include <vector>
 
-#include "boostpressure.h"
-#include "dieselconsumption.h"
-#include "dispatcher.h"
 #include "dispatchtesting.h"
-#include "enginepower.h"
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
-#include "fetcher.h"
-#include "fuelconsumptionfactory.h"
-#include "gasconsumptionmaf.h"
-#include "gasconsumptionmap.h"
-#include "torque.h"
+#include "obd/powertrain/boostpressure.h"
+#include "obd/powertrain/dieselconsumption.h"
+#include "obd/powertrain/enginepower.h"
+#include "obd/powertrain/fuelconsumptionfactory.h"
+#include "obd/powertrain/gasconsumptionmaf.h"
+#include "obd/powertrain/gasconsumptionmap.h"
+#include "obd/powertrain/torque.h"
+#include "obd/scheduling/dispatcher.h"
+#include "obd/scheduling/fetcher.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "connectionmanager.h"
 #include "ecutesting.h"
 #include "fakedevice.h"
-#include "iconnectionlogger.h"
-#include "idatabridge.h"
-#include "idataconnection.h"
 #include "logcapture.h"
+#include "obd/link/iconnectionlogger.h"
+#include "obd/link/idatabridge.h"
+#include "obd/link/idataconnection.h"
+#include "obd/services/connectionmanager.h"
 #include "virtualclock.h"
 
 using namespace obd;

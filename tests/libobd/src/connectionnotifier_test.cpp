@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "connectionnotifier.h"
+#include "obd/services/connectionnotifier.h"
 
 using namespace obd;
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "connectionservice.h"
 #include "fakedevice.h"
 #include "fakeecu.h"
+#include "obd/services/connectionservice.h"
 #include "testfacade.h"
 
 using namespace obd;

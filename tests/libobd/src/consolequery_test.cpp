@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "consolequery.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
+#include "obd/scheduling/consolequery.h"
 
 using namespace obd;
 using obd::test::FakeObdProxy;

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "databridge.h"
-#include "messagedatamodel.h"
-#include "tracelogger.h"
+#include "common/tracelogger.h"
+#include "obd/framework/messagedatamodel.h"
+#include "obd/link/databridge.h"
 
 using namespace obd;
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "connectionservice.h"
-#include "diagnosticsservice.h"
-#include "dispatcher.h"
 #include "fakeecu.h"
 #include "logcapture.h"
+#include "obd/scheduling/dispatcher.h"
+#include "obd/services/connectionservice.h"
+#include "obd/services/diagnosticsservice.h"
 #include "testfacade.h"
 
 using namespace obd;

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "dispatcher.h"
 #include "dispatchtesting.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
+#include "obd/scheduling/dispatcher.h"
 
 using namespace obd;
 using namespace dispatchtesting;

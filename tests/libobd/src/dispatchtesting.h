@@ -19,8 +19,8 @@
 
 #include <unistd.h>
 
-#include "libobd.h"
 #include "logcapture.h"
+#include "obd/libobd.h"
 
 namespace dispatchtesting {
 

@@ -14,9 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "dtcreader.h"
-#include "manufacturer.h"
-#include "tracelogger.h"
+#include "common/tracelogger.h"
+#include "obd/ecus/manufacturer.h"
+#include "obd/framework/dtcreader.h"
 
 using namespace obd;
 

@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ecu.h"
 #include "ecutesting.h"
-#include "fueltrim.h"
 #include "logcapture.h"
-#include "saestandard.h"
+#include "obd/ecus/ecu.h"
+#include "obd/powertrain/fueltrim.h"
+#include "obd/powertrain/saestandard.h"
 
 using namespace obd;
 using namespace obd::test;

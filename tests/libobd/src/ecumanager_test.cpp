@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "connectionnotifier.h"
-#include "ecumanager.h"
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
+#include "obd/ecus/ecumanager.h"
+#include "obd/services/connectionnotifier.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "connectionservice.h"
-#include "dispatcher.h"
-#include "ecuservice.h"
 #include "fakeecu.h"
 #include "logcapture.h"
+#include "obd/scheduling/dispatcher.h"
+#include "obd/services/connectionservice.h"
+#include "obd/services/ecuservice.h"
 #include "testfacade.h"
 
 using namespace obd;
@@ -244,10 +244,10 @@ TEST_F(EcuServiceTest, ParameterCatalogueListsEveryKnownParameterWithoutSensors)
     ASSERT_GE(ids.size(), 120u);
     EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 120), pids);
     std::vector<int> computed;
-#if __has_include("fuelconsumptionfactory.h")
+#if __has_include("obd/powertrain/fuelconsumptionfactory.h")
     computed.push_back(240);
 #endif
-#if __has_include("batteryvoltage.h")
+#if __has_include("obd/powertrain/batteryvoltage.h")
     computed.insert(computed.end(), {244, 245, 246, 247});
 #endif
     EXPECT_EQ(std::vector<int>(ids.begin() + 120, ids.end()), computed);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "ecu.h"
 #include "fakeobdproxy.h"
+#include "obd/ecus/ecu.h"
 
 namespace obd::test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "elmscantool.h"
+#include "obd/link/elmscantool.h"
 #include "scriptedadapter.h"
 
 using elmtest::logged;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "elmtransport.h"
+#include "obd/link/elmtransport.h"
 #include "scriptedadapter.h"
 
 using namespace obd;

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "dispatcher.h"
 #include "dispatchtesting.h"
 #include "fakeobdproxy.h"
-#include "fetcher.h"
-#include "iquery.h"
 #include "logcapture.h"
+#include "obd/scheduling/dispatcher.h"
+#include "obd/scheduling/fetcher.h"
+#include "obd/scheduling/iquery.h"
 
 using namespace obd;
 using namespace dispatchtesting;

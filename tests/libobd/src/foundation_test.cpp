@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "byteconversion.h"
-#include "cdatetime.h"
-#include "datalinkprotocol.h"
-#include "libobd.h"
-#include "tracelogger.h"
+#include "common/tracelogger.h"
+#include "obd/framework/cdatetime.h"
+#include "obd/libobd.h"
+#include "obd/link/byteconversion.h"
+#include "obd/link/datalinkprotocol.h"
 
 using namespace obd;
 

@@ -5,7 +5,7 @@
 
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
-#include "freezeframeconfigurationquery.h"
+#include "obd/scheduling/freezeframeconfigurationquery.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

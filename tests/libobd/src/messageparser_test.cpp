@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "byteconversion.h"
-#include "datalinkprotocol.h"
-#include "messageparser.h"
-#include "tracelogger.h"
+#include "common/tracelogger.h"
+#include "obd/link/byteconversion.h"
+#include "obd/link/datalinkprotocol.h"
+#include "obd/link/messageparser.h"
 
 using namespace obd;
 

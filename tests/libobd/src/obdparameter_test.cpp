@@ -3,11 +3,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "byteconversion.h"
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
-#include "obdparameter.h"
+#include "obd/framework/obdparameter.h"
+#include "obd/link/byteconversion.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

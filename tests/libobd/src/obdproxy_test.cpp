@@ -8,9 +8,9 @@
 
 #include "ecutesting.h"
 #include "fakedevice.h"
-#include "fueltrim.h"
 #include "logcapture.h"
-#include "obdproxy.h"
+#include "obd/powertrain/fueltrim.h"
+#include "obd/scheduling/obdproxy.h"
 
 using namespace obd;
 using namespace obd::test;

@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
-#include "dispatcher.h"
 #include "fakeobdproxy.h"
-#include "iconnectionmanager.h"
 #include "logcapture.h"
 #include "memorysettings.h"
-#include "obdtorvane.h"
+#include "obd/scheduling/dispatcher.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/obdtorvane.h"
 
 using namespace obd;
 using obd::test::FakeObdProxy;

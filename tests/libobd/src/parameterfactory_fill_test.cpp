@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fakeecu.h"
-#include "parameterfactory.h"
+#include "obd/parameters/parameterfactory.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "iecu.h"
-#include "parameteridentifier.h"
+#include "obd/ecus/iecu.h"
+#include "obd/framework/parameteridentifier.h"
 
 using namespace obd;
 

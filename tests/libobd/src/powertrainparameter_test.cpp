@@ -5,7 +5,7 @@
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
 #include "logcapture.h"
-#include "powertrainparameter.h"
+#include "obd/framework/powertrainparameter.h"
 
 using namespace obd;
 using obd::test::FakeEcu;

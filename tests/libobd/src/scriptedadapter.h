@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "idataconnection.h"
 #include "logcapture.h"
+#include "obd/link/idataconnection.h"
 #include "virtualclock.h"
 
 namespace elmtest {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "numericsensorvalue.h"
-#include "sensordata.h"
+#include "obd/framework/numericsensorvalue.h"
+#include "obd/framework/sensordata.h"
 
 using namespace obd;
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "connectionservice.h"
-#include "dispatcher.h"
 #include "fakeecu.h"
 #include "logcapture.h"
-#include "sensorservice.h"
+#include "obd/scheduling/dispatcher.h"
+#include "obd/services/connectionservice.h"
+#include "obd/services/sensorservice.h"
 #include "testfacade.h"
 
 using namespace obd;

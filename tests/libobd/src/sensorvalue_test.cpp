@@ -3,11 +3,11 @@
 #include <climits>
 #include <memory>
 
-#include "measurementunit.h"
-#include "numericsensorvalue.h"
-#include "sensorinfo.h"
-#include "sensorvalue.h"
-#include "typedvalueformater.h"
+#include "obd/framework/measurementunit.h"
+#include "obd/framework/numericsensorvalue.h"
+#include "obd/framework/sensorinfo.h"
+#include "obd/framework/sensorvalue.h"
+#include "obd/framework/typedvalueformater.h"
 
 using namespace obd;
 

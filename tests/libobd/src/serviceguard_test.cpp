@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "logcapture.h"
-#include "serviceguard.h"
+#include "obd/scheduling/serviceguard.h"
 
 using namespace obd;
 using obd::test::LogCapture;

@@ -2,7 +2,7 @@
 
 #include "fakeecu.h"
 #include "fakeobdproxy.h"
-#include "libobd.h"
+#include "obd/libobd.h"
 #include "virtualclock.h"
 
 using namespace obd;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "torvanesettings.h"
+#include "obd/services/torvanesettings.h"
 
 using namespace obd;
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "connectionservice.h"
-#include "dispatcher.h"
 #include "fakeecu.h"
-#include "itroublecodeservice.h"
 #include "logcapture.h"
+#include "obd/scheduling/dispatcher.h"
+#include "obd/services/connectionservice.h"
+#include "obd/services/itroublecodeservice.h"
 #include "testfacade.h"
 
 using namespace obd;

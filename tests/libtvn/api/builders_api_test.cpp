@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "connectionbridge.h"
-#include "iobdtorvane.h"
-#include "isnumeric.h"
 #include "memorysettings.h"
-#include "parametermodelbuilder.h"
-#include "sensormodelbuilder.h"
+#include "obd/services/iobdtorvane.h"
+#include "tvn/connectionbridge.h"
+#include "tvn/isnumeric.h"
+#include "tvn/parametermodelbuilder.h"
+#include "tvn/sensormodelbuilder.h"
 
 TEST(ExportedApi, BuildersAreReachable)
 {

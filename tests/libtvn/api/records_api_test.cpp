@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "infodatamodel.h"
-#include "measurementunitstring.h"
-#include "parametermodel.h"
-#include "sensormodel.h"
+#include "tvn/infodatamodel.h"
+#include "tvn/measurementunitstring.h"
+#include "tvn/parametermodel.h"
+#include "tvn/sensormodel.h"
 
 TEST(ExportedApi, RecordsAndUnitLabelsAreReachable)
 {

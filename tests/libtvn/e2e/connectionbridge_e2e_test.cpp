@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "connectionbridge.h"
 #include "engine.h"
-#include "iconnectionlogger.h"
-#include "iconnectionmanager.h"
-#include "iobdtorvane.h"
 #include "memorysettings.h"
+#include "obd/link/iconnectionlogger.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iobdtorvane.h"
 #include "scenario.h"
 #include "simulatedbus.h"
+#include "tvn/connectionbridge.h"
 
 using namespace std::chrono;
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "cachedflag.h"
-#include "cachedlist.h"
-#include "cachedrecord.h"
 #include "fakeservices.h"
-#include "keyedcache.h"
+#include "tvn/cachedflag.h"
+#include "tvn/cachedlist.h"
+#include "tvn/cachedrecord.h"
+#include "tvn/keyedcache.h"
 
 namespace tvn {
 namespace {

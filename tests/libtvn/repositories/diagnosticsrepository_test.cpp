@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnosticsrepository.h"
 #include "fakeservices.h"
+#include "tvn/diagnosticsrepository.h"
 
 namespace tvn {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "donglerepository.h"
 #include "fakeservices.h"
+#include "tvn/donglerepository.h"
 
 namespace tvn {
 namespace {

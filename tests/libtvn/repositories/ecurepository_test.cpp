@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ecurepository.h"
 #include "fakeservices.h"
+#include "tvn/ecurepository.h"
 
 namespace tvn {
 namespace {

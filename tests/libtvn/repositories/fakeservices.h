@@ -15,22 +15,22 @@
 #include <utility>
 #include <vector>
 
-#include "dtcdatamodel.h"
+#include "common/notifier.h"
 #include "fakedevice.h"
-#include "iconnectionservice.h"
-#include "idevice.h"
-#include "idiagnosticsservice.h"
-#include "iecuservice.h"
-#include "iroutineservice.h"
-#include "isensorservice.h"
-#include "itroublecodeservice.h"
-#include "itroubleshootingservice.h"
-#include "messagedatamodel.h"
-#include "notifier.h"
-#include "parameterdatamodel.h"
-#include "sensordatamodel.h"
-#include "sensorvaluedatamodel.h"
-#include "testroutinedatamodel.h"
+#include "obd/framework/dtcdatamodel.h"
+#include "obd/framework/messagedatamodel.h"
+#include "obd/framework/parameterdatamodel.h"
+#include "obd/framework/sensordatamodel.h"
+#include "obd/framework/sensorvaluedatamodel.h"
+#include "obd/framework/testroutinedatamodel.h"
+#include "obd/link/idevice.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/idiagnosticsservice.h"
+#include "obd/services/iecuservice.h"
+#include "obd/services/iroutineservice.h"
+#include "obd/services/isensorservice.h"
+#include "obd/services/itroublecodeservice.h"
+#include "obd/services/itroubleshootingservice.h"
 
 namespace tvn::test {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "fakeservices.h"
-#include "parameterrepository.h"
+#include "tvn/parameterrepository.h"
 
 namespace tvn {
 namespace {

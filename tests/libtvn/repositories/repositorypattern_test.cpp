@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
-#include "diagnosticsrepository.h"
-#include "ecurepository.h"
 #include "fakeservices.h"
-#include "parameterrepository.h"
-#include "routinerepository.h"
-#include "troublecoderepository.h"
+#include "tvn/diagnosticsrepository.h"
+#include "tvn/ecurepository.h"
+#include "tvn/parameterrepository.h"
+#include "tvn/routinerepository.h"
+#include "tvn/troublecoderepository.h"
 
 namespace tvn {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fakeservices.h"
-#include "routinerepository.h"
+#include "tvn/routinerepository.h"
 
 namespace tvn {
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "dtcreader.h"
 #include "fakeservices.h"
-#include "troublecoderepository.h"
+#include "obd/framework/dtcreader.h"
+#include "tvn/troublecoderepository.h"
 
 namespace tvn {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "diagnosticsrepository.h"
-#include "donglerepository.h"
-#include "ecurepository.h"
 #include "scenario.h"
 #include "simulatedcar.h"
+#include "tvn/diagnosticsrepository.h"
+#include "tvn/donglerepository.h"
+#include "tvn/ecurepository.h"
 
 namespace tvn {
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <thread>
 
-#include "connectionbridge.h"
-#include "datalinkprotocol.h"
 #include "engine.h"
-#include "iconnectionmanager.h"
-#include "iobdtorvane.h"
 #include "memorysettings.h"
+#include "obd/link/datalinkprotocol.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iobdtorvane.h"
 #include "scenario.h"
 #include "simulatedbus.h"
+#include "tvn/connectionbridge.h"
 
 namespace tvn::test {
 

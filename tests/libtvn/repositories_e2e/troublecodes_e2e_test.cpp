@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "parameterrepository.h"
 #include "simulatedcar.h"
-#include "troublecoderepository.h"
+#include "tvn/parameterrepository.h"
+#include "tvn/troublecoderepository.h"
 
 namespace tvn {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "connectionbridge.h"
+#include "tvn/connectionbridge.h"
 
 using namespace std::chrono;
 

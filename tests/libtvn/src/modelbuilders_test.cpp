@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "isnumeric.h"
-#include "parametermodelbuilder.h"
-#include "sensormodelbuilder.h"
+#include "tvn/isnumeric.h"
+#include "tvn/parametermodelbuilder.h"
+#include "tvn/sensormodelbuilder.h"
 
 using obd::ParameterIdentifier;
 

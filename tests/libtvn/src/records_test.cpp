@@ -6,13 +6,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "infodatamodel.h"
-#include "milstatus.h"
-#include "parametermodel.h"
-#include "sensorlimits.h"
-#include "sensormodel.h"
-#include "sensorvaluemodel.h"
-#include "troublecodetype.h"
+#include "tvn/infodatamodel.h"
+#include "tvn/milstatus.h"
+#include "tvn/parametermodel.h"
+#include "tvn/sensorlimits.h"
+#include "tvn/sensormodel.h"
+#include "tvn/sensorvaluemodel.h"
+#include "tvn/troublecodetype.h"
 
 using namespace tvn;
 

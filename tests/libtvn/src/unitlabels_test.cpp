@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "measurementunitstring.h"
+#include "tvn/measurementunitstring.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "iduplexbridge.h"
+#include "tvn/iduplexbridge.h"
 
 namespace torvane::test {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../logcapture.h"
-#include "../memorysettings.h"
+#include "logcapture.h"
+#include "memorysettings.h"
 
 namespace torvane::test {
 

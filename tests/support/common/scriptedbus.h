@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/busresults.h"
-#include "core/ibusobserver.h"
-#include "core/ireadablebus.h"
-#include "core/iwritablebus.h"
-#include "core/socketbus.h"
+#include "transport/busresults.h"
+#include "transport/ibusobserver.h"
+#include "transport/ireadablebus.h"
+#include "transport/iwritablebus.h"
+#include "transport/socketbus.h"
 
 namespace torvane::test {
 

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/busresults.h"
-#include "core/iconnectivityobserver.h"
-#include "core/imessagebus.h"
-#include "iconnectionmanager.h"
-#include "idataconnection.h"
-#include "iduplexbridge.h"
+#include "obd/link/idataconnection.h"
+#include "obd/services/iconnectionmanager.h"
+#include "transport/busresults.h"
+#include "transport/iconnectivityobserver.h"
+#include "transport/imessagebus.h"
+#include "tvn/iduplexbridge.h"
 
 namespace torvane::test {
 

@@ -1,6 +1,6 @@
 #include "fakeapplicationcontroller.h"
 
-#include "configuration.h"
+#include "services/settings/configuration.h"
 
 namespace torvane::test {
 

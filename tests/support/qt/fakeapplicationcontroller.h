@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "iapplicationcontroller.h"
+#include "services/iapplicationcontroller.h"
 
 namespace torvane::test {
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "../fakeecu.h"
+#include "fakeecu.h"
 
 namespace torvane::test {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "eventproducer.h"
-#include "iecumanager.h"
+#include "common/eventproducer.h"
+#include "obd/ecus/iecumanager.h"
 
 namespace torvane::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pal/posix/isecretstore.h"
+#include "platform/isecretstore.h"
 
 #include <QMap>
 #include <QObject>

@@ -5,10 +5,10 @@
 // cache, so no test reads or writes the user's files, and a keyring in memory
 // in place of the desktop's.
 #include "fakesecretstore.h"
-#include "localsettings.h"
-#include "resources/resources.h"
-#include "settings.h"
-#include "textlookup.h"
+#include "services/settings/localsettings.h"
+#include "services/settings/settings.h"
+#include "services/text/textlookup.h"
+#include "ui/style/resources.h"
 
 #include <QApplication>
 #include <gmock/gmock.h>

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "pagefixture.h"
-#include "textids.h"
-#include "textlookup.h"
-#include "util/savefile.h"
-#include "widget/pageheaderview.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/pageheaderview.h"
 #include "widgetlookup.h"
 
 namespace torvane::test {

@@ -11,12 +11,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
-#include "core/connectionmethod.h"
-#include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
-#include "ivehiclemanager.h"
-#include "widget/pageheaderview.h"
+#include "services/connectivitymanager.h"
+#include "services/vehicles/ivehiclemanager.h"
+#include "transport/connectionmethod.h"
+#include "transport/iconnectionoptions.h"
+#include "transport/tcpdevicemodel.h"
+#include "ui/widgets/pageheaderview.h"
 
 namespace torvane::test {
 

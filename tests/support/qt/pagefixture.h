@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/connectionfailure.h"
-#include "iconnectionmanager.h"
+#include "obd/services/iconnectionmanager.h"
 #include "pagetestcontroller.h"
 #include "scenario.h"
 #include "servers.h"
-#include "vehicledescriptor.h"
+#include "services/vehicles/vehicledescriptor.h"
+#include "transport/connectionfailure.h"
 
 class QSize;
 class QWidget;

@@ -1,8 +1,8 @@
 #include "pagetestcontroller.h"
 
-#include "guisettings.h"
-#include "iobdtorvane.h"
 #include "memorysettings.h"
+#include "obd/services/iobdtorvane.h"
+#include "services/settings/guisettings.h"
 
 namespace torvane::test {
 

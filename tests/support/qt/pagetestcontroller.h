@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "applicationcontroller.h"
+#include "app/applicationcontroller.h"
 
 namespace obd {
 class IObdTorvane;

@@ -3,10 +3,10 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "core/connectionmethod.h"
-#include "core/connectionoptions.h"
-#include "core/connectivitymanager.h"
-#include "iconnectionservice.h"
+#include "obd/services/iconnectionservice.h"
+#include "services/connectivitymanager.h"
+#include "transport/connectionmethod.h"
+#include "transport/connectionoptions.h"
 
 namespace torvane::test {
 

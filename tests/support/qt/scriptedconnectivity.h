@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "iapplicationcontroller.h"
 #include "scriptedfacade.h"
+#include "services/iapplicationcontroller.h"
 
 namespace obd {
 class IConnectionService;

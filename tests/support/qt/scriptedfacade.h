@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fakedevice.h"
-#include "iobdtorvane.h"
 #include "memorysettings.h"
+#include "obd/services/iobdtorvane.h"
 #include "scriptedconnection.h"
 #include "scriptednotifier.h"
 

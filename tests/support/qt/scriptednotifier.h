@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "iconnectionmanager.h"
-#include "iconnectionnotifier.h"
+#include "obd/link/iconnectionnotifier.h"
+#include "obd/services/iconnectionmanager.h"
 
 namespace torvane::test {
 

@@ -6,15 +6,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "databridge.h"
-#include "ecurepository.h"
-#include "iconnectionmanager.h"
-#include "iobdtorvane.h"
 #include "memorysettings.h"
+#include "obd/link/databridge.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/torvanesettings.h"
+#include "services/vehicles/vehiclemanager.h"
+#include "services/vehicles/vehiclesettings.h"
 #include "simulator.h"
-#include "torvanesettings.h"
-#include "vehiclemanager.h"
-#include "vehiclesettings.h"
+#include "tvn/ecurepository.h"
 #include "waituntil.h"
 
 namespace torvane::test {

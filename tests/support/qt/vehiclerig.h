@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "eventproducer.h"
+#include "common/eventproducer.h"
 #include "fakeapplicationcontroller.h"
-#include "ivehiclemanager.h"
 #include "scenario.h"
+#include "services/vehicles/ivehiclemanager.h"
 
 namespace obd {
 class DataBridge;

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "iduplexbridge.h"
+#include "tvn/iduplexbridge.h"
 
 namespace tvn::test {
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "databridge.h"
+#include "obd/link/databridge.h"
 #include "servers.h"
 #include "simulator.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "databridge.h"
+#include "obd/link/databridge.h"
 #include "simulator.h"
 
 using namespace elmsim;

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "idatabridge.h"
+#include "obd/link/idatabridge.h"
 #include "scenario.h"
 
 namespace elmsim {

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "bluetoothsearchview/bluetoothsearchview.h"
-#include "connectionoptionsview/connectionoptionsview.h"
-#include "core/connectionoptions.h"
-#include "core/ibluetoothhci.h"
-#include "core/ibluetoothlistener.h"
-#include "core/iserialprober.h"
 #include "fakeapplicationcontroller.h"
 #include "memorysettings.h"
+#include "pages/connection/bluetoothsearchview.h"
+#include "pages/connection/connectionoptionsview.h"
+#include "transport/connectionoptions.h"
+#include "transport/ibluetoothhci.h"
+#include "transport/ibluetoothlistener.h"
+#include "transport/iserialprober.h"
 
 namespace torvane::test {
 
@@ -81,7 +81,7 @@ Setup& setup()
 QWidget* optionsOn(int method)
 {
     setup().options->setBus(method);
-    return new ConnectionOptionsView(&setup().controller, nullptr, nullptr);
+    return new ConnectionOptionsView(&setup().controller, nullptr);
 }
 
 } // namespace

@@ -13,19 +13,19 @@
 #include <memory>
 #include <stdexcept>
 
-#include "connectioninfoview/connectioninfoview.h"
-#include "connectionstatusview/connectionstatusview.h"
-#include "core/connectionmethod.h"
-#include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
 #include "pagefixture.h"
+#include "pages/connection/connectioninfoview.h"
+#include "pages/connection/connectionstatusview.h"
 #include "pagetestcontroller.h"
 #include "servers.h"
+#include "services/connectivitymanager.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "shotcar.h"
-#include "textids.h"
-#include "textlookup.h"
-#include "widget/ctreewidget.h"
+#include "transport/connectionmethod.h"
+#include "transport/iconnectionoptions.h"
+#include "transport/tcpdevicemodel.h"
+#include "ui/widgets/ctreewidget.h"
 
 namespace torvane::test {
 

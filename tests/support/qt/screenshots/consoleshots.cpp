@@ -13,18 +13,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "consoleview/consoleview.h"
-#include "core/connectionmethod.h"
-#include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
-#include "datalogview/datalogview.h"
 #include "pagefixture.h"
+#include "pages/troubleshoot/consoleview.h"
+#include "pages/troubleshoot/datalogview.h"
 #include "pagetestcontroller.h"
 #include "servers.h"
+#include "services/connectivitymanager.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "shotcar.h"
-#include "textids.h"
-#include "textlookup.h"
+#include "transport/connectionmethod.h"
+#include "transport/iconnectionoptions.h"
+#include "transport/tcpdevicemodel.h"
 
 namespace torvane::test {
 

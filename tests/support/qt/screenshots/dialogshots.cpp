@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "aboutview/aboutview.h"
-#include "checkupdateview/checkupdateview.h"
-#include "constants.h"
 #include "fakehttpserver.h"
-#include "preferencesview/preferencesview.h"
+#include "pages/about/aboutview.h"
+#include "pages/about/checkupdateview.h"
+#include "pages/preferences/preferencesview.h"
+#include "services/constants.h"
 #include "waituntil.h"
 
 namespace torvane::test {

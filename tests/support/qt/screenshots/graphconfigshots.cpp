@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "graphconfigview/graphconfigurationview.h"
-#include "ivehiclemanager.h"
 #include "pagefixture.h"
+#include "pages/livedata/graphconfigurationview.h"
 #include "pagetestcontroller.h"
+#include "services/vehicles/ivehiclemanager.h"
+#include "services/vehicles/vehicledescriptor.h"
 #include "shotcar.h"
-#include "vehicledescriptor.h"
 
 namespace torvane::test {
 

@@ -9,22 +9,22 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/connectionmethod.h"
-#include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
-#include "ivehiclemanager.h"
 #include "pagefixture.h"
+#include "pages/livedata/sensorselectionview.h"
+#include "pages/livedata/sensorview.h"
 #include "pagetestcontroller.h"
-#include "sensorselectionview/sensorselectionview.h"
-#include "sensorview/sensorview.h"
 #include "servers.h"
+#include "services/connectivitymanager.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "services/vehicles/ivehiclemanager.h"
+#include "services/vehicles/vehicledescriptor.h"
 #include "shotcar.h"
-#include "textids.h"
-#include "textlookup.h"
-#include "vehicledescriptor.h"
-#include "widget/ctreewidget.h"
-#include "widget/pageheaderview.h"
+#include "transport/connectionmethod.h"
+#include "transport/iconnectionoptions.h"
+#include "transport/tcpdevicemodel.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/pageheaderview.h"
 
 namespace torvane::test {
 

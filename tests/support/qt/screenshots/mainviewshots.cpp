@@ -11,15 +11,15 @@
 
 #include <memory>
 
-#include "core/connectionmethod.h"
-#include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
-#include "mainview/mainview.h"
+#include "mainwindow/mainview.h"
 #include "pagefixture.h"
 #include "pagetestcontroller.h"
 #include "servers.h"
+#include "services/connectivitymanager.h"
 #include "shotcar.h"
+#include "transport/connectionmethod.h"
+#include "transport/iconnectionoptions.h"
+#include "transport/tcpdevicemodel.h"
 
 namespace torvane::test {
 

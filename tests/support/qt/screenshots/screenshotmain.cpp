@@ -16,10 +16,10 @@
 #include <memory>
 
 #include "fakesecretstore.h"
-#include "localsettings.h"
-#include "pal/posix/platformhooks.h"
-#include "resources/resources.h"
-#include "textlookup.h"
+#include "platform/platformhooks.h"
+#include "services/settings/localsettings.h"
+#include "services/text/textlookup.h"
+#include "ui/style/resources.h"
 
 #ifndef TORVANE_SCREENSHOT_DIR
 #define TORVANE_SCREENSHOT_DIR "screenshots"

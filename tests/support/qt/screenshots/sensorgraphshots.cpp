@@ -8,16 +8,16 @@
 
 #include <memory>
 
-#include "ivehiclemanager.h"
 #include "pagefixture.h"
+#include "pages/livedata/sensorgraphview.h"
 #include "pagetestcontroller.h"
-#include "plot/plotclock.h"
-#include "sensorgraphview/sensorgraphview.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "services/vehicles/ivehiclemanager.h"
+#include "services/vehicles/vehicledescriptor.h"
 #include "shotcar.h"
-#include "textids.h"
-#include "textlookup.h"
-#include "vehicledescriptor.h"
-#include "widget/pageheaderview.h"
+#include "ui/plot/plotclock.h"
+#include "ui/widgets/pageheaderview.h"
 
 namespace torvane::test {
 

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "core/connectionmethod.h"
-#include "core/connectivitymanager.h"
-#include "core/iconnectionoptions.h"
-#include "core/tcpdevicemodel.h"
 #include "pagefixture.h"
+#include "services/connectivitymanager.h"
+#include "transport/connectionmethod.h"
+#include "transport/iconnectionoptions.h"
+#include "transport/tcpdevicemodel.h"
 
 namespace torvane::test {
 

@@ -13,17 +13,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/connectivitymanager.h"
-#include "ivehiclemanager.h"
 #include "pagefixture.h"
+#include "pages/summary/summaryview.h"
+#include "pages/summary/summarywidget.h"
 #include "pagetestcontroller.h"
 #include "servers.h"
+#include "services/connectivitymanager.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "services/vehicles/ivehiclemanager.h"
+#include "services/vehicles/vehicledescriptor.h"
 #include "shotcar.h"
-#include "summaryview/summaryview.h"
-#include "textids.h"
-#include "textlookup.h"
-#include "vehicledescriptor.h"
-#include "widget/summarywidget.h"
 
 namespace torvane::test {
 
@@ -91,8 +91,8 @@ bool filled(QWidget* page)
 }
 
 const int shots = registerScreenshots({
-    {"summary-page", QSize(900, 560), [] { return new SummaryView(idleServices(), nullptr, nullptr); }},
-    {"summary-page-connected", QSize(900, 560), [] { return new SummaryView(connectedServices(), nullptr, nullptr); },
+    {"summary-page", QSize(900, 560), [] { return new SummaryView(idleServices(), nullptr); }},
+    {"summary-page-connected", QSize(900, 560), [] { return new SummaryView(connectedServices(), nullptr); },
      [](QWidget* page) {
          // The page's first show came before its view model was wired to
          // it: the connection's own load fills it now.

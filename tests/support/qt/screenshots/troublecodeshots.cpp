@@ -9,12 +9,12 @@
 
 #include <cstdio>
 
-#include "mainview/troublecodepage.h"
 #include "pagefixture.h"
+#include "pages/troublecodes/troublecodepage.h"
+#include "pages/troublecodes/troublecodeview.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "shotcar.h"
-#include "textids.h"
-#include "textlookup.h"
-#include "troublecodeview/troublecodeview.h"
 
 namespace torvane::test {
 

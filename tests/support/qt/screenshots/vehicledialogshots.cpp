@@ -3,11 +3,11 @@
 // the vehicle profiles dialog. Each dialog takes its rig along when it goes.
 #include <QObject>
 
-#include "newvehicleview/newvehicleview.h"
+#include "pages/vehicles/newvehicleview.h"
+#include "pages/vehicles/vehicleselectionview.h"
+#include "pages/vehicles/vehiclesettingsview.h"
 #include "screenshot.h"
 #include "vehiclerig.h"
-#include "vehicleselectionview/vehicleselectionview.h"
-#include "vehiclesettingsview/vehiclesettingsview.h"
 
 namespace torvane::test {
 

@@ -2,7 +2,7 @@
 // plate and VIN locked and the weight in pounds.
 #include "screenshot.h"
 
-#include "widget/vehicleprofilewidget.h"
+#include "pages/vehicles/vehicleprofilewidget.h"
 
 namespace torvane::test {
 

@@ -1,0 +1,248 @@
+#include "app/app.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "app/applicationcontroller.h"
+#include "app/appviewmodel.h"
+#include "common/tracelogger.h"
+#include "mainwindow/mainview.h"
+#include "platform/platformhooks.h"
+#include "services/account/utilities.h"
+#include "services/connectivitymanager.h"
+#include "services/constants.h"
+#include "services/settings/guisettings.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "services/text/translationfileparser.h"
+#include "ui/style/resources.h"
+
+namespace torvane {
+
+namespace {
+
+vantrel::NullDebugStream s_debug;
+
+} // namespace
+
+bool findOption(int argc, char** argv, const std::string& option, std::string& value)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (!argv[i] || option != argv[i])
+            continue;
+        s_debug << "Found option: " << option;
+        if (i + 1 >= argc || !argv[i + 1])
+            return false;
+        value = argv[i + 1];
+        return true;
+    }
+    return false;
+}
+
+App::App(int& argc, char** argv, std::shared_ptr<obd::ISettings> settings, const std::shared_ptr<obd::IObdTorvane>& obd)
+    : QApplication(argc, argv)
+    , m_settings(std::move(settings))
+    , m_obd(obd)
+{
+    m_guiSettings = std::make_shared<GuiSettings>(m_settings);
+    m_splashStart.start();
+    m_splash = std::make_unique<QSplashScreen>(QPixmap(QStringLiteral(":/image/splash.png")), Qt::WindowStaysOnTopHint);
+    m_loadingTimer = new QTimer(this);
+    m_viewModel = std::make_shared<AppViewModel>();
+    m_splash->show();
+    m_guiSettings->addListener(this);
+
+    // Qt has taken its own options out of argc and argv by now.
+    const int arguments = argc;
+    QTimer::singleShot(0, this, [this, arguments, argv, obd] {
+        init();
+        loadResources(arguments, argv, obd->settings()->language());
+    });
+}
+
+App::~App()
+{
+    m_guiSettings->removeListener(this);
+    if (m_mainView) {
+        saveWindowGeometry();
+        m_mainView.reset();
+    }
+    // The adapter is closed and the pool's tasks are over before the
+    // controller, the repositories and the library go.
+    if (m_controller) {
+        if (auto manager = m_controller->connectivityManager())
+            manager->disconnect();
+    }
+    QThreadPool::globalInstance()->waitForDone(kShutdownWaitMs);
+    m_splash.reset();
+    m_viewModel.reset();
+    m_controller.reset();
+    m_guiSettings.reset();
+    m_obd.reset();
+    m_settings.reset();
+}
+
+void App::init()
+{
+    connect(m_viewModel.get(), &AppViewModel::loadingStateChanged, this, [this](AppLoadingState state) {
+        m_loadingTimer->disconnect();
+        m_loadingTimer->stop();
+        afterSplashDelay([this, state] { onLoaded(state); });
+    });
+    connect(m_loadingTimer, &QTimer::timeout, this, [this] {
+        s_debug << "Loading timeout";
+        // A late answer is ignored.
+        m_viewModel->disconnect();
+        afterSplashDelay([this] { onLoaded(AppLoadingState::UpToDate); });
+    });
+    m_viewModel->fetchState();
+    m_loadingTimer->setSingleShot(true);
+    m_loadingTimer->setInterval(kLoadingTimeoutMs);
+    m_loadingTimer->start();
+}
+
+void App::loadResources(int argc, char** argv, int language)
+{
+    registerApplicationFonts();
+    applyTheme(m_guiSettings->theme());
+    setWindowIcon(windowIcon());
+    loadTranslations(argc, argv, language);
+    loadStyleSheet(appliedDarkTheme());
+}
+
+void App::loadTranslations(int argc, char** argv, int language)
+{
+    std::string fileName;
+    if (findOption(argc, argv, "-tr", fileName)) {
+        std::map<std::string, std::string> texts;
+        TranslationFileParser parser;
+        if (parser.parse(fileName, texts)) {
+            s_debug << "Try to load user provided translations";
+            loadUserTexts(texts);
+            return;
+        }
+    }
+    loadLanguage(language);
+}
+
+void App::loadStyleSheet(bool dark)
+{
+    QFile file(QStringLiteral(":/file/torvane.qss"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        LOG_FATAL << "Failed to open style sheet file";
+        return;
+    }
+    const QString sheet = QString::fromUtf8(file.readAll());
+    QString darkSheet = sheet;
+    darkSheet.replace(QStringLiteral("tvn-button-bg"), QStringLiteral("dimgray"))
+        .replace(QStringLiteral("tvn-info-gray"), QStringLiteral("dimgray"));
+    QString lightSheet = sheet;
+    lightSheet.replace(QStringLiteral("tvn-button-bg"), QStringLiteral("white"))
+        .replace(QStringLiteral("tvn-info-gray"), QStringLiteral("#8b8b8b"));
+    setStyleSheet(dark ? darkSheet : lightSheet);
+}
+
+void App::afterSplashDelay(std::function<void()> function)
+{
+    const qint64 elapsed = m_splashStart.elapsed();
+    const qint64 remaining = std::max<qint64>(0, kSplashMinimumMs - elapsed);
+    s_debug << "Remaining " << remaining << " (consumed " << elapsed << " ms)";
+    QTimer::singleShot(static_cast<int>(remaining), this, std::move(function));
+}
+
+void App::onLoaded(AppLoadingState state)
+{
+    s_debug << "Got state " << static_cast<int>(state);
+    m_controller = std::make_shared<ApplicationController>(m_obd, m_settings, m_guiSettings);
+    switch (state) {
+    case AppLoadingState::Deprecated:
+        m_splash->close();
+        showUpdateMessage(torvane::tr(TXT_Unsupported_app_version_msg).arg(osName()));
+        showMainWindow();
+        break;
+    case AppLoadingState::ForceUpdate:
+        m_splash->close();
+        showUpdateMessage(torvane::tr(TXT_Mandatory_app_update));
+        QCoreApplication::exit(0);
+        break;
+    case AppLoadingState::UpdateAvailable:
+        m_splash->close();
+        showUpdateMessage(torvane::tr(TXT_Recommended_app_update));
+        showMainWindow();
+        break;
+    case AppLoadingState::UpToDate:
+        showMainWindow();
+        m_splash->finish(m_mainView.get());
+        break;
+    default:
+        // A program left running without a window could never be ended by
+        // its user: go on as up to date.
+        LOG_ERROR << "Unknown state";
+        showMainWindow();
+        m_splash->finish(m_mainView.get());
+        break;
+    }
+    m_splash.reset();
+    emit loaded(state);
+}
+
+void App::showUpdateMessage(const QString& informativeText)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Information);
+    box.setText(torvane::tr(TXT_Unsupported_version));
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+void App::showMainWindow()
+{
+    m_mainView = std::make_unique<MainView>(m_controller);
+    restoreWindowGeometry();
+    m_mainView->show();
+}
+
+void App::restoreWindowGeometry()
+{
+    std::string stored;
+    if (m_settings->getString(keys::kGuiWindowGeometry, stored)) {
+        const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(stored));
+        if (!m_mainView->restoreGeometry(geometry))
+            LOG_ERROR << "Failed to restore geometry";
+        return;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The window's layout will not let it be smaller than its pages need:
+    // centre it at the size it will have.
+    const QSize size = m_mainView->frameSize().expandedTo(m_mainView->minimumSizeHint()).boundedTo(available.size());
+    m_mainView->resize(size);
+    m_mainView->move(available.center() - QRect(QPoint(0, 0), size).center());
+}
+
+void App::saveWindowGeometry()
+{
+    m_settings->setString(keys::kGuiWindowGeometry, m_mainView->saveGeometry().toBase64().toStdString());
+}
+
+void App::onEvent(const GuiSettingsEvent& event)
+{
+    if (event == GuiSettingsEvent::ThemeChanged)
+        applyTheme(m_guiSettings->theme());
+}
+
+} // namespace torvane

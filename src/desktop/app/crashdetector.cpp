@@ -1,0 +1,10 @@
+#include "app/crashdetector.h"
+
+namespace torvane {
+
+bool CrashDetector::detect(const QString& /*dataFolder*/)
+{
+    return false;
+}
+
+} // namespace torvane

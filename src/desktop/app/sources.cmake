@@ -1,0 +1,16 @@
+# Program start and shut-down: the application object, the application controller and its view model, loading states, crash handling, quit signals.
+target_sources(torvane_desktop PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app.h
+  ${CMAKE_CURRENT_LIST_DIR}/applicationcontroller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/applicationcontroller.h
+  ${CMAKE_CURRENT_LIST_DIR}/apploadingstate.h
+  ${CMAKE_CURRENT_LIST_DIR}/appviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/appviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/crashdetector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crashdetector.h
+  ${CMAKE_CURRENT_LIST_DIR}/crashhandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crashhandler.h
+  ${CMAKE_CURRENT_LIST_DIR}/quitsignals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quitsignals.h
+)

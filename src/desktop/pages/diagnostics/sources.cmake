@@ -1,0 +1,6 @@
+# The diagnostics tab.
+target_sources(torvane_desktop PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/diagnosticsplaceholders.h
+  ${CMAKE_CURRENT_LIST_DIR}/diagnosticsview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnosticsview.h
+)

@@ -1,0 +1,231 @@
+#include "pages/livedata/sensorgraphview.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/tracelogger.h"
+#include "pages/livedata/graphconfigurationview.h"
+#include "pages/livedata/sensorgraphviewmodel.h"
+#include "platform/platformhooks.h"
+#include "services/connectivitymanager.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/plot/plotwidget.h"
+#include "ui/util/linkstate.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/pageheaderview.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr int kTimeWindowSeconds = 60;
+constexpr int kRedrawMs = 50;
+
+} // namespace
+
+SensorGraphView::SensorGraphView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_header(header)
+    , m_startButton(createButton(torvane::tr(TXT_Start), this))
+    , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_selectButton(createButton(torvane::tr(TXT_Select_sensors), this))
+    , m_plot(new PlotWidget(this))
+    , m_timer(new QTimer(this))
+    , m_viewModel(
+          new SensorGraphViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
+{
+    // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
+    m_plot->setDarkMode(appliedDarkTheme());
+
+    QTimer::singleShot(0, this, [this] {
+        initView();
+        connectSignals();
+        m_ready = true;
+        // Shown before the connections existed: that refresh reached nobody.
+        if (isVisible())
+            m_viewModel->refresh();
+    });
+
+    m_manager = context->connectivityManager();
+    if (m_manager) {
+        connect(m_manager.get(), &ConnectivityManager::connected, this, &SensorGraphView::onConnected);
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SensorGraphView::onDisconnected);
+    }
+}
+
+SensorGraphView::~SensorGraphView()
+{
+    // Before the plot goes: the view model waits for its streaming task, and
+    // what it still sends reaches no half-destroyed page (nor the header,
+    // which may be gone already).
+    disconnect(m_viewModel, nullptr, this, nullptr);
+    delete m_viewModel;
+}
+
+void SensorGraphView::initView()
+{
+    m_plot->setTimeWindow(kTimeWindowSeconds);
+    m_timer->setInterval(kRedrawMs);
+
+    auto* plotFrame = new QFrame(this);
+    plotFrame->setAutoFillBackground(true);
+    plotFrame->setLineWidth(1);
+    plotFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    plotFrame->setContentsMargins(0, 0, 0, 0);
+    auto* plotLayout = new QVBoxLayout(plotFrame);
+    plotLayout->setContentsMargins(0, 0, 0, 0);
+    plotLayout->addWidget(m_plot, 0);
+
+    QFrame* tableFrame =
+        createTableFrame(this, torvane::tr(TXT_Sensor_Graph), torvane::tr(TXT_Help_oscilloscope), plotFrame);
+
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    setPageLayout(this, tableFrame,
+                  createButtonFrame(this, {{m_exportButton}, {m_selectButton}, {m_startButton}, {m_stopButton}}));
+}
+
+void SensorGraphView::connectSignals()
+{
+    connect(m_viewModel, &SensorGraphViewModel::busy, this,
+            [this](bool busy) { updateButtons(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
+    connect(m_viewModel, &SensorGraphViewModel::refreshed, this, &SensorGraphView::onRefreshed);
+    connect(m_viewModel, &SensorGraphViewModel::updated, this, &SensorGraphView::onUpdated);
+    connect(m_timer, &QTimer::timeout, m_plot, &PlotWidget::refresh);
+    connect(m_startButton, &QPushButton::clicked, m_viewModel, &SensorGraphViewModel::start);
+    connect(m_stopButton, &QPushButton::clicked, m_viewModel, &SensorGraphViewModel::stop);
+    connect(m_selectButton, &QPushButton::clicked, this, &SensorGraphView::selectSensors);
+    connect(m_exportButton, &QPushButton::clicked, this, &SensorGraphView::exportImage);
+    if (m_header) {
+        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            if (!isVisible())
+                return;
+            m_plot->clear();
+            m_viewModel->refresh();
+        });
+    }
+}
+
+void SensorGraphView::updateButtons(bool busy, bool connected)
+{
+    m_busy = busy;
+    if (!busy) {
+        m_startButton->setEnabled(connected);
+        m_stopButton->setEnabled(false);
+        m_selectButton->setEnabled(connected);
+        m_exportButton->setEnabled(connected && !m_exporting);
+        m_timer->stop();
+        if (connected && m_header)
+            m_header->enableEcuSelection();
+        return;
+    }
+    m_startButton->setEnabled(false);
+    m_stopButton->setEnabled(connected);
+    m_selectButton->setEnabled(false);
+    m_exportButton->setEnabled(false);
+    m_timer->start();
+    if (m_header)
+        m_header->disableEcuSelection();
+}
+
+void SensorGraphView::onRefreshed(const QList<std::shared_ptr<PlotItemViewModel>>& items)
+{
+    m_plot->clear();
+    for (const auto& item : items)
+        m_plot->addSeries(item);
+}
+
+void SensorGraphView::onUpdated(int uid, const std::shared_ptr<PlotDataModel>& data)
+{
+    // Queued before a stop: the curves stay as they were when it was pressed.
+    if (!m_busy || !data)
+        return;
+    m_plot->addSample(uid, data);
+}
+
+void SensorGraphView::selectSensors()
+{
+    auto* dialog = new GraphConfigurationView(m_context, this);
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        m_plot->clear();
+        m_viewModel->refresh();
+        dialog->deleteLater();
+    });
+    dialog->show();
+}
+
+void SensorGraphView::exportImage()
+{
+    SaveFileQuestion question;
+    question.caption = torvane::tr(TXT_Save);
+    question.directory = QDir::homePath();
+    question.filter = torvane::tr(TXT_Image_files) + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp)");
+    // Every image is written as PNG, whatever ending the name has.
+    question.suffix = QStringLiteral("png");
+    const QString path = askSaveFileName(this, question);
+    if (path.isEmpty())
+        return;
+
+    // Only the plot, at its size now.
+    QPixmap pixmap(m_plot->size());
+    m_plot->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QImage image = pixmap.toImage();
+
+    m_exporting = true;
+    m_exportButton->setEnabled(false);
+    saveFileInBackground(
+        this, path, [image](QIODevice& device) { return image.save(&device, "PNG"); },
+        [this, path](bool saved) {
+            if (!saved)
+                LOG_FATAL << "Failed to save graph " << path.toStdString();
+            m_exporting = false;
+            if (!m_busy && isLinkUp(m_manager, m_viewModel->isConnected()))
+                m_exportButton->setEnabled(true);
+        });
+}
+
+void SensorGraphView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->showEcuSelection();
+    if (m_ready)
+        m_viewModel->refresh();
+}
+
+void SensorGraphView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_viewModel->stop();
+    m_plot->clear();
+}
+
+void SensorGraphView::onConnected()
+{
+    if (isVisible())
+        m_viewModel->refresh();
+}
+
+void SensorGraphView::onDisconnected()
+{
+    m_viewModel->stop();
+    updateButtons(false, false);
+    if (m_header)
+        m_header->disableEcuSelection();
+    m_plot->clear();
+}
+
+} // namespace torvane

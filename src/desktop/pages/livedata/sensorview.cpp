@@ -1,0 +1,333 @@
+#include "pages/livedata/sensorview.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "pages/livedata/sensordatalog.h"
+#include "pages/livedata/sensorselectionview.h"
+#include "pages/livedata/sensorviewmodel.h"
+#include "platform/platformhooks.h"
+#include "services/connectivitymanager.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/util/linkstate.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/headerview.h"
+#include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/pageheaderview.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr int kHighlightMs = 75;
+constexpr int kTimerMs = 25;
+
+QString padded(int id)
+{
+    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
+}
+
+} // namespace
+
+SensorView::SensorView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_header(header)
+    , m_tree(new CTreeWidget(this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_startButton(createButton(torvane::tr(TXT_Start), this))
+    , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
+    , m_selectButton(createButton(torvane::tr(TXT_Select_sensors), this))
+    , m_timer(new QTimer(this))
+    , m_highlightBrush(QColor(0, 87, 177, 255), Qt::SolidPattern)
+    , m_viewModel(new SensorViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
+{
+    // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
+    if (appliedDarkTheme())
+        m_highlightBrush.setColor(QColor(192, 192, 192));
+
+    QTimer::singleShot(0, this, [this] {
+        initView();
+        connectSignals();
+        m_ready = true;
+        // Shown before the connections existed: that load reached nobody.
+        if (isVisible())
+            m_viewModel->load();
+    });
+
+    m_manager = context->connectivityManager();
+    if (m_manager) {
+        connect(m_manager.get(), &ConnectivityManager::connected, this, &SensorView::onConnected);
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SensorView::onDisconnected);
+    }
+}
+
+SensorView::~SensorView()
+{
+    delete m_viewModel;
+}
+
+void SensorView::initView()
+{
+    m_tree->setColumnCount(6);
+    m_tree->setHeaderLabels({padded(TXT_PID), padded(TXT_Description), padded(TXT_Value), padded(TXT_Min),
+                             padded(TXT_Avg), padded(TXT_Max)});
+    m_tree->setRootIsDecorated(false);
+    m_tree->setAlternatingRowColors(true);
+    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tree->setFocusPolicy(Qt::NoFocus);
+    m_tree->setHeader(new HeaderView(this));
+    QHeaderView* header = m_tree->header();
+    // Set up on the first turn of the event loop, maybe after the page was
+    // shown: a widget moved into a visible parent stays hidden until shown.
+    header->show();
+    header->setStretchLastSection(false);
+    for (int i = 0; i < 6; ++i)
+        header->setSectionResizeMode(i, QHeaderView::Interactive);
+    for (int i = 0; i < 6; ++i)
+        header->setSectionResizeMode(i, i == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    m_tree->setFrameShape(QFrame::NoFrame);
+
+    QFrame* tableFrame = createTableFrame(this, torvane::tr(TXT_Sensors), torvane::tr(TXT_Help_sensors), m_tree);
+
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    setPageLayout(this, tableFrame,
+                  createButtonFrame(this, {{m_exportButton}, {m_selectButton}, {m_startButton}, {m_stopButton}}));
+}
+
+void SensorView::connectSignals()
+{
+    connect(m_viewModel, &SensorViewModel::busy, this,
+            [this](bool busy) { updateButtons(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
+    connect(m_viewModel, &SensorViewModel::updated, this, &SensorView::onParameterUpdated);
+    connect(m_exportButton, &QPushButton::clicked, this, &SensorView::exportData);
+    connect(m_startButton, &QPushButton::clicked, m_viewModel, &SensorViewModel::start);
+    connect(m_stopButton, &QPushButton::clicked, m_viewModel, &SensorViewModel::stop);
+    connect(m_selectButton, &QPushButton::clicked, this, &SensorView::selectSensors);
+    if (m_header) {
+        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            if (!isVisible())
+                return;
+            clearTable();
+            m_viewModel->load();
+        });
+    }
+    connect(m_timer, &QTimer::timeout, this, [this] { resetHighlights(false); });
+}
+
+void SensorView::updateExportButton()
+{
+    // A recording stays exportable after the link is lost, until the next load.
+    const auto log = m_viewModel->dataLog();
+    m_exportButton->setEnabled(!m_busy && !m_exporting && log && log->entryCount() > 0);
+}
+
+void SensorView::updateButtons(bool busy, bool connected)
+{
+    m_busy = busy;
+    if (!busy) {
+        m_startButton->setEnabled(connected);
+        m_stopButton->setEnabled(false);
+        m_selectButton->setEnabled(connected);
+        m_timer->stop();
+        resetHighlights(true);
+        if (connected) {
+            if (m_header)
+                m_header->enableEcuSelection();
+            m_exportButton->setEnabled(!m_exporting);
+        } else {
+            updateExportButton();
+        }
+        return;
+    }
+    m_startButton->setEnabled(false);
+    m_stopButton->setEnabled(connected);
+    m_selectButton->setEnabled(false);
+    m_exportButton->setEnabled(false);
+    m_timer->start(kTimerMs);
+    if (m_header)
+        m_header->disableEcuSelection();
+}
+
+QTreeWidgetItem* SensorView::findParameterItem(int id) const
+{
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_tree->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() == id)
+            return item;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* SensorView::createParameterItem(const ParameterItemViewModel& parameter)
+{
+    QTreeWidgetItem* item = createHeaderItem({parameter.identifier, parameter.name}, m_tree);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    item->setData(0, Qt::UserRole, static_cast<int>(parameter.id));
+    return item;
+}
+
+QTreeWidgetItem* SensorView::findSensorItem(QTreeWidgetItem* parent, int uid)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        if (parent->child(i)->data(0, Qt::UserRole).toInt() == uid)
+            return parent->child(i);
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* SensorView::createSensorItem(QTreeWidgetItem* parent, const SensorItemViewModel& sensor)
+{
+    QTreeWidgetItem* item = createHeaderItem({QString(), sensor.name}, nullptr);
+    item->setData(0, Qt::UserRole, sensor.uid);
+    parent->addChild(item);
+    return item;
+}
+
+void SensorView::updateSensorItem(QTreeWidgetItem* item, const SensorItemViewModel& sensor)
+{
+    item->setForeground(2, m_highlightBrush);
+    item->setText(2, sensor.value);
+    item->setText(3, sensor.minimum);
+    item->setText(4, sensor.average);
+    item->setText(5, sensor.maximum);
+    m_highlights.insert(item, QDateTime::currentMSecsSinceEpoch() + kHighlightMs);
+}
+
+void SensorView::onParameterUpdated(const std::shared_ptr<ParameterItemViewModel>& parameter)
+{
+    // Queued before a stop or a disconnection: the table may be cleared already.
+    if (!parameter || !m_busy)
+        return;
+    QTreeWidgetItem* row = findParameterItem(parameter->id);
+    if (!row) {
+        createParameterItem(*parameter);
+        return;
+    }
+    if (parameter->sensors.size() == 1 && parameter->sensors.first()->name == parameter->name) {
+        updateSensorItem(row, *parameter->sensors.first());
+        return;
+    }
+    for (const auto& sensor : parameter->sensors) {
+        QTreeWidgetItem* child = findSensorItem(row, sensor->uid);
+        if (child) {
+            updateSensorItem(child, *sensor);
+            continue;
+        }
+        child = createSensorItem(row, *sensor);
+        updateSensorItem(child, *sensor);
+        row->setExpanded(true);
+    }
+}
+
+void SensorView::resetHighlights(bool force)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto it = m_highlights.begin(); it != m_highlights.end();) {
+        if (force || it.value() <= now) {
+            it.key()->setForeground(2, QBrush());
+            it = m_highlights.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SensorView::clearTable()
+{
+    m_highlights.clear();
+    m_tree->clear();
+}
+
+void SensorView::exportData()
+{
+    const auto log = m_viewModel->dataLog();
+    SaveFileQuestion question;
+    question.caption = torvane::tr(TXT_Export);
+    question.directory = QDir::homePath();
+    question.filter = torvane::tr(TXT_Text_files) + QStringLiteral(" (*.csv)");
+    question.suffix = QStringLiteral("csv");
+    const QString path = askSaveFileName(this, question);
+    if (path.isEmpty())
+        return;
+    m_exporting = true;
+    m_exportButton->setEnabled(false);
+    saveFileInBackground(
+        this, path,
+        [log](QIODevice& device) {
+            // The CSV text (empty before the first recording) and one more line end.
+            if (log && !log->writeCsv(device))
+                return false;
+            return device.write("\n", 1) == 1;
+        },
+        [this](bool) {
+            m_exporting = false;
+            if (m_busy)
+                return;
+            if (isLinkUp(m_manager, m_viewModel->isConnected()))
+                m_exportButton->setEnabled(true);
+            else
+                updateExportButton();
+        });
+}
+
+void SensorView::selectSensors()
+{
+    auto* dialog = new SensorSelectionView(m_context, this);
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        clearTable();
+        m_viewModel->load();
+        dialog->deleteLater();
+    });
+    dialog->show();
+}
+
+void SensorView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->showEcuSelection();
+    if (m_ready)
+        m_viewModel->load();
+}
+
+void SensorView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_viewModel->stop();
+    clearTable();
+}
+
+void SensorView::onConnected()
+{
+    if (isVisible())
+        m_viewModel->load();
+}
+
+void SensorView::onDisconnected()
+{
+    m_viewModel->stop();
+    if (m_header)
+        m_header->disableEcuSelection();
+    m_startButton->setEnabled(false);
+    m_stopButton->setEnabled(false);
+    m_selectButton->setEnabled(false);
+    m_busy = false;
+    updateExportButton();
+    m_highlights.clear();
+    clearTable();
+}
+
+} // namespace torvane

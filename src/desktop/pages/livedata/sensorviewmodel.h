@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+#include "obd/framework/parameteridentifier.h"
+#include "ui/records/itemviewmodelfactory.h"
+#include "ui/util/streamtasks.h"
+
+namespace obd {
+class IEcuManager;
+}
+
+namespace tvn {
+class ParameterRepository;
+struct ParameterModel;
+} // namespace tvn
+
+// Qt 6 knows the record pointer as a meta-type by its name; it is registered
+// once (sensorviewmodel.cpp) so queued signals can carry it.
+
+namespace torvane {
+
+class IVehicleManager;
+class SensorDataLog;
+
+// The live sensor table's data: the parameters chosen for the current vehicle
+// profile and ECU, and their values polled back to back on the global thread
+// pool while started. Signals from the polling task reach the page queued.
+//
+// One reader at a time: every task has its own stop flag, and a task started
+// while the previous one still finishes its pass waits on the pool for its end
+// before its first read. A task's final busy(false) is sent only when no newer
+// task has started.
+class SensorViewModel : public QObject {
+    Q_OBJECT
+public:
+    SensorViewModel(std::shared_ptr<tvn::ParameterRepository> parameterRepository,
+                    std::shared_ptr<obd::IEcuManager> ecuManager, IVehicleManager* vehicleManager);
+    ~SensorViewModel() override;
+
+    bool isConnected() const;
+    // Rows of the chosen parameters (no values) and a new recording.
+    void load();
+    void start();
+    // Returns at once; the running pass still makes its reads.
+    void stop();
+    // The recording as CSV; empty before the first load made while connected.
+    QString csvText() const;
+    // The current recording, shared (the export writes it on a pool thread).
+    std::shared_ptr<SensorDataLog> dataLog() const { return m_dataLog; }
+
+signals:
+    void busy(bool busy);
+    void updated(std::shared_ptr<torvane::ParameterItemViewModel> parameter);
+
+private:
+    std::vector<obd::ParameterIdentifier::Id> selectedIds() const;
+    std::vector<std::shared_ptr<tvn::ParameterModel>>
+    parameters(const std::vector<obd::ParameterIdentifier::Id>& ids) const;
+    static std::shared_ptr<ParameterItemViewModel> buildItem(const std::shared_ptr<tvn::ParameterModel>& model);
+    void poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
+              const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
+              const std::shared_ptr<SensorDataLog>& log);
+
+    std::shared_ptr<tvn::ParameterRepository> m_parameterRepository;
+    std::shared_ptr<obd::IEcuManager> m_ecuManager;
+    IVehicleManager* m_vehicleManager;
+    std::shared_ptr<SensorDataLog> m_dataLog;
+    // A task ends with busy(false) only if it is still the newest.
+    StreamTasks m_streams;
+};
+
+} // namespace torvane

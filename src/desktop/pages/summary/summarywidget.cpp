@@ -1,0 +1,139 @@
+#include "pages/summary/summarywidget.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QStringList>
+#include <QVBoxLayout>
+
+namespace torvane {
+
+namespace {
+
+constexpr int kMargin = 6;
+
+QLabel* whiteLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+SummaryWidget::SummaryWidget(QWidget* parent)
+    : QFrame(parent)
+    , m_icon(new QLabel(this))
+    , m_title(whiteLabel(this))
+    , m_message(whiteLabel(this))
+    , m_busy(QStringLiteral(":/image/rotation.gif"))
+    , m_firstRowLabel(whiteLabel(this))
+    , m_firstRowValue(whiteLabel(this))
+    , m_secondRowLabel(whiteLabel(this))
+    , m_secondRowValue(whiteLabel(this))
+{
+    setProperty("class", QStringLiteral("SummaryWidget"));
+    m_icon->setObjectName(QStringLiteral("icon"));
+    m_title->setObjectName(QStringLiteral("title"));
+    m_message->setObjectName(QStringLiteral("message"));
+    m_firstRowLabel->setObjectName(QStringLiteral("firstRowLabel"));
+    m_firstRowValue->setObjectName(QStringLiteral("firstRowValue"));
+    m_secondRowLabel->setObjectName(QStringLiteral("secondRowLabel"));
+    m_secondRowValue->setObjectName(QStringLiteral("secondRowValue"));
+
+    QFont titleFont(QStringLiteral("Oswald"));
+    titleFont.setStyleName(QStringLiteral("Regular"));
+    m_title->setFont(titleFont);
+
+    auto* rows = new QVBoxLayout;
+    auto* firstRow = new QHBoxLayout;
+    firstRow->setAlignment(Qt::AlignLeft);
+    firstRow->addWidget(m_firstRowLabel);
+    firstRow->addWidget(m_firstRowValue);
+    auto* secondRow = new QHBoxLayout;
+    secondRow->setAlignment(Qt::AlignLeft);
+    secondRow->addWidget(m_secondRowLabel);
+    secondRow->addWidget(m_secondRowValue);
+    rows->addLayout(firstRow);
+    rows->addLayout(secondRow);
+
+    auto* text = new QVBoxLayout;
+    text->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    text->addWidget(m_title);
+    text->addWidget(m_message);
+    m_message->hide();
+    text->addLayout(rows);
+
+    auto* separator = new QFrame(this);
+    separator->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setSpacing(kMargin);
+    layout->addWidget(m_icon);
+    layout->addWidget(separator);
+    layout->addLayout(text, 1);
+}
+
+SummaryWidget::~SummaryWidget() = default;
+
+void SummaryWidget::setTitle(const QString& title)
+{
+    m_title->setText(title.toUpper());
+}
+
+void SummaryWidget::setIcon(const QPixmap& icon)
+{
+    m_iconPixmap = icon;
+    m_icon->setPixmap(icon);
+}
+
+void SummaryWidget::setBusy(bool busy)
+{
+    if (busy) {
+        m_icon->setMovie(&m_busy);
+        m_busy.start();
+    } else {
+        m_busy.stop();
+        m_icon->setPixmap(m_iconPixmap);
+    }
+}
+
+void SummaryWidget::setMessage(const QStringList& lines)
+{
+    QString text;
+    if (lines.size() == 1)
+        text = QStringLiteral("%1").arg(lines[0]);
+    else if (lines.size() == 2)
+        text = QStringLiteral("%1\n%2").arg(lines[0], lines[1]);
+    m_firstRowLabel->hide();
+    m_firstRowValue->hide();
+    m_secondRowLabel->hide();
+    m_secondRowValue->hide();
+    m_message->setText(text);
+    m_message->show();
+}
+
+void SummaryWidget::setFirstRow(const QString& label, const QString& value)
+{
+    m_firstRowLabel->setText(label);
+    m_firstRowValue->setText(value);
+    m_firstRowLabel->show();
+    m_firstRowValue->show();
+    m_message->hide();
+}
+
+void SummaryWidget::setSecondRow(const QString& label, const QString& value)
+{
+    m_secondRowLabel->setText(label);
+    m_secondRowValue->setText(value);
+    m_secondRowLabel->show();
+    m_secondRowValue->show();
+    m_message->hide();
+}
+
+} // namespace torvane

@@ -1,0 +1,10 @@
+# The trouble-code tab.
+target_sources(torvane_desktop PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.h
+  ${CMAKE_CURRENT_LIST_DIR}/troublecodeplaceholders.h
+  ${CMAKE_CURRENT_LIST_DIR}/troublecodeview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/troublecodeview.h
+  ${CMAKE_CURRENT_LIST_DIR}/troublecodeviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/troublecodeviewmodel.h
+)

@@ -1,0 +1,262 @@
+#include "pages/troublecodes/troublecodeview.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <iterator>
+#include <memory>
+
+#include "services/connectivitymanager.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/reports/reportexport.h"
+#include "ui/util/linkstate.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/headerview.h"
+#include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/pageheaderview.h"
+
+namespace torvane {
+
+namespace {
+
+QString padded(int id)
+{
+    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
+}
+
+// A list's title, help and the text shown when it is empty.
+struct ListTexts {
+    TextId title;
+    TextId help;
+    TextId empty;
+};
+
+// By trouble code type: confirmed, pending, permanent.
+constexpr ListTexts kListTexts[] = {
+    {TXT_Confirmed_Diagnostic_Trouble_Codes, TXT_Help_confirmed_codes,
+     TXT_No_Confirmed_Diagnostic_Trouble_Codes_detected},
+    {TXT_Pending_Diagnostic_Trouble_Codes, TXT_Help_pending_codes, TXT_No_Pending_Diagnostic_Trouble_Codes_detected},
+    {TXT_Permanent_Diagnostic_Trouble_Codes, TXT_Help_permanent_codes,
+     TXT_No_Permanent_Diagnostic_Trouble_Codes_detected},
+};
+
+const ListTexts* listTexts(tvn::TroubleCodeType type)
+{
+    const auto index = static_cast<std::size_t>(type);
+    return index < std::size(kListTexts) ? &kListTexts[index] : nullptr;
+}
+
+} // namespace
+
+TroubleCodeView::TroubleCodeView(IApplicationController* context, PageHeaderView* header, tvn::TroubleCodeType type,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , m_header(header)
+    , m_type(type)
+    , m_tree(new CTreeWidget(this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
+    , m_clearButton(createButton(torvane::tr(TXT_Clear_the_DTCs), this))
+    , m_viewModel(new TroubleCodeViewModel(context->troubleCodeRepository(), type))
+{
+    QTimer::singleShot(0, this, [this] {
+        createLayout();
+        createConnections();
+        m_ready = true;
+        // Shown before the wiring existed: that load reached nobody.
+        if (isVisible())
+            m_viewModel->load(true);
+    });
+    m_manager = context->connectivityManager();
+    if (m_manager)
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &TroubleCodeView::onDisconnected);
+}
+
+TroubleCodeView::~TroubleCodeView()
+{
+    delete m_viewModel;
+}
+
+QString TroubleCodeView::title() const
+{
+    const ListTexts* texts = listTexts(m_type);
+    return texts ? torvane::tr(texts->title) : QString();
+}
+
+QString TroubleCodeView::helpText() const
+{
+    const ListTexts* texts = listTexts(m_type);
+    return texts ? torvane::tr(texts->help) : QString();
+}
+
+QString TroubleCodeView::emptyText() const
+{
+    const ListTexts* texts = listTexts(m_type);
+    return texts ? torvane::tr(texts->empty) : QString();
+}
+
+void TroubleCodeView::createLayout()
+{
+    m_tree->setColumnCount(4);
+    m_tree->setHeaderLabels({padded(TXT_Code), padded(TXT_System), padded(TXT_Manufacturer), padded(TXT_Description)});
+    m_tree->setRootIsDecorated(false);
+    m_tree->setAlternatingRowColors(true);
+    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tree->setFocusPolicy(Qt::NoFocus);
+    m_tree->setSortingEnabled(false);
+    m_tree->setHeader(new HeaderView(this));
+    QHeaderView* header = m_tree->header();
+    // Built on the first event-loop turn, maybe after the page was shown.
+    header->show();
+    for (int i = 0; i < 3; ++i)
+        header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    m_tree->setFrameShape(QFrame::NoFrame);
+
+    QFrame* tableFrame = createTableFrame(this, title(), helpText(), m_tree);
+
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    setPageLayout(
+        this, tableFrame,
+        createButtonFrame(this, {{m_exportButton}, {m_refreshButton}, {m_clearButton, QDialogButtonBox::ResetRole}}));
+}
+
+void TroubleCodeView::createConnections()
+{
+    connect(m_viewModel, &TroubleCodeViewModel::busy, this,
+            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
+    connect(m_viewModel, &TroubleCodeViewModel::updated, this, &TroubleCodeView::updateItems);
+    connect(m_viewModel, &TroubleCodeViewModel::failed, this, &TroubleCodeView::showFailure);
+    connect(m_exportButton, &QPushButton::clicked, this, &TroubleCodeView::exportReport);
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_viewModel->load(true); });
+    connect(m_clearButton, &QPushButton::clicked, this, &TroubleCodeView::clearTroubleCodes);
+    if (m_header) {
+        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            if (isVisible())
+                m_viewModel->load(true);
+        });
+    }
+}
+
+void TroubleCodeView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->showEcuSelection();
+    if (m_ready)
+        m_viewModel->load(true);
+}
+
+void TroubleCodeView::setButtonsEnabled(bool enabled)
+{
+    m_exportButton->setEnabled(enabled);
+    m_refreshButton->setEnabled(enabled);
+    m_clearButton->setEnabled(enabled);
+}
+
+void TroubleCodeView::showMessage(const QString& message)
+{
+    m_tree->setMessage(message);
+    m_tree->viewport()->update();
+}
+
+void TroubleCodeView::updateState(bool busy, bool connected)
+{
+    if (!busy && connected) {
+        setButtonsEnabled(true);
+        if (m_header)
+            m_header->enableEcuSelection();
+    } else {
+        setButtonsEnabled(false);
+        if (busy) {
+            if (m_header)
+                m_header->disableEcuSelection();
+            m_failed = false;
+            showMessage(QString());
+            m_tree->clear();
+            return;
+        }
+        // Not connected: the ECU selection stays as the busy state left it.
+    }
+    if (m_tree->topLevelItemCount() == 0)
+        showMessage(m_failed ? torvane::tr(TXT_Request_timeout_or_failure) : emptyText());
+}
+
+void TroubleCodeView::updateItems(const TroubleCodeViewModel::Items& items)
+{
+    for (const auto& item : items) {
+        if (item)
+            createHeaderItem({item->code, item->system, item->manufacturer, item->description}, m_tree);
+    }
+}
+
+void TroubleCodeView::showFailure()
+{
+    // A list that could not be read is no proof that the car has no codes.
+    m_failed = true;
+}
+
+void TroubleCodeView::exportReport()
+{
+    const QString fileName = askReportFileName(this);
+    if (fileName.isEmpty())
+        return;
+    m_viewModel->exportReport(fileName, this);
+}
+
+QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                   const QString& informativeText)
+{
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(QCoreApplication::applicationName());
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(icon);
+    box->setText(text);
+    box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    if (!informativeText.isEmpty())
+        box->setInformativeText(informativeText);
+    return box;
+}
+
+bool TroubleCodeView::confirm(QMessageBox::Icon icon, const QString& text, const QString& informativeText)
+{
+    std::unique_ptr<QMessageBox> box(createConfirmationBox(this, icon, text, informativeText));
+    return box->exec() == QMessageBox::Ok;
+}
+
+void TroubleCodeView::clearTroubleCodes()
+{
+    if (!confirm(QMessageBox::Information, torvane::tr(TXT_Prepare_the_vehicle_for_reset), QString()))
+        return;
+    if (!confirm(QMessageBox::Critical, torvane::tr(TXT_Dtc_clear_title), torvane::tr(TXT_Dtc_clear_description)))
+        return;
+    m_viewModel->reset();
+}
+
+void TroubleCodeView::onDisconnected()
+{
+    m_viewModel->discardPending();
+    if (m_header)
+        m_header->disableEcuSelection();
+    setButtonsEnabled(false);
+    showMessage(QString());
+    m_tree->clear();
+}
+
+} // namespace torvane

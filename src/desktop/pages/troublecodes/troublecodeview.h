@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <memory>
+
+#include "pages/troublecodes/troublecodeviewmodel.h"
+#include "tvn/troublecodetype.h"
+
+class QPushButton;
+class QShowEvent;
+
+namespace torvane {
+
+class CTreeWidget;
+class ConnectivityManager;
+class IApplicationController;
+class PageHeaderView;
+
+// The confirmation box of clearing the codes: window-modal over the parent,
+// titled with the application's name, Ok and Cancel with Cancel the default;
+// the informative text only when given.
+QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                   const QString& informativeText);
+
+// One trouble-code list of the current ECU (confirmed, pending or permanent)
+// in a table, with Export, Refresh and Clear the DTCs. Every showing, Refresh
+// and ECU change reads the list from the car again.
+class TroubleCodeView : public QWidget {
+    Q_OBJECT
+public:
+    TroubleCodeView(IApplicationController* context, PageHeaderView* header, tvn::TroubleCodeType type,
+                    QWidget* parent);
+    ~TroubleCodeView() override;
+
+    tvn::TroubleCodeType type() const { return m_type; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createLayout();
+    void createConnections();
+    void updateState(bool busy, bool connected);
+    void updateItems(const TroubleCodeViewModel::Items& items);
+    void showFailure();
+    void exportReport();
+    void clearTroubleCodes();
+    void onDisconnected();
+    bool confirm(QMessageBox::Icon icon, const QString& text, const QString& informativeText);
+    void setButtonsEnabled(bool enabled);
+    void showMessage(const QString& message);
+
+    QString title() const;
+    QString helpText() const;
+    QString emptyText() const;
+
+    PageHeaderView* m_header;
+    tvn::TroubleCodeType m_type;
+    CTreeWidget* m_tree;
+    QPushButton* m_exportButton;
+    QPushButton* m_refreshButton;
+    QPushButton* m_clearButton;
+    TroubleCodeViewModel* m_viewModel;
+    std::shared_ptr<ConnectivityManager> m_manager;
+    bool m_ready = false;
+    bool m_failed = false;
+};
+
+} // namespace torvane

@@ -1,0 +1,201 @@
+#include "pages/troubleshoot/datalogview.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIODevice>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "services/connectivitymanager.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/util/linkstate.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/headerview.h"
+#include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageheaderview.h"
+
+namespace torvane {
+
+namespace {
+
+QString padded(const QString& text)
+{
+    return QLatin1Char(' ') + text + QLatin1Char(' ');
+}
+
+} // namespace
+
+DataLogView::DataLogView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
+    : QWidget(parent)
+    , m_header(header)
+    , m_table(new CTreeWidget(this))
+    , m_export(createButton(torvane::tr(TXT_Export), this))
+    , m_refresh(createButton(torvane::tr(TXT_Refresh), this))
+    , m_clear(createButton(torvane::tr(TXT_Clear), this))
+    , m_viewModel(new DataLogViewModel(context->dongleRepository()))
+{
+    QTimer::singleShot(0, this, &DataLogView::setUp);
+
+    // Emitted on pool or bus threads; they arrive queued.
+    m_manager = context->connectivityManager();
+    connect(m_manager.get(), &ConnectivityManager::connected, this, &DataLogView::onConnected);
+    connect(m_manager.get(), &ConnectivityManager::disconnected, this, &DataLogView::onDisconnected);
+}
+
+DataLogView::~DataLogView()
+{
+    delete m_viewModel;
+}
+
+void DataLogView::setUp()
+{
+    m_table->setColumnCount(3);
+    m_table->setHeaderLabels(
+        {padded(torvane::tr(TXT_Timestamp)), padded(torvane::tr(TXT_Direction)), padded(torvane::tr(TXT_Data))});
+    m_table->setHeader(new HeaderView(m_table));
+    // A header made after the page was first shown stays hidden unless told.
+    m_table->header()->show();
+    m_table->setRootIsDecorated(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setUniformRowHeights(true);
+    QHeaderView* header = m_table->header();
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setFrameShape(QFrame::NoFrame);
+
+    auto* tableFrame = new QFrame(this);
+    tableFrame->setProperty("class", QStringLiteral("TableFrame"));
+    auto* titleRow = new QHBoxLayout;
+    auto* title = new QLabel(torvane::tr(TXT_Data_Log), tableFrame);
+    title->setProperty("class", QStringLiteral("TableLabel"));
+    titleRow->addWidget(title, 1);
+    auto* help = new HelpWidget(torvane::tr(TXT_Help_data_log), tableFrame);
+    help->setProperty("class", QStringLiteral("TableLabel"));
+    titleRow->addWidget(help);
+    auto* tableLayout = new QVBoxLayout(tableFrame);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    tableLayout->addLayout(titleRow);
+    tableLayout->addWidget(m_table, 1);
+
+    m_export->setEnabled(false);
+    m_refresh->setEnabled(false);
+    m_clear->setEnabled(false);
+    m_export->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+
+    auto* buttonFrame = new QFrame(this);
+    buttonFrame->setProperty("class", QStringLiteral("ButtonBox"));
+    auto* buttonBox = new QDialogButtonBox(Qt::Horizontal, buttonFrame);
+    buttonBox->addButton(m_export, QDialogButtonBox::ActionRole);
+    buttonBox->addButton(m_refresh, QDialogButtonBox::ActionRole);
+    buttonBox->addButton(m_clear, QDialogButtonBox::ResetRole);
+    auto* buttonLayout = new QVBoxLayout(buttonFrame);
+    buttonLayout->addWidget(buttonBox);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tableFrame, 1);
+    layout->addWidget(buttonFrame);
+
+    connect(m_viewModel, &DataLogViewModel::busy, this,
+            [this](bool busy) { setBusy(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
+    connect(m_viewModel, &DataLogViewModel::updated, this, &DataLogView::onUpdated);
+    connect(m_export, &QPushButton::clicked, this, &DataLogView::save);
+    connect(m_refresh, &QPushButton::clicked, m_viewModel, &DataLogViewModel::refresh);
+    connect(m_clear, &QPushButton::clicked, m_viewModel, &DataLogViewModel::clear);
+
+    // Shown before this ran (the page shown as soon as it was made): the
+    // refresh of that showing reached nothing, so it is made now.
+    if (isVisible())
+        m_viewModel->refresh();
+}
+
+void DataLogView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->hideEcuSelection();
+    m_viewModel->refresh();
+}
+
+void DataLogView::setBusy(bool busy, bool connected)
+{
+    if (busy || !connected)
+        m_refresh->setEnabled(false);
+    if (busy) {
+        m_export->setEnabled(false);
+        m_clear->setEnabled(false);
+        return;
+    }
+    if (connected)
+        m_refresh->setEnabled(true);
+    if (m_table->topLevelItemCount() > 0) {
+        m_export->setEnabled(true);
+        m_clear->setEnabled(true);
+    }
+}
+
+void DataLogView::onUpdated(const DataLogViewModel::Items& items)
+{
+    const int before = m_table->topLevelItemCount();
+    // A full log is 10,000 rows: built detached and inserted at once, with
+    // the painting held until the table is complete.
+    m_table->setUpdatesEnabled(false);
+    m_table->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(items.size());
+    for (const auto& item : items)
+        rows.append(createHeaderItem({item->time, item->direction, item->data}, nullptr));
+    m_table->addTopLevelItems(rows);
+    m_table->setUpdatesEnabled(true);
+    if (before > 0 && !rows.isEmpty())
+        m_table->scrollToItem(rows.last());
+}
+
+void DataLogView::save()
+{
+    SaveFileQuestion question;
+    question.caption = torvane::tr(TXT_Export);
+    question.directory = QDir::homePath();
+    question.filter = torvane::tr(TXT_Text_files) + QStringLiteral(" (*.txt)");
+    question.suffix = QStringLiteral("txt");
+    const QString path = askSaveFileName(this, question);
+    if (path.isEmpty())
+        return;
+    // Read again now: the file holds what was logged up to this moment.
+    const QByteArray bytes = (m_viewModel->exportText() + QLatin1Char('\n')).toUtf8();
+    QString error;
+    const bool saved = writeFileAtomically(
+        path, [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); }, &error);
+    if (!saved)
+        showSaveFailure(this, path, error);
+}
+
+void DataLogView::onConnected()
+{
+    if (isVisible())
+        m_viewModel->refresh();
+}
+
+void DataLogView::onDisconnected()
+{
+    m_viewModel->refresh();
+}
+
+} // namespace torvane

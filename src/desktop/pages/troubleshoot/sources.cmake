@@ -1,0 +1,15 @@
+# The troubleshooting tab: the adapter console and the adapter data log.
+target_sources(torvane_desktop PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/consoleview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/consoleview.h
+  ${CMAKE_CURRENT_LIST_DIR}/consoleviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/consoleviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/datalogitemviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/datalogview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/datalogview.h
+  ${CMAKE_CURRENT_LIST_DIR}/datalogviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/datalogviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/troubleshootplaceholders.h
+  ${CMAKE_CURRENT_LIST_DIR}/troubleshootview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/troubleshootview.h
+)

@@ -1,0 +1,128 @@
+#include "pages/vehicles/newvehicleview.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/tracelogger.h"
+#include "pages/vehicles/vehicleprofilewidget.h"
+#include "platform/platformhooks.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "services/vehicles/vehicledescriptor.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/panel.h"
+
+namespace torvane {
+
+NewVehicleView::NewVehicleView(IApplicationController* controller, QWidget* parent)
+    : Dialog(parent, true)
+    , m_profileWidget(new VehicleProfileWidget(this))
+    , m_saveButton(createButton(torvane::tr(TXT_Save), this))
+    , m_discardButton(createButton(torvane::tr(TXT_Discard), this))
+{
+    m_viewModel = new NewVehicleViewModel(controller ? controller->ecuRepository() : nullptr,
+                                          controller ? controller->vehicleManager() : nullptr,
+                                          controller ? controller->obdSettings() : nullptr, this);
+    setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), torvane::tr(TXT_Create_new_vehicle_profile));
+
+    QFrame* panel = createPanel(this, appliedDarkTheme());
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setSpacing(12);
+    panelLayout->setContentsMargins(12, 12, 12, 12);
+    panelLayout->addWidget(m_profileWidget);
+
+    m_saveButton->setEnabled(false);
+    auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
+    buttons->addButton(m_saveButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(m_discardButton, QDialogButtonBox::DestructiveRole);
+    QFrame* buttonFrame = createButtonFrame(this, buttons);
+
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel, 1);
+    layout->addWidget(buttonFrame, 0);
+    setContentWidget(content);
+
+    setModal(true);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    QTimer::singleShot(0, this, &NewVehicleView::init);
+}
+
+NewVehicleView::~NewVehicleView() = default;
+
+QSize NewVehicleView::sizeHint() const
+{
+    const QSize natural = Dialog::sizeHint();
+    return QSize(static_cast<int>(natural.width() * 1.3), natural.height());
+}
+
+void NewVehicleView::init()
+{
+    if (!m_viewModel)
+        return;
+    connect(m_viewModel, &NewVehicleViewModel::stateChanged, this, &NewVehicleView::updateView);
+    // While the VIN is read Save waits, whatever the form says.
+    connect(m_profileWidget, &VehicleProfileWidget::validityChanged, this,
+            [this](bool valid) { m_saveButton->setEnabled(valid && !m_busy); });
+    connect(m_saveButton, &QPushButton::clicked, this, &NewVehicleView::save);
+    connect(m_discardButton, &QPushButton::clicked, this, &Dialog::dismiss);
+    m_viewModel->load();
+}
+
+void NewVehicleView::updateView(const std::shared_ptr<NewVehicleViewModel::ViewState>& state)
+{
+    if (const auto* processing = dynamic_cast<const NewVehicleViewModel::Processing*>(state.get())) {
+        setBusy(processing->busy);
+    } else if (const auto* updated = dynamic_cast<const NewVehicleViewModel::Updated*>(state.get())) {
+        m_profileWidget->lockVin();
+        m_profileWidget->setVin(updated->vin);
+        m_profileWidget->setModelYear(updated->modelYear);
+        m_profileWidget->setImperialUnits(updated->unitSystem);
+    } else {
+        LOG_ERROR << "Unhandled state";
+    }
+}
+
+void NewVehicleView::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_discardButton->setEnabled(!busy);
+    // Save follows the form once loading is over: a profile needs a name and
+    // a plate, or no list would show it.
+    m_saveButton->setEnabled(!busy && formValid());
+}
+
+bool NewVehicleView::formValid() const
+{
+    return !m_profileWidget->name().isEmpty() && !m_profileWidget->licensePlate().isEmpty();
+}
+
+void NewVehicleView::save()
+{
+    const int curbWeight = static_cast<int>(m_profileWidget->curbWeight());
+    const float engineDisplacement = m_profileWidget->engineDisplacement();
+    const int volumetricEfficiency = static_cast<int>(m_profileWidget->volumetricEfficiency());
+    const float fuelCorrectionFactor = m_profileWidget->fuelCorrectionFactor();
+    const int fuelType = m_profileWidget->fuelType();
+    const std::string avatar = m_profileWidget->avatar().toStdString();
+    const std::string modelYear = m_profileWidget->modelYear().toStdString();
+    const std::string vin = m_profileWidget->vin().toStdString();
+    const std::string licensePlate = m_profileWidget->licensePlate().toStdString();
+    const std::string name = m_profileWidget->name().toStdString();
+    auto vehicle =
+        std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType, fuelCorrectionFactor,
+                                            volumetricEfficiency, engineDisplacement, curbWeight);
+    if (m_viewModel)
+        m_viewModel->save(vehicle);
+    dismiss();
+}
+
+} // namespace torvane

@@ -1,0 +1,42 @@
+#include "services/account/lifecyclerequest.h"
+
+#include <QUrlQuery>
+
+#include <utility>
+
+namespace torvane {
+
+LifeCycleRequest::LifeCycleRequest(QString osName, QString osVersion, QString appPlatform, QString appVersion)
+    : m_osName(std::move(osName))
+    , m_osVersion(std::move(osVersion))
+    , m_appPlatform(std::move(appPlatform))
+    , m_appVersion(std::move(appVersion))
+{
+}
+
+HttpMethod LifeCycleRequest::method() const
+{
+    return HttpMethod::GET;
+}
+
+QString LifeCycleRequest::contentType() const
+{
+    return QStringLiteral("application/x-www-form-urlencoded");
+}
+
+QString LifeCycleRequest::path() const
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("os_name"), m_osName);
+    query.addQueryItem(QStringLiteral("os_version"), m_osVersion);
+    query.addQueryItem(QStringLiteral("app_platform"), m_appPlatform);
+    query.addQueryItem(QStringLiteral("app_version"), m_appVersion);
+    return QStringLiteral("app/lifecycle?") + query.toString();
+}
+
+QByteArray LifeCycleRequest::body() const
+{
+    return {};
+}
+
+} // namespace torvane

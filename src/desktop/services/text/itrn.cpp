@@ -1,0 +1,7 @@
+#include "services/text/itrn.h"
+
+namespace torvane {
+
+ITrn::~ITrn() = default;
+
+} // namespace torvane

@@ -1,7 +1,0 @@
-#include "translations/itrn.h"
-
-namespace torvane {
-
-ITrn::~ITrn() = default;
-
-} // namespace torvane

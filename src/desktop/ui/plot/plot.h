@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+
+#include <memory>
+#include <vector>
+
+#include "ui/plot/plotdatamodel.h"
+
+namespace vantrel {
+class PlotCalc;
+}
+
+namespace torvane {
+
+class PlotCurve;
+class PlotLegend;
+class PlotView;
+
+// One series of a plot widget: keeps its recent samples, scales them into the
+// view's pixels against a sliding time window and feeds its curve, its legend
+// and the view's horizontal grid. The right edge is now, the left edge one
+// window ago; the value scale always holds 0.
+class Plot {
+public:
+    // Samples older than the window plus this margin are dropped.
+    static constexpr double kKeptBeyondWindow = 10.0;
+
+    // Owns the scale, the curve and the legend; the view is shared.
+    Plot(vantrel::PlotCalc* scale, PlotCurve* curve, PlotLegend* legend, PlotView* view);
+    ~Plot();
+    Plot(const Plot&) = delete;
+    Plot& operator=(const Plot&) = delete;
+
+    void addSample(const std::shared_ptr<PlotDataModel>& sample);
+    void setSamples(const std::vector<std::shared_ptr<PlotDataModel>>& samples);
+    void rescale();
+    void draw();
+    void setColor(const QColor& color);
+    // Also the least offset the plot lowers to after a stall.
+    void setOffset(double seconds);
+    void setTimeWindow(int seconds);
+    void setSize(int height, int width);
+
+    double offset() const { return m_offset; }
+    const std::vector<std::shared_ptr<PlotDataModel>>& samples() const { return m_samples; }
+    // The points of the last mapping pass.
+    const QList<QPointF>& points() const;
+    PlotLegend* legend() const { return m_legend; }
+    PlotCurve* curve() const { return m_curve; }
+    const vantrel::PlotCalc& scale() const { return *m_scale; }
+
+private:
+    bool updateRange();
+    void map();
+    void mapPoints() const;
+    static double ageOf(const PlotDataModel& sample, int nowMs);
+    void dropOld(int nowMs);
+    void widenRange(double value);
+
+    vantrel::PlotCalc* m_scale;
+    PlotCurve* m_curve;
+    PlotLegend* m_legend;
+    PlotView* m_view;
+    double m_xScale = 1.0;
+    double m_yScale = 1.0;
+    double m_offset = 0.0;
+    int m_timeWindow = 60;
+    int m_height = 1;
+    int m_width = 1;
+    bool m_dirty = true;
+    std::vector<std::shared_ptr<PlotDataModel>> m_samples;
+    double m_leastOffset = 0.0;
+    // The raw range of the kept samples (0 included), kept up to date as
+    // samples come and go instead of being counted again on every pass.
+    double m_high = 0.0;
+    double m_low = 0.0;
+    bool m_rangeStale = false;
+    // A pass fixes where the points lie; they are worked out when they are
+    // read or drawn. Samples arrive far more often than the widget draws.
+    struct Pass {
+        int nowMs = 0;
+        int window = 1;
+        double offset = 0.0;
+        double xScale = 1.0;
+        double yScale = 1.0;
+        double upper = 0.0;
+        double lower = 0.0;
+    };
+    Pass m_pass;
+    mutable bool m_pointsStale = false;
+    bool m_curveStale = false;
+    mutable QList<QPointF> m_points;
+};
+
+} // namespace torvane

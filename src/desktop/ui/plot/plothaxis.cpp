@@ -1,0 +1,102 @@
+#include "ui/plot/plothaxis.h"
+
+#include <QPainter>
+
+namespace torvane {
+
+PlotHAxis::PlotHAxis(QWidget* parent)
+    : QWidget(parent)
+    , m_metrics(font())
+{
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+}
+
+PlotHAxis::~PlotHAxis() = default;
+
+void PlotHAxis::setTitle(const QString& title)
+{
+    m_title = title;
+    updateGeometry();
+    repaint();
+}
+
+void PlotHAxis::setLabels(const QStringList& labels)
+{
+    m_labels = labels;
+    m_tickCount = static_cast<int>(labels.size());
+    updateGeometry();
+    repaint();
+}
+
+void PlotHAxis::setDarkMode(bool dark)
+{
+    m_darkMode = dark;
+    repaint();
+}
+
+int PlotHAxis::textWidth(const QString& text) const
+{
+    return m_metrics.horizontalAdvance(text) + 1;
+}
+
+QSize PlotHAxis::sizeHint() const
+{
+    const int fh = m_metrics.height();
+    return QSize(m_metrics.horizontalAdvance(m_title) + 10, (fh + 12) + fh / 2 + 5);
+}
+
+double PlotHAxis::tickX(int index) const
+{
+    // Fewer than two ticks have no spacing: the two ends stand for them.
+    const int n = m_tickCount < 2 ? 2 : m_tickCount;
+    const double spacing = static_cast<double>(width()) / (n - 1);
+    double x = index * spacing;
+    if (index == 0) {
+        x += 1;
+    } else if (index == n - 1) {
+        x -= 1;
+    }
+    return x;
+}
+
+QRect PlotHAxis::labelBox(int index) const
+{
+    const int n = m_tickCount < 2 ? 2 : m_tickCount;
+    if (index < 0 || index >= m_labels.size()) {
+        return QRect();
+    }
+    const int advance = m_metrics.horizontalAdvance(m_labels.at(index));
+    double x = tickX(index);
+    if (index == n - 1) {
+        x -= advance + 1;
+    } else if (index > 0) {
+        x -= (advance + 1) / 2;
+    }
+    return QRect(static_cast<int>(x), 7, advance + 1, m_metrics.height());
+}
+
+void PlotHAxis::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    const int fh = m_metrics.height();
+    if (!m_title.isEmpty()) {
+        const int x = (width() - m_metrics.horizontalAdvance(m_title)) / 2;
+        painter.drawText(x, height() - (fh / 2) / 2, m_title);
+    }
+    QPen pen = painter.pen();
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.drawLine(0, 1, width(), 1);
+
+    const int n = m_tickCount < 2 ? 2 : m_tickCount;
+    for (int i = 0; i < n; ++i) {
+        const double x = tickX(i);
+        painter.drawLine(QPointF(x, 0), QPointF(x, 5));
+        if (i < m_labels.size()) {
+            painter.drawText(labelBox(i), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_labels.at(i));
+        }
+    }
+}
+
+} // namespace torvane

@@ -1,0 +1,146 @@
+#include "ui/plot/plotview.h"
+
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QPen>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace torvane {
+
+namespace {
+
+QPen gridPen()
+{
+    QPen pen(QBrush(Qt::gray, Qt::SolidPattern), 0.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    pen.setStyle(Qt::DotLine);
+    return pen;
+}
+
+// The view is painted many times a second under moving curves, and a dotted
+// line is drawn dot by dot: each grid line keeps its pixels in a cache.
+QGraphicsLineItem* gridLine(QGraphicsLineItem* line)
+{
+    line->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    return line;
+}
+
+} // namespace
+
+PlotView::PlotView(QGraphicsScene* scene, QWidget* parent)
+    : QGraphicsView(scene, parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setRenderHints(QPainter::Antialiasing);
+}
+
+// The frame and grid items belong to the scene.
+PlotView::~PlotView() = default;
+
+void PlotView::setHorizontalGridCount(int intervals)
+{
+    if (intervals == m_horizontalGridCount) {
+        return;
+    }
+    m_horizontalGridCount = intervals;
+    drawHorizontalGrid();
+}
+
+void PlotView::setVerticalGridCount(int ticks)
+{
+    if (ticks == m_verticalGridCount) {
+        return;
+    }
+    m_verticalGridCount = ticks;
+    drawVerticalGrid();
+}
+
+void PlotView::setHorizontalGridVisible(bool visible)
+{
+    m_horizontalGridVisible = visible;
+}
+
+void PlotView::setDarkMode(bool dark)
+{
+    m_darkMode = dark;
+    drawFrame();
+}
+
+QSize PlotView::minimumSizeHint() const
+{
+    const QSize base = QAbstractScrollArea::minimumSizeHint();
+    return QSize(static_cast<int>(std::lround(base.width() * 0.5)), static_cast<int>(std::lround(base.height() * 0.5)));
+}
+
+void PlotView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    drawFrame();
+    drawVerticalGrid();
+    drawHorizontalGrid();
+}
+
+void PlotView::drawFrame()
+{
+    QGraphicsScene* graphics = scene();
+    if (!graphics) {
+        return;
+    }
+    graphics->setSceneRect(0, 0, width(), height());
+    if (m_frame) {
+        graphics->removeItem(m_frame);
+        delete m_frame;
+        m_frame = nullptr;
+    }
+    const QPen pen = m_darkMode ? QPen(QColor(Qt::lightGray)) : QPen();
+    m_frame = graphics->addRect(graphics->sceneRect(), pen, Qt::NoBrush);
+}
+
+void PlotView::removeLines(QList<QGraphicsLineItem*>& lines)
+{
+    for (QGraphicsLineItem* line : lines) {
+        if (line->scene()) {
+            line->scene()->removeItem(line);
+        }
+        delete line;
+    }
+    lines.clear();
+}
+
+void PlotView::drawVerticalGrid()
+{
+    removeLines(m_verticalLines);
+    QGraphicsScene* graphics = scene();
+    const int n = m_verticalGridCount;
+    if (!graphics || n < 3) {
+        return;
+    }
+    const QRectF rect = graphics->sceneRect();
+    const double spacing = rect.width() / (n - 1);
+    const QPen pen = gridPen();
+    for (int i = 1; i <= n - 2; ++i) {
+        m_verticalLines.append(gridLine(graphics->addLine(i * spacing, 0, i * spacing, rect.height(), pen)));
+    }
+}
+
+void PlotView::drawHorizontalGrid()
+{
+    removeLines(m_horizontalLines);
+    QGraphicsScene* graphics = scene();
+    const int n = m_horizontalGridCount;
+    if (!graphics || !m_horizontalGridVisible || n < 2) {
+        return;
+    }
+    const QRectF rect = graphics->sceneRect();
+    const double spacing = rect.height() / n;
+    const QPen pen = gridPen();
+    for (int i = 1; i <= n - 1; ++i) {
+        m_horizontalLines.append(gridLine(graphics->addLine(0, i * spacing, rect.width(), i * spacing, pen)));
+    }
+}
+
+} // namespace torvane

@@ -1,0 +1,191 @@
+#include "ui/plot/plotwidget.h"
+
+#include <QGridLayout>
+#include <QResizeEvent>
+
+#include "services/text/textlookup.h"
+#include "ui/plot/plot.h"
+#include "ui/plot/plotcalc.h"
+#include "ui/plot/plotcurve.h"
+#include "ui/plot/plothaxis.h"
+#include "ui/plot/plotlegend.h"
+#include "ui/plot/plotview.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr double kScaleMargin = 1.5;
+constexpr double kOffsetPerSeries = 0.1;
+
+} // namespace
+
+PlotWidget::PlotWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_view(new PlotView(&m_scene, this))
+    , m_axis(new PlotHAxis(this))
+    , m_layout(nullptr)
+{
+    // Curves change on every refresh: an index of the scene would be rebuilt each time.
+    m_scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    m_axis->setTitle(torvane::tr(443) + QStringLiteral(" [sec]"));
+    layOut();
+    setAutoFillBackground(true);
+}
+
+PlotWidget::~PlotWidget()
+{
+    // The series first: their curves leave the scene while it still exists.
+    m_plots.clear();
+}
+
+void PlotWidget::layOut()
+{
+    // A fresh grid each time: a grid layout never gives up a column, and
+    // replaced or cleared series would leave theirs behind.
+    delete m_layout;
+    m_layout = new QGridLayout();
+    m_layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    int column = 0;
+    for (qsizetype i = m_leftLegends.size() - 1; i >= 0; --i) {
+        m_layout->addWidget(m_leftLegends.at(i), 0, column++);
+    }
+    m_layout->addWidget(m_view, 0, column);
+    m_layout->addWidget(m_axis, 1, column);
+    ++column;
+    for (PlotLegend* legend : std::as_const(m_rightLegends)) {
+        m_layout->addWidget(legend, 0, column++);
+    }
+    setLayout(m_layout);
+}
+
+void PlotWidget::addSeries(const std::shared_ptr<PlotItemViewModel>& item)
+{
+    if (!item) {
+        return;
+    }
+    const int side = static_cast<int>(m_plots.size() % 2);
+    auto* scale = new vantrel::PlotCalc(item->minimum, item->maximum, kScaleMargin);
+    auto* curve = new PlotCurve(&m_scene);
+    auto* legend = new PlotLegend(side, item->label, this);
+    legend->setDarkMode(m_darkMode);
+
+    auto plot = std::make_shared<Plot>(scale, curve, legend, m_view);
+    plot->setColor(item->color);
+    plot->setTimeWindow(m_timeWindow);
+
+    if (const auto old = m_plots.value(item->uid)) {
+        m_leftLegends.removeOne(old->legend());
+        m_rightLegends.removeOne(old->legend());
+    }
+    (side == 0 ? m_leftLegends : m_rightLegends).append(legend);
+    m_plots.insert(item->uid, plot); // destroys a replaced series
+    layOut();
+    legend->show();
+
+    updateOffsets();
+    m_view->setHorizontalGridVisible(m_plots.size() == 1);
+}
+
+void PlotWidget::addSample(int uid, const std::shared_ptr<PlotDataModel>& sample)
+{
+    const auto found = m_plots.constFind(uid);
+    if (found == m_plots.cend()) {
+        return;
+    }
+    found.value()->setSize(m_view->height(), m_view->width());
+    found.value()->addSample(sample);
+}
+
+void PlotWidget::refresh()
+{
+    for (const auto& plot : std::as_const(m_plots)) {
+        plot->rescale();
+        plot->draw();
+    }
+}
+
+void PlotWidget::setTimeWindow(int seconds)
+{
+    m_timeWindow = seconds;
+    for (const auto& plot : std::as_const(m_plots)) {
+        plot->setTimeWindow(seconds);
+    }
+    updateTimeAxis();
+}
+
+void PlotWidget::setDarkMode(bool dark)
+{
+    m_darkMode = dark;
+    QPalette colours = palette();
+    if (dark) {
+        // Back to the scheme's own background after a light period.
+        colours.setBrush(QPalette::All, backgroundRole(), QPalette().brush(QPalette::Active, backgroundRole()));
+    } else {
+        colours.setBrush(QPalette::All, backgroundRole(), QBrush(Qt::white, Qt::SolidPattern));
+    }
+    setPalette(colours);
+    m_view->setDarkMode(dark);
+    m_axis->setDarkMode(dark);
+    for (const auto& plot : std::as_const(m_plots)) {
+        plot->legend()->setDarkMode(dark);
+    }
+}
+
+void PlotWidget::clear()
+{
+    m_leftLegends.clear();
+    m_rightLegends.clear();
+    m_plots.clear();
+    layOut();
+    updateOffsets();
+}
+
+void PlotWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (const auto& plot : std::as_const(m_plots)) {
+        plot->setSize(m_view->height(), m_view->width());
+    }
+    updateTimeAxis();
+}
+
+void PlotWidget::updateOffsets()
+{
+    const double offset = kOffsetPerSeries * static_cast<double>(m_plots.size());
+    for (const auto& plot : std::as_const(m_plots)) {
+        plot->setOffset(offset);
+    }
+}
+
+int PlotWidget::timeTickCount(const QString& label) const
+{
+    const int w = m_timeWindow;
+    const int fits = m_view->width() / (m_axis->textWidth(label) + 8);
+    if (fits >= w) {
+        return w;
+    }
+    if (fits >= w / 2) {
+        return w / 2;
+    }
+    if (fits >= w / 5) {
+        return w / 5;
+    }
+    return w / 10;
+}
+
+void PlotWidget::updateTimeAxis()
+{
+    const int w = m_timeWindow;
+    const int k = timeTickCount(QString::number(-w));
+    const int n = std::max(k + 1, 2);
+    QStringList labels;
+    for (int i = 0; i < n; ++i) {
+        labels.append(QString::number(static_cast<long long>(i) * w / (n - 1) - w));
+    }
+    m_axis->setLabels(labels);
+    m_view->setVerticalGridCount(m_axis->tickCount());
+}
+
+} // namespace torvane

@@ -1,0 +1,171 @@
+#include "ui/reports/monitorreports.h"
+
+#include "obd/framework/diagnosticmonitordatamodel.h"
+#include "obd/framework/diagnostictestdatamodel.h"
+#include "obd/framework/performancecounterdatamodel.h"
+#include "obd/framework/readinessmonitordatamodel.h"
+#include "obd/parameters/oxygensensormonitordatamodel.h"
+#include "obd/scheduling/obdproxy.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "tvn/diagnosticsrepository.h"
+#include "ui/reports/reporttext.h"
+
+namespace torvane {
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString testId(int id)
+{
+    return fromUtf8(obd::OidToString(static_cast<uint8_t>(id)));
+}
+
+QString valueAndUnit(const std::string& value, MeasurementUnit unit)
+{
+    return (fromUtf8(value) + QLatin1Char(' ') + trUnit(static_cast<int>(unit))).trimmed();
+}
+
+} // namespace
+
+QString readinessStatusText(int status)
+{
+    switch (status) {
+    case 0:
+        return torvane::tr(TXT_Complete);
+    case 1:
+        return torvane::tr(TXT_Incomplete);
+    case 2:
+        return torvane::tr(TXT_Disabled);
+    case 3:
+        return torvane::tr(TXT_NA);
+    default:
+        return {};
+    }
+}
+
+QString diagnosticTestResult(const obd::DiagnosticTestDataModel& test)
+{
+    QString status;
+    switch (static_cast<int>(test.status)) {
+    case 0:
+        status = torvane::tr(TXT_Not_completed);
+        break;
+    case 1:
+        status = torvane::tr(TXT_Failed);
+        break;
+    case 2:
+        status = torvane::tr(TXT_Passed);
+        break;
+    default:
+        break;
+    }
+    return valueAndUnit(test.value, test.unit) + QStringLiteral(" -> ") + status;
+}
+
+QString oxygenSensorTestResult(const obd::OxygenSensorMonitorDataModel& test)
+{
+    QString status;
+    if (test.status == 0)
+        status = torvane::tr(TXT_Passed);
+    else if (test.status == 1)
+        status = torvane::tr(TXT_Failed);
+    return valueAndUnit(test.value, test.unit) + QStringLiteral(" -> ") + status;
+}
+
+QString buildReadinessMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepository>& repository)
+{
+    bool read = false;
+    tvn::DiagnosticsRepository::ReadinessMonitors sinceReset;
+    tvn::DiagnosticsRepository::ReadinessMonitors thisCycle;
+    if (repository) {
+        sinceReset = repository->getReadinessMonitorsSinceReset(false, &read);
+        thisCycle = repository->getReadinessMonitorsThisCycle(false);
+    }
+    QString report = reportHeading(torvane::tr(TXT_Readiness_Monitors));
+    if (sinceReset.empty()) {
+        // A failed read says so rather than blaming the ECU.
+        report += read ? reportNotSupportedLine() : reportNoticeLine(torvane::tr(TXT_Request_timeout_or_failure));
+    }
+    for (const auto& monitor : sinceReset) {
+        if (!monitor)
+            continue;
+        report += reportSection(fromUtf8(monitor->name));
+        report += QStringLiteral("  * ") + torvane::tr(TXT_Status_since_DTC_cleared) + QStringLiteral(": ") +
+                  readinessStatusText(monitor->status) + QLatin1Char('\n');
+        for (const auto& cycle : thisCycle) {
+            if (cycle && cycle->name == monitor->name) {
+                report += QStringLiteral("  * ") + torvane::tr(TXT_Status_this_cycle) + QStringLiteral(": ") +
+                          readinessStatusText(cycle->status) + QLatin1Char('\n');
+                break;
+            }
+        }
+    }
+    return report + reportClosingLine();
+}
+
+QString buildDiagnosticMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepository>& repository)
+{
+    const auto monitors =
+        repository ? repository->getDiagnosticMonitors(false) : tvn::DiagnosticsRepository::DiagnosticMonitors();
+    QString report = reportHeading(torvane::tr(TXT_Diagnostic_Monitors));
+    if (monitors.empty())
+        report += reportNotSupportedLine();
+    for (const auto& monitor : monitors) {
+        if (!monitor)
+            continue;
+        report += reportSection(fromUtf8(monitor->name));
+        for (const auto& test : monitor->tests) {
+            if (!test)
+                continue;
+            report += QStringLiteral(" * ") + testId(test->id) + QStringLiteral(" - ") + fromUtf8(test->description) +
+                      QStringLiteral(": ") + diagnosticTestResult(*test) + QLatin1Char('\n');
+        }
+    }
+    return report + reportClosingLine();
+}
+
+QString buildOxygenSensorMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepository>& repository)
+{
+    const auto locations =
+        repository ? repository->getOxygenSensorLocations(false) : tvn::DiagnosticsRepository::OxygenSensorLocations();
+    QString report = reportHeading(torvane::tr(TXT_Oxygen_Sensor_Monitors));
+    bool written = false;
+    for (const auto location : locations) {
+        const auto monitors = repository->getOxygenSensorMonitors(location, false);
+        if (monitors.empty())
+            continue;
+        written = true;
+        report += reportSection(oxygenSensorLocationText(location));
+        for (const auto& test : monitors) {
+            if (!test)
+                continue;
+            report += QStringLiteral(" * ") + testId(test->tid) + QStringLiteral(" - ") + fromUtf8(test->description) +
+                      QStringLiteral(": ") + oxygenSensorTestResult(*test) + QLatin1Char('\n');
+        }
+    }
+    if (!written)
+        report += reportNotSupportedLine();
+    return report + reportClosingLine();
+}
+
+QString buildPerformanceTrackingReport(const std::shared_ptr<tvn::DiagnosticsRepository>& repository)
+{
+    const auto counters =
+        repository ? repository->getPerformanceCounters(false) : tvn::DiagnosticsRepository::PerformanceCounters();
+    QString report = reportHeading(torvane::tr(TXT_performance_counters));
+    // The counters follow one empty line, without a section name.
+    report += counters.empty() ? reportNotSupportedLine() : QStringLiteral("\n");
+    for (const auto& counter : counters) {
+        if (counter)
+            report += QStringLiteral(" * ") + fromUtf8(counter->name) + QStringLiteral(": ") +
+                      fromUtf8(counter->value) + QLatin1Char('\n');
+    }
+    return report + reportClosingLine();
+}
+
+} // namespace torvane

@@ -1,0 +1,116 @@
+#include "ui/reports/troublecodereport.h"
+
+#include "obd/framework/dtcdatamodel.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "tvn/parametermodel.h"
+#include "tvn/sensormodel.h"
+#include "tvn/sensorvaluemodel.h"
+#include "tvn/troublecoderepository.h"
+#include "ui/reports/reporttext.h"
+
+namespace torvane {
+
+namespace {
+
+// Frame numbers are one byte wide on the wire.
+constexpr int kLastFrame = 255;
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+QString troubleCodeLine(const obd::DtcDataModel& code)
+{
+    return QStringLiteral(" * %1: %2 (%3, %4)\n")
+        .arg(fromUtf8(code.code), fromUtf8(code.description), fromUtf8(code.system), fromUtf8(code.manufacturer));
+}
+
+QString troubleCodeSection(const QString& title, const std::vector<std::shared_ptr<obd::DtcDataModel>>& codes,
+                           bool read)
+{
+    QString section = reportSection(title);
+    if (codes.empty()) {
+        section +=
+            QStringLiteral(" * ") + torvane::tr(read ? TXT_none : TXT_Request_timeout_or_failure) + QLatin1Char('\n');
+        return section;
+    }
+    for (const auto& code : codes) {
+        if (code)
+            section += troubleCodeLine(*code);
+    }
+    return section;
+}
+
+QString sensorValueLine(const QString& label, const tvn::SensorModel& sensor)
+{
+    const QString value = sensor.value ? fromUtf8(sensor.value->current) : QStringLiteral("--");
+    return QStringLiteral(" * %1: %2\n").arg(label, value);
+}
+
+QString freezeFrameParameterLines(const tvn::ParameterModel& parameter)
+{
+    QString lines;
+    const bool several = parameter.sensors.size() != 1;
+    const QString name = fromUtf8(parameter.name);
+    for (const auto& sensor : parameter.sensors) {
+        if (!sensor)
+            continue;
+        const QString label = several ? name + QStringLiteral(" / ") + fromUtf8(sensor->description) : name;
+        lines += sensorValueLine(label, *sensor);
+    }
+    return lines;
+}
+
+QString freezeFrameSection(const QString& title, const obd::DtcDataModel& code,
+                           const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters)
+{
+    QString section = reportSection(title) + troubleCodeLine(code);
+    for (const auto& parameter : parameters) {
+        if (parameter)
+            section += freezeFrameParameterLines(*parameter);
+    }
+    return section;
+}
+
+QString buildTroubleCodeReport(const std::shared_ptr<tvn::TroubleCodeRepository>& repository)
+{
+    bool confirmedRead = false;
+    bool pendingRead = false;
+    bool permanentRead = false;
+    tvn::TroubleCodeRepository::Codes confirmed;
+    tvn::TroubleCodeRepository::Codes pending;
+    tvn::TroubleCodeRepository::Codes permanent;
+    if (repository) {
+        confirmed = repository->getConfirmedCodes(false, &confirmedRead);
+        pending = repository->getPendingCodes(false, &pendingRead);
+        permanent = repository->getPermanentCodes(false, &permanentRead);
+    }
+
+    QString report = reportHeading(torvane::tr(TXT_Trouble_Codes));
+    report += troubleCodeSection(torvane::tr(TXT_Confirmed_Diagnostic_Trouble_Codes), confirmed, confirmedRead);
+    report += troubleCodeSection(torvane::tr(TXT_Pending_Diagnostic_Trouble_Codes), pending, pendingRead);
+    report += troubleCodeSection(torvane::tr(TXT_Permanent_Diagnostic_Trouble_Codes), permanent, permanentRead);
+
+    // Frames are stored from 0 up; the first without a code ends them. A
+    // stored 0000 (an empty code text) means no frame either.
+    for (int frame = 0; repository && frame <= kLastFrame; ++frame) {
+        const auto number = static_cast<uint8_t>(frame);
+        const auto code = repository->getFreezeFrameTroubleCode(number, false);
+        if (!code || code->code.empty())
+            break;
+        std::vector<std::shared_ptr<tvn::ParameterModel>> parameters;
+        for (const auto pid : repository->getFreezeFramePids(number, false)) {
+            if (auto parameter = repository->getFreezeFrameParameter(number, pid, false))
+                parameters.push_back(std::move(parameter));
+        }
+        report += freezeFrameSection(torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #") + QString::number(frame),
+                                     *code, parameters);
+    }
+    return report + reportClosingLine();
+}
+
+} // namespace torvane

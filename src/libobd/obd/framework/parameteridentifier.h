@@ -1,0 +1,169 @@
+#pragma once
+
+#include <string>
+
+#include "obd/obdexport.h"
+
+namespace obd {
+
+// The identifier of a live-data parameter: the service 01 PID, or an id above
+// the PID range for the parameters the library computes.
+class OBD_EXPORT ParameterIdentifier {
+public:
+    enum Id : int {
+        PID_MONITOR_STATUS = 0x01,
+        PID_FREEZE_FRAME_TROUBLE_CODE = 0x02,
+        PID_FUEL_SYSTEM = 0x03,
+        PID_CALCULATED_ENGINE_LOAD = 0x04,
+        PID_ENGINE_COOLANT_TEMPERATURE = 0x05,
+        PID_SHORT_TERM_FUEL_TRIM_BANK1 = 0x06,
+        PID_LONG_TERM_FUEL_TRIM_BANK1 = 0x07,
+        PID_SHORT_TERM_FUEL_TRIM_BANK2 = 0x08,
+        PID_LONG_TERM_FUEL_TRIM_BANK2 = 0x09,
+        PID_FUEL_PRESSURE = 0x0A,
+        PID_MANIFOLD_PRESSURE = 0x0B,
+        PID_ENGINE_RPM = 0x0C,
+        PID_VEHICLE_SPEED = 0x0D,
+        PID_TIMING_ADVANCE = 0x0E,
+        PID_INTAKE_AIR_TEMPERATURE = 0x0F,
+        PID_AIR_FLOW_RATE = 0x10,
+        PID_THROTTLE_POSITION = 0x11,
+        PID_SECONDARY_AIR_STATUS = 0x12,
+        PID_OXYGEN_SENSORS_PRESENT_13 = 0x13,
+        PID_OXYGEN_SENSOR1_BANK1 = 0x14,
+        PID_OXYGEN_SENSOR2_BANK1 = 0x15,
+        PID_OXYGEN_SENSOR3_BANK1 = 0x16,
+        PID_OXYGEN_SENSOR4_BANK1 = 0x17,
+        PID_OXYGEN_SENSOR1_BANK2 = 0x18,
+        PID_OXYGEN_SENSOR2_BANK2 = 0x19,
+        PID_OXYGEN_SENSOR3_BANK2 = 0x1A,
+        PID_OXYGEN_SENSOR4_BANK2 = 0x1B,
+        PID_SAE_STANDARD = 0x1C,
+        PID_OXYGEN_SENSORS_PRESENT_1D = 0x1D,
+        PID_AUXILIARY_INPUT_STATUS = 0x1E,
+        PID_ENGINE_RUNTIME = 0x1F,
+        PID_MIL_DISTANCE = 0x21,
+        PID_RELATIVE_FUEL_RAIL_PRESSURE = 0x22,
+        PID_FUEL_RAIL_PRESSURE = 0x23,
+        PID_OXYGEN_SENSOR_ERV_SENSOR1 = 0x24,
+        PID_OXYGEN_SENSOR_ERV_SENSOR2 = 0x25,
+        PID_OXYGEN_SENSOR_ERV_SENSOR3 = 0x26,
+        PID_OXYGEN_SENSOR_ERV_SENSOR4 = 0x27,
+        PID_OXYGEN_SENSOR_ERV_SENSOR5 = 0x28,
+        PID_OXYGEN_SENSOR_ERV_SENSOR6 = 0x29,
+        PID_OXYGEN_SENSOR_ERV_SENSOR7 = 0x2A,
+        PID_OXYGEN_SENSOR_ERV_SENSOR8 = 0x2B,
+        PID_COMMANDED_EGR = 0x2C,
+        PID_EGR_ERROR = 0x2D,
+        PID_EVAPORATIVE_PURGE = 0x2E,
+        PID_FUEL_LEVEL_INPUT = 0x2F,
+        PID_WARM_UPS = 0x30,
+        PID_DISTANCE_TRAVELED = 0x31,
+        PID_VAPOR_PRESSURE = 0x32,
+        PID_BAROMETRIC_PRESSURE = 0x33,
+        PID_OXYGEN_SENSOR1_ERC = 0x34,
+        PID_OXYGEN_SENSOR2_ERC = 0x35,
+        PID_OXYGEN_SENSOR3_ERC = 0x36,
+        PID_OXYGEN_SENSOR4_ERC = 0x37,
+        PID_OXYGEN_SENSOR5_ERC = 0x38,
+        PID_OXYGEN_SENSOR6_ERC = 0x39,
+        PID_OXYGEN_SENSOR7_ERC = 0x3A,
+        PID_OXYGEN_SENSOR8_ERC = 0x3B,
+        PID_CATALYST_TEMPERATURE_BANK1_SENSOR1 = 0x3C,
+        PID_CATALYST_TEMPERATURE_BANK2_SENSOR1 = 0x3D,
+        PID_CATALYST_TEMPERATURE_BANK1_SENSOR2 = 0x3E,
+        PID_CATALYST_TEMPERATURE_BANK2_SENSOR2 = 0x3F,
+        PID_MONITOR_STATUS_THIS_CYCLE = 0x41,
+        PID_CONTROL_MODULE_VOLTAGE = 0x42,
+        PID_ABSOLUTE_LOAD_VALUE = 0x43,
+        PID_COMMANDED_FAR = 0x44,
+        PID_RELATIVE_THROTTLE_POSITION = 0x45,
+        PID_AMBIENT_AIR_TEMPERATURE = 0x46,
+        PID_ABSOLUTE_THROTTLE_POSITION_B = 0x47,
+        PID_ABSOLUTE_THROTTLE_POSITION_C = 0x48,
+        PID_ACCELERATOR_PEDAL_POSITION_D = 0x49,
+        PID_ACCELERATOR_PEDAL_POSITION_E = 0x4A,
+        PID_ACCELERATOR_PEDAL_POSITION_F = 0x4B,
+        PID_COMMANDED_THROTTLE_ACTUATOR_CONTROL = 0x4C,
+        PID_ENGINE_RUNTIME_MIL = 0x4D,
+        PID_ENGINE_RUNTIME_DTC = 0x4E,
+        PID_TEST_EQUIPMENT_CONFIGURATION1 = 0x4F,
+        PID_TEST_EQUIPMENT_CONFIGURATION2 = 0x50,
+        PID_FUEL_TYPE = 0x51,
+        PID_ALCOHOL_FUEL_PERCENTAGE = 0x52,
+        PID_ABSOLUTE_EVAP_SYSTEM_VAPOR_PRESSURE = 0x53,
+        PID_EVAP_SYSTEM_VAPOR_PRESSURE = 0x54,
+        PID_SHORT_TERM_SECONDARY_FUEL_TRIM_BANK1 = 0x55,
+        PID_LONG_TERM_SECONDARY_FUEL_TRIM_BANK1 = 0x56,
+        PID_SHORT_TERM_SECONDARY_FUEL_TRIM_BANK2 = 0x57,
+        PID_LONG_TERM_SECONDARY_FUEL_TRIM_BANK2 = 0x58,
+        PID_ABSOLUTE_FUEL_RAIL_PRESSURE = 0x59,
+        PID_RELATIVE_ACCELERATOR_PEDAL_POSITION = 0x5A,
+        PID_BATTERY_PACK_REMAINING_CHARGE = 0x5B,
+        PID_ENGINE_OIL_TEMPERATURE = 0x5C,
+        PID_FUEL_INJECTION_TIMING = 0x5D,
+        PID_ENGINE_FUEL_RATE = 0x5E,
+        PID_EMISSION_STANDARD = 0x5F,
+        PID_REQUESTED_TORQUE = 0x61,
+        PID_ACTUAL_TORQUE = 0x62,
+        PID_REFERENCE_TORQUE = 0x63,
+        PID_ENGINE_TORQUE_DATA = 0x64,
+        PID_AUXILIARY_IO = 0x65,
+        PID_MASS_AIR_FLOW = 0x66,
+        PID_ENGINE_COOLANT_TEMPERATURE2 = 0x67,
+        PID_INTAKE_AIR_TEMPERATURE2 = 0x68,
+        PID_EGR = 0x69,
+        PID_DIESEL_INTAKE_AIR_FLOW = 0x6A,
+        PID_EXHAUST_GAS_RECIRCULATION_TEMPERATURE = 0x6B,
+        PID_THROTTLE_CONTROL_POSITION = 0x6C,
+        PID_FUEL_PRESSURE_CONTROL_SYSTEM = 0x6D,
+        PID_INJECTION_PRESSURE_CONTROL_SYSTEM = 0x6E,
+        PID_TURBOCHARGER_COMPRESSOR_INLET_PRESSURE = 0x6F,
+        PID_BOOST_PRESSURE_CONTROL = 0x70,
+        PID_VARIABLE_GEOMETRY_TURBO_CONTROL = 0x71,
+        PID_WASTEGATE_CONTROL = 0x72,
+        PID_EXHAUST_PRESSURE = 0x73,
+        PID_TURBOCHARGER_RPM = 0x74,
+        PID_TURBOCHARGER_A_TEMPERATURE = 0x75,
+        PID_TURBOCHARGER_B_TEMPERATURE = 0x76,
+        PID_CHARGE_AIR_COOLER_TEMPERATURE = 0x77,
+        PID_EXHAUST_GAS_TEMPERATURE_BANK1 = 0x78,
+        PID_EXHAUST_GAS_TEMPERATURE_BANK2 = 0x79,
+        PID_DIESEL_PARTICULATE_FILTER_BANK1 = 0x7A,
+        PID_DIESEL_PARTICULATE_FILTER_BANK2 = 0x7B,
+        PID_DIESEL_PARTICULATE_FILTER_TEMPERATURE = 0x7C,
+        PID_NOX_CONTROL_AREA_STATUS = 0x7D,
+        PID_PM_CONTROL_AREA_STATUS = 0x7E,
+        PID_ENGINE_RUNTIME2 = 0x7F,
+        // Parameters the library computes.
+        PID_FUEL_CONSUMPTION = 0xF0,
+        PID_BATTERY_VOLTAGE = 0xF4,
+        PID_ENGINE_POWER = 0xF5,
+        PID_ENGINE_TORQUE = 0xF6,
+        PID_BOOST_PRESSURE = 0xF7,
+    };
+
+    ParameterIdentifier(int id);
+    ParameterIdentifier(Id id);
+    ~ParameterIdentifier();
+    ParameterIdentifier(const ParameterIdentifier&) = default;
+    ParameterIdentifier& operator=(const ParameterIdentifier&) = default;
+
+    Id id() const;
+    // The PID byte that goes on the bus: the low eight bits of the id.
+    unsigned char toOid() const;
+    // "$" and the id in upper-case hex, at least two digits ($01, $0C, $F4).
+    std::string toString() const;
+
+private:
+    Id m_id;
+};
+
+// Sensor uid: the id times ten plus the index of the value within the parameter.
+OBD_EXPORT int Pid2Uid(int pid);
+OBD_EXPORT int Pid2Uid(ParameterIdentifier::Id id);
+OBD_EXPORT int Pid2Uid(ParameterIdentifier::Id id, int index);
+// The id of a uid (integer division by ten), unchecked.
+OBD_EXPORT ParameterIdentifier::Id Uid2Pid(int uid);
+
+} // namespace obd

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "obd/obdexport.h"
+
+namespace obd {
+
+using ByteVector = std::vector<unsigned char>;
+
+// Each byte as two upper-case hex digits; replaces the output.
+void BytesToHex(const ByteVector& bytes, ByteVector& hex);
+// Reads the input two characters at a time as hex numbers and appends the
+// bytes; an odd last character is ignored. Never fails.
+void HexToBytes(const ByteVector& hex, ByteVector& bytes);
+// Printable text; bytes outside 32..126 become '?'.
+std::string BytesToText(const ByteVector& bytes);
+// Big-endian numbers from the first two or four bytes. Contract: the caller
+// checks the length first; a shorter vector throws std::out_of_range
+// ("invalid vector subscript"), which the query's update logs and passes on.
+uint16_t BytesToUint16(const ByteVector& bytes);
+uint32_t BytesToUint32(const ByteVector& bytes);
+
+// The number in plain decimal digits (no grouping, no padding).
+std::string NumberToString(int value);
+
+// Model year from the 10th character of a 17-character VIN; 0 when unknown.
+OBD_EXPORT int GetVehicleModelYear(const std::string& vin);
+
+} // namespace obd

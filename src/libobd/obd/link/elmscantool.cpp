@@ -1,0 +1,894 @@
+#include "obd/link/elmscantool.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+#include <utility>
+
+#include "common/tracelogger.h"
+#include "obd/link/messageparser.h"
+
+namespace obd {
+
+namespace {
+
+constexpr char PROMPT = '>';
+constexpr char CR = '\r';
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool contains(const std::string& text, const std::string& word)
+{
+    return text.find(word) != std::string::npos;
+}
+
+std::string trimWhiteSpace(const std::string& text)
+{
+    const char* space = " \t\r\n\f\v";
+    const std::size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+std::string hexText(unsigned value, bool upperCase)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof(buffer), upperCase ? "%X" : "%x", value);
+    return buffer;
+}
+
+// The protocol number as the adapter's commands take it.
+std::string protocolText(DataLinkProtocol protocol)
+{
+    return hexText(static_cast<unsigned>(protocol), true);
+}
+
+struct ErrorWord {
+    const char* word;
+    ElmScantool::ProxyError error;
+};
+
+// Searched in this order; "ERR" last, so the named errors keep their own value.
+constexpr ErrorWord ERROR_WORDS[] = {
+    {"NODATA", ElmScantool::PE_NO_DATA},         {"UNABLETOCONNECT", ElmScantool::PE_UNABLE_TO_CONNECT},
+    {"BUFFERFULL", ElmScantool::PE_BUFFER_FULL}, {"BUSBUSY", ElmScantool::PE_BUS_BUSY},
+    {"BUSERROR", ElmScantool::PE_BUS_ERROR},     {"CANERROR", ElmScantool::PE_CAN_ERROR},
+    {"DATAERROR", ElmScantool::PE_DATA_ERROR},   {"FBERROR", ElmScantool::PE_FB_ERROR},
+    {"LVRESET", ElmScantool::PE_LV_RESET},       {"RXERROR", ElmScantool::PE_RX_ERROR},
+    {"STOPPED", ElmScantool::PE_STOPPED},        {"ERR", ElmScantool::PE_ERROR},
+};
+
+// Removes the spaces of a byte answer and ends each of its non-empty lines
+// (one frame each) with exactly one '\n'. Every frame, a lone one too, thus
+// carries its end with it, so the parser reads it as one frame.
+void compactFrames(ByteVector& answer)
+{
+    ByteVector out;
+    out.reserve(answer.size() + 1);
+    bool inLine = false;
+    for (unsigned char c : answer) {
+        if (c == ' ')
+            continue;
+        if (c == '\n') {
+            if (inLine)
+                out.push_back('\n');
+            inLine = false;
+            continue;
+        }
+        out.push_back(c);
+        inLine = true;
+    }
+    if (inLine)
+        out.push_back('\n');
+    answer = std::move(out);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and accessors
+
+ElmScantool::ElmScantool(std::shared_ptr<IDataConnection> connection)
+    : m_transport(std::move(connection))
+{
+    setDelimiter(PROMPT);
+}
+
+ElmScantool::~ElmScantool() = default;
+
+void ElmScantool::setDelimiter(char delimiter)
+{
+    if (IDataConnection* connection = m_transport.connection())
+        connection->setDelimiter(delimiter);
+}
+
+std::string ElmScantool::device()
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_device;
+}
+
+std::string ElmScantool::description()
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_description;
+}
+
+std::string ElmScantool::identification()
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_identification;
+}
+
+std::string ElmScantool::getTransportProtocolDescription()
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_protocolDescription;
+}
+
+TransportProtocol ElmScantool::getTransportProtocol()
+{
+    return GetTransportProtocol(m_protocol);
+}
+
+bool ElmScantool::isEnabled() const
+{
+    return m_enabled;
+}
+
+std::string ElmScantool::deviceText() const
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_device;
+}
+
+void ElmScantool::setText(std::string& field, const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    field = value;
+}
+
+bool ElmScantool::isDiamex() const
+{
+    return contains(upper(deviceText()), "DIAMEX");
+}
+
+bool ElmScantool::isObdKey() const
+{
+    return contains(upper(deviceText()), "OBDKEY");
+}
+
+bool ElmScantool::isObdPro() const
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        text = m_description;
+    }
+    return contains(upper(text), "OBDPRO");
+}
+
+// ---------------------------------------------------------------------------
+// Identification and set-up
+
+bool ElmScantool::initialize()
+{
+    m_halted = false;
+    m_adapterReset = false;
+    if (!identifyInterface())
+        return false;
+    updateDeviceIdentifier();
+    return configure();
+}
+
+bool ElmScantool::identifyInterface()
+{
+    if (!sendString("ATI"))
+        return false;
+    std::string answer = receiveString(1500);
+    answer += receiveString(200);
+    const bool result = parseInterface(answer);
+    updateDeviceDescription();
+    return result;
+}
+
+bool ElmScantool::parseInterface(const std::string& answer)
+{
+    std::string cleaned = answer;
+    cropBefore("ATZ", cleaned);
+    cropWord("ATZ", cleaned);
+    cropBefore("ATI", cleaned);
+    cropWord("ATI", cleaned);
+    cropWord("OK", cleaned);
+
+    struct Family {
+        const char* word;
+        int versionWord; // 1-based position of the version among the words
+    };
+    static constexpr Family FAMILIES[] = {{"ELM", 2}, {"OBDKEY", 2}, {"DIAMEX", 3}, {"PLXKIWI", 2}};
+
+    const std::string test = upper(cleaned);
+    for (const Family& family : FAMILIES) {
+        if (!contains(test, family.word))
+            continue;
+        setText(m_device, cleaned);
+        std::istringstream words(cleaned);
+        std::string word;
+        for (int i = 0; i < family.versionWord; ++i) {
+            word.clear();
+            words >> word;
+        }
+        parseAdapterVersion(word);
+        return true;
+    }
+    if (cleaned.empty())
+        return false;
+    setText(m_device, cleaned);
+    return true;
+}
+
+void ElmScantool::parseAdapterVersion(const std::string& versionWord)
+{
+    std::string word = versionWord;
+    const std::size_t v = word.find('v');
+    if (v != std::string::npos)
+        word.erase(v, 1);
+    word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+
+    std::size_t digits = 0;
+    unsigned major = 0;
+    while (digits < word.size() && std::isdigit(static_cast<unsigned char>(word[digits]))) {
+        major = major * 10 + static_cast<unsigned>(word[digits] - '0');
+        ++digits;
+    }
+    m_versionMajor = major;
+
+    std::string rest = word.substr(digits);
+    const std::size_t point = rest.find('.');
+    if (point != std::string::npos)
+        rest.erase(point, 1);
+    m_versionMinor =
+        !rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])) ? static_cast<unsigned>(rest[0] - '0') : 0;
+}
+
+bool ElmScantool::updateDeviceDescription()
+{
+    const std::string command = isDiamex() ? "AT!01" : "AT@1";
+    if (!sendString(command))
+        return false;
+    std::string answer = receiveString(500);
+    answer += receiveString(200);
+    cropWord(command, answer);
+    setText(m_description, trimWhiteSpace(answer));
+    return true;
+}
+
+bool ElmScantool::updateDeviceIdentifier()
+{
+    const std::string command = isDiamex() ? "AT!00" : "AT@2";
+    if (!sendString(command))
+        return false;
+    std::string answer = receiveString(500);
+    answer += receiveString(200);
+    if (answer.empty())
+        answer += receiveString(500);
+    cropWord(command, answer);
+    cropWord("?", answer);
+    setText(m_identification, trimWhiteSpace(answer));
+    return true;
+}
+
+bool ElmScantool::configure()
+{
+    receiveString(50);
+    setDelimiter(PROMPT);
+    receiveString(50);
+
+    if (!executeCommonQuery("ATE0", "OK", "Failed to set echo off"))
+        return false;
+    std::string linefeedAnswer;
+    if (!executeCommonQuery("ATL0", "OK", "Failed to set linefeed off", &linefeedAnswer))
+        return false;
+    // The answer to the command after ATE0 shows whether the echo went off.
+    std::string echo = upper(linefeedAnswer);
+    echo.erase(std::remove(echo.begin(), echo.end(), ' '), echo.end());
+    m_echoStaysOn = echo.rfind("ATL0", 0) == 0;
+    if (m_echoStaysOn)
+        LOG_ERROR << "Adapter keeps its echo on";
+    if (m_versionMajor > 1 || (m_versionMajor == 1 && m_versionMinor >= 3))
+        executeCommonQuery("ATS0", "OK", "Failed to set spaces off");
+    executeCommonQuery("ATM0", "OK", "Failed to set memory off");
+    setTimeout(300);
+    setWakeup(2000);
+    return true;
+}
+
+bool ElmScantool::setTimeout(unsigned milliseconds)
+{
+    const unsigned value = std::min(milliseconds, 1020u) / 4;
+    return executeCommonQuery("ATST" + hexText(value, false), "OK", "Failed to set timeout");
+}
+
+bool ElmScantool::setWakeup(unsigned milliseconds)
+{
+    const unsigned value = std::min(milliseconds, 5100u) / 20;
+    return executeCommonQuery("ATSW" + hexText(value, false), "OK", "Failed to set wakeup");
+}
+
+bool ElmScantool::reset()
+{
+    if (!sendString("ATZ"))
+        return false;
+    std::string answer = receiveString(1500);
+    answer += receiveString(1000);
+    answer += receiveString(500);
+    return parseInterface(answer);
+}
+
+bool ElmScantool::resetInterface()
+{
+    receiveString(200);
+    return reset();
+}
+
+bool ElmScantool::quickReset()
+{
+    return sendString("ATZ");
+}
+
+bool ElmScantool::restoreDefaults()
+{
+    return executeCommonQuery("ATD", "OK", "Failed to restore default settings");
+}
+
+bool ElmScantool::isInterfaceSupported(const std::string& answer) const
+{
+    const std::string test = upper(answer);
+    for (const char* word : {"ELM", "OBDKEY", "DIAMEX", "OBDPRO", "PLXKIWI"}) {
+        if (contains(test, word))
+            return true;
+    }
+    return answer.size() > 4;
+}
+
+bool ElmScantool::testConnectivity()
+{
+    if (!sendString("ATI"))
+        return false;
+    if (isInterfaceSupported(receiveString(500)))
+        return true;
+    if (!sendString("ATI"))
+        return false;
+    return isInterfaceSupported(receiveString(500));
+}
+
+bool ElmScantool::batteryVoltage(float& volts)
+{
+    const std::string command = isDiamex() ? "AT!10" : "ATRV";
+    if (!sendString(command))
+        return false;
+    std::string answer = receiveString(500);
+    answer += receiveString(200);
+    // An adapter that kept its echo on repeats the command first.
+    cropWord(command, answer);
+    if (answer.empty())
+        return false;
+
+    // Whole volts, then the first digit after the separator ('.' or ',').
+    std::istringstream stream(answer);
+    unsigned whole = 0;
+    if (!(stream >> whole))
+        return false;
+    std::string fraction;
+    stream >> fraction;
+    if (fraction.size() < 2)
+        return false;
+    const char digit = fraction[1];
+    if (!std::isdigit(static_cast<unsigned char>(digit)))
+        return false;
+    volts = static_cast<float>(whole * 10 + static_cast<unsigned>(digit - '0')) / 10.0f;
+    return true;
+}
+
+bool ElmScantool::changeBaudRate(BaudRate rate)
+{
+    std::string command;
+    if (isObdPro()) {
+        switch (rate) {
+        case BAUD_9600:
+            command = "ATSCS1";
+            break;
+        case BAUD_19200:
+            command = "ATSCS3";
+            break;
+        case BAUD_38400:
+            command = "ATSCS4";
+            break;
+        case BAUD_57600:
+            command = "ATSCS5";
+            break;
+        case BAUD_115200:
+            command = "ATSCS6";
+            break;
+        }
+    } else if (isObdKey()) {
+        LOG_FATAL << "OBDKey doesn't really support the feature";
+    } else {
+        switch (rate) {
+        case BAUD_19200:
+            command = "ATBRDD0";
+            break;
+        case BAUD_38400:
+            command = "ATBRD68";
+            break;
+        case BAUD_57600:
+            command = "ATBRD45";
+            break;
+        case BAUD_115200:
+            command = "ATBRD23";
+            break;
+        default:
+            break;
+        }
+    }
+    if (command.empty()) {
+        LOG_FATAL << "Baud rate not supported: " << static_cast<int>(rate);
+        return false;
+    }
+    setDelimiter(CR);
+    const bool result = executeCommonQuery(command, "OK", "Failed to get response to baud rate change");
+    setDelimiter(PROMPT);
+    return result;
+}
+
+bool ElmScantool::handleBaudRateChange()
+{
+    if (isObdPro())
+        return testConnectivity();
+    setDelimiter(CR);
+    std::string answer = receiveString(500);
+    answer += receiveString(200);
+    setDelimiter(PROMPT);
+    if (!isInterfaceSupported(answer))
+        return false;
+    return executeCommonQuery("", "OK", "Failed to get final response to baud rate change");
+}
+
+bool ElmScantool::setBaudRateSetTimeout(unsigned milliseconds)
+{
+    if (isObdPro())
+        return true;
+    const unsigned value = std::min(milliseconds, 1275u) / 5;
+    char digits[8];
+    std::snprintf(digits, sizeof(digits), "%02X", value);
+    return executeCommonQuery(std::string("ATBRT") + digits, "OK", "Failed to set baud rate set timeout");
+}
+
+bool ElmScantool::enterLowPowerMode()
+{
+    if (!sendString("ATLP"))
+        return quickReset();
+    receiveString(10);
+    return true;
+}
+
+void ElmScantool::close()
+{
+    enterLowPowerMode();
+    setDisabled();
+}
+
+void ElmScantool::setDisabled()
+{
+    m_halted = true;
+    m_enabled = false;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        m_device.clear();
+        m_description.clear();
+        m_identification.clear();
+        m_protocolDescription.clear();
+    }
+    m_versionMajor = 1;
+    m_versionMinor = 0;
+    m_protocol = DLP_AUTOMATIC;
+}
+
+// ---------------------------------------------------------------------------
+// Vehicle protocol
+
+bool ElmScantool::detectVehicle(DataLinkProtocol protocol)
+{
+    if (setupProtocol(protocol, 10000))
+        return true;
+    if (protocol != DLP_AUTOMATIC) {
+        LOG_FATAL << "failed to detect protocol";
+        return false;
+    }
+    for (int n = DLP_SAE_J1850_PWM; n <= DLP_ISO_15765_4_CAN_29BIT_250K; ++n) {
+        const auto candidate = static_cast<DataLinkProtocol>(n);
+        if (setupProtocol(candidate, 2500) || setupProtocol(candidate, 2500))
+            return true;
+        closeProtocol();
+    }
+    return false;
+}
+
+bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
+{
+    m_enabled = false;
+    if (!configureProtocol(protocol))
+        return false;
+    std::string answer;
+    if (!request("0100", answer, timeoutMs)) {
+        LOG_FATAL << "empty response to 0100";
+        return false;
+    }
+    if (!identifyProtocol()) {
+        LOG_FATAL << "Failed to identify protocol";
+        return false;
+    }
+    if (!turnHeadersOn()) {
+        LOG_FATAL << "Failed to turn headers on";
+        return false;
+    }
+    m_enabled = true;
+    return true;
+}
+
+bool ElmScantool::configureProtocol(DataLinkProtocol protocol)
+{
+    if (contains(deviceText(), "ELM") && tryProtocol(protocol))
+        return true;
+    return setProtocol(protocol);
+}
+
+bool ElmScantool::tryProtocol(DataLinkProtocol protocol)
+{
+    const std::string n = protocolText(protocol);
+    if (isDiamex())
+        return executeCommonQuery("ATPA" + n, n + "=", "Failed to set try protocol");
+    return executeCommonQuery("ATTP" + n, "OK", "Failed to set try protocol");
+}
+
+bool ElmScantool::setProtocol(DataLinkProtocol protocol)
+{
+    const std::string n = protocolText(protocol);
+    if (!isDiamex())
+        return executeCommonQuery("ATSP" + n, "OK", "Failed to set set protocol");
+
+    const std::string command = "ATP" + n;
+    if (!sendString(command))
+        return false;
+    std::string answer = receiveString(500);
+    answer += receiveString(200);
+    trim(command, answer);
+    if (hasResponse(answer, n + "="))
+        return true;
+    LOG_FATAL << "Failed to find " << n << '=' << ", looking for AUTO";
+    if (hasResponse(answer, "AUTO"))
+        return true;
+    LOG_FATAL << "Failed to set protocol. Response: " << answer;
+    return false;
+}
+
+bool ElmScantool::identifyProtocol()
+{
+    return queryProtocolNumber() && queryProtocolDescription();
+}
+
+bool ElmScantool::queryProtocolNumber()
+{
+    const std::string command = isDiamex() ? "ATN" : "ATDPN";
+    if (!sendString(command))
+        return false;
+    std::string answer = receiveString(500);
+    answer += receiveString(200);
+    trim(command, answer);
+    const auto digit = std::find_if(answer.begin(), answer.end(),
+                                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    // Protocol 0 is the automatic search itself ("0", "A0": it settled on
+    // nothing), never a protocol the vehicle speaks.
+    if (digit == answer.end() || *digit == '0') {
+        LOG_FATAL << "Failed to query protocol number: " << answer;
+        return false;
+    }
+    m_protocol = GetDataLinkProtocol(*digit - '0');
+    return true;
+}
+
+bool ElmScantool::queryProtocolDescription()
+{
+    if (!sendString("ATDP"))
+        return false;
+    std::string answer = receiveString(500);
+    answer += receiveString(200);
+    cropWord("ATDP", answer);
+    cropWord("AUTO", answer);
+    cropWord(",", answer);
+    const std::string text = trimWhiteSpace(answer);
+    setText(m_protocolDescription, text.empty() ? "AUTO" : text);
+    return true;
+}
+
+bool ElmScantool::turnHeadersOn()
+{
+    if (!executeCommonQuery("ATH1", "OK", "Failed to set headers on"))
+        return false;
+    m_headersOn = true;
+    return true;
+}
+
+// Gives an adapter that restarted during the session the settings of the
+// connection again: the line settings, the protocol found at connection
+// time (set, not searched) and the headers.
+bool ElmScantool::restoreAfterReset()
+{
+    LOG_INFO << "Adapter restarted: setting it up again";
+    if (!configure() || !setProtocol(m_protocol) || !turnHeadersOn()) {
+        LOG_ERROR << "Failed to set the adapter up again";
+        return false;
+    }
+    m_adapterReset = false;
+    return true;
+}
+
+bool ElmScantool::closeProtocol()
+{
+    return executeCommonQuery("ATPC", "OK", "Failed to close protocol");
+}
+
+bool ElmScantool::areHeadersOn() const
+{
+    return m_headersOn;
+}
+
+bool ElmScantool::activateEcu(unsigned ecuId)
+{
+    return setCanFilter(ecuId) && setCanMask(ecuId);
+}
+
+bool ElmScantool::setCanFilter(unsigned id)
+{
+    return executeCommonQuery("ATCF" + hexText(id, true), "OK", "Failed to set CAN filter");
+}
+
+bool ElmScantool::setCanMask(unsigned id)
+{
+    // As many low one-bits as the id has significant bits, at least one.
+    const int bits = std::max(1, static_cast<int>(std::bit_width(id)));
+    const auto mask = static_cast<unsigned>((uint64_t{1} << bits) - 1);
+    return executeCommonQuery("ATCM" + hexText(mask, true), "OK", "Failed to set CAN mask");
+}
+
+TransactionResult ElmScantool::execute(const std::string& command, std::string& response, unsigned timeoutMs)
+{
+    if (!sendString(command))
+        return TR_FAILURE;
+    response = receiveString(timeoutMs);
+    if (!response.empty())
+        return TR_SUCCESS;
+    return m_enabled ? TR_TIMEOUT : TR_FAILURE;
+}
+
+TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request,
+                                       std::map<unsigned, std::vector<unsigned char>>& responses, unsigned timeoutMs)
+{
+    // A restart the adapter announced while nothing was asked (a supply dip
+    // during the keep-alive pauses) waits in the pipe: look at it before
+    // the request goes out. So does the late answer to a command whose wait
+    // timed out: the request waits for it first (see ElmTransport::drain).
+    if (m_halted)
+        return TR_FAILURE;
+    std::vector<ByteVector> unasked;
+    m_transport.drain(&unasked);
+    takeUnasked(unasked);
+    if (m_adapterReset && m_enabled) {
+        if (!restoreAfterReset())
+            return TR_FAILURE;
+    }
+    ByteVector text;
+    BytesToHex(request, text);
+    if (!sendPayload(text))
+        return TR_FAILURE;
+
+    // The adapter's line breaks are kept: each line is one frame, so the
+    // parser never has to guess where a frame starts.
+    ByteVector answer;
+    if (!receivePayload(answer, timeoutMs, true))
+        return m_enabled ? TR_TIMEOUT : TR_FAILURE;
+    compactFrames(answer);
+
+    // The echo of the request, on its own first line.
+    const std::string sent(text.begin(), text.end());
+    const auto firstEnd = std::find(answer.begin(), answer.end(), '\n');
+    if (upper(std::string(answer.begin(), firstEnd)) == sent) {
+        answer.erase(answer.begin(), firstEnd == answer.end() ? firstEnd : firstEnd + 1);
+        // Echo off was set up: an echo now means the adapter restarted.
+        if (!m_echoStaysOn)
+            noteRestart("the echo is on again");
+    }
+    if (showsRestart(answer))
+        noteRestart("its banner answered the request");
+
+    if (!areHeadersOn()) {
+        LOG_ERROR << "Headers must be on!";
+        return TR_FAILURE;
+    }
+    if (answer.empty())
+        return TR_FAILURE;
+    if (MessageParser::parseResponseMessage(GetTransportProtocol(m_protocol), answer, responses))
+        return TR_SUCCESS;
+    // An answer that begins with the response itself has lost its headers:
+    // the adapter is back at its defaults.
+    std::string response = hexText(static_cast<unsigned>(request.empty() ? 0 : request[0] + 0x40), true);
+    if (request.size() > 1)
+        response += sent.substr(2, 2);
+    const std::string lines(answer.begin(), answer.end());
+    if (lines.rfind(response, 0) == 0 || lines.find("\n" + response) != std::string::npos)
+        noteRestart("the answer has no headers");
+    return TR_FAILURE;
+}
+
+bool ElmScantool::showsRestart(const ByteVector& message) const
+{
+    std::string text = upper(BytesToText(message));
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (contains(text, "LVRESET") || contains(text, "ERR94"))
+        return true;
+    // The banner a restarted chip prints: its identity (one long enough not
+    // to turn up by chance).
+    std::string identity = upper(deviceText());
+    identity.erase(std::remove(identity.begin(), identity.end(), ' '), identity.end());
+    return contains(text, "ELM327") || (identity.size() >= 4 && contains(text, identity));
+}
+
+void ElmScantool::takeUnasked(std::vector<ByteVector>& messages)
+{
+    for (const ByteVector& message : messages) {
+        if (showsRestart(message))
+            noteRestart("it said so unasked");
+    }
+    messages.clear();
+}
+
+void ElmScantool::noteRestart(const char* sign)
+{
+    // Only a set-up that was done can be lost.
+    if (!m_enabled || m_adapterReset)
+        return;
+    LOG_ERROR << "Adapter restarted (" << sign << ")";
+    m_adapterReset = true;
+}
+
+// ---------------------------------------------------------------------------
+// Dialogue with the adapter
+
+bool ElmScantool::sendPayload(const ByteVector& payload)
+{
+    if (m_halted)
+        return false;
+    std::vector<ByteVector> unasked;
+    if (!m_transport.send(payload, &unasked)) {
+        setDisabled();
+        return false;
+    }
+    takeUnasked(unasked);
+    return true;
+}
+
+bool ElmScantool::sendString(const std::string& text)
+{
+    return sendPayload(ByteVector(text.begin(), text.end()));
+}
+
+bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool keepLineBreaks)
+{
+    // The pipe is read even when halted, so that a late answer is consumed.
+    const TransactionResult result = m_transport.receive(payload, timeoutMs, keepLineBreaks);
+    if (m_halted)
+        return false;
+    switch (result) {
+    case TR_SUCCESS: {
+        const ProxyError error = checkForErrors(payload);
+        if (error == PE_NO_ERROR)
+            return true;
+        // A supply dip ("LV RESET") or a fatal CAN error ("ERR94") restarts
+        // the chip: echo on, headers off, protocol automatic.
+        if (error == PE_LV_RESET || contains(upper(BytesToText(payload)), "ERR94"))
+            m_adapterReset = true;
+        payload.clear();
+        LOG_FATAL << "Got error from adapter: " << static_cast<int>(error);
+        return false;
+    }
+    case TR_FAILURE:
+        setDisabled();
+        return false;
+    default:
+        return false;
+    }
+}
+
+std::string ElmScantool::receiveString(unsigned timeoutMs)
+{
+    ByteVector payload;
+    if (!receivePayload(payload, timeoutMs))
+        return {};
+    const auto text = std::find_if(payload.begin(), payload.end(), [](unsigned char c) { return c != 0xFF; });
+    return std::string(text, payload.end());
+}
+
+bool ElmScantool::request(const std::string& command, std::string& answer, unsigned timeoutMs)
+{
+    if (!sendString(command))
+        return false;
+    answer = receiveString(timeoutMs);
+    return !answer.empty();
+}
+
+bool ElmScantool::executeCommonQuery(const std::string& command, const std::string& expected,
+                                     const std::string& failure, std::string* raw)
+{
+    if (!sendString(command))
+        return false;
+    std::string answer = receiveString(500);
+    answer += receiveString(200);
+    if (raw)
+        *raw = answer;
+    trim(command, answer);
+    const bool result = hasResponse(answer, expected);
+    if (!result && !failure.empty())
+        LOG_FATAL << failure << ". Response: " << answer;
+    return result;
+}
+
+void ElmScantool::trim(const std::string& command, std::string& answer) const
+{
+    answer = upper(answer);
+    answer.erase(std::remove(answer.begin(), answer.end(), ' '), answer.end());
+    cropWord(command, answer);
+    cropWord("?", answer);
+}
+
+void ElmScantool::cropWord(const std::string& word, std::string& text) const
+{
+    const std::size_t position = text.find(word);
+    if (position != std::string::npos)
+        text.erase(position, word.size());
+}
+
+void ElmScantool::cropBefore(const std::string& word, std::string& text) const
+{
+    const std::size_t position = text.find(word);
+    if (position != std::string::npos)
+        text.erase(0, position);
+}
+
+bool ElmScantool::hasResponse(const std::string& answer, const std::string& expected) const
+{
+    return contains(answer, expected);
+}
+
+ElmScantool::ProxyError ElmScantool::checkForErrors(const ByteVector& answer) const
+{
+    std::string text = BytesToText(answer);
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    text = upper(text);
+    cropWord("SEARCHING...", text);
+    for (const ErrorWord& row : ERROR_WORDS) {
+        if (contains(text, row.word))
+            return row.error;
+    }
+    return PE_NO_ERROR;
+}
+
+} // namespace obd

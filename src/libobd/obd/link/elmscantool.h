@@ -1,0 +1,170 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "obd/link/byteconversion.h"
+#include "obd/link/datalinkprotocol.h"
+#include "obd/link/elmtransport.h"
+#include "obd/link/idataconnection.h"
+#include "obd/link/idevice.h"
+#include "obd/obdexport.h"
+
+namespace obd {
+
+// Serial bit rates of the adapter; each value is the rate itself.
+enum BaudRate : int {
+    BAUD_9600 = 9600,
+    BAUD_19200 = 19200,
+    BAUD_38400 = 38400,
+    BAUD_57600 = 57600,
+    BAUD_115200 = 115200,
+};
+
+// Driver of the ELM327 family of adapters (ELM327 and compatibles, with the
+// variants of OBDKey, DIAMEX, OBDPro and PLX Kiwi devices), speaking their
+// command language over the byte pipe.
+class OBD_EXPORT ElmScantool : public IDevice {
+public:
+    // Classification of one adapter answer by its error words.
+    enum ProxyError : int {
+        PE_NO_DATA = 0,
+        PE_UNKNOWN = 1,
+        PE_BUFFER_FULL = 2,
+        PE_BUS_BUSY = 3,
+        PE_BUS_ERROR = 4,
+        PE_CAN_ERROR = 5,
+        PE_DATA_ERROR = 6,
+        PE_ERROR = 7,
+        PE_FB_ERROR = 8,
+        PE_LV_RESET = 9,
+        PE_RX_ERROR = 10,
+        PE_STOPPED = 11,
+        PE_UNABLE_TO_CONNECT = 12,
+        PE_NO_ERROR = 13,
+    };
+
+    // Keeps the pipe and sets its delimiter to the adapter's prompt; sends nothing.
+    explicit ElmScantool(std::shared_ptr<IDataConnection> connection);
+    ~ElmScantool() override;
+    ElmScantool(const ElmScantool&) = delete;
+    ElmScantool& operator=(const ElmScantool&) = delete;
+
+    // IAdapter
+    std::string device() override;
+    std::string description() override;
+    std::string identification() override;
+    bool batteryVoltage(float& volts) override;
+    TransportProtocol getTransportProtocol() override;
+    std::string getTransportProtocolDescription() override;
+
+    // IDevice
+    bool initialize() override;
+    bool detectVehicle(DataLinkProtocol protocol) override;
+    void close() override;
+    bool isEnabled() const override;
+    TransactionResult execute(const std::string& command, std::string& response, unsigned timeoutMs) override;
+    TransactionResult execute(const std::vector<unsigned char>& request,
+                              std::map<unsigned, std::vector<unsigned char>>& responses, unsigned timeoutMs) override;
+    bool activateEcu(unsigned ecuId) override;
+
+    // Set-up operations, also driven directly by the serial baud-rate search.
+    bool identifyInterface();
+    bool resetInterface();
+    bool restoreDefaults();
+    bool changeBaudRate(BaudRate rate);
+    bool handleBaudRateChange();
+    bool setBaudRateSetTimeout(unsigned milliseconds);
+    bool testConnectivity();
+
+private:
+    // Reaches the dialogue operations from the unit tests.
+    friend class ElmScantoolProbe;
+
+    // Identification and set-up.
+    bool parseInterface(const std::string& answer);
+    void parseAdapterVersion(const std::string& word);
+    bool updateDeviceDescription();
+    bool updateDeviceIdentifier();
+    bool configure();
+    bool setTimeout(unsigned milliseconds);
+    bool setWakeup(unsigned milliseconds);
+    bool reset();
+    bool quickReset();
+    bool isInterfaceSupported(const std::string& answer) const;
+    bool enterLowPowerMode();
+    void setDisabled();
+    void setDelimiter(char delimiter);
+
+    // Families, found again each time from the identity texts.
+    bool isDiamex() const;
+    bool isObdKey() const;
+    bool isObdPro() const;
+
+    // Vehicle protocol.
+    bool setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs);
+    bool configureProtocol(DataLinkProtocol protocol);
+    bool tryProtocol(DataLinkProtocol protocol);
+    bool setProtocol(DataLinkProtocol protocol);
+    bool identifyProtocol();
+    bool queryProtocolNumber();
+    bool queryProtocolDescription();
+    bool turnHeadersOn();
+    bool closeProtocol();
+    bool setCanFilter(unsigned id);
+    bool setCanMask(unsigned id);
+    bool areHeadersOn() const;
+
+    // Dialogue with the adapter.
+    bool sendPayload(const ByteVector& payload);
+    bool sendString(const std::string& text);
+    bool receivePayload(ByteVector& payload, unsigned timeoutMs, bool keepLineBreaks = false);
+    std::string receiveString(unsigned timeoutMs);
+    bool request(const std::string& command, std::string& answer, unsigned timeoutMs);
+    // `answer`, when given, receives the answer as it came (echo included).
+    bool executeCommonQuery(const std::string& command, const std::string& expected, const std::string& failure,
+                            std::string* answer = nullptr);
+    void trim(const std::string& command, std::string& answer) const;
+    void cropWord(const std::string& word, std::string& text) const;
+    void cropBefore(const std::string& word, std::string& text) const;
+    bool hasResponse(const std::string& answer, const std::string& expected) const;
+    ProxyError checkForErrors(const ByteVector& answer) const;
+    bool restoreAfterReset();
+    // Restart signs: "LV RESET", "ERR94" or the identity banner in a message.
+    bool showsRestart(const ByteVector& message) const;
+    // Looks at what the adapter said unasked since the last command; a
+    // restart there means the adapter must be set up again.
+    void takeUnasked(std::vector<ByteVector>& messages);
+    void noteRestart(const char* sign);
+
+    // The identity texts are written on the driver's thread and read from
+    // other threads through the accessors; this lock guards them.
+    std::string deviceText() const;
+    void setText(std::string& field, const std::string& value);
+
+    ElmTransport m_transport;
+    std::atomic<bool> m_enabled{false};
+    std::string m_device;
+    std::string m_description;
+    std::string m_identification;
+    unsigned int m_versionMajor = 1;
+    unsigned int m_versionMinor = 0;
+    std::string m_protocolDescription;
+    DataLinkProtocol m_protocol = DLP_AUTOMATIC;
+    bool m_headersOn = false;
+    std::atomic<bool> m_halted{false};
+    // The adapter announced that it restarted with its defaults ("LV RESET",
+    // "ERR94"); the next request sets it up again first.
+    bool m_adapterReset = false;
+    // The adapter acknowledged ATE0 but still echoes every command (some
+    // clones do): an echo then says nothing about a restart.
+    bool m_echoStaysOn = false;
+    mutable std::mutex m_textLock;
+};
+
+} // namespace obd

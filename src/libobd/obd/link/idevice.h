@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "obd/link/datalinkprotocol.h"
+#include "obd/link/iadapter.h"
+#include "obd/link/transactionresult.h"
+#include "obd/obdexport.h"
+
+namespace obd {
+
+// The adapter driver as the connection manager and the device proxy use it.
+class OBD_EXPORT IDevice : public IAdapter {
+public:
+    ~IDevice() override = default;
+    // Identifies and sets up the adapter; true when it answered and accepted
+    // the basic settings.
+    virtual bool initialize() = 0;
+    // Sets up the given vehicle protocol, or searches one for automatic (0).
+    virtual bool detectVehicle(DataLinkProtocol protocol) = 0;
+    // Puts the adapter to rest and halts the driver.
+    virtual void close() = 0;
+    // True while a vehicle protocol is set up and headers are on.
+    virtual bool isEnabled() const = 0;
+    // A raw text command and the adapter's text answer.
+    virtual TransactionResult execute(const std::string& command, std::string& response, unsigned timeoutMs) = 0;
+    // A byte-level OBD request; the answer is split per control unit.
+    virtual TransactionResult execute(const std::vector<unsigned char>& request,
+                                      std::map<unsigned, std::vector<unsigned char>>& responses,
+                                      unsigned timeoutMs) = 0;
+    // Lets only the given control unit's answers through the adapter's CAN filter.
+    virtual bool activateEcu(unsigned ecuId) = 0;
+};
+
+} // namespace obd

@@ -1,0 +1,34 @@
+# Parameters of the diagnostic services 03 to 0A.
+target_sources(obd_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/certificationitems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/certificationitems.h
+  ${CMAKE_CURRENT_LIST_DIR}/cleartroublecodes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cleartroublecodes.h
+  ${CMAKE_CURRENT_LIST_DIR}/dtcparameter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dtcparameter.h
+  ${CMAKE_CURRENT_LIST_DIR}/ecuname.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ecuname.h
+  ${CMAKE_CURRENT_LIST_DIR}/enumorder.h
+  ${CMAKE_CURRENT_LIST_DIR}/monitortestitem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/monitortestitem.h
+  ${CMAKE_CURRENT_LIST_DIR}/monitortestresult.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/monitortestresult.h
+  ${CMAKE_CURRENT_LIST_DIR}/oxygensensormonitordatamodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/oxygensensormonitordatamodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/oxygensensortestresult.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/oxygensensortestresult.h
+  ${CMAKE_CURRENT_LIST_DIR}/parameterfactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parameterfactory.h
+  ${CMAKE_CURRENT_LIST_DIR}/performancetracking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/performancetracking.h
+  ${CMAKE_CURRENT_LIST_DIR}/supportedoids.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/supportedoids.h
+  ${CMAKE_CURRENT_LIST_DIR}/testroutine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/testroutine.h
+  ${CMAKE_CURRENT_LIST_DIR}/unitscaling.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unitscaling.h
+  ${CMAKE_CURRENT_LIST_DIR}/vehicleidentification.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vehicleidentification.h
+  ${CMAKE_CURRENT_LIST_DIR}/vehicleoperationdata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vehicleoperationdata.h
+)

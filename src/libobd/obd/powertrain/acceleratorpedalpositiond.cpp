@@ -1,0 +1,26 @@
+#include "obd/powertrain/acceleratorpedalpositiond.h"
+
+namespace {
+const char* const CAPTION = "Accelerator Pedal Position D";
+}
+
+namespace obd {
+
+AcceleratorPedalPositionD::AcceleratorPedalPositionD(IEcu const& ecu, ObdMode mode, uint8_t frame)
+    : AcceleratorPedalPosition(ecu, ParameterIdentifier::PID_ACCELERATOR_PEDAL_POSITION_D, mode, frame, CAPTION)
+{
+}
+
+AcceleratorPedalPositionD::~AcceleratorPedalPositionD() = default;
+
+ParameterIdentifier::Id AcceleratorPedalPositionD::pid()
+{
+    return ParameterIdentifier::PID_ACCELERATOR_PEDAL_POSITION_D;
+}
+
+std::string AcceleratorPedalPositionD::description()
+{
+    return CAPTION;
+}
+
+} // namespace obd

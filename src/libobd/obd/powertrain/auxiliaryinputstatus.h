@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "obd/framework/powertrainparameter.h"
+
+namespace obd {
+
+// flag
+class AuxiliaryInputStatus : public PowertrainParameter {
+public:
+    AuxiliaryInputStatus(IEcu const& ecu, ObdMode mode, uint8_t frame);
+    ~AuxiliaryInputStatus() override;
+
+    ParameterIdentifier::Id pid() override;
+    std::string description() override;
+    std::vector<std::shared_ptr<SensorInfo const>> sensorInfo(IEcu const& ecu) override;
+    // One text; none for an ECU that has not answered.
+    std::vector<std::shared_ptr<SensorValue>> values(IEcu const& ecu, UnitSystem unitSystem) override;
+
+    // PID 0x1E: auxiliary input status (power take-off).
+    int status(IEcu const& ecu) const;
+    static std::string statusText(int flag);
+
+protected:
+    int fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload) override;
+
+private:
+    std::map<unsigned int, int> m_values;
+    std::shared_ptr<SensorInfo const> m_sensorInfo;
+};
+
+} // namespace obd

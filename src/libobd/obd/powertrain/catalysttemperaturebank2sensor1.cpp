@@ -1,0 +1,26 @@
+#include "obd/powertrain/catalysttemperaturebank2sensor1.h"
+
+namespace {
+const char* const CAPTION = "Catalyst Temperature Bank 2, Sensor 1";
+}
+
+namespace obd {
+
+CatalystTemperatureBank2Sensor1::CatalystTemperatureBank2Sensor1(IEcu const& ecu, ObdMode mode, uint8_t frame)
+    : CatalystTemperature(ecu, ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK2_SENSOR1, mode, frame, CAPTION)
+{
+}
+
+CatalystTemperatureBank2Sensor1::~CatalystTemperatureBank2Sensor1() = default;
+
+ParameterIdentifier::Id CatalystTemperatureBank2Sensor1::pid()
+{
+    return ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK2_SENSOR1;
+}
+
+std::string CatalystTemperatureBank2Sensor1::description()
+{
+    return CAPTION;
+}
+
+} // namespace obd

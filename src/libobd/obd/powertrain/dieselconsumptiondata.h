@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "obd/obdexport.h"
+#include "obd/powertrain/computedsupport.h"
+
+namespace obd {
+
+// The last two samples of each input of the diesel estimate for one ECU and
+// the last few computed consumptions.
+class OBD_EXPORT DieselConsumptionData {
+public:
+    DieselConsumptionData() = default;
+
+    // The consumption in l/100 km from air flow (g/s), speed (km/h), load (%)
+    // and lambda.
+    static double formula(double maf, double speed, double load, double lambda);
+
+    void addMaf(uint32_t time, double gramsPerSecond);
+    void addSpeed(uint32_t time, unsigned kmh);
+    void addLoad(uint32_t time, double percent);
+    void addLambda(uint32_t time, double ratio);
+    void compute();
+    // Mean of the history; 0 when it is empty.
+    double average() const;
+    // Whether a consumption was computed yet.
+    bool hasValue() const { return !m_history.empty(); }
+    void clear();
+
+    const std::vector<double>& history() const { return m_history; }
+
+private:
+    TimedSample m_maf, m_olderMaf;
+    TimedSample m_speed, m_olderSpeed;
+    TimedSample m_load, m_olderLoad;
+    TimedSample m_lambda, m_olderLambda;
+    std::vector<double> m_history;
+};
+
+} // namespace obd

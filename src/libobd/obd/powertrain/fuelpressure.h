@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "obd/framework/powertrainparameter.h"
+
+namespace obd {
+
+// PID 0x0A: fuel pressure (gauge).
+class FuelPressure : public PowertrainParameter {
+public:
+    FuelPressure(IEcu const& ecu, ObdMode mode, uint8_t frame);
+    ~FuelPressure() override;
+
+    ParameterIdentifier::Id pid() override;
+    std::string description() override;
+    std::vector<std::shared_ptr<SensorInfo const>> sensorInfo(IEcu const& ecu) override;
+    // No value for an ECU that has not answered.
+    std::vector<std::shared_ptr<SensorValue>> values(IEcu const& ecu, UnitSystem unitSystem) override;
+
+    // kPa; psi in the imperial system. 0 for an ECU that has not answered.
+    double pressure(IEcu const& ecu, UnitSystem unitSystem) const;
+
+protected:
+    int fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<uint8_t> const& payload) override;
+
+private:
+    std::map<unsigned int, unsigned int> m_values;
+    std::shared_ptr<SensorInfo> m_sensorInfo;
+};
+
+} // namespace obd

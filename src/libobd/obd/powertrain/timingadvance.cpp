@@ -1,0 +1,58 @@
+#include "obd/powertrain/timingadvance.h"
+
+#include "obd/powertrain/findecuvalue.h"
+
+namespace obd {
+
+namespace {
+constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_TIMING_ADVANCE;
+constexpr const char* CAPTION = "Ignition Timing Advance for #1 Cylinder";
+} // namespace
+
+TimingAdvance::TimingAdvance(const IEcu& ecu, ObdMode mode, uint8_t frame)
+    : PowertrainParameter(ProtocolOf(ecu), mode, frame)
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
+{
+    m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_NONE, -64, 63.5);
+    m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_NONE, -64, 63.5);
+}
+
+TimingAdvance::~TimingAdvance() = default;
+
+ParameterIdentifier::Id TimingAdvance::pid()
+{
+    return PID;
+}
+
+std::string TimingAdvance::description()
+{
+    return CAPTION;
+}
+
+std::vector<std::shared_ptr<SensorInfo const>> TimingAdvance::sensorInfo(const IEcu&)
+{
+    return {m_sensorInfo};
+}
+
+int TimingAdvance::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
+{
+    if (payload.empty())
+        return -1;
+    m_values[ecu->id()] = static_cast<double>(payload[0]) * 0.5 - 64.0;
+    return 1;
+}
+
+std::vector<std::shared_ptr<SensorValue>> TimingAdvance::values(const IEcu& ecu, UnitSystem)
+{
+    if (FindEcuValue(m_values, ecu) == nullptr)
+        return {}; // this ECU did not answer
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID), advance(ecu), 1)};
+}
+
+double TimingAdvance::advance(const IEcu& ecu) const
+{
+    auto it = m_values.find(ecu.id());
+    return it == m_values.end() ? 0.0 : it->second;
+}
+
+} // namespace obd

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "obd/obdexport.h"
+#include "obd/powertrain/multivaluerecords.h"
+
+namespace obd {
+
+// PID 0x30: warm-up cycles since the trouble codes were cleared.
+class OBD_EXPORT WarmUps : public PowertrainParameter {
+public:
+    WarmUps(const IEcu& ecu, ObdMode mode, uint8_t frame);
+    ~WarmUps() override;
+
+    ParameterIdentifier::Id pid() override;
+    std::string description() override;
+    std::vector<std::shared_ptr<SensorInfo const>> sensorInfo(const IEcu& ecu) override;
+    std::vector<std::shared_ptr<SensorValue>> values(const IEcu& ecu, UnitSystem unitSystem) override;
+
+    // Warm-up cycles; 0 when the ECU did not answer.
+    unsigned count(const IEcu& ecu) const;
+
+protected:
+    int fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload) override;
+
+private:
+    std::map<EcuId, unsigned> m_values;
+    std::shared_ptr<SensorInfo> m_sensorInfo;
+};
+
+} // namespace obd

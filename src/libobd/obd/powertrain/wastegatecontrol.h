@@ -1,0 +1,35 @@
+#pragma once
+
+#include "obd/obdexport.h"
+#include "obd/powertrain/multivaluerecords.h"
+
+namespace obd {
+
+// PID 0x72: commanded and actual wastegate position of wastegates A and B.
+class OBD_EXPORT WastegateControl : public PowertrainParameter {
+public:
+    WastegateControl(const IEcu& ecu, ObdMode mode, uint8_t frame);
+    ~WastegateControl() override;
+
+    ParameterIdentifier::Id pid() override;
+    std::string description() override;
+    std::vector<std::shared_ptr<SensorInfo const>> sensorInfo(const IEcu& ecu) override;
+    std::vector<std::shared_ptr<SensorValue>> values(const IEcu& ecu, UnitSystem unitSystem) override;
+
+    // Percent; 0 when not reported.
+    double commandedPositionA(const IEcu& ecu) const;
+    double positionA(const IEcu& ecu) const;
+    double commandedPositionB(const IEcu& ecu) const;
+    double positionB(const IEcu& ecu) const;
+
+protected:
+    int fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload) override;
+
+private:
+    using Record = std::array<SubValue<double>, 4>; // percent
+
+    EcuRecords<Record> m_records;
+    std::vector<std::shared_ptr<SensorInfo const>> m_sensors;
+};
+
+} // namespace obd

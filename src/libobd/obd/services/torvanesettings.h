@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+
+#include "common/eventproducer.h"
+#include "obd/ecus/iecu.h"
+#include "obd/framework/unitsystem.h"
+#include "obd/obdexport.h"
+#include "obd/services/isettings.h"
+
+namespace obd {
+
+// Which setting was written.
+enum TorvaneSettingsEvent : int {
+    SETTINGS_UNIT_SYSTEM = 0,
+    SETTINGS_LANGUAGE = 1,
+    SETTINGS_FUEL_CORRECTION_FACTOR = 2,
+    SETTINGS_VOLUMETRIC_EFFICIENCY = 3,
+    SETTINGS_ENGINE_DISPLACEMENT = 4,
+    SETTINGS_FUEL_TYPE_OVERRIDE = 5,
+    SETTINGS_IGNITION_TYPE = 6,
+    SETTINGS_VEHICLE_WEIGHT = 7,
+};
+
+// The library's settings; every setter notifies the listeners of its event.
+class OBD_EXPORT ITorvaneSettings : public virtual vantrel::IEventProducer<TorvaneSettingsEvent> {
+public:
+    virtual UnitSystem unitSystem() = 0;
+    virtual void setUnitSystem(UnitSystem value) = 0;
+    virtual int language() = 0;
+    virtual void setLanguage(int value) = 0;
+    virtual bool fuelTypeOverride() = 0;
+    virtual void setFuelTypeOverride(bool value) = 0;
+    virtual IgnitionType ignitionType() = 0;
+    virtual void setIgnitionType(IgnitionType value) = 0;
+    virtual float fuelCorrectionFactor() = 0;
+    virtual void setFuelCorrectionFactor(float value) = 0;
+    virtual int volumetricEfficiency() = 0;
+    virtual void setVolumetricEfficiency(int value) = 0;
+    virtual float engineDisplacement() = 0;
+    virtual void setEngineDisplacement(float value) = 0;
+    virtual int vehicleWeight() = 0;
+    virtual void setVehicleWeight(int value) = 0;
+};
+
+// Reads and writes the settings under the "common/" keys of the store, checks
+// what it reads, and caches nothing.
+class TorvaneSettings : public ITorvaneSettings, public vantrel::EventProducer<TorvaneSettingsEvent> {
+public:
+    static const char* const KEY_UNIT_SYSTEM;
+    static const char* const KEY_LANGUAGE;
+    static const char* const KEY_FUEL_TYPE_OVERRIDE;
+    static const char* const KEY_IGNITION_TYPE;
+    static const char* const KEY_FUEL_CORRECTION_FACTOR;
+    static const char* const KEY_VOLUMETRIC_EFFICIENCY;
+    static const char* const KEY_ENGINE_DISPLACEMENT;
+    static const char* const KEY_VEHICLE_WEIGHT;
+
+    explicit TorvaneSettings(std::shared_ptr<ISettings> settings);
+    ~TorvaneSettings() override;
+
+    UnitSystem unitSystem() override;
+    void setUnitSystem(UnitSystem value) override;
+    int language() override;
+    void setLanguage(int value) override;
+    bool fuelTypeOverride() override;
+    void setFuelTypeOverride(bool value) override;
+    IgnitionType ignitionType() override;
+    void setIgnitionType(IgnitionType value) override;
+    float fuelCorrectionFactor() override;
+    void setFuelCorrectionFactor(float value) override;
+    int volumetricEfficiency() override;
+    void setVolumetricEfficiency(int value) override;
+    float engineDisplacement() override;
+    void setEngineDisplacement(float value) override;
+    int vehicleWeight() override;
+    void setVehicleWeight(int value) override;
+
+private:
+    bool read(const char* key, int& value);
+    void write(const char* key, int value, TorvaneSettingsEvent event);
+
+    std::shared_ptr<ISettings> m_settings;
+};
+
+} // namespace obd

@@ -1,0 +1,280 @@
+#include "obd/services/troublecodeservice.h"
+
+#include <set>
+#include <utility>
+
+#include "common/tracelogger.h"
+#include "obd/parameters/cleartroublecodes.h"
+#include "obd/parameters/dtcparameter.h"
+#include "obd/parameters/parameterfactory.h"
+#include "obd/powertrain/distancetraveled.h"
+#include "obd/powertrain/engineruntimedtc.h"
+#include "obd/powertrain/engineruntimemil.h"
+#include "obd/powertrain/freezeframetroublecode.h"
+#include "obd/powertrain/mildistance.h"
+#include "obd/powertrain/monitorstatus.h"
+#include "obd/scheduling/answerprobe.h"
+#include "obd/scheduling/fetcher.h"
+#include "obd/scheduling/serviceguard.h"
+
+namespace obd {
+
+namespace {
+
+// Logs what a call of the service throws and answers its empty result.
+constexpr ServiceGuard guarded("TroubleCodeService");
+
+void setOk(bool* ok, bool value)
+{
+    if (ok != nullptr) {
+        *ok = value;
+    }
+}
+
+template <typename T>
+bool fetch(const std::shared_ptr<T>& query)
+{
+    return Fetcher<T>(query).fetch();
+}
+
+} // namespace
+
+TroubleCodeService::TroubleCodeService(const std::shared_ptr<IObdTorvane>& facade,
+                                       std::shared_ptr<IConnectionService> connectionService)
+    : BaseService(facade, std::move(connectionService))
+{
+}
+
+TroubleCodeService::~TroubleCodeService() = default;
+
+std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchConfirmedCodes(bool* ok)
+{
+    setOk(ok, false);
+    return guarded("fetchConfirmedCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
+                   [&] { return fetchCodes(std::make_shared<ConfirmedTroubleCodes>(), ok); });
+}
+
+std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchPendingCodes(bool* ok)
+{
+    setOk(ok, false);
+    return guarded("fetchPendingCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
+                   [&] { return fetchCodes(std::make_shared<PendingTroubleCodes>(), ok); });
+}
+
+std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchPermanentCodes(bool* ok)
+{
+    setOk(ok, false);
+    return guarded("fetchPermanentCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
+                   [&] { return fetchCodes(std::make_shared<PermanentTroubleCodes>(), ok); });
+}
+
+std::shared_ptr<ITroubleCodeService::MilStatus> TroubleCodeService::fetchMilStatus()
+{
+    return guarded("fetchMilStatus", std::shared_ptr<MilStatus>{}, [&] { return doFetchMilStatus(); });
+}
+
+std::shared_ptr<SensorDataModel> TroubleCodeService::fetchDistance(bool milOn)
+{
+    return guarded("fetchDistance", std::shared_ptr<SensorDataModel>{}, [&]() -> std::shared_ptr<SensorDataModel> {
+        const std::shared_ptr<IEcu> ecu = currentEcu();
+        if (!ecu) {
+            return nullptr;
+        }
+        if (milOn) {
+            return fetchRequest(std::make_shared<MilDistance>(*ecu, OBD_MODE_CURRENT_DATA, 0));
+        }
+        return fetchRequest(std::make_shared<DistanceTraveled>(*ecu, OBD_MODE_CURRENT_DATA, 0));
+    });
+}
+
+std::shared_ptr<SensorDataModel> TroubleCodeService::fetchRuntime(bool milOn)
+{
+    return guarded("fetchRuntime", std::shared_ptr<SensorDataModel>{}, [&]() -> std::shared_ptr<SensorDataModel> {
+        const std::shared_ptr<IEcu> ecu = currentEcu();
+        if (!ecu) {
+            return nullptr;
+        }
+        if (milOn) {
+            return fetchRequest(std::make_shared<EngineRuntimeMil>(*ecu, OBD_MODE_CURRENT_DATA, 0));
+        }
+        return fetchRequest(std::make_shared<EngineRuntimeDtc>(*ecu, OBD_MODE_CURRENT_DATA, 0));
+    });
+}
+
+std::shared_ptr<DtcDataModel> TroubleCodeService::fetchFreezeFrameTroubleCode(unsigned char frame, bool* ok)
+{
+    setOk(ok, false);
+    return guarded("fetchFreezeFrameTroubleCode", std::shared_ptr<DtcDataModel>{},
+                   [&] { return doFetchFreezeFrameTroubleCode(frame, ok); });
+}
+
+std::vector<ParameterIdentifier::Id> TroubleCodeService::fetchFreezeFramePids(unsigned char frame)
+{
+    return guarded("fetchFreezeFramePids", std::vector<ParameterIdentifier::Id>{},
+                   [&] { return doFetchFreezeFramePids(frame); });
+}
+
+std::shared_ptr<ParameterDataModel> TroubleCodeService::fetchFreezeFrameParameter(unsigned char frame,
+                                                                                  ParameterIdentifier::Id id)
+{
+    return guarded("fetchFreezeFrameParameter", std::shared_ptr<ParameterDataModel>{},
+                   [&] { return doFetchFreezeFrameParameter(frame, id); });
+}
+
+bool TroubleCodeService::resetCodes() const
+{
+    // The base's accessors are not const; the service itself keeps no state.
+    auto* self = const_cast<TroubleCodeService*>(this);
+    return guarded("resetCodes", false, [self] { return self->doResetCodes(); });
+}
+
+std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchCodes(const std::shared_ptr<DtcParameter>& query,
+                                                                          bool* ok)
+{
+    const std::shared_ptr<IEcu> ecu = currentEcu();
+    if (!ecu || !isConnected()) {
+        return {};
+    }
+    if (!fetch(query)) {
+        return {};
+    }
+    // Another ECU's answer makes the fetch succeed; the current ECU's list
+    // counts as read only when its own answer was decoded.
+    setOk(ok, query->hasAnswer(*ecu));
+    return query->getTroubleCodes(*ecu);
+}
+
+std::shared_ptr<ITroubleCodeService::MilStatus> TroubleCodeService::doFetchMilStatus()
+{
+    const std::shared_ptr<IEcu> ecu = currentEcu();
+    if (!ecu || !isConnected()) {
+        return nullptr;
+    }
+    auto status = std::make_shared<AnswerProbe<MonitorStatus>>(*ecu);
+    if (!fetch(status) || !status->answered(*ecu)) {
+        return nullptr;
+    }
+    return std::make_shared<MilStatus>(status->isMalfunctionIndicatorLightOn(*ecu) ? On : Off);
+}
+
+std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(unsigned char frame, bool* ok)
+{
+    const std::shared_ptr<IEcu> ecu = currentEcu();
+    if (!ecu || !isConnected()) {
+        return nullptr;
+    }
+    auto code = std::make_shared<AnswerProbe<FreezeFrameTroubleCode>>(*ecu, frame);
+    if (!fetch(code)) {
+        return nullptr;
+    }
+    setOk(ok, code->answered(*ecu));
+    return code->getTroubleCode(*ecu);
+}
+
+std::vector<ParameterIdentifier::Id> TroubleCodeService::doFetchFreezeFramePids(unsigned char frame)
+{
+    const std::shared_ptr<IEcu> ecu = currentEcu();
+    if (!ecu || !isConnected()) {
+        return {};
+    }
+    ecu->detectFreezeFrameConfiguration(frame);
+    // Without PID 02 in frame 0 the ECU holds no freeze frame at all.
+    if (!ecu->isSupported(OBD_MODE_FREEZE_FRAME, ParameterIdentifier::PID_FREEZE_FRAME_TROUBLE_CODE, 0)) {
+        return {};
+    }
+    std::vector<ParameterIdentifier::Id> pids;
+    for (uint8_t id : ecu->supportedIds(OBD_MODE_FREEZE_FRAME, frame)) {
+        if (id == ParameterIdentifier::PID_MONITOR_STATUS || id == ParameterIdentifier::PID_FREEZE_FRAME_TROUBLE_CODE ||
+            (id & 0x1F) == 0) {
+            continue;
+        }
+        pids.push_back(static_cast<ParameterIdentifier::Id>(id));
+    }
+    return pids;
+}
+
+std::shared_ptr<ParameterDataModel> TroubleCodeService::doFetchFreezeFrameParameter(unsigned char frame,
+                                                                                    ParameterIdentifier::Id id)
+{
+    const std::shared_ptr<IEcu> ecu = currentEcu();
+    if (!ecu) {
+        return nullptr;
+    }
+    ParameterFactory factory;
+    const std::shared_ptr<PowertrainParameter> parameter = factory.createFreezeFrameParameter(*ecu, id, frame);
+    if (!parameter) {
+        LOG_ERROR << "No such parameter (" << static_cast<int>(id) << ")";
+        return nullptr;
+    }
+    if (!fetch(parameter)) {
+        LOG_ERROR << "Failed to update parameter (" << static_cast<int>(id) << ")";
+        return nullptr;
+    }
+    const UnitSystem system = unitSystem();
+    const auto infos = parameter->sensorInfo(*ecu);
+    const auto values = parameter->values(*ecu, system);
+    std::vector<std::shared_ptr<SensorDataModel>> sensors;
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        std::shared_ptr<SensorValueDataModel> value;
+        if (i < values.size()) {
+            value = std::make_shared<SensorValueDataModel>(values[i]->uid(), values[i]->textualValue());
+        } else {
+            LOG_ERROR << "No value for " << i << " (" << parameter->description() << ")";
+        }
+        sensors.push_back(std::make_shared<SensorDataModel>(infos[i]->uid(), infos[i]->description(),
+                                                            infos[i]->unit(system), value, nullptr));
+    }
+    return std::make_shared<ParameterDataModel>(parameter->pid(), parameter->description(), sensors);
+}
+
+bool TroubleCodeService::doResetCodes()
+{
+    const std::shared_ptr<IEcu> ecu = currentEcu();
+    if (!ecu || !isConnected()) {
+        return false;
+    }
+    auto clear = std::make_shared<ClearTroubleCodes>();
+    if (!fetch(clear)) {
+        return false;
+    }
+    // Freeze-frame PIDs are learned afresh on the next request.
+    ecu->resetFreezeFrameConfiguration();
+    return clear->isCleared(*ecu);
+}
+
+std::shared_ptr<SensorDataModel> TroubleCodeService::fetchRequest(const std::shared_ptr<PowertrainParameter>& parameter)
+{
+    const std::shared_ptr<IEcu> ecu = currentEcu();
+    if (!ecu || !isConnected()) {
+        return nullptr;
+    }
+    if (!ecu->isSupported(OBD_MODE_CURRENT_DATA, static_cast<uint8_t>(parameter->pid()), 0)) {
+        return nullptr;
+    }
+    if (!fetch(parameter)) {
+        return nullptr;
+    }
+    const UnitSystem system = unitSystem();
+    const auto infos = parameter->sensorInfo(*ecu);
+    const auto values = parameter->values(*ecu, system);
+    if (infos.empty() || values.empty()) {
+        return nullptr;
+    }
+    auto value = std::make_shared<SensorValueDataModel>(infos[0]->uid(), values[0]->textualValue());
+    return std::make_shared<SensorDataModel>(infos[0]->uid(), infos[0]->description(), infos[0]->unit(system), value,
+                                             nullptr);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace TroubleCodeServiceBuilder {
+
+std::shared_ptr<ITroubleCodeService> create(const std::shared_ptr<IObdTorvane>& facade,
+                                            std::shared_ptr<IConnectionService> connectionService)
+{
+    return guarded.make<TroubleCodeService>(facade, std::move(connectionService));
+}
+
+} // namespace TroubleCodeServiceBuilder
+
+} // namespace obd

@@ -1,0 +1,235 @@
+#include "tvn/troublecoderepository.h"
+
+#include <utility>
+
+#include "obd/framework/dtcreader.h"
+#include "tvn/parametermodelbuilder.h"
+#include "tvn/sensormodelbuilder.h"
+
+namespace tvn {
+
+using Id = obd::ParameterIdentifier::Id;
+
+TroubleCodeRepository::Services TroubleCodeRepository::build(const std::shared_ptr<obd::IObdTorvane>& facade)
+{
+    Services services;
+    services.connection = obd::ConnectionServiceBuilder::create(facade);
+    services.troubleCode = obd::TroubleCodeServiceBuilder::create(facade, services.connection);
+    services.sensor = obd::SensorServiceBuilder::create(facade, services.connection);
+    return services;
+}
+
+TroubleCodeRepository::TroubleCodeRepository(const std::shared_ptr<obd::IObdTorvane>& facade)
+    : TroubleCodeRepository(build(facade))
+{
+}
+
+TroubleCodeRepository::TroubleCodeRepository(std::shared_ptr<obd::IConnectionService> connectionService,
+                                             std::shared_ptr<obd::ITroubleCodeService> troubleCodeService,
+                                             std::shared_ptr<obd::ISensorService> sensorService)
+    : TroubleCodeRepository(
+          Services{std::move(connectionService), std::move(troubleCodeService), std::move(sensorService)})
+{
+}
+
+TroubleCodeRepository::TroubleCodeRepository(Services services)
+    : m_connectionService(std::move(services.connection))
+    , m_troubleCodeService(std::move(services.troubleCode))
+    , m_sensorService(std::move(services.sensor))
+{
+    if (m_connectionService)
+        attachTo(m_connectionService.get());
+}
+
+TroubleCodeRepository::~TroubleCodeRepository()
+{
+    if (m_connectionService)
+        detachFrom(m_connectionService.get());
+}
+
+TroubleCodeRepository::Codes TroubleCodeRepository::getCodes(CachedList<std::shared_ptr<obd::DtcDataModel>>& item,
+                                                             Codes (obd::ITroubleCodeService::*fetch)(bool*),
+                                                             bool refresh, bool* ok)
+{
+    return item.get(
+        refresh,
+        [this, fetch] {
+            Fetched<Codes> answer;
+            bool read = false;
+            if (m_troubleCodeService)
+                answer.value = (m_troubleCodeService.get()->*fetch)(&read);
+            // An empty list is "no codes" only when the library read it.
+            if (!read)
+                answer.outcome = FetchOutcome::Failed;
+            return answer;
+        },
+        ok);
+}
+
+TroubleCodeRepository::Codes TroubleCodeRepository::getTroubleCodes(TroubleCodeType type, bool refresh, bool* ok)
+{
+    switch (type) {
+    case TroubleCodeType::Confirmed:
+        return getConfirmedCodes(refresh, ok);
+    case TroubleCodeType::Pending:
+        return getPendingCodes(refresh, ok);
+    case TroubleCodeType::Permanent:
+        return getPermanentCodes(refresh, ok);
+    }
+    // No such list: nothing was read.
+    SetOk(ok, false);
+    return {};
+}
+
+TroubleCodeRepository::Codes TroubleCodeRepository::getConfirmedCodes(bool refresh, bool* ok)
+{
+    return getCodes(m_confirmedCodes, &obd::ITroubleCodeService::fetchConfirmedCodes, refresh, ok);
+}
+
+TroubleCodeRepository::Codes TroubleCodeRepository::getPendingCodes(bool refresh, bool* ok)
+{
+    return getCodes(m_pendingCodes, &obd::ITroubleCodeService::fetchPendingCodes, refresh, ok);
+}
+
+TroubleCodeRepository::Codes TroubleCodeRepository::getPermanentCodes(bool refresh, bool* ok)
+{
+    return getCodes(m_permanentCodes, &obd::ITroubleCodeService::fetchPermanentCodes, refresh, ok);
+}
+
+TroubleCodeRepository::Codes TroubleCodeRepository::getAllTroubleCodes()
+{
+    return obd::DtcReader::getTroubleCodes();
+}
+
+std::shared_ptr<MilStatus> TroubleCodeRepository::getMilStatus(bool refresh, bool* ok)
+{
+    return m_milStatus.get(
+        refresh,
+        [this] {
+            Fetched<std::shared_ptr<MilStatus>> answer;
+            auto status = m_troubleCodeService ? m_troubleCodeService->fetchMilStatus() : nullptr;
+            if (status)
+                answer.value = std::make_shared<MilStatus>(*status != 0 ? MilStatus::On : MilStatus::Off);
+            else
+                answer.outcome = FetchOutcome::Failed;
+            return answer;
+        },
+        ok, OnUnstored::ReturnEarlier);
+}
+
+std::shared_ptr<SensorModel> TroubleCodeRepository::getDistanceSince(MilStatus status, bool refresh, bool* ok)
+{
+    return getSensor(status == MilStatus::On ? Id::PID_MIL_DISTANCE : Id::PID_DISTANCE_TRAVELED, refresh, ok);
+}
+
+std::shared_ptr<SensorModel> TroubleCodeRepository::getRuntimeSince(MilStatus status, bool refresh, bool* ok)
+{
+    return getSensor(status == MilStatus::On ? Id::PID_ENGINE_RUNTIME_MIL : Id::PID_ENGINE_RUNTIME_DTC, refresh, ok);
+}
+
+std::shared_ptr<SensorModel> TroubleCodeRepository::getSensor(Id id, bool refresh, bool* ok)
+{
+    return m_sensors.get(
+        id, refresh,
+        [this, id] {
+            Fetched<std::shared_ptr<SensorModel>> answer;
+            if (!m_sensorService) {
+                answer.outcome = FetchOutcome::Failed;
+                return answer;
+            }
+            if (!m_sensorService->isSupported(id)) {
+                // Without a connection nothing is known of the ECU: not read.
+                answer.outcome = isConnected() ? FetchOutcome::Unkept : FetchOutcome::Failed;
+                return answer;
+            }
+            const auto values = m_sensorService->fetchValues(id);
+            if (values.empty() || !values.front())
+                answer.outcome = FetchOutcome::Failed;
+            else
+                answer.value = SensorModelBuilder::build(values.front());
+            return answer;
+        },
+        ok);
+}
+
+std::vector<Id> TroubleCodeRepository::getFreezeFramePids(uint8_t frame, bool refresh)
+{
+    return m_freezeFramePids.get(frame, refresh, [this, frame] {
+        Fetched<std::vector<Id>> answer;
+        if (m_troubleCodeService)
+            answer.value = m_troubleCodeService->fetchFreezeFramePids(frame);
+        return answer;
+    });
+}
+
+std::shared_ptr<obd::DtcDataModel> TroubleCodeRepository::getFreezeFrameTroubleCode(uint8_t frame, bool refresh,
+                                                                                    bool* ok)
+{
+    return m_freezeFrameTroubleCodes.get(
+        frame, refresh,
+        [this, frame] {
+            Fetched<std::shared_ptr<obd::DtcDataModel>> answer;
+            bool read = false;
+            if (m_troubleCodeService)
+                answer.value = m_troubleCodeService->fetchFreezeFrameTroubleCode(frame, &read);
+            if (!read)
+                answer.outcome = FetchOutcome::Failed;
+            return answer;
+        },
+        ok);
+}
+
+std::shared_ptr<ParameterModel> TroubleCodeRepository::getFreezeFrameParameter(uint8_t frame, Id id, bool refresh)
+{
+    return m_freezeFrameParameters.get({frame, id}, refresh, [this, frame, id] {
+        Fetched<std::shared_ptr<ParameterModel>> answer;
+        auto data = m_troubleCodeService ? m_troubleCodeService->fetchFreezeFrameParameter(frame, id) : nullptr;
+        if (data)
+            answer.value = ParameterModelBuilder::build(data);
+        return answer;
+    });
+}
+
+bool TroubleCodeRepository::resetTroubleCodes()
+{
+    clearCache();
+    const bool cleared = m_troubleCodeService && m_troubleCodeService->resetCodes();
+    // A getter that ran while the request was under way may have stored what
+    // the vehicle held before the clearing.
+    clearCache();
+    return cleared;
+}
+
+bool TroubleCodeRepository::isConnected() const
+{
+    return m_connectionService && m_connectionService->isConnected();
+}
+
+void TroubleCodeRepository::clearCache()
+{
+    m_confirmedCodes.clear();
+    m_pendingCodes.clear();
+    m_permanentCodes.clear();
+    m_freezeFrameTroubleCodes.clear();
+    m_freezeFramePids.clear();
+    m_freezeFrameParameters.clear();
+    m_milStatus.clear();
+    m_sensors.clear();
+}
+
+void TroubleCodeRepository::onConnectionOpened()
+{
+    clearCache();
+}
+
+void TroubleCodeRepository::onEcuChanged()
+{
+    clearCache();
+}
+
+void TroubleCodeRepository::onConnectionClosed()
+{
+    clearCache();
+}
+
+} // namespace tvn

@@ -1,0 +1,378 @@
+// The application object in real time: the splash minimum, the loading
+// time-out, the update messages, the style sheet of each theme, the user
+// translation file, the window geometry and the Oswald substitute. Each test
+// makes its own App; the life-cycle answers come from the fake web service
+// on 127.0.0.1.
+#include <QFile>
+#include <QFontInfo>
+#include <QMessageBox>
+#include <QPalette>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/applicationcontroller.h"
+#include "fakehttpserver.h"
+#include "logcapture.h"
+#include "mainwindow/mainview.h"
+#include "memorysettings.h"
+#include "obd/services/iobdtorvane.h"
+#include "platform/platformhooks.h"
+#include "services/account/utilities.h"
+#include "services/constants.h"
+#include "services/settings/iguisettings.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+
+using namespace torvane;
+using torvane::test::FakeHttpServer;
+
+namespace {
+
+// Command-line arguments that outlive the application object.
+struct Arguments {
+    explicit Arguments(std::vector<std::string> list = {})
+    {
+        texts.push_back("obdtorvane");
+        for (auto& text : list)
+            texts.push_back(std::move(text));
+        for (auto& text : texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        argc = static_cast<int>(texts.size());
+    }
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+    int argc = 0;
+};
+
+QByteArray lifeCycleBody(const char* lifeCycle)
+{
+    return QByteArray(R"({"life_cycle":")") + lifeCycle + R"(","latest_version":"9.9.9"})";
+}
+
+// An App over settings in memory and the real facade.
+class AppHarness {
+public:
+    explicit AppHarness(std::shared_ptr<obd::test::MemorySettings> settings = nullptr,
+                        std::vector<std::string> arguments = {})
+        : m_arguments(std::move(arguments))
+        , m_settings(settings ? settings : std::make_shared<obd::test::MemorySettings>())
+        , m_obd(obd::ObdTorvaneBuilder::create(m_settings))
+        , m_app(std::make_unique<App>(m_arguments.argc, m_arguments.pointers.data(), m_settings, m_obd))
+    {
+        QObject::connect(m_app.get(), &App::loaded, m_app.get(), [this](AppLoadingState state) {
+            states.push_back(state);
+            loadedAt.push_back(m_app->sinceSplashStart());
+        });
+        // Nothing answers here unless a test starts its server.
+        setApiBaseUrl(QStringLiteral("http://127.0.0.1:9/"));
+        // Qt keeps the style sheet of an earlier application object.
+        m_app->setStyleSheet(QString());
+    }
+    ~AppHarness()
+    {
+        m_app.reset();
+        setApiBaseUrl(QString());
+    }
+
+    App& app() { return *m_app; }
+    obd::test::MemorySettings& settings() { return *m_settings; }
+    std::shared_ptr<obd::test::MemorySettings> sharedSettings() { return m_settings; }
+    // The deferred start has loaded the resources.
+    bool waitResources()
+    {
+        return QTest::qWaitFor([] { return !qApp->styleSheet().isEmpty(); }, 2000);
+    }
+    bool waitLoaded(int timeoutMs = 6000)
+    {
+        return QTest::qWaitFor([this] { return !states.empty(); }, timeoutMs);
+    }
+    void destroy() { m_app.reset(); }
+
+    std::vector<AppLoadingState> states;
+    std::vector<qint64> loadedAt;
+    qint64 requestAt = -1;
+
+private:
+    Arguments m_arguments;
+    std::shared_ptr<obd::test::MemorySettings> m_settings;
+    std::shared_ptr<obd::IObdTorvane> m_obd;
+    std::unique_ptr<App> m_app;
+};
+
+// Serves the life-cycle answer (after the delay) on 127.0.0.1; notes when
+// the request came, counted from the splash start.
+std::unique_ptr<FakeHttpServer> serve(AppHarness& harness, const char* lifeCycle, int delayMs = 0)
+{
+    auto server = std::make_unique<FakeHttpServer>();
+    if (!server->start())
+        return nullptr;
+    QObject::connect(server.get(), &FakeHttpServer::requestReceived, server.get(),
+                     [&harness] { harness.requestAt = harness.app().sinceSplashStart(); });
+    auto answer = FakeHttpServer::Response::json(200, lifeCycleBody(lifeCycle));
+    answer.delayMs = delayMs;
+    server->enqueue(answer);
+    setApiBaseUrl(server->url().toString());
+    return server;
+}
+
+// What the update message box showed; the box is accepted when seen.
+struct SeenBox {
+    bool seen = false;
+    QString text;
+    QString informativeText;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool hasParent = true;
+};
+
+// Accepts the application's modal message box as soon as it is up.
+void acceptNextBox(SeenBox& seen)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.seen = true;
+        seen.text = box->text();
+        seen.informativeText = box->informativeText();
+        seen.title = box->windowTitle();
+        seen.icon = box->icon();
+        seen.buttons = static_cast<int>(box->buttons().size());
+        seen.hasParent = box->parentWidget() != nullptr;
+        box->accept();
+        poll->deleteLater();
+    });
+    poll->start(20);
+}
+
+TEST(AppTest, StateKnownEarlyWaitsForTheSplashMinimumAndTheWindowSizeIsCentred)
+{
+    AppHarness harness;
+    auto server = serve(harness, "up-to-date", 200);
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(harness.waitLoaded());
+    EXPECT_EQ(harness.states, std::vector<AppLoadingState>{AppLoadingState::UpToDate});
+    EXPECT_GE(harness.loadedAt.front(), App::kSplashMinimumMs);
+    ASSERT_GE(harness.requestAt, 0);
+    EXPECT_LT(harness.loadedAt.front(), std::max<qint64>(App::kSplashMinimumMs, harness.requestAt + 200) + 700);
+    ASSERT_TRUE(harness.app().mainView());
+    EXPECT_TRUE(harness.app().mainView()->isVisible());
+    EXPECT_EQ(harness.app().splashScreen(), nullptr);
+    EXPECT_EQ(harness.app().mainView()->windowTitle(), QApplication::applicationName());
+    ASSERT_TRUE(harness.app().controller());
+
+    // No stored geometry: the frame size within the available area, centred.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = harness.app().mainView()->size();
+    EXPECT_LE(size.width(), available.width());
+    EXPECT_LE(size.height(), available.height());
+    EXPECT_EQ(harness.app().mainView()->pos(), available.center() - QRect(QPoint(0, 0), size).center());
+
+    // The fonts are in: the pages' "Oswald" is Roboto Condensed.
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Oswald"))).family(), QStringLiteral("Roboto Condensed"));
+
+    std::string geometry;
+    EXPECT_FALSE(harness.settings().getString(keys::kGuiWindowGeometry, geometry));
+    harness.destroy();
+    ASSERT_TRUE(harness.settings().getString(keys::kGuiWindowGeometry, geometry));
+    const QByteArray bytes = QByteArray::fromStdString(geometry);
+    EXPECT_EQ(QByteArray::fromBase64(bytes).toBase64(), bytes);
+    int runtimes = 0;
+    EXPECT_TRUE(harness.settings().getInt(keys::kGuiRuntimes, runtimes));
+    EXPECT_EQ(runtimes, 1);
+}
+
+TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
+{
+    AppHarness harness;
+    {
+        // A geometry saved by an earlier run; read when the window is made.
+        QMainWindow window;
+        // Wider than the window's minimum, within the offscreen screen.
+        window.setGeometry(20, 30, 760, 540);
+        harness.settings().setString(keys::kGuiWindowGeometry, window.saveGeometry().toBase64().toStdString());
+    }
+    auto server = serve(harness, "up-to-date", 2000);
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(harness.waitLoaded());
+    // At once: the splash minimum is over when the answer comes (the margin
+    // is for loaded machines and sanitizer builds, far below the 1500 ms a
+    // second splash wait would add).
+    ASSERT_GE(harness.requestAt, 0);
+    EXPECT_GE(harness.loadedAt.front(), harness.requestAt + 1900); // the server's delay is a coarse timer
+    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + 2000 + 700);
+    ASSERT_TRUE(harness.app().mainView());
+    EXPECT_EQ(harness.app().mainView()->size(), QSize(760, 540));
+}
+
+TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothing)
+{
+    AppHarness harness;
+    auto server = serve(harness, "force-update", 3500);
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(harness.waitLoaded());
+    EXPECT_EQ(harness.states, std::vector<AppLoadingState>{AppLoadingState::UpToDate});
+    // The time-out runs from the moment the request was sent.
+    ASSERT_GE(harness.requestAt, 0);
+    // A coarse timer of 3 s may fire up to 5 % early.
+    EXPECT_GE(harness.loadedAt.front(), App::kLoadingTimeoutMs * 95 / 100);
+    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + App::kLoadingTimeoutMs + 700);
+    ASSERT_TRUE(harness.app().mainView());
+    QTest::qWait(800); // the answer comes now
+    EXPECT_EQ(harness.states.size(), 1u);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(harness.app().mainView()->isVisible());
+}
+
+TEST(AppTest, MandatoryUpdateSaysSoAndEndsWithoutAWindow)
+{
+    AppHarness harness;
+    auto server = serve(harness, "force-update");
+    ASSERT_TRUE(server);
+    SeenBox box;
+    acceptNextBox(box);
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(99); }); // safety net
+    EXPECT_EQ(harness.app().exec(), 0);
+    EXPECT_TRUE(box.seen);
+    EXPECT_EQ(box.text, torvane::tr(TXT_Unsupported_version));
+    EXPECT_EQ(box.informativeText, torvane::tr(TXT_Mandatory_app_update));
+    EXPECT_TRUE(box.title.isEmpty());
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_FALSE(box.hasParent);
+    EXPECT_EQ(harness.app().mainView(), nullptr);
+    EXPECT_TRUE(harness.app().controller());
+    harness.destroy();
+    std::string geometry;
+    EXPECT_FALSE(harness.settings().getString(keys::kGuiWindowGeometry, geometry));
+}
+
+TEST(AppTest, DeprecatedNamesTheSystemThenOpensTheWindowAndABadGeometryIsLogged)
+{
+    auto settings = std::make_shared<obd::test::MemorySettings>();
+    settings->setString(keys::kGuiWindowGeometry, "bm90IGEgZ2VvbWV0cnk=");
+    obd::test::LogCapture log;
+    AppHarness harness(settings);
+    auto server = serve(harness, "deprecated");
+    ASSERT_TRUE(server);
+    SeenBox box;
+    acceptNextBox(box);
+    ASSERT_TRUE(harness.waitLoaded());
+    EXPECT_EQ(harness.states, std::vector<AppLoadingState>{AppLoadingState::Deprecated});
+    EXPECT_TRUE(box.seen);
+    EXPECT_EQ(box.informativeText, torvane::tr(TXT_Unsupported_app_version_msg).arg(osName()));
+    EXPECT_TRUE(box.informativeText.contains(osName()));
+    ASSERT_TRUE(harness.app().mainView());
+    EXPECT_TRUE(harness.app().mainView()->isVisible());
+    EXPECT_EQ(log.count("Failed to restore geometry"), 1);
+}
+
+// The style sheet's two colour tokens follow the theme applied at start; a
+// later theme change re-applies the palette and keeps the sheet.
+TEST(AppTest, StyleSheetTokensFollowTheThemeAppliedAtStart)
+{
+    setDarkThemeQuery([] { return true; }); // a dark desktop
+    QFile file(QStringLiteral(":/file/torvane.qss"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString raw = QString::fromUtf8(file.readAll());
+    ASSERT_TRUE(raw.contains(QStringLiteral("tvn-button-bg")) && raw.contains(QStringLiteral("tvn-info-gray")));
+    const struct {
+        int theme;
+        bool dark;
+    } cases[] = {{0, true}, {2, true}, {1, false}};
+    for (const auto& c : cases) {
+        auto settings = std::make_shared<obd::test::MemorySettings>();
+        settings->setInt(keys::kGuiTheme, c.theme);
+        AppHarness harness(settings);
+        ASSERT_TRUE(harness.waitResources()) << c.theme;
+        EXPECT_EQ(appliedDarkTheme(), c.dark) << c.theme;
+        QString expected = raw;
+        expected.replace(QStringLiteral("tvn-button-bg"), c.dark ? QStringLiteral("dimgray") : QStringLiteral("white"))
+            .replace(QStringLiteral("tvn-info-gray"), c.dark ? QStringLiteral("dimgray") : QStringLiteral("#8b8b8b"));
+        EXPECT_EQ(qApp->styleSheet(), expected) << c.theme;
+    }
+
+    auto settings = std::make_shared<obd::test::MemorySettings>();
+    settings->setInt(keys::kGuiTheme, 1);
+    AppHarness harness(settings);
+    ASSERT_TRUE(harness.waitLoaded());
+    const QString sheet = qApp->styleSheet();
+    const QColor lightWindow = QApplication::palette().color(QPalette::Window);
+    harness.app().controller()->guiSettings()->setTheme(2);
+    EXPECT_TRUE(appliedDarkTheme());
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), lightWindow);
+    EXPECT_EQ(qApp->styleSheet(), sheet);
+    setDarkThemeQuery({});
+}
+
+TEST(AppTest, UserTranslationFileFromTheCommandLine)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString first = folder.filePath(QStringLiteral("first.txt"));
+    const QString second = folder.filePath(QStringLiteral("second.txt"));
+    for (const auto& [path, text] :
+         {std::pair{first, QByteArray("TXT_About,Erste\n")}, std::pair{second, QByteArray("TXT_About,Zweite\n")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    loadLanguage(0);
+    const QString english = englishText(TXT_About);
+    ASSERT_FALSE(english.isEmpty());
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        QString about;
+    } cases[] = {
+        {"good file", {"-tr", first.toStdString()}, QStringLiteral("Erste")},
+        {"twice", {"-tr", first.toStdString(), "-tr", second.toStdString()}, QStringLiteral("Erste")},
+        {"last argument", {"-tr"}, english},
+        {"missing file", {"-tr", folder.filePath(QStringLiteral("none.txt")).toStdString()}, english},
+    };
+    for (const auto& c : cases) {
+        loadLanguage(0);
+        AppHarness harness(nullptr, c.arguments);
+        ASSERT_TRUE(harness.waitResources()) << c.name;
+        EXPECT_EQ(torvane::tr(TXT_About), c.about) << c.name;
+    }
+}
+
+TEST(FindOptionTest, FirstOccurrenceWithAValue)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        bool found;
+        std::string value;
+    } cases[] = {
+        {{"obdtorvane"}, false, "unchanged"},
+        {{"obdtorvane", "-tr", "de.txt"}, true, "de.txt"},
+        {{"obdtorvane", "-tr", "de.txt", "-tr", "fr.txt"}, true, "de.txt"},
+        {{"obdtorvane", "-tr"}, false, "unchanged"},
+        {{"obdtorvane", "-tr", "-tr", "fr.txt"}, true, "-tr"},
+        {{"obdtorvane", "-TR", "de.txt"}, false, "unchanged"},
+        {{"-tr", "de.txt"}, true, "de.txt"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> copies = c.arguments;
+        std::vector<char*> argv;
+        for (auto& text : copies)
+            argv.push_back(text.data());
+        std::string value = "unchanged";
+        EXPECT_EQ(findOption(static_cast<int>(argv.size()), argv.data(), "-tr", value), c.found) << copies.size();
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+} // namespace

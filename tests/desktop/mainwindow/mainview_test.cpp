@@ -1,0 +1,437 @@
+// The main window, its view model and its tab pages, over the program's real
+// settings, connection options and connectivity manager; the manager's
+// observer face is driven from pool threads as the connection drives it.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolBar>
+#include <QtConcurrent>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/eventproducer.h"
+#include "fakeapplicationcontroller.h"
+#include "mainwindow/dialogs.h"
+#include "mainwindow/mainview.h"
+#include "mainwindow/mainviewmodel.h"
+#include "modalanswer.h"
+#include "obd/services/iobdtorvane.h"
+#include "pagefixture.h"
+#include "pages/account/accountplaceholders.h"
+#include "pages/connection/connectionoptionsview.h"
+#include "pages/diagnostics/diagnosticsview.h"
+#include "pages/livedata/monitorview.h"
+#include "pages/troublecodes/troublecodepage.h"
+#include "pages/troublecodes/troublecodeview.h"
+#include "pages/troubleshoot/troubleshootview.h"
+#include "pages/vehicles/vehicleselectionview.h"
+#include "pagetestcontroller.h"
+#include "recordingsettings.h"
+#include "servers.h"
+#include "services/account/userrepository.h"
+#include "services/connectivitymanager.h"
+#include "services/settings/guisettings.h"
+#include "services/vehicles/ivehiclemanager.h"
+#include "transport/connectionmethod.h"
+#include "transport/connectionoptions.h"
+#include "transport/tcpdevicemodel.h"
+#include "ui/widgets/pageheaderview.h"
+#include "waituntil.h"
+
+namespace torvane {
+namespace {
+
+class Vehicles : public vantrel::EventProducer<VehicleManagerEvent>, public IVehicleManager {
+public:
+    void vehicleIds(std::vector<std::string>&) override {}
+    std::shared_ptr<VehicleDescriptor> getVehicle(const std::string& id) override
+    {
+        asked.push_back(id);
+        return newVehicle;
+    }
+    void selectVehicle(const std::string&) override {}
+    std::string currentVehicleId() override { return {}; }
+    void saveVehicle(const std::shared_ptr<VehicleDescriptor>&, bool) override {}
+    void removeVehicle(const std::string&) override {}
+    std::string standardDescription() override { return {}; }
+
+    using EventProducer::notify;
+
+    std::shared_ptr<VehicleDescriptor> newVehicle;
+    std::vector<std::string> asked;
+};
+
+class MainViewTest : public ::testing::Test {
+protected:
+    MainViewTest()
+        : store(std::make_shared<test::RecordingSettings>())
+        , facade(obd::ObdTorvaneBuilder::create(store))
+        , options(std::make_shared<ConnectionOptions>(store))
+        , manager(std::make_shared<ConnectivityManager>(options, facade->connectionManager()))
+        , controller(std::make_shared<test::FakeApplicationController>())
+    {
+        controller->setObd(facade);
+        controller->setObdSettings(facade->settings());
+        controller->setGuiSettings(std::make_shared<GuiSettings>(store));
+        controller->setConnectionOptions(options);
+        controller->setConnectivityManager(manager);
+        controller->setVehicleManager(&vehicles);
+        window = std::make_unique<MainView>(controller);
+        test::settle();
+    }
+    ~MainViewTest() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Runs the observer call on a pool thread, as the connection does.
+    template <typename F>
+    void fromPool(F call)
+    {
+        QThreadPool::globalInstance()->start(call);
+        QThreadPool::globalInstance()->waitForDone();
+        test::settle();
+    }
+
+    QAction* fileAction(int textId) const
+    {
+        for (QAction* action : menu(0)->actions())
+            if (action->text() == torvane::tr(textId))
+                return action;
+        return nullptr;
+    }
+    QMenu* menu(int index) const { return window->menuBar()->actions().at(index)->menu(); }
+    QStringList statusValues() const
+    {
+        QStringList values;
+        for (StatusLabel* label : window->findChildren<StatusLabel*>()) {
+            const auto labels = label->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+            values << labels.last()->text();
+        }
+        return values;
+    }
+    template <typename T>
+    int visible() const
+    {
+        int count = 0;
+        for (T* widget : window->findChildren<T*>())
+            count += widget->isVisible() ? 1 : 0;
+        return count;
+    }
+
+    std::shared_ptr<test::RecordingSettings> store;
+    std::shared_ptr<obd::IObdTorvane> facade;
+    std::shared_ptr<ConnectionOptions> options;
+    std::shared_ptr<ConnectivityManager> manager;
+    std::shared_ptr<test::FakeApplicationController> controller;
+    Vehicles vehicles;
+    std::unique_ptr<MainView> window;
+};
+
+TEST_F(MainViewTest, BuildsPagesMenusAndStatusBar)
+{
+    const auto pageActions = window->findChild<QToolBar*>()->actions();
+    ASSERT_EQ(pageActions.size(), 5);
+    const int titles[] = {TXT_Summary, TXT_Trouble_Codes, TXT_Diagnostics, TXT_Monitoring, TXT_Extras};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pageActions[i]->text(), torvane::tr(titles[i]).toUpper());
+    auto* pages = window->findChild<QStackedWidget*>();
+    EXPECT_EQ(pages->currentIndex(), 0);
+    pageActions[3]->trigger();
+    EXPECT_EQ(pages->currentIndex(), 3);
+
+    ASSERT_EQ(window->menuBar()->actions().size(), 4);
+    EXPECT_EQ(window->menuBar()->actions()[0]->text(), "&" + torvane::tr(TXT_File));
+    EXPECT_EQ(window->menuBar()->actions()[3]->text(), "&" + torvane::tr(TXT_Help));
+    QAction* open = fileAction(TXT_Open_connection);
+    QAction* close = fileAction(TXT_Close_connection);
+    QAction* details = fileAction(TXT_Connection_details);
+    ASSERT_TRUE(open && close && details);
+    EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(close->shortcut(), QKeySequence("Ctrl+D"));
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_FALSE(close->isEnabled());
+    EXPECT_FALSE(details->isEnabled());
+    for (QMenu* m : window->menuBar()->findChildren<QMenu*>())
+        for (QAction* action : m->actions())
+            EXPECT_NE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_EQ(statusValues(), QStringList({"NA", "NA", "NA"}));
+    ASSERT_EQ(menu(2)->actions().size(), 1);
+    EXPECT_EQ(menu(2)->actions()[0]->text(), torvane::tr(TXT_Action_log_in));
+}
+
+struct Course {
+    const char* name;
+    std::vector<int> phases;
+    int end; // 0 connected, 1 disconnected, 2 lost while the library still says connected
+    bool closeEnabled;
+    QStringList values;
+};
+
+TEST_F(MainViewTest, FollowsConnectionCourses)
+{
+    const std::vector<Course> courses = {
+        {"success", {1, 2, 3, 4}, 0, true, {"ECU", "", ""}},
+        {"failure after adapter", {1, 2, 3}, 1, false, {"NA", "NA", "NA"}},
+        {"bridge invalid", {1, 2}, 1, false, {"NA", "NA", "NA"}},
+        {"lost link", {1, 2, 3, 4}, 2, false, {"NA", "NA", "NA"}},
+    };
+    for (const Course& course : courses) {
+        SCOPED_TRACE(course.name);
+        for (int phase : course.phases)
+            fromPool([this, phase] { manager->onConnectionPhaseChanged(obd::ConnectionPhase(phase)); });
+        EXPECT_FALSE(fileAction(TXT_Open_connection)->isEnabled());
+        if (course.end == 0)
+            fromPool([this] { manager->onConnected(); });
+        else
+            fromPool([this, &course] {
+                if (course.end == 2)
+                    manager->onConnected();
+                manager->onDisconnected(course.end == 2);
+            });
+        EXPECT_EQ(fileAction(TXT_Close_connection)->isEnabled(), course.closeEnabled);
+        EXPECT_EQ(fileAction(TXT_Connection_details)->isEnabled(), course.closeEnabled);
+        EXPECT_EQ(fileAction(TXT_Open_connection)->isEnabled(), !course.closeEnabled);
+        EXPECT_EQ(statusValues().at(0), course.values.at(0));
+        if (course.end == 0)
+            fromPool([this] { manager->onDisconnected(false); });
+        EXPECT_EQ(statusValues(), QStringList({"NA", "NA", "NA"}));
+    }
+}
+
+TEST_F(MainViewTest, ClosesWithoutQuestionWhenNotConnected)
+{
+    window->show();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(controller->disconnectCalls(), 0);
+}
+
+TEST_F(MainViewTest, AsksBeforeClosingAnOpenConnection)
+{
+    fromPool([this] { manager->onConnected(); });
+    window->show();
+    {
+        test::ModalAnswer answer(QMessageBox::Cancel);
+        EXPECT_FALSE(window->close());
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(answer.seen().title, torvane::tr(TXT_The_connection_is_still_open) + "!");
+        EXPECT_EQ(answer.seen().text, torvane::tr(TXT_Are_you_sure_you_want_to_close_the_application) + "?");
+        EXPECT_EQ(controller->disconnectCalls(), 0);
+    }
+    {
+        test::ModalAnswer answer(QMessageBox::Yes);
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(controller->disconnectCalls(), 1);
+    }
+    fromPool([this] { manager->onDisconnected(false); });
+}
+
+TEST_F(MainViewTest, ClosesWithoutQuestionWhileBusy)
+{
+    fromPool([this] { manager->onConnectionPhaseChanged(obd::ConnectionPhase(1)); });
+    window->show();
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainViewTest, ReconnectDisconnectsThenOpensTheRightDialog)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(controller->disconnectCalls(), 1);
+    EXPECT_EQ(visible<ConnectionOptionsView>(), 1);
+}
+
+TEST_F(MainViewTest, UnknownVehicleAsksOrSelectsOutsideTheListenerCall)
+{
+    vehicles.newVehicle = std::make_shared<VehicleDescriptor>("", "", "", "", "");
+    vehicles.notify(VehicleUnknown);
+    EXPECT_TRUE(vehicles.asked.empty()) << "must not run inside onEvent";
+    test::settle();
+    EXPECT_EQ(vehicles.asked, std::vector<std::string>{"new_vehicle"});
+    EXPECT_EQ(visible<VehicleSelectionView>(), 1);
+    EXPECT_EQ(visible<QMessageBox>(), 0);
+
+    vehicles.newVehicle = std::make_shared<VehicleDescriptor>("", "", "WVWZZZ1JZXW000001", "", "");
+    vehicles.notify(VehicleChanged);
+    vehicles.notify(VehicleUnknown);
+    test::settle();
+    EXPECT_EQ(vehicles.asked.size(), 2u);
+    EXPECT_EQ(visible<QMessageBox>(), 1);
+}
+
+TEST_F(MainViewTest, TabPagesBuildTheirTabsOnTheFirstTurn)
+{
+    TroubleshootView page(controller.get(), nullptr);
+    EXPECT_EQ(page.findChild<QTabWidget*>(), nullptr);
+    test::settle();
+    auto* tabs = page.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), torvane::tr(TXT_ECU_info));
+    EXPECT_EQ(tabs->tabText(1), torvane::tr(TXT_Console));
+    EXPECT_EQ(tabs->tabText(2), torvane::tr(TXT_Data_Log));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    page.show();
+    test::settle();
+    auto* ecuBox = page.header()->findChild<QComboBox*>();
+    ASSERT_NE(ecuBox, nullptr);
+    tabs->setCurrentIndex(1);
+    test::settle();
+    EXPECT_FALSE(ecuBox->isVisible());
+    tabs->setCurrentIndex(0);
+    test::settle();
+    EXPECT_TRUE(ecuBox->isVisible());
+}
+
+TEST_F(MainViewTest, EveryPageHasItsTabsInOrder)
+{
+    struct Row {
+        std::function<TorvanePage*()> make;
+        std::vector<int> tabs;
+    };
+    IApplicationController* context = controller.get();
+    const std::vector<Row> rows = {
+        {[&] { return new DiagnosticsView(context, nullptr); },
+         {TXT_Readiness_Monitors, TXT_Oxygen_Sensor_Monitors, TXT_Diagnostic_Monitors, TXT_performance_counters,
+          TXT_Service_Routines}},
+        {[&] { return new MonitorView(context, nullptr); },
+         {TXT_Sensors, TXT_Sensor_Graph, TXT_Sensor_Graph_Grid, TXT_Histogram}},
+        {[&] { return new TroubleCodePage(context, nullptr); },
+         {TXT_Confirmed_DTCs, TXT_Pending_DTCs, TXT_Permanent_DTCs, TXT_Freeze_Frame, TXT_DTC_Database}},
+    };
+    for (const Row& row : rows) {
+        std::unique_ptr<TorvanePage> page(row.make());
+        test::settle();
+        auto* tabs = page->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), static_cast<int>(row.tabs.size()));
+        for (int i = 0; i < tabs->count(); ++i)
+            EXPECT_EQ(tabs->tabText(i), torvane::tr(row.tabs[i]));
+        EXPECT_EQ(tabs->currentIndex(), 0);
+    }
+    TroubleCodePage codes(context, nullptr);
+    test::settle();
+    auto* tabs = codes.findChild<QTabWidget*>();
+    for (int type = 0; type < 3; ++type) {
+        auto* view = qobject_cast<TroubleCodeView*>(tabs->widget(type));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(static_cast<int>(view->type()), type);
+    }
+}
+
+TEST_F(MainViewTest, TintsIconsByScheme)
+{
+    const QString path = ":/image/icon-summary.png";
+    for (bool light : {true, false}) {
+        const QImage image = MainView::tintedIcon(path, light).pixmap(40, 40).toImage();
+        QColor sample;
+        for (int y = 0; y < image.height() && !sample.isValid(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() == 255) {
+                    sample = image.pixelColor(x, y);
+                    break;
+                }
+        ASSERT_TRUE(sample.isValid());
+        EXPECT_EQ(sample.rgb(), light ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+}
+
+TEST_F(MainViewTest, AccountMenuFollowsTheUserAndShowsRemovalFailure)
+{
+    auto user = UserRepository().load();
+    user->post(std::make_shared<UserModel>());
+    test::settle();
+    ASSERT_EQ(menu(2)->actions().size(), 2);
+    EXPECT_EQ(menu(2)->actions()[0]->text(), torvane::tr(TXT_Action_log_out));
+    EXPECT_EQ(menu(2)->actions()[1]->text(), torvane::tr(TXT_Action_remove_account));
+    {
+        test::ModalAnswer answer(QMessageBox::Yes);
+        menu(2)->actions()[1]->trigger();
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(answer.seen().title, torvane::tr(TXT_Remove_account));
+    }
+    test::ModalAnswer failure(QMessageBox::Ok);
+    EXPECT_TRUE(test::waitUntil([&] { return failure.answered(); }));
+    EXPECT_EQ(failure.seen().icon, QMessageBox::Information);
+    EXPECT_EQ(failure.seen().text, torvane::tr(TXT_Error_operation_failed));
+    EXPECT_FALSE(failure.seen().informativeText.isEmpty());
+    EXPECT_EQ(menu(2)->actions().size(), 2);
+
+    {
+        test::ModalAnswer answer(QMessageBox::Yes);
+        menu(2)->actions()[0]->trigger();
+        ASSERT_TRUE(answer.answered());
+    }
+    EXPECT_TRUE(test::waitUntil([&] {
+        return menu(2)->actions().size() == 1 && menu(2)->actions()[0]->text() == torvane::tr(TXT_Action_log_in);
+    }));
+}
+
+TEST(MainViewModelTest, EmitsNothingOnceGone)
+{
+    auto model = std::make_shared<MainViewModel>(nullptr, nullptr);
+    int emitted = 0;
+    QObject::connect(model.get(), &MainViewModel::logoutActionChanged, [&] { ++emitted; });
+    model->logout();
+    model.reset();
+    test::settle();
+    EXPECT_EQ(emitted, 0);
+}
+
+// The window against the simulated car on 127.0.0.1: Ctrl+R connects through
+// the connection status dialog; Close connection brings the status back to NA.
+TEST(MainViewE2ETest, ReconnectKeyConnectsToTheSimulator)
+{
+    elmsim::TcpServer server(elmsim::Scenario::load("petrol_can"));
+    server.start(0);
+    auto services = std::make_shared<test::PageTestController>();
+    services->connectionOptions()->setBus(obd::CONNECTION_METHOD_WIFI);
+    services->connectionOptions()->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", server.port()));
+    {
+        MainView window(services);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        test::settle();
+        QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+        auto statusText = [&](int index) {
+            auto labels = window.findChildren<StatusLabel*>();
+            return labels.at(index)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).last()->text();
+        };
+        EXPECT_TRUE(test::PageFixture::processEventsUntil([&] { return statusText(0) == "ECU"; }, 20000));
+        EXPECT_FALSE(statusText(1).isEmpty());
+        EXPECT_FALSE(statusText(2).isEmpty());
+        QAction* close = nullptr;
+        for (QAction* action : window.menuBar()->actions().at(0)->menu()->actions())
+            if (action->text() == torvane::tr(TXT_Close_connection))
+                close = action;
+        ASSERT_NE(close, nullptr);
+        // The menu hears of the connection by its own queued signal, which
+        // may come a turn after the status bar's.
+        EXPECT_TRUE(test::PageFixture::processEventsUntil([&] { return close->isEnabled(); }, 5000));
+        close->trigger();
+        EXPECT_TRUE(test::PageFixture::processEventsUntil([&] { return statusText(0) == "NA"; }, 20000));
+        EXPECT_FALSE(close->isEnabled());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &window)
+                top->close();
+    }
+    QThreadPool::globalInstance()->waitForDone(20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+} // namespace torvane

@@ -1,0 +1,88 @@
+// The About dialog: its version line after the set-up turn, its notices and
+// credits as plain wrapped text, and Close.
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "pages/about/aboutview.h"
+#include "pages/about/aboutviewmodel.h"
+#include "ui/style/fonts.h"
+#include "waituntil.h"
+
+namespace torvane {
+namespace {
+
+QLabel* versionLabel(QWidget* dialog)
+{
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->font() == largeBoldFont())
+            return label;
+    }
+    return nullptr;
+}
+
+TEST(AboutTest, ShowsTheVersionAfterTheSetUpTurn)
+{
+    QApplication::setApplicationName(QStringLiteral("OBD Torvane"));
+    AboutView view(nullptr, nullptr);
+    QLabel* version = versionLabel(&view);
+    ASSERT_TRUE(version);
+    view.show();
+    // Empty until the view model has reported: never a placeholder.
+    EXPECT_TRUE(version->text().isEmpty());
+    test::settle();
+    EXPECT_EQ(version->text(), "Version 5.4.0");
+    EXPECT_EQ(view.windowTitle(), "About OBD Torvane");
+    EXPECT_TRUE(view.isModal());
+}
+
+TEST(AboutTest, NoticesAndCreditsArePlainWrappedLines)
+{
+    AboutView view(nullptr, nullptr);
+    auto* credits = view.findChild<QGroupBox*>();
+    ASSERT_TRUE(credits);
+    EXPECT_EQ(credits->title(), "3rd Party Licenses and Credits");
+    const QList<QLabel*> lines = credits->findChildren<QLabel*>();
+    ASSERT_EQ(lines.size(), 4);
+    QString all;
+    for (QLabel* line : lines) {
+        EXPECT_EQ(line->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(line->wordWrap());
+        EXPECT_FALSE(line->text().contains(QLatin1Char('\n')));
+        all += line->text() + QLatin1Char('\n');
+    }
+    // What the build ships, each with its licence.
+    for (const char* credit : {"Qt ", "LGPL-3.0", "https://www.qt.io/licensing/", "Roboto", "Apache-2.0", "MIT License",
+                               "data/dtc", "tools/artwork"})
+        EXPECT_TRUE(all.contains(QLatin1String(credit))) << credit;
+    EXPECT_TRUE(all.contains(QLatin1String(qVersion())));
+}
+
+TEST(AboutTest, CloseDismissesTheDialog)
+{
+    AboutView view(nullptr, nullptr);
+    int finished = -1;
+    QObject::connect(&view, &QDialog::finished, [&](int result) { finished = result; });
+    view.show();
+    test::settle();
+    auto* close = view.findChild<QPushButton*>();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), "Close");
+    close->click();
+    EXPECT_EQ(finished, 0);
+    EXPECT_FALSE(view.isVisible());
+}
+
+TEST(AboutViewModelTest, RefreshReportsTheVersion)
+{
+    AboutViewModel model("5.4.0", nullptr);
+    QString reported;
+    QObject::connect(&model, &AboutViewModel::stateChanged, [&](const QString& version) { reported = version; });
+    model.refresh();
+    EXPECT_EQ(reported, "5.4.0");
+}
+
+} // namespace
+} // namespace torvane

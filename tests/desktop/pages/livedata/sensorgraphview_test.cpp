@@ -1,0 +1,281 @@
+// The sensor graph page over the real controller, connectivity manager and
+// TCP bus against the simulated car (petrol_can) on 127.0.0.1.
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "livepagetest.h"
+#include "logcapture.h"
+#include "modalanswer.h"
+#include "pages/livedata/graphconfigurationview.h"
+#include "pages/livedata/sensorgraphview.h"
+#include "qstringprinter.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/plot/plot.h"
+#include "ui/plot/plotlegend.h"
+#include "ui/plot/plotwidget.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageheaderview.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+class SensorGraphViewTest : public LivePageTest<SensorGraphView> {
+protected:
+    // The page in a window with its header, laid out, not yet shown.
+    void makePage()
+    {
+        makeLivePage();
+        plot = page->findChild<PlotWidget*>();
+        for (QTimer* t : page->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            timer = t;
+    }
+    void connectWith(const VehicleDescriptor::UidMap& graph)
+    {
+        startSimulator("petrol_can");
+        ASSERT_EQ(connectAdapter(), nullptr);
+        chooseGraph(graph);
+    }
+    size_t samplesOf(int uid) const
+    {
+        const auto series = plot->series(uid);
+        return series ? series->samples().size() : 0;
+    }
+    QStringList legendTitles() const
+    {
+        QStringList out;
+        for (PlotLegend* legend : plot->findChildren<PlotLegend*>())
+            out << legend->title();
+        out.sort();
+        return out;
+    }
+    void streamAWhile()
+    {
+        startButton->click();
+        ASSERT_TRUE(processEventsUntil([&] { return samplesOf(110) >= 2; }));
+        stopButton->click();
+        processEventsUntil([] { return false; }, 200);
+    }
+
+    PlotWidget* plot = nullptr;
+    QTimer* timer = nullptr;
+};
+
+} // namespace
+
+TEST_F(SensorGraphViewTest, LayoutAndTheFourButtonStates)
+{
+    makePage();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(plot->timeWindow(), 60);
+    EXPECT_EQ(timer->interval(), 50);
+    EXPECT_FALSE(timer->isActive());
+    auto* box = page->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->buttons().size(), 4);
+    EXPECT_FALSE(exportButton->icon().isNull());
+    QLabel* title = nullptr;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->text() == torvane::tr(TXT_Sensor_Graph))
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("class").toString(), "TableLabel");
+    auto* help = page->findChild<HelpWidget*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->toolTip(), torvane::tr(TXT_Help_oscilloscope));
+
+    // Not connected: the refresh ends idle and disconnected, everything off.
+    show();
+    EXPECT_EQ(buttons(), "0000");
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(plot->seriesCount(), 0);
+
+    connectWith({{0x7E8, {110, 200, 201, 170}}});
+    // The profile was chosen after the connection's refresh: show again.
+    m_window->hide();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 4; }));
+    processPendingEvents();
+    EXPECT_EQ(
+        legendTitles(),
+        (QStringList{"Absolute Throttle Position [%]", "Bank 1 - Sensor 1 (O2S) / Oxygen Sensor Output Voltage [V]",
+                     "Bank 1 - Sensor 1 (O2S) / Short Term Fuel Trim [%]", "Intake Manifold Absolute Pressure [kPa]"}));
+    EXPECT_EQ(buttons(), "1011");
+    EXPECT_TRUE(ecuBox->isEnabled());
+    EXPECT_FALSE(timer->isActive());
+
+    startButton->click();
+    EXPECT_EQ(buttons(), "0100");
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(ecuBox->isEnabled());
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(110) >= 2 && samplesOf(201) >= 2; }));
+    EXPECT_DOUBLE_EQ(plot->series(110)->samples().back()->value, 33.0);
+
+    stopButton->click();
+    EXPECT_EQ(buttons(), "1011");
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(ecuBox->isEnabled());
+    // The stopped task's last busy(false) lands in the same state, and the
+    // curves stay as they were.
+    const size_t frozen = samplesOf(110);
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(buttons(), "1011");
+    EXPECT_EQ(samplesOf(110), frozen);
+
+    // Hidden: stopped and emptied.
+    startButton->click();
+    m_window->hide();
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(plot->seriesCount(), 0);
+}
+
+TEST_F(SensorGraphViewTest, ClosingTheConfigurationDialogClearsAndRefreshes)
+{
+    connectWith({{0x7E8, {110}}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    // A series nobody graphs any more: the refresh must not keep it.
+    auto stale = std::make_shared<PlotItemViewModel>();
+    stale->uid = 999;
+    plot->addSeries(stale);
+    selectButton->click();
+    QPointer<GraphConfigurationView> dialog = page->findChild<GraphConfigurationView*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->dismiss(); // Cancel
+    EXPECT_EQ(plot->seriesCount(), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    EXPECT_TRUE(plot->series(110));
+    EXPECT_FALSE(plot->series(999));
+    processPendingEvents();
+    EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(SensorGraphViewTest, ExportWritesThePlotAsPng)
+{
+    connectWith({{0x7E8, {110, 170}}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 2; }));
+    streamAWhile();
+
+    QTemporaryDir dir;
+    QStringList answers;
+    QList<SaveFileQuestion> asked;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion& q) {
+        asked << q;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+    auto exportAs = [&](const QString& name) {
+        answers = {name.isEmpty() ? QString() : dir.filePath(name)};
+        asked.clear();
+        exportButton->click();
+        processEventsUntil([&] { return exportButton->isEnabled(); });
+    };
+
+    exportAs("graph");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].caption, torvane::tr(TXT_Save));
+    EXPECT_EQ(asked[0].directory, QDir::homePath());
+    EXPECT_EQ(asked[0].filter, torvane::tr(TXT_Image_files) + " (*.png *.jpg *.jpeg *.bmp)");
+    EXPECT_EQ(asked[0].suffix, "png");
+
+    struct Case {
+        QString chosen;
+        QString written;
+    };
+    const Case cases[] = {{"graph", "graph.png"}, {"G.PNG", "G.PNG"}, {"graph.jpg", "graph.jpg.png"}};
+    for (const Case& c : cases) {
+        exportAs(c.chosen);
+        QImageReader reader(dir.filePath(c.written));
+        EXPECT_EQ(reader.format(), "png") << c.written.toStdString();
+        EXPECT_EQ(reader.size(), plot->size()) << c.written.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("graph.jpg")));
+
+    // The plot grown: the next image has its new size.
+    m_window->resize(1000, 700);
+    processPendingEvents();
+    exportAs("bigger");
+    EXPECT_EQ(QImageReader(dir.filePath("bigger.png")).size(), plot->size());
+
+    // Cancelled: nothing written.
+    const auto before = QDir(dir.path()).entryList(QDir::Files).size();
+    exportAs("");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), before);
+}
+
+TEST_F(SensorGraphViewTest, AFailedExportShowsTheMessageAndLogs)
+{
+    connectWith({{0x7E8, {110}}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    QTemporaryDir dir;
+    // A folder that cannot be written, even by root: its "folder" is a file.
+    const QString blocker = dir.filePath("notafolder");
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = blocker + "/graph.png";
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return path; });
+    obd::test::LogCapture log;
+    ModalAnswer answer(QMessageBox::Ok);
+    exportButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return answer.answered(); }));
+    EXPECT_EQ(answer.seen().title, torvane::tr(TXT_Error));
+    EXPECT_EQ(answer.seen().text, torvane::tr(TXT_Error_operation_failed));
+    EXPECT_TRUE(answer.seen().informativeText.contains(path));
+    ASSERT_TRUE(processEventsUntil([&] { return exportButton->isEnabled(); }));
+    EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_FATAL),
+              (std::vector<std::string>{"Failed to save graph " + path.toStdString()}));
+}
+
+TEST_F(SensorGraphViewTest, AnEcuChangeWhileHiddenWaitsForTheNextShow)
+{
+    connectWith({{0x7E8, {110}}});
+    makePage();
+    emit header->ecuChanged();
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(plot->seriesCount(), 0);
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    // Visible: cleared at once, then described again.
+    emit header->ecuChanged();
+    EXPECT_EQ(plot->seriesCount(), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+}
+
+TEST_F(SensorGraphViewTest, LosingTheCarWhileStreamingStopsAndEmpties)
+{
+    connectWith({{0x7E8, {110}}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(110) >= 1; }));
+    stopSimulator();
+    ASSERT_TRUE(waitForConnected(false));
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 0 && !timer->isActive(); }));
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(plot->seriesCount(), 0);
+    EXPECT_EQ(buttons(), "0000");
+    EXPECT_FALSE(ecuBox->isEnabled());
+    EXPECT_FALSE(timer->isActive());
+}

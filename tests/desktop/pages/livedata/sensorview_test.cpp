@@ -1,0 +1,364 @@
+// The live sensor table page over the real controller, connectivity manager
+// and TCP bus against the simulated car (petrol_can) on 127.0.0.1.
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "livepagetest.h"
+#include "modalanswer.h"
+#include "pages/livedata/sensorview.h"
+#include "pages/livedata/sensorviewmodel.h"
+#include "platform/platformhooks.h"
+#include "qstringprinter.h"
+#include "services/connectivitymanager.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "tvn/parameterrepository.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/pageheaderview.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+using Id = obd::ParameterIdentifier::Id;
+
+class SensorViewTest : public LivePageTest<SensorView> {
+protected:
+    // The page in a window with its header, laid out, not yet shown.
+    void makePage()
+    {
+        makeLivePage();
+        tree = page->findChild<CTreeWidget*>();
+        timer = page->findChild<QTimer*>();
+    }
+    void connectWith(const VehicleDescriptor::SensorMap& sensors)
+    {
+        startSimulator("petrol_can");
+        ASSERT_EQ(connectAdapter(), nullptr);
+        chooseSensors(sensors);
+    }
+    // The page shown, its rows listed and streaming until every row has a value.
+    bool startStreaming(int rows)
+    {
+        makePage();
+        show();
+        if (!processEventsUntil([&] { return tree->topLevelItemCount() == rows; }))
+            return false;
+        startButton->click();
+        return processEventsUntil([&] { return rowsHaveValues(); });
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            out << tree->topLevelItem(i)->text(c).trimmed();
+        return out;
+    }
+    bool rowsHaveValues() const
+    {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = tree->topLevelItem(i);
+            QTreeWidgetItem* cell = row->childCount() ? row->child(0) : row;
+            if (cell->text(2).isEmpty())
+                return false;
+        }
+        return tree->topLevelItemCount() > 0;
+    }
+    std::string dump() const
+    {
+        std::string out;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = tree->topLevelItem(i);
+            out += row->text(0).toStdString() + "|" + row->text(1).toStdString() + "|" + row->text(2).toStdString();
+            for (int c = 0; c < row->childCount(); ++c)
+                out += " [" + row->child(c)->text(1).toStdString() + "|" + row->child(c)->text(2).toStdString() + "]";
+            out += "\n";
+        }
+        return out;
+    }
+    QBrush highlight() const { return QBrush(appliedDarkTheme() ? QColor(192, 192, 192) : QColor(0, 87, 177)); }
+
+    CTreeWidget* tree = nullptr;
+    QTimer* timer = nullptr;
+};
+
+} // namespace
+
+TEST_F(SensorViewTest, LayoutHeadersAndTheFourButtonStates)
+{
+    makePage();
+    EXPECT_EQ(tree->columnCount(), 6);
+    EXPECT_EQ(tree->headerItem()->text(0), " " + torvane::tr(TXT_PID) + " ");
+    EXPECT_EQ(tree->headerItem()->text(5), " " + torvane::tr(TXT_Max) + " ");
+    auto* box = page->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->buttons().size(), 4);
+
+    // Not connected: the load ends idle and disconnected, everything off.
+    show();
+    EXPECT_EQ(buttons(), "0000");
+    EXPECT_FALSE(timer->isActive());
+
+    connectWith({{0x7E8, {Id(5), Id(12)}}});
+    // The profile was chosen after the connection's load: show again.
+    m_window->hide();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2; }));
+    EXPECT_EQ(column(0), (QStringList{"$05", "$0C"}));
+    EXPECT_EQ(buttons(), "1011");
+    EXPECT_TRUE(ecuBox->isEnabled());
+
+    startButton->click();
+    EXPECT_EQ(buttons(), "0100");
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 25);
+    EXPECT_FALSE(ecuBox->isEnabled());
+    ASSERT_TRUE(processEventsUntil([&] { return rowsHaveValues(); })) << dump();
+
+    stopButton->click();
+    EXPECT_EQ(buttons(), "1011");
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(ecuBox->isEnabled());
+    // The stopped task's last busy(false) lands in the same state.
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(buttons(), "1011");
+}
+
+TEST_F(SensorViewTest, RowShapesAndHighlights)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    // Pick from the car's own parameters one of each shape.
+    auto repository = services().parameterRepository();
+    int same = -1, other = -1, several = -1;
+    for (const auto id : repository->getPids()) {
+        const auto model = repository->getParameter(id);
+        if (!model)
+            continue;
+        if (model->sensors.size() == 1 && model->sensors[0]->description == model->name && same < 0)
+            same = id;
+        else if (model->sensors.size() == 1 && model->sensors[0]->description != model->name && other < 0)
+            other = id;
+        else if (model->sensors.size() > 1 && several < 0)
+            several = id;
+    }
+    ASSERT_GE(same, 0);
+    std::vector<Id> chosen{Id(same)};
+    if (other >= 0)
+        chosen.push_back(Id(other));
+    if (several >= 0)
+        chosen.push_back(Id(several));
+    chooseSensors({{0x7E8, chosen}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == int(chosen.size()); }));
+    // A load creates rows only: no values yet.
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        EXPECT_TRUE(tree->topLevelItem(i)->text(2).isEmpty());
+        EXPECT_EQ(tree->topLevelItem(i)->childCount(), 0);
+    }
+
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return rowsHaveValues(); })) << dump();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = tree->topLevelItem(i);
+        const int id = row->data(0, Qt::UserRole).toInt();
+        const auto model = repository->getParameter(Id(id));
+        if (id == same) {
+            EXPECT_EQ(row->childCount(), 0);
+            EXPECT_FALSE(row->text(2).trimmed().isEmpty());
+        } else {
+            ASSERT_EQ(row->childCount(), int(model->sensors.size())) << id;
+            EXPECT_TRUE(row->isExpanded());
+            for (int c = 0; c < row->childCount(); ++c) {
+                EXPECT_EQ(row->child(c)->data(0, Qt::UserRole).toInt(), model->sensors[c]->uid);
+                EXPECT_EQ(row->child(c)->text(1).trimmed(), QString::fromStdString(model->sensors[c]->description));
+            }
+        }
+    }
+
+    // A fresh value is highlighted, and back to the default at the first tick
+    // 75 ms after its last update.
+    QTreeWidgetItem* row = tree->topLevelItem(0);
+    if (row->childCount())
+        row = row->child(0);
+    ASSERT_TRUE(processEventsUntil([&] { return row->foreground(2) == highlight(); }));
+    stopButton->click();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* r = tree->topLevelItem(i);
+        EXPECT_EQ(r->foreground(2), QBrush());
+        for (int c = 0; c < r->childCount(); ++c)
+            EXPECT_EQ(r->child(c)->foreground(2), QBrush());
+    }
+}
+
+TEST_F(SensorViewTest, HighlightEndsAtTheFirstTickAfter75Ms)
+{
+    connectWith({{0x7E8, {Id(5)}}});
+    // A slow car: one value every 400 ms, so the highlight expires in between.
+    simulator().engine().setLatency("0105", 400);
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
+    startButton->click();
+    QTreeWidgetItem* row = tree->topLevelItem(0);
+    ASSERT_TRUE(processEventsUntil([&] { return row->foreground(2) == highlight(); }));
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(processEventsUntil([&] { return row->foreground(2) == QBrush(); }, 2000));
+    EXPECT_GE(since.elapsed(), 40);
+    EXPECT_LT(since.elapsed(), 300);
+    stopButton->click();
+}
+
+TEST_F(SensorViewTest, ExportThroughTheSeam)
+{
+    connectWith({{0x7E8, {Id(5), Id(12)}}});
+    ASSERT_TRUE(startStreaming(2)) << dump();
+    stopButton->click();
+    processEventsUntil([] { return false; }, 200);
+
+    QTemporaryDir dir;
+    QStringList answers;
+    QList<SaveFileQuestion> asked;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion& q) {
+        asked << q;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+    auto exportAs = [&](const QStringList& names) {
+        answers = names;
+        asked.clear();
+        exportButton->click();
+        processEventsUntil([&] { return exportButton->isEnabled(); });
+    };
+
+    exportAs({dir.filePath("rec")});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].caption, torvane::tr(TXT_Export));
+    EXPECT_EQ(asked[0].directory, QDir::homePath());
+    EXPECT_EQ(asked[0].filter, torvane::tr(TXT_Text_files) + " (*.csv)");
+    QFile written(dir.filePath("rec.csv"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    written.close();
+    EXPECT_TRUE(text.startsWith("\"" + torvane::tr(TXT_Time) + "\","));
+    EXPECT_TRUE(text.endsWith("\n\n"));
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='')))\n"
+                             "assert len(rows)>2 and all(len(r)==3 for r in rows[:-1]) and rows[-1]==[]\n"
+                             "print(len(rows))",
+                             dir.filePath("rec.csv")});
+    ASSERT_TRUE(python.waitForFinished(10000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    exportAs({dir.filePath("REC.CSV")});
+    EXPECT_TRUE(QFile::exists(dir.filePath("REC.CSV")));
+    EXPECT_EQ(asked.size(), 1);
+
+    // "rec" would now overwrite rec.csv unasked: back to the dialog.
+    exportAs({dir.filePath("rec"), dir.filePath("other")});
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1].directory, dir.filePath("rec.csv"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("other.csv")));
+
+    // Cancelled: nothing.
+    exportAs({});
+    EXPECT_EQ(asked.size(), 1);
+}
+
+TEST_F(SensorViewTest, FailedExportShowsTheMessage)
+{
+    connectWith({{0x7E8, {Id(5)}}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
+    QTemporaryDir dir;
+    // A folder that cannot be written (the tests may run as root, for whom
+    // permissions are no obstacle): its "folder" is a plain file.
+    const QString blocker = dir.filePath("notafolder");
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = blocker + "/rec.csv";
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return path; });
+    ModalAnswer answer(QMessageBox::Ok);
+    exportButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return answer.answered(); }));
+    EXPECT_EQ(answer.seen().title, torvane::tr(TXT_Error));
+    EXPECT_EQ(answer.seen().text, torvane::tr(TXT_Error_operation_failed));
+    EXPECT_TRUE(answer.seen().informativeText.contains(path));
+    ASSERT_TRUE(processEventsUntil([&] { return exportButton->isEnabled(); }));
+}
+
+TEST_F(SensorViewTest, DisconnectClearsButKeepsTheRecordingExportable)
+{
+    connectWith({{0x7E8, {Id(5)}}});
+    ASSERT_TRUE(startStreaming(1)) << dump();
+    stopSimulator();
+    ASSERT_TRUE(waitForConnected(false));
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 0; }));
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(buttons(), "0001");
+    EXPECT_FALSE(ecuBox->isEnabled());
+}
+
+TEST_F(SensorViewTest, ReadingThatEndsAfterTheLinkWentLeavesTheButtonsOff)
+{
+    // The manager reports a lost link before the library has closed its side:
+    // the stream's last answer lands while the library still says connected.
+    connectWith({{0x7E8, {Id(5)}}});
+    ASSERT_TRUE(startStreaming(1)) << dump();
+    controller()->connectivityManager()->onDisconnected(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !stopButton->isEnabled() && tree->topLevelItemCount() == 0; }));
+    processEventsUntil([] { return false; }, 500);
+    EXPECT_EQ(buttons(), "0001");
+    EXPECT_FALSE(ecuBox->isEnabled());
+}
+
+TEST_F(SensorViewTest, EcuChangeWhileHiddenWaitsForTheNextShow)
+{
+    connectWith({{0x7E8, {Id(5)}}});
+    makePage();
+    emit header->ecuChanged();
+    processPendingEvents();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
+    // Visible: clear and load again.
+    tree->topLevelItem(0)->setText(2, "stale");
+    emit header->ecuChanged();
+    EXPECT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_TRUE(tree->topLevelItem(0)->text(2).isEmpty());
+}
+
+TEST_F(SensorViewTest, ShownBeforeTheFirstTurnStillLoads)
+{
+    connectWith({{0x7E8, {Id(5), Id(12)}}});
+    m_window = new QWidget;
+    auto* layout = new QVBoxLayout(m_window);
+    header = new PageHeaderView(controller(), m_window);
+    page = new SensorView(controller(), header, m_window);
+    layout->addWidget(header);
+    layout->addWidget(page);
+    m_window->show();
+    tree = page->findChild<CTreeWidget*>();
+    // The layout shows the moved widgets on a later turn.
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2 && tree->isVisible(); }));
+    EXPECT_TRUE(tree->header()->isVisible());
+}

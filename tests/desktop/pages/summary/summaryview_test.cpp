@@ -1,0 +1,443 @@
+// The summary page over the real controller, connectivity manager, bridge
+// and vehicle manager, against the simulated car on 127.0.0.1.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainwindow/dialognavigator.h"
+#include "mainwindow/dialogs.h"
+#include "pagefixture.h"
+#include "pages/connection/connectionoptionsview.h"
+#include "pages/connection/connectionstatusview.h"
+#include "pages/summary/summaryview.h"
+#include "pages/summary/summarywidget.h"
+#include "qstringprinter.h"
+#include "scenario.h"
+#include "servers.h"
+#include "services/connectivitymanager.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "services/vehicles/ivehiclemanager.h"
+#include "ui/widgets/pageheaderview.h"
+#include "widgetlookup.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+const char* const kPetrolVin = "WVWZZZ1KZBW123456";
+
+class SummaryViewTest : public PageFixture {
+protected:
+    SummaryViewTest()
+    {
+        m_window = new QWidget;
+        m_window->resize(900, 600);
+        m_stack = new QStackedWidget(m_window);
+        m_otherTab = new QWidget(m_stack);
+        auto* layout = new QVBoxLayout(m_window);
+        layout->addWidget(m_stack);
+    }
+    ~SummaryViewTest() override
+    {
+        delete m_window;
+        m_navigator.reset();
+        setDialogContext(nullptr);
+        setDialogParent(nullptr);
+        processPendingEvents();
+    }
+
+    // The page as the main window's first tab, with the window's navigator;
+    // its view-model wiring is in place on return.
+    void makePage()
+    {
+        m_navigator = std::make_unique<DialogNavigator>(
+            std::shared_ptr<IApplicationController>(controller(), [](IApplicationController*) {}), m_window);
+        page = new SummaryView(controller(), m_stack);
+        QObject::connect(page, &SummaryView::connectionRequested, page,
+                         [navigator = m_navigator.get()] { navigator->openConnection(); });
+        m_stack->addWidget(page);
+        m_stack->addWidget(m_otherTab);
+        processPendingEvents();
+        connectButton = findButton(page, torvane::tr(TXT_Quick_Connect));
+        disconnectButton = findButton(page, torvane::tr(TXT_Disconnect));
+        ASSERT_TRUE(connectButton && disconnectButton);
+    }
+    void show()
+    {
+        m_window->show();
+        processPendingEvents();
+    }
+    void showOtherTab() { m_stack->setCurrentWidget(m_otherTab); }
+    void showPage() { m_stack->setCurrentWidget(page); }
+
+    QString text(const char* name) const { return page->findChild<QLabel*>(name)->text(); }
+    QLabel* avatar() const { return page->findChild<QLabel*>("avatar"); }
+    SummaryWidget* card(const char* name) const { return page->findChild<SummaryWidget*>(name); }
+
+    // "message" or "label value|label value".
+    static QString cardText(SummaryWidget* card)
+    {
+        auto* message = card->findChild<QLabel*>("message");
+        if (!message->isHidden())
+            return message->text();
+        const auto value = [card](const char* name) { return card->findChild<QLabel*>(name)->text(); };
+        return value("firstRowLabel") + " " + value("firstRowValue") + "|" + value("secondRowLabel") + " " +
+               value("secondRowValue");
+    }
+    QString cardText(const char* name) const { return cardText(card(name)); }
+    // The base name of the picture the card's icon shows, or "busy".
+    QString cardIcon(const char* name) const
+    {
+        auto* icon = card(name)->findChild<QLabel*>("icon");
+        if (icon->movie())
+            return QStringLiteral("busy");
+        const QImage shown = icon->pixmap().toImage();
+        for (const char* base : {"mil_off", "mil_on", "status_ok", "status_attention"}) {
+            if (QPixmap(QStringLiteral(":/image/%1.png").arg(base)).toImage() == shown)
+                return QString::fromLatin1(base);
+        }
+        return QStringLiteral("?");
+    }
+    std::string cards() const
+    {
+        std::string out;
+        for (const char* name : {"troubleCodeCard", "monitorCard", "freezeFrameCard"})
+            out += (cardText(name) + " [" + cardIcon(name) + "]\n").toStdString();
+        return out;
+    }
+    bool loaded() const
+    {
+        for (const char* name : {"troubleCodeCard", "monitorCard", "freezeFrameCard"}) {
+            if (cardText(name) == torvane::tr(TXT_Not_connected) || cardIcon(name) == "busy")
+                return false;
+        }
+        return connectButton->isEnabled() == false && disconnectButton->isEnabled();
+    }
+    // No card plays the busy animation.
+    bool settled() const
+    {
+        for (const char* name : {"troubleCodeCard", "monitorCard", "freezeFrameCard"}) {
+            if (cardIcon(name) == "busy")
+                return false;
+        }
+        return true;
+    }
+    bool defaultAvatar() const
+    {
+        return avatar()->pixmap().toImage() == QPixmap(QStringLiteral(":/image/avatar.png")).toImage();
+    }
+    // The look after construction and after a disconnection.
+    void expectStartUpLook() const
+    {
+        EXPECT_TRUE(defaultAvatar());
+        EXPECT_EQ(text("name"), "VEHICLE");
+        for (const char* value : {"licensePlate", "vin", "standard", "lastConnected"})
+            EXPECT_EQ(text(value), QString()) << value;
+        const std::string notConnected = torvane::tr(TXT_Not_connected).toStdString();
+        EXPECT_EQ(cards(),
+                  notConnected + " [mil_off]\n" + notConnected + " [status_ok]\n" + notConnected + " [status_ok]\n");
+        EXPECT_TRUE(connectButton->isEnabled());
+        EXPECT_FALSE(disconnectButton->isEnabled());
+    }
+    // OBD requests the simulated adapter has been sent (AT commands left out).
+    size_t obdRequests()
+    {
+        size_t count = 0;
+        for (const std::string& command : simulator().engine().commandLog())
+            count += command.rfind("AT", 0) == 0 ? 0 : 1;
+        return count;
+    }
+    std::string picture(int width, int height)
+    {
+        const QString path = m_pictures.filePath(QStringLiteral("%1x%2.png").arg(width).arg(height));
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(path));
+        return path.toStdString();
+    }
+    void saveProfile(const std::string& name, const std::string& plate, const std::string& vin,
+                     const std::string& avatar = {}, unsigned lastConnected = 0)
+    {
+        auto vehicle = std::make_shared<VehicleDescriptor>(name, plate, vin, "2011", avatar);
+        if (lastConnected)
+            vehicle->setLastConnected(obd::CDateTime(static_cast<int>(lastConnected)));
+        services().vehicleManager()->saveVehicle(vehicle, false);
+    }
+
+    SummaryView* page = nullptr;
+    QPushButton* connectButton = nullptr;
+    QPushButton* disconnectButton = nullptr;
+
+    QTemporaryDir m_pictures;
+
+private:
+    QWidget* m_window = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_otherTab = nullptr;
+    std::unique_ptr<DialogNavigator> m_navigator;
+};
+
+} // namespace
+
+TEST_F(SummaryViewTest, StartUpWithoutAConnection)
+{
+    makePage();
+    bool titleFound = false;
+    for (QLabel* label : page->header()->findChildren<QLabel*>())
+        titleFound = titleFound || label->text().compare(QCoreApplication::applicationName(), Qt::CaseInsensitive) == 0;
+    EXPECT_TRUE(titleFound);
+
+    expectStartUpLook();
+    for (const char* name : {"troubleCodeCard", "monitorCard", "freezeFrameCard"})
+        EXPECT_FALSE(card(name)->findChild<QLabel*>("title")->text().isEmpty());
+    EXPECT_EQ(card("troubleCodeCard")->findChild<QLabel*>("title")->text(), "ENGINE CODES");
+    EXPECT_EQ(card("monitorCard")->findChild<QLabel*>("title")->text(), "READINESS MONITORS");
+    EXPECT_EQ(card("freezeFrameCard")->findChild<QLabel*>("title")->text(), "FREEZE FRAME");
+    EXPECT_EQ(connectButton->minimumHeight(), 40);
+    EXPECT_EQ(disconnectButton->minimumHeight(), 40);
+
+    // Shown while not connected: the same look, no animation left running.
+    show();
+    expectStartUpLook();
+
+    // White text on the panel, in the condensed face standing for Oswald.
+    auto* name = page->findChild<QLabel*>("name");
+    EXPECT_EQ(QFontInfo(name->font()).family(), "Roboto Condensed");
+    EXPECT_EQ(name->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(name->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(page->findChild<QLabel*>("vin")->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+    // Every picture the page names is in the resources.
+    for (const char* path : {":/image/summary.png", ":/image/avatar.png", ":/image/link.png", ":/image/link_break.png",
+                             ":/image/mil_off.png", ":/image/mil_on.png", ":/image/status_ok.png",
+                             ":/image/status_attention.png", ":/image/rotation.gif"})
+        EXPECT_TRUE(QFile::exists(path) && !QImage(path).isNull()) << path;
+}
+
+TEST_F(SummaryViewTest, AConnectionWhileShownFillsThePageAndTheProfilePanel)
+{
+    saveProfile("A<B <i>Golf</i>", "AB-123", kPetrolVin, picture(200, 100), 1700000000u);
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    // petrol_can's ECM: P0133 and P0300 confirmed, P0171 pending; PID 01
+    // "07 65 04": misfire, fuel system, components, catalyst, evaporative
+    // system, oxygen sensor and its heater supported, only the evaporative
+    // system incomplete; frame 0 stored for P0300.
+    EXPECT_EQ(cards(), "Confirmed: 2|Pending: 1 [mil_on]\n"
+                       "Complete: 6|Incomplete: 1 [status_attention]\n"
+                       "Trouble Code reported: Yes|Active frame reported: Yes [status_attention]\n");
+
+    // The VIN picked the profile: the panel shows it, mark-up as typed.
+    ASSERT_TRUE(processEventsUntil([&] { return text("licensePlate") == "AB-123"; }));
+    EXPECT_EQ(text("name"), "A<B <I>GOLF</I>");
+    EXPECT_EQ(page->findChild<QLabel*>("name")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page->findChild<QLabel*>("licensePlate")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text("vin"), kPetrolVin);
+    EXPECT_EQ(text("standard"), QString::fromStdString(services().vehicleManager()->standardDescription()));
+    EXPECT_FALSE(text("standard").isEmpty());
+    EXPECT_EQ(text("lastConnected"),
+              QLocale().toString(QDateTime::fromSecsSinceEpoch(1700000000), QLocale::ShortFormat));
+    EXPECT_EQ(avatar()->pixmap().size(), QSize(200, 100));
+}
+
+TEST_F(SummaryViewTest, AConnectionWhileAnotherTabIsShownFillsOnTheNextShow)
+{
+    makePage();
+    showOtherTab();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(cardText("troubleCodeCard"), torvane::tr(TXT_Not_connected));
+    showPage();
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    EXPECT_EQ(cardText("troubleCodeCard"), "Confirmed: 2|Pending: 1");
+}
+
+TEST_F(SummaryViewTest, DuplicateCodesCountOnceAndNothingStoredShowsZeroAndNo)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> confirmed;
+        std::string expected;
+    } cases[] = {
+        {"one code listed twice",
+         {"P0133", "P0133"},
+         "Confirmed: 1|Pending: 0 [mil_on]\n"
+         "Complete: 6|Incomplete: 1 [status_attention]\n"
+         "Trouble Code reported: No|Active frame reported: No [status_ok]\n"},
+        {"no codes",
+         {},
+         "Confirmed: 0|Pending: 0 [mil_off]\n"
+         "Complete: 6|Incomplete: 1 [status_attention]\n"
+         "Trouble Code reported: No|Active frame reported: No [status_ok]\n"},
+    };
+    makePage();
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
+        scenario.ecus[0].confirmed = c.confirmed;
+        scenario.ecus[0].pending.clear();
+        scenario.ecus[0].freezeFrames.clear();
+        startSimulator(scenario);
+        ASSERT_EQ(connectAdapter(), nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+        EXPECT_EQ(cards(), c.expected);
+        disconnectAdapter();
+        ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
+        expectStartUpLook();
+    }
+}
+
+TEST_F(SummaryViewTest, AProfileChosenWhileConnectedChangesOnlyThePanel)
+{
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        QSize shown;
+    } cases[] = {
+        {"too high", 600, 400, QSize(263, 175)},
+        {"too wide", 800, 100, QSize(300, 38)},
+        {"too high, then too wide", 400, 200, QSize(300, 150)},
+        {"fits", 300, 175, QSize(300, 175)},
+    };
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    // The connection's own reads (the VIN among them) are over.
+    QThreadPool::globalInstance()->waitForDone(10000);
+    processPendingEvents();
+    const std::string loadedCards = cards();
+    const size_t requests = obdRequests();
+
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string plate = "AV-" + std::to_string(++n);
+        saveProfile("Car " + std::to_string(n), plate, "VIN" + std::to_string(n), picture(c.width, c.height));
+        services().vehicleManager()->selectVehicle(plate);
+        EXPECT_EQ(text("licensePlate"), QString::fromStdString(plate));
+        EXPECT_EQ(avatar()->pixmap().size(), c.shown);
+    }
+    // A picture that is not there leaves the last one in place.
+    saveProfile("Gone", "AV-X", "VINX", m_pictures.filePath(QStringLiteral("missing.png")).toStdString());
+    services().vehicleManager()->selectVehicle("AV-X");
+    EXPECT_EQ(text("name"), "GONE");
+    EXPECT_EQ(avatar()->pixmap().size(), QSize(300, 175));
+
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(obdRequests(), requests);
+    EXPECT_EQ(cards(), loadedCards);
+}
+
+TEST_F(SummaryViewTest, SlowLoadButtonsAndDisconnectEndsInTheStartUpLook)
+{
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+
+    // Shown again while the car answers slowly: busy until the counts come.
+    simulator().engine().setLatency("03", 1500);
+    showOtherTab();
+    showPage();
+    EXPECT_EQ(cardIcon("troubleCodeCard"), "busy");
+    EXPECT_EQ(cardIcon("monitorCard"), "busy");
+    EXPECT_EQ(cardIcon("freezeFrameCard"), "busy");
+    EXPECT_FALSE(connectButton->isEnabled());
+    EXPECT_TRUE(disconnectButton->isEnabled());
+
+    // Disconnect during the load: its late counts never come back.
+    disconnectButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
+    expectStartUpLook();
+    QThreadPool::globalInstance()->waitForDone(10000);
+    processEventsUntil([] { return false; }, 200);
+    expectStartUpLook();
+    EXPECT_FALSE(services().connectivityManager()->isConnected());
+}
+
+TEST_F(SummaryViewTest, QuickConnectOpensTheOptionsOrTheStatusDialog)
+{
+    makePage();
+    show();
+    const auto openDialog = [](const char* className) -> QDialog* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->inherits(className))
+                return qobject_cast<QDialog*>(widget);
+        }
+        return nullptr;
+    };
+
+    // No adapter set up yet: the options.
+    connectButton->click();
+    QDialog* options = openDialog("torvane::ConnectionOptionsView");
+    ASSERT_NE(options, nullptr);
+    options->reject();
+    processPendingEvents();
+
+    // With the simulator set up: the status dialog, which connects.
+    startSimulator("petrol_can");
+    connectButton->click();
+    QDialog* status = openDialog("torvane::ConnectionStatusView");
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(waitForConnected(true));
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    if ((status = openDialog("torvane::ConnectionStatusView")))
+        status->reject();
+
+    disconnectButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
+    expectStartUpLook();
+}
+
+TEST_F(SummaryViewTest, AFailedReadShowsTheFailureNotZero)
+{
+    makePage();
+    showOtherTab();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+
+    injectFault(elmsim::FaultRule("03", elmsim::FaultKind::NoData));
+    showPage();
+    ASSERT_TRUE(processEventsUntil([&] { return settled(); })) << cards();
+    EXPECT_EQ(cardText("troubleCodeCard"), failure);
+    EXPECT_EQ(cardIcon("troubleCodeCard"), "status_attention");
+    EXPECT_EQ(cardText("monitorCard"), "Complete: 6|Incomplete: 1");
+
+    clearFaults();
+    injectFault(elmsim::FaultRule("0101", elmsim::FaultKind::NoData));
+    showOtherTab();
+    showPage();
+    ASSERT_TRUE(processEventsUntil([&] { return settled(); })) << cards();
+    EXPECT_EQ(cardText("troubleCodeCard"), "Confirmed: 2|Pending: 1");
+    EXPECT_EQ(cardText("monitorCard"), failure);
+    EXPECT_EQ(cardIcon("monitorCard"), "status_attention");
+}

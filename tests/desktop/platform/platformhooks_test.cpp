@@ -1,0 +1,128 @@
+// The theme: style, palettes and the applied flag for each setting and desktop
+// answer; the window icon.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QToolTip>
+
+#include "logcapture.h"
+#include "platform/platformhooks.h"
+
+namespace torvane {
+namespace {
+
+constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
+class ThemeTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        setDarkThemeQuery({});
+        applyTheme(1);
+    }
+
+    void desktopIsDark(bool dark)
+    {
+        setDarkThemeQuery([dark] { return dark; });
+    }
+
+    static bool paletteLooksDark(const QPalette& palette)
+    {
+        return palette.color(QPalette::Window).lightness() < 128 && palette.color(QPalette::Base).lightness() < 128 &&
+               palette.color(QPalette::WindowText).lightness() >= 128 &&
+               palette.color(QPalette::Text).lightness() >= 128;
+    }
+
+    static bool paletteLooksLight(const QPalette& palette)
+    {
+        return palette.color(QPalette::Window).lightness() >= 128 && palette.color(QPalette::Base).lightness() >= 128 &&
+               palette.color(QPalette::WindowText).lightness() < 128 && palette.color(QPalette::Text).lightness() < 128;
+    }
+
+    static void expectDarkPalettes()
+    {
+        const QPalette palette = QApplication::palette();
+        EXPECT_TRUE(paletteLooksDark(palette));
+        for (auto group : kGroups) {
+            EXPECT_EQ(palette.color(group, QPalette::AlternateBase), QColor(0, 0, 0)) << group;
+        }
+        const QPalette toolTip = QToolTip::palette();
+        EXPECT_LT(toolTip.color(QPalette::ToolTipBase).lightness(), 128);
+        EXPECT_GE(toolTip.color(QPalette::ToolTipText).lightness(), 128);
+    }
+
+    static void expectLightPalettes()
+    {
+        const QPalette palette = QApplication::palette();
+        EXPECT_TRUE(paletteLooksLight(palette));
+        const QPalette standard = QApplication::style()->standardPalette();
+        for (auto group : kGroups) {
+            EXPECT_EQ(palette.color(group, QPalette::AlternateBase), QColor(248, 248, 248)) << group;
+            for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+                              QPalette::ButtonText, QPalette::Highlight}) {
+                EXPECT_EQ(palette.color(group, role), standard.color(group, role)) << group << " " << role;
+            }
+            EXPECT_EQ(QToolTip::palette().color(group, QPalette::ToolTipBase), QColor(0xF5, 0xF5, 0xF5)) << group;
+            EXPECT_LT(QToolTip::palette().color(group, QPalette::ToolTipText).lightness(), 128) << group;
+        }
+    }
+};
+
+TEST_F(ThemeTest, SettingAndDesktopDecideTheTheme)
+{
+    const struct {
+        int theme;
+        bool desktopDark;
+        bool dark;
+    } cases[] = {
+        {0, true, true},  {0, false, false}, {5, true, true},  {5, false, false}, {-1, true, true},
+        {1, true, false}, {1, false, false}, {2, false, true}, {2, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "theme " << c.theme << " desktop dark " << c.desktopDark);
+        desktopIsDark(c.desktopDark);
+        obd::test::LogCapture log;
+        EXPECT_EQ(applyTheme(c.theme), c.dark);
+        EXPECT_EQ(appliedDarkTheme(), c.dark);
+        EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+        EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_INFO),
+                  std::vector<std::string>{c.dark ? "Using dark theme: yes" : "Using dark theme: no"});
+        if (c.dark) {
+            expectDarkPalettes();
+        } else {
+            expectLightPalettes();
+        }
+    }
+}
+
+TEST_F(ThemeTest, DarkThenLightLeavesNoDarkColour)
+{
+    desktopIsDark(true);
+    ASSERT_TRUE(applyTheme(2));
+    expectDarkPalettes();
+    EXPECT_FALSE(applyTheme(1));
+    EXPECT_FALSE(appliedDarkTheme());
+    expectLightPalettes();
+    // And back: nothing light is left either.
+    EXPECT_TRUE(applyTheme(0));
+    EXPECT_TRUE(appliedDarkTheme());
+    expectDarkPalettes();
+}
+
+TEST(WindowIconTest, HasTheThreeImagesOfTheArtwork)
+{
+    const QIcon icon = windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes().size(), 3);
+    EXPECT_FALSE(icon.pixmap(64, 64).isNull());
+}
+
+TEST(PlatformEventsTest, PollingReturnsAtOnce)
+{
+    pollPlatformEvents();
+}
+
+} // namespace
+} // namespace torvane

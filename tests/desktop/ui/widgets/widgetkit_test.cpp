@@ -1,0 +1,327 @@
+// The widget kit: tree rows and their sizes, the table that lets go of its
+// model while hidden, and the small display widgets.
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMovie>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "pages/account/webloginbutton.h"
+#include "pages/summary/summarywidget.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/style/fonts.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/ctableview.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/hoverimage.h"
+#include "ui/widgets/oxygensensorlegendwidget.h"
+#include "ui/widgets/statuslabel.h"
+#include "ui/widgets/textbutton.h"
+#include "waituntil.h"
+
+namespace torvane {
+namespace {
+
+using test::settle;
+
+TEST(TreeItemSize, FollowsTheFormula)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {50, 66}, {100, 121}, {200, 234}, {1, 2}, {1000, 1150}};
+    for (const auto& [width, expected] : cases) {
+        EXPECT_EQ(CTreeWidgetItem::sizeHintForTextWidth(width), QSize(expected, 28)) << width;
+    }
+}
+
+TEST(TreeItem, PadsDisplayTextOnceAndStoresOtherRolesUnchanged)
+{
+    CTreeWidget tree(nullptr);
+    tree.setColumnCount(2);
+    auto* item = new CTreeWidgetItem({QStringLiteral("a"), QStringLiteral("b")}, &tree);
+    EXPECT_EQ(item->text(0), QStringLiteral("a"));
+    item->setText(1, QStringLiteral("Catalyst"));
+    EXPECT_EQ(item->text(1), QStringLiteral(" Catalyst "));
+    const int width = QFontMetrics(item->font(1)).horizontalAdvance(QStringLiteral(" Catalyst "));
+    EXPECT_EQ(item->sizeHint(1), CTreeWidgetItem::sizeHintForTextWidth(width));
+    item->setData(1, Qt::ToolTipRole, QStringLiteral("tip"));
+    EXPECT_EQ(item->data(1, Qt::ToolTipRole).toString(), QStringLiteral("tip"));
+    EXPECT_EQ(item->text(1), QStringLiteral(" Catalyst "));
+
+    // Outside a tree only the text is stored.
+    CTreeWidgetItem loose({}, nullptr);
+    loose.setText(0, QStringLiteral("x"));
+    EXPECT_EQ(loose.text(0), QStringLiteral(" x "));
+    EXPECT_FALSE(loose.sizeHint(0).isValid());
+}
+
+TEST(TreeItem, HeaderItemPadsEveryLabelAndSizesEveryColumn)
+{
+    CTreeWidget tree(nullptr);
+    tree.setColumnCount(2);
+    CTreeWidgetItem* item = createHeaderItem({QStringLiteral("$A9"), QStringLiteral("0.21 ratio")}, &tree);
+    EXPECT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(item->text(0), QStringLiteral(" $A9 "));
+    EXPECT_EQ(item->text(1), QStringLiteral(" 0.21 ratio "));
+    const QFontMetrics metrics(item->font(0));
+    EXPECT_EQ(item->sizeHint(0), CTreeWidgetItem::sizeHintForTextWidth(metrics.horizontalAdvance(item->text(0))));
+    EXPECT_EQ(item->sizeHint(1), CTreeWidgetItem::sizeHintForTextWidth(metrics.horizontalAdvance(item->text(1))));
+    EXPECT_EQ(item->sizeHint(1).height(), 28);
+
+    std::unique_ptr<CTreeWidgetItem> child(createHeaderItem({QStringLiteral("x")}, nullptr));
+    EXPECT_EQ(child->treeWidget(), nullptr);
+    EXPECT_EQ(child->text(0), QStringLiteral(" x "));
+}
+
+std::unique_ptr<QStandardItemModel> numberedModel(int rows)
+{
+    auto model = std::make_unique<QStandardItemModel>(rows, 2);
+    for (int row = 0; row < rows; ++row) {
+        model->setItem(row, 0, new QStandardItem(QString::number(row)));
+        model->setItem(row, 1, new QStandardItem(QStringLiteral("row %1").arg(row)));
+    }
+    return model;
+}
+
+TEST(CTableView, HiddenTableLetsGoOfItsModelAndComesBackAtTheSameRow)
+{
+    auto model = numberedModel(1000);
+    CTableView view(nullptr);
+    view.resize(300, 300);
+    view.setModel(model.get());
+    view.show();
+    settle();
+    view.scrollTo(model->index(500, 0), QAbstractItemView::PositionAtTop);
+    settle();
+    ASSERT_EQ(view.indexAt(QPoint(0, 0)).row(), 500);
+
+    view.hide();
+    EXPECT_NE(view.model(), model.get());
+    view.show();
+    settle();
+    EXPECT_EQ(view.model(), model.get());
+    EXPECT_EQ(view.indexAt(QPoint(0, 0)).row(), 500);
+}
+
+TEST(CTableView, NewModelTakesTheCurrentSort)
+{
+    QStandardItemModel first(0, 1);
+    QStandardItemModel second(0, 1);
+    for (const char* text : {"b", "c", "a"}) {
+        first.appendRow(new QStandardItem(QString::fromLatin1(text)));
+        second.appendRow(new QStandardItem(QString::fromLatin1(text)));
+    }
+    CTableView view(nullptr);
+    view.setModel(&first);
+    view.setSortingEnabled(true);
+    view.sortByColumn(0, Qt::DescendingOrder);
+    view.setModel(&second);
+    EXPECT_EQ(second.item(0)->text(), QStringLiteral("c"));
+    EXPECT_EQ(second.item(2)->text(), QStringLiteral("a"));
+    EXPECT_TRUE(view.isSortingEnabled());
+}
+
+TEST(CTableView, HideShowCyclesLeaveNoObjectsBehind)
+{
+    auto model = numberedModel(50);
+    CTableView view(nullptr);
+    view.setModel(model.get());
+    view.show();
+    settle();
+    const auto children = view.children().size();
+    for (int i = 0; i < 100; ++i) {
+        view.hide();
+        view.show();
+    }
+    settle();
+    EXPECT_EQ(view.children().size(), children);
+    // A new model replaces the selection model too, without leaving the old one.
+    auto other = numberedModel(5);
+    view.setModel(other.get());
+    settle();
+    EXPECT_EQ(view.children().size(), children);
+    EXPECT_EQ(view.selectionModel()->model(), other.get());
+}
+
+TEST(CTableView, ModelDeletedWhileHiddenIsNotAttachedAgain)
+{
+    auto model = numberedModel(20);
+    CTableView view(nullptr);
+    view.setModel(model.get());
+    view.show();
+    settle();
+    view.hide();
+    model.reset();
+    view.show();
+    settle();
+    EXPECT_EQ(view.model(), nullptr);
+}
+
+TEST(StatusLabel, ResetColorGivesTheDefaultBackgroundNotTheLastColour)
+{
+    StatusLabel status(nullptr);
+    auto* box = status.findChild<QLabel*>(QStringLiteral("colorBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size(), QSize(15, 10));
+    EXPECT_TRUE(box->isHidden());
+    const QPalette::ColorRole role = box->backgroundRole();
+    status.setColor(QColor(46, 158, 68));
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        EXPECT_EQ(box->palette().color(group, role), QColor(46, 158, 68));
+    status.resetColor();
+    EXPECT_EQ(box->palette().color(role), QPalette().color(role));
+    status.setColorVisible(true);
+    EXPECT_FALSE(box->isHidden());
+}
+
+TEST(StatusLabel, ShowsOutsideTextAsPlainText)
+{
+    StatusLabel status(nullptr);
+    status.setText(QStringLiteral("<img src=x>ELM327"));
+    EXPECT_EQ(status.findChild<QLabel*>(QStringLiteral("text"))->textFormat(), Qt::PlainText);
+}
+
+class SummaryWidgetTest : public ::testing::Test {
+protected:
+    QLabel* label(const char* name) { return card.findChild<QLabel*>(QString::fromLatin1(name)); }
+    bool rowsHidden()
+    {
+        return label("firstRowLabel")->isHidden() && label("firstRowValue")->isHidden() &&
+               label("secondRowLabel")->isHidden() && label("secondRowValue")->isHidden();
+    }
+
+    SummaryWidget card{nullptr};
+};
+
+TEST_F(SummaryWidgetTest, NewCardShowsItsRowsAndHidesTheMessage)
+{
+    EXPECT_EQ(card.property("class").toString(), QStringLiteral("SummaryWidget"));
+    EXPECT_TRUE(label("message")->isHidden());
+    EXPECT_FALSE(label("firstRowLabel")->isHidden());
+    EXPECT_FALSE(label("secondRowValue")->isHidden());
+    card.setTitle(QStringLiteral("Vehicle"));
+    EXPECT_EQ(label("title")->text(), QStringLiteral("VEHICLE"));
+}
+
+TEST_F(SummaryWidgetTest, MessageOfOneTwoOrOtherLines)
+{
+    struct Case {
+        QStringList lines;
+        QString text;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("One")}, QStringLiteral("One")},
+        {{QStringLiteral("One"), QStringLiteral("%1 two")}, QStringLiteral("One\n%1 two")},
+        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, QString()},
+        {{}, QString()},
+    };
+    for (const Case& c : cases) {
+        card.setFirstRow(QStringLiteral("VIN:"), QStringLiteral("X"));
+        card.setMessage(c.lines);
+        EXPECT_EQ(label("message")->text(), c.text) << c.lines.join('|').toStdString();
+        EXPECT_FALSE(label("message")->isHidden());
+        EXPECT_TRUE(rowsHidden());
+    }
+}
+
+TEST_F(SummaryWidgetTest, RowHidesTheMessageAndLeavesTheOtherRow)
+{
+    card.setMessage({QStringLiteral("One")});
+    card.setSecondRow(QStringLiteral("Protocol:"), QStringLiteral("CAN"));
+    EXPECT_TRUE(label("message")->isHidden());
+    EXPECT_FALSE(label("secondRowValue")->isHidden());
+    EXPECT_TRUE(label("firstRowValue")->isHidden());
+    EXPECT_EQ(label("secondRowValue")->text(), QStringLiteral("CAN"));
+}
+
+TEST_F(SummaryWidgetTest, OutsideTextIsPlainText)
+{
+    for (const char* name : {"message", "firstRowValue", "secondRowValue"})
+        EXPECT_EQ(label(name)->textFormat(), Qt::PlainText) << name;
+}
+
+TEST_F(SummaryWidgetTest, BusyPlaysTheAnimationAndThenShowsTheIconAgain)
+{
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    card.setIcon(icon);
+    card.setBusy(true);
+    QMovie* movie = label("icon")->movie();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->fileName(), QStringLiteral(":/image/rotation.gif"));
+    EXPECT_EQ(movie->state(), QMovie::Running);
+    card.setBusy(false);
+    EXPECT_EQ(label("icon")->movie(), nullptr);
+    EXPECT_EQ(movie->state(), QMovie::NotRunning);
+    EXPECT_EQ(label("icon")->pixmap().toImage(), icon.toImage());
+}
+
+TEST(TextButton, ClicksOnRelease)
+{
+    TextButton button(nullptr);
+    EXPECT_EQ(button.property("class").toString(), QStringLiteral("TextButton"));
+    button.setText(QStringLiteral("Forgot password?"));
+    button.show();
+    QSignalSpy clicked(&button, &TextButton::clicked);
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 0);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST(HoverImage, ClicksOnPress)
+{
+    HoverImage image(QStringLiteral(":/image/remove.png"), QStringLiteral(":/image/remove_hover.png"), nullptr);
+    image.show();
+    QSignalSpy clicked(&image, &HoverImage::clicked);
+    QTest::mousePress(&image, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    QTest::mouseRelease(&image, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(image.alignment(), Qt::AlignCenter);
+}
+
+TEST(Buttons, WebLoginButtonWithoutLogoSizesLikeAStandardButton)
+{
+    const QString text = QStringLiteral("Continue with Google");
+    std::unique_ptr<QPushButton> plain(createButton(text, nullptr));
+    EXPECT_EQ(plain->minimumHeight(), 26);
+    EXPECT_EQ(plain->font(), buttonFont());
+    WebLoginButton button(text, nullptr);
+    EXPECT_EQ(button.sizeHint(), plain->sizeHint());
+    EXPECT_EQ(button.minimumHeight(), 26);
+
+    QPixmap logo(20, 60);
+    logo.fill(Qt::blue);
+    button.setLogo(logo);
+    EXPECT_EQ(button.sizeHint().width(), plain->sizeHint().width() + 20);
+    EXPECT_EQ(button.sizeHint().height(), std::max(plain->sizeHint().height(), 60));
+}
+
+TEST(OxygenSensorLegend, TitledPictureThatKeepsItsAspectRatio)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("OBD Torvane"));
+    OxygenSensorLegendWidget legend(nullptr);
+    EXPECT_EQ(legend.windowTitle(), QStringLiteral("OBD Torvane - ") + torvane::tr(TXT_Oxygen_Sensor_Legend));
+    EXPECT_FALSE(legend.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    EXPECT_FALSE(legend.isModal());
+    auto* picture = legend.findChild<QLabel*>();
+    const QSize natural = QPixmap(QStringLiteral(":/image/oslegend.png")).size();
+    ASSERT_FALSE(natural.isEmpty());
+    EXPECT_EQ(picture->size(), natural);
+    legend.resize(natural.width() * 2, natural.height());
+    legend.show();
+    settle();
+    EXPECT_EQ(picture->size(), natural.scaled(legend.size(), Qt::KeepAspectRatio));
+}
+
+} // namespace
+} // namespace torvane
