@@ -21,9 +21,9 @@ namespace {
 using Pid = obd::ParameterIdentifier::Id;
 using SensorItems = QList<std::shared_ptr<SensorItemViewModel>>;
 
-bool hasNumericSensor(const std::shared_ptr<tvn::ParameterModel>& parameter)
+bool hasNumericSensor(const tvn::ParameterModel& parameter)
 {
-    for (const auto& sensor : parameter->sensors) {
+    for (const auto& sensor : parameter.sensors) {
         if (sensor && tvn::IsNumeric(sensor))
             return true;
     }
@@ -35,10 +35,7 @@ bool hasNumericSensor(const std::shared_ptr<tvn::ParameterModel>& parameter)
 GraphConfigurationViewModel::GraphConfigurationViewModel(std::shared_ptr<tvn::ParameterRepository> parameterRepository,
                                                          std::shared_ptr<obd::IEcuManager> ecuManager,
                                                          IVehicleManager* vehicleManager, QObject* parent)
-    : QObject(parent)
-    , m_parameterRepository(std::move(parameterRepository))
-    , m_ecuManager(std::move(ecuManager))
-    , m_vehicleManager(vehicleManager)
+    : SensorChoiceViewModel(std::move(parameterRepository), std::move(ecuManager), vehicleManager, parent)
 {
 }
 
@@ -48,21 +45,12 @@ GraphConfigurationViewModel::~GraphConfigurationViewModel() = default;
 
 void GraphConfigurationViewModel::load()
 {
-    QList<std::shared_ptr<ParameterItemViewModel>> parameters;
-    if (m_parameterRepository && m_parameterRepository->isConnected()) {
-        for (const Pid pid : m_parameterRepository->getPids()) {
-            const auto model = m_parameterRepository->getParameter(pid);
-            if (!model || !hasNumericSensor(model))
-                continue;
-            if (auto item = buildParameterItemViewModel(model, true))
-                parameters.append(std::move(item));
-        }
-    }
+    const auto parameters = offeredParameters(hasNumericSensor);
 
     // The stored list as the user saved it: neither checked against the
     // offered sensors nor cut to the limit.
     QList<int> selectedUids;
-    const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr;
+    const auto ecu = currentEcu();
     if (ecu && m_vehicleManager) {
         if (const auto vehicle = m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId())) {
             VehicleDescriptor::UidMap graph;
@@ -119,7 +107,7 @@ SensorItems GraphConfigurationViewModel::loadSensorsTask(const std::shared_ptr<t
 
 void GraphConfigurationViewModel::save(const QList<int>& uids)
 {
-    const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr;
+    const auto ecu = currentEcu();
     if (!ecu || !m_vehicleManager)
         return;
     // Without a current profile the manager would hand out a blank one, and

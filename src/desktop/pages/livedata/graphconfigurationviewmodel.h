@@ -1,29 +1,19 @@
 #pragma once
 
 #include <QList>
-#include <QObject>
 
 #include <memory>
 
+#include "pages/livedata/sensorchoiceviewmodel.h"
 #include "ui/records/itemviewmodelfactory.h"
 
-namespace obd {
-class IEcuManager;
-}
-
-namespace tvn {
-class ParameterRepository;
-}
-
 namespace torvane {
-
-class IVehicleManager;
 
 // The data of the graph configuration dialog: the numeric live-data
 // parameters of the current ECU, the sensors of one of them (read from the
 // car on the global thread pool) and the live graph's sensor uids that the
 // current profile keeps for the current ECU.
-class GraphConfigurationViewModel : public QObject {
+class GraphConfigurationViewModel : public SensorChoiceViewModel {
     Q_OBJECT
 public:
     GraphConfigurationViewModel(std::shared_ptr<tvn::ParameterRepository> parameterRepository,
@@ -31,7 +21,8 @@ public:
                                 QObject* parent);
     ~GraphConfigurationViewModel() override;
 
-    // GUI thread: emits loaded once, before it returns. Reads only what the
+    // GUI thread: emits loaded once, before it returns (the numeric
+    // parameters, and the sensor uids chosen). Reads only what the
     // repository keeps (no adapter traffic).
     void load();
     // GUI thread: reads the parameter's numeric sensors on the pool; updated
@@ -49,14 +40,9 @@ public:
     loadSensorsTask(const std::shared_ptr<tvn::ParameterRepository>& repository, int pid);
 
 signals:
-    void loaded(QList<std::shared_ptr<torvane::ParameterItemViewModel>> parameters, QList<int> selectedUids);
     void updated(QList<std::shared_ptr<torvane::SensorItemViewModel>> sensors);
 
 private:
-    std::shared_ptr<tvn::ParameterRepository> m_parameterRepository;
-    std::shared_ptr<obd::IEcuManager> m_ecuManager;
-    // Not owned: the application controller owns it.
-    IVehicleManager* m_vehicleManager;
     // The parameter of the last loadSensors call: only its list is delivered.
     int m_requestedPid = -1;
 };

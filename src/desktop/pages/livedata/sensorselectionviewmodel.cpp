@@ -4,17 +4,15 @@
 
 #include "obd/ecus/iecumanager.h"
 #include "services/vehicles/ivehiclemanager.h"
-#include "tvn/parameterrepository.h"
+#include "services/vehicles/vehicledescriptor.h"
+#include "tvn/parametermodel.h"
 
 namespace torvane {
 
 SensorSelectionViewModel::SensorSelectionViewModel(std::shared_ptr<tvn::ParameterRepository> repository,
                                                    std::shared_ptr<obd::IEcuManager> ecuManager,
                                                    IVehicleManager* vehicleManager, QObject* parent)
-    : QObject(parent)
-    , m_parameterRepository(std::move(repository))
-    , m_ecuManager(std::move(ecuManager))
-    , m_vehicleManager(vehicleManager)
+    : SensorChoiceViewModel(std::move(repository), std::move(ecuManager), vehicleManager, parent)
 {
 }
 
@@ -22,15 +20,9 @@ SensorSelectionViewModel::~SensorSelectionViewModel() = default;
 
 void SensorSelectionViewModel::load()
 {
-    QList<std::shared_ptr<ParameterItemViewModel>> candidates;
-    if (m_parameterRepository && m_parameterRepository->isConnected()) {
-        for (const auto id : m_parameterRepository->getPids()) {
-            if (const auto model = m_parameterRepository->getParameter(id))
-                candidates.append(buildParameterItemViewModel(model, true));
-        }
-    }
+    const auto candidates = offeredParameters([](const tvn::ParameterModel&) { return true; });
     QList<int> selected;
-    const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr;
+    const auto ecu = currentEcu();
     if (ecu && m_vehicleManager) {
         if (const auto vehicle = m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId())) {
             VehicleDescriptor::SensorMap sensors;
@@ -47,7 +39,7 @@ void SensorSelectionViewModel::load()
 
 void SensorSelectionViewModel::save(const QList<int>& ids)
 {
-    const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr;
+    const auto ecu = currentEcu();
     if (!ecu || !m_vehicleManager)
         return;
     const auto vehicle = m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId());

@@ -11,6 +11,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/monitorview.h
   ${CMAKE_CURRENT_LIST_DIR}/sensordatalog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sensordatalog.h
+  ${CMAKE_CURRENT_LIST_DIR}/sensorchoiceviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sensorchoiceviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/sensorgraphview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sensorgraphview.h
   ${CMAKE_CURRENT_LIST_DIR}/sensorgraphviewmodel.cpp

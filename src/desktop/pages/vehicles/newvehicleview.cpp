@@ -5,9 +5,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "common/tracelogger.h"
+#include "pages/vehicles/vehicledialoglayout.h"
 #include "pages/vehicles/vehicleprofilewidget.h"
 #include "platform/platformhooks.h"
 #include "services/iapplicationcontroller.h"
@@ -15,7 +15,6 @@
 #include "services/text/textlookup.h"
 #include "services/vehicles/vehicledescriptor.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/pageframes.h"
 #include "ui/widgets/panel.h"
 
 namespace torvane {
@@ -32,27 +31,13 @@ NewVehicleView::NewVehicleView(IApplicationController* controller, QWidget* pare
     setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), torvane::tr(TXT_Create_new_vehicle_profile));
 
     QFrame* panel = createPanel(this, appliedDarkTheme());
-    auto* panelLayout = new QVBoxLayout(panel);
-    panelLayout->setSpacing(12);
-    panelLayout->setContentsMargins(12, 12, 12, 12);
-    panelLayout->addWidget(m_profileWidget);
+    placeProfileForm(panel, m_profileWidget);
 
     m_saveButton->setEnabled(false);
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
     buttons->addButton(m_saveButton, QDialogButtonBox::AcceptRole);
     buttons->addButton(m_discardButton, QDialogButtonBox::DestructiveRole);
-    QFrame* buttonFrame = createButtonFrame(this, buttons);
-
-    auto* content = new QWidget(this);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(panel, 1);
-    layout->addWidget(buttonFrame, 0);
-    setContentWidget(content);
-
-    setModal(true);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setProfileDialogContent(this, {{panel, 1}}, buttons);
     QTimer::singleShot(0, this, &NewVehicleView::init);
 }
 
@@ -60,8 +45,7 @@ NewVehicleView::~NewVehicleView() = default;
 
 QSize NewVehicleView::sizeHint() const
 {
-    const QSize natural = Dialog::sizeHint();
-    return QSize(static_cast<int>(natural.width() * 1.3), natural.height());
+    return widenedProfileDialogSize(Dialog::sizeHint());
 }
 
 void NewVehicleView::init()

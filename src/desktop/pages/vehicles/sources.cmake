@@ -4,6 +4,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/newvehicleview.h
   ${CMAKE_CURRENT_LIST_DIR}/newvehicleviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/newvehicleviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/vehicledialoglayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vehicledialoglayout.h
   ${CMAKE_CURRENT_LIST_DIR}/vehicleprofilewidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vehicleprofilewidget.h
   ${CMAKE_CURRENT_LIST_DIR}/vehicleselectionitemviewmodel.h

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "pages/vehicles/vehicledialoglayout.h"
 #include "pages/vehicles/vehicleprofilewidget.h"
 #include "platform/platformhooks.h"
 #include "services/iapplicationcontroller.h"
@@ -79,28 +80,13 @@ VehicleSettingsView::VehicleSettingsView(IApplicationController* controller, QWi
 
     QFrame* formPanel = nullptr;
     QFrame* formSection = createSection(this, torvane::tr(TXT_Vehicle_Profile_Settings), formPanel);
-    auto* formLayout = new QVBoxLayout(formPanel);
-    formLayout->setContentsMargins(12, 12, 12, 12);
-    formLayout->setSpacing(12);
-    formLayout->addWidget(m_profileWidget);
+    placeProfileForm(formPanel, m_profileWidget);
 
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
     buttons->addButton(m_saveButton, QDialogButtonBox::ActionRole);
     buttons->addButton(m_removeButton, QDialogButtonBox::ResetRole);
     buttons->addButton(m_closeButton, QDialogButtonBox::RejectRole);
-    QFrame* buttonFrame = createButtonFrame(this, buttons);
-
-    auto* content = new QWidget(this);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(selectSection, 0);
-    layout->addWidget(formSection, 1);
-    layout->addWidget(buttonFrame, 0);
-    setContentWidget(content);
-
-    setModal(true);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setProfileDialogContent(this, {{selectSection, 0}, {formSection, 1}}, buttons);
     QTimer::singleShot(0, this, &VehicleSettingsView::init);
 }
 
@@ -108,8 +94,7 @@ VehicleSettingsView::~VehicleSettingsView() = default;
 
 QSize VehicleSettingsView::sizeHint() const
 {
-    const QSize natural = Dialog::sizeHint();
-    return QSize(static_cast<int>(natural.width() * 1.3), natural.height());
+    return widenedProfileDialogSize(Dialog::sizeHint());
 }
 
 QString VehicleSettingsView::itemText(const VehicleDescriptor& vehicle)
