@@ -49,6 +49,7 @@
 #include "transport/tcpdevicemodel.h"
 #include "ui/widgets/pageheaderview.h"
 #include "waituntil.h"
+#include "widgetlookup.h"
 
 namespace torvane {
 namespace {
@@ -252,6 +253,19 @@ TEST_F(MainViewTest, ReconnectDisconnectsThenOpensTheRightDialog)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(controller->disconnectCalls(), 1);
+    EXPECT_EQ(visible<ConnectionOptionsView>(), 1);
+}
+
+// The summary page asks for the connection through a signal; the main window
+// answers it with its navigator (no adapter set up here: the options).
+TEST_F(MainViewTest, SummaryQuickConnectOpensTheConnection)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QPushButton* quickConnect = test::findButton(window.get(), torvane::tr(TXT_Quick_Connect));
+    ASSERT_TRUE(quickConnect);
+    ASSERT_TRUE(quickConnect->isEnabled());
+    quickConnect->click();
     EXPECT_EQ(visible<ConnectionOptionsView>(), 1);
 }
 
