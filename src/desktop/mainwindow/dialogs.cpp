@@ -5,9 +5,7 @@
 #include "pages/about/checkupdateview.h"
 #include "pages/account/accountplaceholders.h"
 #include "pages/connection/connectioninfoview.h"
-#include "pages/connection/connectionoptionsview.h"
 #include "pages/preferences/preferencesview.h"
-#include "services/constants.h"
 
 namespace torvane {
 
