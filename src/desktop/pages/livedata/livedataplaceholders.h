@@ -11,15 +11,6 @@ namespace torvane {
 
 class IApplicationController;
 
-class GraphGridView : public PlaceholderView {
-    Q_OBJECT
-public:
-    GraphGridView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("GraphGridView"), parent)
-    {
-    }
-};
-
 class HistogramView : public PlaceholderView {
     Q_OBJECT
 public:

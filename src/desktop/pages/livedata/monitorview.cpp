@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "pages/livedata/graphgridview.h"
 #include "pages/livedata/livedataplaceholders.h"
 #include "pages/livedata/sensorgraphview.h"
 #include "pages/livedata/sensorview.h"

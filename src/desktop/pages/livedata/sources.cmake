@@ -4,6 +4,12 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/graphconfigurationview.h
   ${CMAKE_CURRENT_LIST_DIR}/graphconfigurationviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphconfigurationviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/graphgridview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphgridview.h
+  ${CMAKE_CURRENT_LIST_DIR}/graphgridviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphgridviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/gridplotwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gridplotwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/livedataplaceholders.h
   ${CMAKE_CURRENT_LIST_DIR}/livetimeofday.cpp
   ${CMAKE_CURRENT_LIST_DIR}/livetimeofday.h

@@ -50,6 +50,7 @@ public:
 
     // No task started after this one: its end is the owner's end of streaming.
     bool isNewest(const StreamTask& task) const { return m_generation.load() == task.generation; }
+    bool isNewest(int generation) const { return m_generation.load() == generation; }
 
     // For the owner's destructor. Stops every task first, so none starts
     // another pass during the wait, and makes none the newest: a task that

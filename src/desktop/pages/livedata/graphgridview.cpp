@@ -1,0 +1,305 @@
+#include "pages/livedata/graphgridview.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/tracelogger.h"
+#include "pages/livedata/graphgridviewmodel.h"
+#include "pages/livedata/gridplotwidget.h"
+#include "platform/platformhooks.h"
+#include "services/connectivitymanager.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/util/linkstate.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/pageheaderview.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr int kTimeWindowSeconds = 30;
+constexpr int kRedrawMs = 50;
+
+vantrel::NullDebugStream s_debug;
+
+} // namespace
+
+GraphGridView::GraphGridView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
+    : QWidget(parent)
+    , m_header(header)
+    , m_startButton(createButton(torvane::tr(TXT_Start), this))
+    , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_timer(new QTimer(this))
+    , m_grid(new QWidget(this))
+    , m_viewModel(new GraphGridViewModel(context->parameterRepository(), context->ecuManager()))
+{
+    // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
+    const bool dark = appliedDarkTheme();
+    for (int index = 0; index < GraphGridViewModel::CELL_COUNT; ++index) {
+        const bool upper = index < 2;
+        auto* cell = new GridPlotWidget(kTimeWindowSeconds, upper ? 16 : 4, upper ? 4 : 16, this);
+        cell->setDarkMode(dark);
+        m_cells.append(cell);
+    }
+
+    QTimer::singleShot(0, this, [this] {
+        createLayout();
+        createConnections();
+        m_ready = true;
+        // Shown before the connections existed: that refresh reached nobody.
+        if (isVisible())
+            m_viewModel->refresh();
+    });
+
+    m_manager = context->connectivityManager();
+    if (m_manager) {
+        connect(m_manager.get(), &ConnectivityManager::connected, this, &GraphGridView::onConnected);
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &GraphGridView::onDisconnected);
+    }
+}
+
+GraphGridView::~GraphGridView()
+{
+    // Before the cells go: the view model waits for its polling run, and what
+    // it still sends reaches no half-destroyed page (nor the header, which may
+    // be gone already).
+    disconnect(m_viewModel, nullptr, this, nullptr);
+    delete m_viewModel;
+}
+
+void GraphGridView::createLayout()
+{
+    m_timer->setInterval(kRedrawMs);
+
+    auto* grid = new QGridLayout(m_grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    for (int index = 0; index < m_cells.size(); ++index)
+        grid->addWidget(m_cells[index], index / 2, index % 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(1, 1);
+
+    auto* gridFrame = new QFrame(this);
+    gridFrame->setAutoFillBackground(true);
+    gridFrame->setLineWidth(1);
+    gridFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    gridFrame->setContentsMargins(0, 0, 0, 0);
+    auto* frameLayout = new QVBoxLayout(gridFrame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(m_grid);
+
+    QFrame* tableFrame =
+        createTableFrame(this, torvane::tr(TXT_Sensor_Graph_Grid), torvane::tr(TXT_Graph_grid_help), gridFrame);
+
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    setPageLayout(this, tableFrame, createButtonFrame(this, {{m_exportButton}, {m_startButton}, {m_stopButton}}));
+}
+
+void GraphGridView::createConnections()
+{
+    connect(m_viewModel, &GraphGridViewModel::busy, this,
+            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
+    connect(m_viewModel, &GraphGridViewModel::refreshed, this, &GraphGridView::onRefreshed);
+    connect(m_viewModel, &GraphGridViewModel::loaded, this, &GraphGridView::onLoaded);
+    connect(m_viewModel, &GraphGridViewModel::applied, this, &GraphGridView::onApplied);
+    connect(m_viewModel, &GraphGridViewModel::updated, this, &GraphGridView::onUpdated);
+    for (int index = 0; index < m_cells.size(); ++index) {
+        connect(m_cells[index], &GridPlotWidget::parameterSelectionChanged, this,
+                [this, index](int pid) { onParameterSelected(index, pid); });
+        connect(m_cells[index], &GridPlotWidget::sensorSelectionChanged, this,
+                [this, index](int uid) { onSensorSelected(index, uid); });
+    }
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        for (GridPlotWidget* cell : m_cells)
+            cell->refresh();
+    });
+    connect(m_startButton, &QPushButton::clicked, m_viewModel, &GraphGridViewModel::start);
+    connect(m_stopButton, &QPushButton::clicked, m_viewModel, &GraphGridViewModel::stop);
+    connect(m_exportButton, &QPushButton::clicked, this, &GraphGridView::saveImage);
+    if (m_header) {
+        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            if (!isVisible())
+                return;
+            resetCells();
+            m_viewModel->refresh();
+        });
+    }
+}
+
+void GraphGridView::resetCells()
+{
+    for (GridPlotWidget* cell : m_cells)
+        cell->reset();
+}
+
+void GraphGridView::updateState(bool busy, bool connected)
+{
+    m_busy = busy;
+    m_startButton->setEnabled(!busy && connected);
+    m_stopButton->setEnabled(busy && connected);
+    m_exportButton->setEnabled(!busy && connected && !m_exporting);
+    for (GridPlotWidget* cell : m_cells) {
+        cell->setSelectionEnabled(!busy && connected);
+        if (!busy && !connected)
+            cell->reset();
+    }
+    if (busy) {
+        if (m_header)
+            m_header->disableEcuSelection();
+        m_timer->start();
+        return;
+    }
+    m_timer->stop();
+    if (connected) {
+        if (m_header)
+            m_header->enableEcuSelection();
+        return;
+    }
+    for (GridPlotWidget* cell : m_cells)
+        cell->clearSelection();
+}
+
+void GraphGridView::onRefreshed(const SelectionItems& items, const QList<int>& selectedIds)
+{
+    // Listed while the link went: the not-connected state follows at once.
+    if (!isLinkUp(m_manager, m_viewModel->isConnected()))
+        return;
+    for (int index = 0; index < m_cells.size(); ++index)
+        m_cells[index]->setParameters(items, selectedIds.value(index, -1));
+}
+
+void GraphGridView::onLoaded(int index, const SelectionItems& items, int selectedId)
+{
+    if (index < 0 || index >= m_cells.size() || !isLinkUp(m_manager, m_viewModel->isConnected()))
+        return;
+    m_cells[index]->setSensors(items, selectedId);
+}
+
+void GraphGridView::onApplied(int index, const std::shared_ptr<PlotItemViewModel>& item)
+{
+    if (index < 0 || index >= m_cells.size())
+        return;
+    m_cells[index]->setPlotItem(item);
+}
+
+void GraphGridView::onUpdated(int uid, const std::shared_ptr<PlotDataModel>& data)
+{
+    // Samples queued before a stop still land; they are drawn once more, as
+    // the redraw timer runs only while polling.
+    for (const int index : m_cellsByUid.values(uid))
+        m_cells[index]->addData(data);
+    if (!m_timer->isActive() && !m_lateRedraw) {
+        m_lateRedraw = true;
+        QTimer::singleShot(kRedrawMs, this, [this] {
+            m_lateRedraw = false;
+            for (GridPlotWidget* cell : m_cells)
+                cell->refresh();
+        });
+    }
+}
+
+void GraphGridView::onParameterSelected(int index, int pid)
+{
+    s_debug << "Parameter: " << index << "::" << pid;
+    if (pid != -1) {
+        m_viewModel->load(index, pid);
+        return;
+    }
+    m_cells[index]->clearSelection();
+    m_cells[index]->reset();
+    m_viewModel->apply(index, -1);
+}
+
+void GraphGridView::onSensorSelected(int index, int uid)
+{
+    s_debug << "Sensor: " << index << "::" << uid;
+    for (auto it = m_cellsByUid.begin(); it != m_cellsByUid.end();) {
+        if (it.value() == index)
+            it = m_cellsByUid.erase(it);
+        else
+            ++it;
+    }
+    m_cellsByUid.insert(uid, index);
+    if (uid != -1)
+        m_viewModel->apply(index, uid);
+    else
+        m_cells[index]->reset();
+}
+
+void GraphGridView::saveImage()
+{
+    SaveFileQuestion question;
+    question.caption = torvane::tr(TXT_Save);
+    question.directory = QDir::homePath();
+    question.filter = torvane::tr(TXT_Image_files) + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp)");
+    // Every image is written as PNG, whatever ending the name has.
+    question.suffix = QStringLiteral("png");
+    const QString path = askSaveFileName(this, question);
+    if (path.isEmpty())
+        return;
+
+    // The four cells only, at their size now.
+    QPixmap pixmap(m_grid->size());
+    m_grid->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QImage image = pixmap.toImage();
+
+    m_exporting = true;
+    m_exportButton->setEnabled(false);
+    saveFileInBackground(
+        this, path, [image](QIODevice& device) { return image.save(&device, "PNG"); },
+        [this, path](bool saved) {
+            if (!saved)
+                LOG_FATAL << "Failed to save graph " << path.toStdString();
+            m_exporting = false;
+            if (!m_busy && isLinkUp(m_manager, m_viewModel->isConnected()))
+                m_exportButton->setEnabled(true);
+        });
+}
+
+void GraphGridView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->showEcuSelection();
+    if (m_ready)
+        m_viewModel->refresh();
+}
+
+void GraphGridView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_viewModel->stop();
+    resetCells();
+}
+
+void GraphGridView::onConnected()
+{
+    if (isVisible())
+        m_viewModel->refresh();
+}
+
+void GraphGridView::onDisconnected()
+{
+    // The stop's busy(false) already finds the link down: the page shows the
+    // not-connected state.
+    m_viewModel->stop();
+    if (isVisible())
+        m_viewModel->refresh();
+}
+
+} // namespace torvane

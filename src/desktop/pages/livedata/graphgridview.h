@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QMultiMap>
+#include <QWidget>
+
+#include <memory>
+
+#include "ui/widgets/selectionitemviewmodel.h"
+
+class QPushButton;
+class QTimer;
+
+namespace torvane {
+
+class ConnectivityManager;
+class GraphGridViewModel;
+class GridPlotWidget;
+class IApplicationController;
+class PageHeaderView;
+struct PlotDataModel;
+struct PlotItemViewModel;
+
+// The graph grid: four live graphs in two rows and two columns, each with its
+// own parameter and sensor choice. Start polls the chosen sensors, Stop ends
+// it, Export saves the four graphs as a PNG image.
+class GraphGridView : public QWidget {
+    Q_OBJECT
+public:
+    GraphGridView(IApplicationController* context, PageHeaderView* header, QWidget* parent);
+    ~GraphGridView() override;
+
+    // The widget that carries the four cells (what Export saves).
+    QWidget* grid() const { return m_grid; }
+    const QList<GridPlotWidget*>& cells() const { return m_cells; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void createLayout();
+    void createConnections();
+    void updateState(bool busy, bool connected);
+    void saveImage();
+    void resetCells();
+    void onRefreshed(const SelectionItems& items, const QList<int>& selectedIds);
+    void onLoaded(int index, const SelectionItems& items, int selectedId);
+    void onApplied(int index, const std::shared_ptr<PlotItemViewModel>& item);
+    void onUpdated(int uid, const std::shared_ptr<PlotDataModel>& data);
+    void onConnected();
+    void onDisconnected();
+    void onParameterSelected(int index, int pid);
+    void onSensorSelected(int index, int uid);
+
+    PageHeaderView* m_header;
+    QPushButton* m_startButton;
+    QPushButton* m_stopButton;
+    QPushButton* m_exportButton;
+    QList<GridPlotWidget*> m_cells;
+    QTimer* m_timer;
+    QWidget* m_grid;
+    // Sensor uid to the cells that show it.
+    QMultiMap<int, int> m_cellsByUid;
+    GraphGridViewModel* m_viewModel;
+    std::shared_ptr<ConnectivityManager> m_manager;
+    bool m_busy = false;
+    // Layout and connections made (first turn of the event loop).
+    bool m_ready = false;
+    // An image is being written on the pool.
+    bool m_exporting = false;
+    // A redraw is due for samples that came in while not polling.
+    bool m_lateRedraw = false;
+};
+
+} // namespace torvane

@@ -1,0 +1,243 @@
+#include "pages/livedata/graphgridviewmodel.h"
+
+#include <QFutureWatcher>
+#include <QMetaObject>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <set>
+
+#include "obd/ecus/iecumanager.h"
+#include "obd/framework/parameteridentifier.h"
+#include "pages/livedata/sensorgraphviewmodel.h"
+#include "tvn/isnumeric.h"
+#include "tvn/parametermodel.h"
+#include "tvn/parameterrepository.h"
+#include "tvn/sensormodel.h"
+
+namespace torvane {
+
+namespace {
+
+using Items = QList<std::shared_ptr<SelectionItemViewModel>>;
+
+const int kItemsMetaType = qRegisterMetaType<QList<std::shared_ptr<torvane::SelectionItemViewModel>>>();
+const int kPlotItemMetaType = qRegisterMetaType<std::shared_ptr<torvane::PlotItemViewModel>>();
+const int kSampleMetaType = qRegisterMetaType<std::shared_ptr<torvane::PlotDataModel>>();
+
+// The numeric sensors of one parameter as the car reports them now. Blocks on
+// the adapter: pool threads only.
+Items loadSensors(const std::shared_ptr<tvn::ParameterRepository>& repository, int pid)
+{
+    Items items;
+    const auto id = static_cast<obd::ParameterIdentifier::Id>(pid);
+    if (!repository || !repository->getParameter(id))
+        return items;
+    for (const auto& sensor : repository->getValues(id, true)) {
+        if (sensor && tvn::IsNumeric(sensor))
+            items.append(buildSensorSelectionItemViewModel(sensor));
+    }
+    return items;
+}
+
+} // namespace
+
+GraphGridViewModel::GraphGridViewModel(std::shared_ptr<tvn::ParameterRepository> repository,
+                                       std::shared_ptr<obd::IEcuManager> ecuManager)
+    : m_repository(std::move(repository))
+    , m_ecuManager(std::move(ecuManager))
+{
+    Q_UNUSED(kItemsMetaType);
+    Q_UNUSED(kPlotItemMetaType);
+    Q_UNUSED(kSampleMetaType);
+}
+
+GraphGridViewModel::~GraphGridViewModel()
+{
+    // Clears every run's flag before it waits: a run still polling ends
+    // after its current pass.
+    m_streams.finish();
+}
+
+bool GraphGridViewModel::isConnected() const
+{
+    return m_repository && m_repository->isConnected();
+}
+
+QColor GraphGridViewModel::plotColor(int index)
+{
+    return plotItemColor(index);
+}
+
+void GraphGridViewModel::forgetLoads()
+{
+    for (int& tag : m_loadTags)
+        ++tag;
+}
+
+QList<int> GraphGridViewModel::selectedUids() const
+{
+    QList<int> uids(CELL_COUNT, -1);
+    const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr;
+    if (!ecu)
+        return uids;
+    const auto found = m_selections.constFind(ecu->id());
+    if (found == m_selections.constEnd())
+        return uids;
+    for (int index = 0; index < CELL_COUNT; ++index)
+        uids[index] = found->value(index, -1);
+    return uids;
+}
+
+QList<int> GraphGridViewModel::selectedPids() const
+{
+    QList<int> pids = selectedUids();
+    for (int& id : pids) {
+        if (id != -1)
+            id = static_cast<int>(obd::Uid2Pid(id));
+    }
+    return pids;
+}
+
+void GraphGridViewModel::refresh()
+{
+    // The lists are rebuilt: what the cells asked for before is no longer wanted.
+    forgetLoads();
+    emit busy(true);
+    if (!isConnected()) {
+        emit busy(false);
+        return;
+    }
+    Items items;
+    for (const auto pid : m_repository->getPids()) {
+        const auto parameter = m_repository->getParameter(pid);
+        if (!parameter || !tvn::IsNumeric(parameter))
+            continue;
+        items.append(buildParameterSelectionItemViewModel(parameter));
+    }
+    emit refreshed(items, selectedPids());
+    emit busy(false);
+}
+
+void GraphGridViewModel::load(int index, int pid)
+{
+    if (index < 0 || index >= CELL_COUNT)
+        return;
+    const int selectedId = selectedUids().value(index, -1);
+    const int tag = ++m_loadTags[index];
+    auto* watcher = new QFutureWatcher<Items>(this);
+    connect(watcher, &QFutureWatcher<Items>::finished, this, [this, watcher, index, selectedId, tag] {
+        watcher->deleteLater();
+        // The cell asked for another parameter since, or its lists went.
+        if (m_loadTags.value(index) != tag)
+            return;
+        emit loaded(index, watcher->result(), selectedId);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &loadSensors, m_repository, pid));
+}
+
+void GraphGridViewModel::apply(int index, int uid)
+{
+    if (index < 0 || index >= CELL_COUNT)
+        return;
+    if (uid == -1) {
+        // The blank entry: a sensor list still on its way is not wanted.
+        ++m_loadTags[index];
+    }
+    if (const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr)
+        m_selections[ecu->id()][index] = uid;
+    if (uid == -1 || !m_repository)
+        return;
+    const auto parameter = m_repository->getParameter(obd::Uid2Pid(uid));
+    if (!parameter)
+        return;
+    const auto sensor = std::find_if(parameter->sensors.begin(), parameter->sensors.end(),
+                                     [uid](const auto& s) { return s && s->uid == uid; });
+    if (sensor == parameter->sensors.end() || !tvn::IsNumeric(*sensor))
+        return;
+    emit applied(index, makePlotItem(*sensor, plotColor(index)));
+}
+
+std::vector<std::shared_ptr<tvn::ParameterModel>> GraphGridViewModel::collectParameters(const QList<int>& uids) const
+{
+    std::vector<std::shared_ptr<tvn::ParameterModel>> parameters;
+    std::set<int> taken;
+    for (const int uid : uids) {
+        const auto pid = obd::Uid2Pid(uid);
+        if (taken.count(static_cast<int>(pid)))
+            continue;
+        auto parameter = m_repository->getParameter(pid);
+        if (!parameter || !tvn::IsNumeric(parameter))
+            continue;
+        taken.insert(static_cast<int>(pid));
+        parameters.push_back(std::move(parameter));
+    }
+    return parameters;
+}
+
+void GraphGridViewModel::start()
+{
+    emit busy(true);
+    if (!isConnected()) {
+        emit busy(false);
+        return;
+    }
+    // Each chosen sensor once, in cell order: one shown in two cells is read once.
+    QList<int> uids;
+    for (const int uid : selectedUids()) {
+        if (uid != -1 && !uids.contains(uid))
+            uids.append(uid);
+    }
+    auto parameters = collectParameters(uids);
+    if (parameters.empty()) {
+        // Nothing to poll: the end of this start is its own, so no older run
+        // may report busy(false) after it either.
+        m_streams.stop();
+        emit busy(false);
+        return;
+    }
+    m_streams.start([this, repository = m_repository, parameters = std::move(parameters),
+                     uids = std::move(uids)](StreamTask& task) { poll(task, repository, parameters, uids); });
+}
+
+void GraphGridViewModel::stop()
+{
+    m_streams.stop();
+    emit busy(false);
+}
+
+void GraphGridViewModel::poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
+                              const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
+                              const QList<int>& uids)
+{
+    while (task.running()) {
+        bool readSomething = false;
+        for (const auto& parameter : parameters) {
+            const auto values = repository->getValues(parameter->pid, true);
+            readSomething = readSomething || !values.empty();
+            for (const auto& sensor : values) {
+                if (!task.running())
+                    break;
+                if (!sensor || !sensor->value || !uids.contains(sensor->uid))
+                    continue;
+                emit updated(sensor->uid, PlotDataModel::fromValue(sensor->value));
+            }
+        }
+        // A pass that read nothing (the link is going): no busy loop.
+        if (!readSomething)
+            task.pause();
+    }
+    // Decided on the GUI thread, after every start made so far: a run that
+    // ends while a newer one polls must not show the page idle.
+    const int generation = task.generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (m_streams.isNewest(generation))
+                emit busy(false);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace torvane

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+#include "ui/plot/plotdatamodel.h"
+#include "ui/plot/plotitemviewmodel.h"
+#include "ui/util/streamtasks.h"
+#include "ui/widgets/selectionitemviewmodel.h"
+
+namespace obd {
+class IEcuManager;
+}
+
+namespace tvn {
+class ParameterRepository;
+struct ParameterModel;
+} // namespace tvn
+
+namespace torvane {
+
+// The data of the graph grid: the numeric parameters of the current ECU, the
+// numeric sensors of a chosen parameter, each cell's choice remembered per ECU
+// (in memory only), and the polling of the chosen sensors on the global thread
+// pool while started.
+//
+// Every polling run has its own stop flag; a run started while an older one
+// still finishes its pass waits for it, so there is never more than one
+// poller, and only the newest run's end reaches the page as busy(false). The
+// sensor list of a load is dropped when the cell has since asked for another.
+class GraphGridViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int CELL_COUNT = 4;
+
+    GraphGridViewModel(std::shared_ptr<tvn::ParameterRepository> repository,
+                       std::shared_ptr<obd::IEcuManager> ecuManager);
+    ~GraphGridViewModel() override;
+
+    bool isConnected() const;
+    // Lists the numeric parameters with each cell's remembered parameter.
+    // Answers from the repository's cache: no adapter traffic.
+    void refresh();
+    // Reads the numeric sensors of the parameter on the pool; they come back
+    // through loaded() with the cell's remembered sensor.
+    void load(int index, int pid);
+    // Remembers the cell's sensor under the current ECU (-1: none) and, for a
+    // sensor, describes its series.
+    void apply(int index, int uid);
+    void start();
+    // Returns at once; the running pass still makes its reads, but sends
+    // nothing more.
+    void stop();
+
+    // The series colour of a cell: six colours, then black.
+    static QColor plotColor(int index);
+
+signals:
+    void busy(bool busy);
+    void refreshed(QList<std::shared_ptr<torvane::SelectionItemViewModel>> items, QList<int> selectedIds);
+    void loaded(int index, QList<std::shared_ptr<torvane::SelectionItemViewModel>> items, int selectedId);
+    void applied(int index, std::shared_ptr<torvane::PlotItemViewModel> item);
+    void updated(int uid, std::shared_ptr<torvane::PlotDataModel> data);
+
+private:
+    // The remembered uid of every cell under the current ECU (-1: none).
+    QList<int> selectedUids() const;
+    QList<int> selectedPids() const;
+    std::vector<std::shared_ptr<tvn::ParameterModel>> collectParameters(const QList<int>& uids) const;
+    void poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
+              const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters, const QList<int>& uids);
+    // Drops the sensor lists still on their way to every cell.
+    void forgetLoads();
+
+    std::shared_ptr<tvn::ParameterRepository> m_repository;
+    std::shared_ptr<obd::IEcuManager> m_ecuManager;
+    StreamTasks m_streams;
+    // Per ECU id: cell index to the uid chosen there.
+    QMap<unsigned int, QMap<int, int>> m_selections;
+    // Per cell: the number of its newest load; older answers are dropped.
+    QList<int> m_loadTags = QList<int>(CELL_COUNT, 0);
+};
+
+} // namespace torvane

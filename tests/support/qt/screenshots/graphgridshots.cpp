@@ -1,0 +1,83 @@
+// Shots of the graph grid while it polls the simulated car on 127.0.0.1: four
+// cells with their own sensors, half a minute of curves gathered quickly on a
+// clock that runs fast.
+#include "screenshot.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "pagefixture.h"
+#include "pages/livedata/graphgridview.h"
+#include "pages/livedata/gridplotwidget.h"
+#include "pagetestcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "shotcar.h"
+#include "ui/plot/plotclock.h"
+#include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/selectionwidget.h"
+
+namespace torvane::test {
+
+namespace {
+
+QWidget* gridPage()
+{
+    ShotCar& car = ShotCar::get();
+    car.connect();
+    PageFixture::processEventsUntil([] { return false; }, 300);
+    auto* window = new QWidget;
+    auto* header = new PageHeaderView(car.services.get(), window);
+    auto* page = new GraphGridView(car.services.get(), header, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header);
+    layout->addWidget(page, 1);
+    return window;
+}
+
+void click(QWidget* window, int textId)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == torvane::tr(textId))
+            button->click();
+    }
+}
+
+// Chooses a sensor in every cell, then polls for three seconds on a clock
+// running ten times faster, so the curves fill the half minute the cells show.
+void pollHalfAMinute(QWidget* window)
+{
+    auto* page = window->findChild<GraphGridView*>();
+    const QString choices[] = {"Engine RPM [RPM]", "Vehicle Speed Sensor [km/h]", "Calculated engine load [%]",
+                               "Bank 1 - Sensor 1 (O2S)"};
+    PageFixture::processEventsUntil(
+        [&] { return page->cells().at(0)->selection()->findChild<QComboBox*>()->count() > 1; }, 3000);
+    for (int index = 0; index < page->cells().size(); ++index) {
+        GridPlotWidget* cell = page->cells().at(index);
+        auto* box = cell->selection()->findChildren<QComboBox*>().at(0);
+        box->setCurrentIndex(box->findText(choices[index]));
+        PageFixture::processEventsUntil([cell] { return cell->uid() != -1; }, 3000);
+    }
+    const QTime start = QTime::currentTime();
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    PlotClock::setSource([start, elapsed] { return start.addMSecs(static_cast<int>(elapsed->elapsed() * 10)); });
+    click(window, TXT_Start);
+    PageFixture::processEventsUntil([] { return false; }, 3000);
+    click(window, TXT_Stop);
+    PageFixture::processEventsUntil([] { return false; }, 200);
+    PlotClock::setSource({});
+}
+
+const int shots = registerScreenshots({
+    {"graphgrid-polling", QSize(1366, 768), [] { return gridPage(); }, pollHalfAMinute},
+});
+
+} // namespace
+
+} // namespace torvane::test
