@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "pages/livedata/graphgridview.h"
-#include "pages/livedata/livedataplaceholders.h"
+#include "pages/livedata/histogramview.h"
 #include "pages/livedata/sensorgraphview.h"
 #include "pages/livedata/sensorview.h"
 #include "services/text/textids.h"

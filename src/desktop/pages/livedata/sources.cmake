@@ -10,7 +10,16 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/graphgridviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/gridplotwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gridplotwidget.h
-  ${CMAKE_CURRENT_LIST_DIR}/livedataplaceholders.h
+  ${CMAKE_CURRENT_LIST_DIR}/histogramparameteritemviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/histogramparameteritemviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/histogramsensoritemviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/histogramsensoritemviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/histogramview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/histogramview.h
+  ${CMAKE_CURRENT_LIST_DIR}/histogramviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/histogramviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/histogramwidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/histogramwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/livetimeofday.cpp
   ${CMAKE_CURRENT_LIST_DIR}/livetimeofday.h
   ${CMAKE_CURRENT_LIST_DIR}/monitorview.cpp

@@ -1,0 +1,295 @@
+#include "pages/livedata/histogramview.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/tracelogger.h"
+#include "pages/livedata/histogramviewmodel.h"
+#include "pages/livedata/histogramwidget.h"
+#include "platform/platformhooks.h"
+#include "services/connectivitymanager.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/util/linkstate.h"
+#include "ui/util/qcombobox-ext.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/frameseparator.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/pageheaderview.h"
+
+namespace torvane {
+
+HistogramView::HistogramView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
+    : QWidget(parent)
+    , m_header(header)
+    , m_parameterBox(new QComboBox(this))
+    , m_sensorBox(new QComboBox(this))
+    , m_histogram(new HistogramWidget(this))
+    , m_startButton(createButton(torvane::tr(TXT_Start), this))
+    , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_viewModel(new HistogramViewModel(context->parameterRepository()))
+{
+    // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
+    const bool dark = appliedDarkTheme();
+    m_histogram->setDarkMode(dark);
+
+    QTimer::singleShot(0, this, [this, dark] {
+        buildLayout(dark);
+        connectSignals();
+        m_ready = true;
+        // Shown before the connections existed: that load reached nobody.
+        if (isVisible())
+            m_viewModel->loadParameters();
+    });
+
+    m_manager = context->connectivityManager();
+    if (m_manager) {
+        connect(m_manager.get(), &ConnectivityManager::connected, this, &HistogramView::onConnected);
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &HistogramView::onDisconnected);
+    }
+}
+
+HistogramView::~HistogramView()
+{
+    // Before the widgets go: the view model waits for its sampling run, and
+    // what it still sends reaches no half-destroyed page.
+    disconnect(m_viewModel, nullptr, this, nullptr);
+    delete m_viewModel;
+}
+
+bool HistogramView::linkUp() const
+{
+    return isLinkUp(m_manager, m_viewModel->isConnected());
+}
+
+void HistogramView::buildLayout(bool dark)
+{
+    m_sensorBox->hide();
+
+    auto* selectionFrame = new QFrame(this);
+    selectionFrame->setAutoFillBackground(true);
+    selectionFrame->setLineWidth(0);
+    selectionFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    selectionFrame->setContentsMargins(0, 0, 0, 0);
+    QPalette palette = selectionFrame->palette();
+    palette.setBrush(QPalette::All, backgroundRole(), QBrush(dark ? QColor(1, 1, 1, 12) : QColor(Qt::white)));
+    selectionFrame->setPalette(palette);
+    auto* selectionLayout = new QVBoxLayout(selectionFrame);
+    selectionLayout->setContentsMargins(12, 12, 12, 12);
+    selectionLayout->setSpacing(12);
+    selectionLayout->addWidget(m_parameterBox);
+    selectionLayout->addWidget(m_sensorBox);
+    QFrame* selectionSection =
+        createTitledFrame(this, torvane::tr(TXT_Sensors), {new FrameSeparator(this), selectionFrame});
+
+    auto* plotFrame = new QFrame(this);
+    plotFrame->setAutoFillBackground(true);
+    plotFrame->setLineWidth(1);
+    plotFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    plotFrame->setContentsMargins(0, 0, 0, 0);
+    auto* plotLayout = new QVBoxLayout(plotFrame);
+    plotLayout->setContentsMargins(0, 0, 0, 0);
+    plotLayout->addWidget(m_histogram);
+    QFrame* histogramSection =
+        createTableFrame(this, torvane::tr(TXT_Histogram), torvane::tr(TXT_Help_histogram), plotFrame);
+
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    QFrame* buttonFrame = createButtonFrame(this, {{m_exportButton}, {m_startButton}, {m_stopButton}});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(selectionSection, 0);
+    layout->addWidget(histogramSection, 1);
+    layout->addWidget(buttonFrame, 0);
+}
+
+void HistogramView::connectSignals()
+{
+    connect(m_viewModel, &HistogramViewModel::busy, this, [this](bool busy) { updateControls(busy, linkUp()); });
+    connect(m_viewModel, &HistogramViewModel::refreshed, this, &HistogramView::onRefreshed);
+    connect(m_viewModel, &HistogramViewModel::loaded, this, &HistogramView::onLoaded);
+    connect(m_viewModel, &HistogramViewModel::updated, this, &HistogramView::onUpdated);
+    connect(m_parameterBox, &QComboBox::currentIndexChanged, this, &HistogramView::onParameterChanged);
+    // Only the user's choice: entries set in code do not count.
+    connect(m_sensorBox, &QComboBox::activated, this, &HistogramView::onSensorActivated);
+    connect(m_startButton, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const int uid = m_sensorBox->currentData(UidRole).toInt(&ok);
+        if (ok)
+            m_viewModel->start(uid);
+    });
+    connect(m_stopButton, &QPushButton::clicked, m_viewModel, &HistogramViewModel::stop);
+    connect(m_exportButton, &QPushButton::clicked, this, &HistogramView::saveGraph);
+    if (m_header) {
+        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            if (!isVisible())
+                return;
+            m_parameterBox->clear();
+            m_sensorBox->clear();
+            m_viewModel->loadParameters();
+        });
+    }
+}
+
+void HistogramView::updateControls(bool busy, bool connected)
+{
+    m_busy = busy;
+    const bool ready = !busy && connected;
+    m_parameterBox->setEnabled(ready);
+    m_sensorBox->setEnabled(ready);
+    m_startButton->setEnabled(ready);
+    m_stopButton->setEnabled(busy && connected);
+    m_exportButton->setEnabled(ready && !m_exporting);
+    if (m_header) {
+        if (busy)
+            m_header->disableEcuSelection();
+        else if (connected)
+            m_header->enableEcuSelection();
+    }
+    m_histogram->setCountLabelsVisible(!busy);
+}
+
+void HistogramView::onRefreshed(const QList<std::shared_ptr<HistogramParameterItemViewModel>>& parameters)
+{
+    // Filling the empty box makes its first entry current, which fetches its
+    // sensors; the later entries leave the choice alone.
+    m_parameterBox->clear();
+    for (const auto& parameter : parameters) {
+        if (parameter)
+            m_parameterBox->addItem(parameter->name, static_cast<int>(parameter->pid));
+    }
+    selectNearestEnabledItem(m_parameterBox, 0);
+}
+
+void HistogramView::onLoaded(const QList<std::shared_ptr<HistogramSensorItemViewModel>>& sensors)
+{
+    m_histogram->reset();
+    if (sensors.isEmpty()) {
+        // Nothing to sample: the parameter goes, and the next one is fetched.
+        m_parameterBox->removeItem(m_parameterBox->currentIndex());
+        return;
+    }
+    if (sensors.size() < 2)
+        m_sensorBox->hide();
+    m_sensorBox->clear();
+    for (const auto& sensor : sensors) {
+        m_sensorBox->addItem(sensor->name, sensor->uid);
+        const int row = m_sensorBox->count() - 1;
+        m_sensorBox->setItemData(row, sensor->label, LabelRole);
+        m_sensorBox->setItemData(row, sensor->minimum, MinimumRole);
+        m_sensorBox->setItemData(row, sensor->maximum, MaximumRole);
+    }
+    if (sensors.size() > 1)
+        m_sensorBox->show();
+    const auto& first = sensors.front();
+    m_histogram->setSensor(first->label, first->minimum, first->maximum);
+}
+
+void HistogramView::onSensorActivated(int index)
+{
+    m_histogram->reset();
+    if (index < 0 || index >= m_sensorBox->count())
+        return;
+    m_histogram->setSensor(m_sensorBox->itemData(index, LabelRole).toString(),
+                           m_sensorBox->itemData(index, MinimumRole).toDouble(),
+                           m_sensorBox->itemData(index, MaximumRole).toDouble());
+}
+
+void HistogramView::onUpdated(const QList<qreal>& values)
+{
+    // A hidden or disconnected page was reset: a late list must not bring
+    // bars back.
+    if (!isVisible() || !linkUp())
+        return;
+    m_histogram->setValues(values);
+}
+
+void HistogramView::onParameterChanged(int index)
+{
+    bool ok = false;
+    const int pid = m_parameterBox->itemData(index, Qt::UserRole).toInt(&ok);
+    if (ok)
+        m_viewModel->loadSensors(pid);
+}
+
+void HistogramView::saveGraph()
+{
+    SaveFileQuestion question;
+    question.caption = torvane::tr(TXT_Save);
+    question.directory = QDir::homePath();
+    question.filter = torvane::tr(TXT_Image_files) + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp)");
+    // Every image is written as PNG, whatever ending the name has.
+    question.suffix = QStringLiteral("png");
+    const QString path = askSaveFileName(this, question);
+    if (path.isEmpty())
+        return;
+
+    QPixmap pixmap(m_histogram->size());
+    m_histogram->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QImage image = pixmap.toImage();
+
+    m_exporting = true;
+    m_exportButton->setEnabled(false);
+    saveFileInBackground(
+        this, path, [image](QIODevice& device) { return image.save(&device, "PNG"); },
+        [this, path](bool saved) {
+            if (!saved)
+                LOG_FATAL << "Failed to save graph " << path.toStdString();
+            m_exporting = false;
+            if (!m_busy && linkUp())
+                m_exportButton->setEnabled(true);
+        });
+}
+
+void HistogramView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->showEcuSelection();
+    if (m_ready)
+        m_viewModel->loadParameters();
+}
+
+void HistogramView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_viewModel->stop();
+    m_histogram->reset();
+}
+
+void HistogramView::onConnected()
+{
+    if (isVisible())
+        m_viewModel->loadParameters();
+}
+
+void HistogramView::onDisconnected()
+{
+    m_viewModel->stop();
+    if (m_header)
+        m_header->disableEcuSelection();
+    m_parameterBox->clear();
+    m_parameterBox->setEnabled(false);
+    m_sensorBox->hide();
+    m_sensorBox->clear();
+    m_sensorBox->setEnabled(false);
+    m_startButton->setEnabled(false);
+    m_stopButton->setEnabled(false);
+    m_exportButton->setEnabled(false);
+    m_histogram->reset();
+}
+
+} // namespace torvane
