@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -24,6 +25,7 @@
 #include "pagefixture.h"
 #include "pages/troublecodes/dtcdatabasetableviewmodel.h"
 #include "pages/troublecodes/dtcdatabaseview.h"
+#include "platform/platformhooks.h"
 #include "qstringprinter.h"
 #include "services/connectivitymanager.h"
 #include "services/text/textids.h"
@@ -245,6 +247,27 @@ TEST_F(DtcDatabaseViewTest, QuickShowingsNeverDoubleTheRows)
     processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(model->rowCount(), rows);
     EXPECT_EQ(proxy->rowCount(), rows);
+}
+
+// The filter strip: white in the light scheme, an almost transparent black in
+// the dark one, as the scheme was when the page was made.
+TEST_F(DtcDatabaseViewTest, TheFilterStripFollowsTheSchemeAtConstruction)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyTheme(dark ? 2 : 1);
+        makePage();
+        auto* strip = qobject_cast<QFrame*>(edit->parentWidget());
+        ASSERT_NE(strip, nullptr);
+        EXPECT_TRUE(strip->autoFillBackground());
+        const QColor expected = dark ? QColor(1, 1, 1, 12) : QColor(Qt::white);
+        EXPECT_EQ(strip->palette().color(page->backgroundRole()), expected);
+        applyTheme(dark ? 1 : 2);
+        EXPECT_EQ(strip->palette().color(page->backgroundRole()), expected);
+        delete m_window;
+        m_window = nullptr;
+    }
+    applyTheme(1);
 }
 
 // The table model on its own.
