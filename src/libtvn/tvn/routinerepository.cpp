@@ -53,11 +53,13 @@ RoutineRepository::Routines RoutineRepository::getTestRoutines(bool refresh)
 
 std::shared_ptr<obd::TestRoutineDataModel> RoutineRepository::activateTestRoutine(int id)
 {
+    const unsigned generation = m_generation.load();
     // The routine runs without the lock, so readers of the list do not wait for it.
     auto routine = m_routineService ? m_routineService->activateTestRoutine(id) : nullptr;
     if (routine) {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_routines.insert_or_assign(id, routine);
+        if (generation == m_generation)
+            m_routines.insert_or_assign(id, routine);
     }
     return routine;
 }
@@ -80,6 +82,7 @@ void RoutineRepository::clearCache()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_routines.clear();
+    ++m_generation;
 }
 
 void RoutineRepository::onConnectionOpened()

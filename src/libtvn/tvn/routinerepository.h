@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,9 @@ public:
     // In ascending order of routine id.
     Routines getTestRoutines(bool refresh);
     // Runs the routine and keeps its outcome; empty when no routine was run.
+    // An outcome is kept only while the cache it was asked for is current: one
+    // that comes back after an ECU change or a new connection belongs to the
+    // previous ECU and is returned without being kept.
     std::shared_ptr<obd::TestRoutineDataModel> activateTestRoutine(int id);
 
     bool isConnected() const;
@@ -56,6 +60,9 @@ private:
     std::shared_ptr<obd::IRoutineService> m_routineService;
     std::mutex m_lock;
     std::map<int, std::shared_ptr<obd::TestRoutineDataModel>> m_routines;
+    // Counts the emptyings of the cache; raised under m_lock, read without it
+    // when an activation starts, so an activation never waits for a list read.
+    std::atomic<unsigned> m_generation{0};
 };
 
 } // namespace tvn

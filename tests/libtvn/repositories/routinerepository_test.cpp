@@ -1,6 +1,7 @@
 // The routine repository over a fake routine service: the list sorted by id,
-// merged answers, activations kept under the caller's id, and an activation
-// that does not wait for a reader of the list.
+// merged answers, activations kept under the caller's id, an activation that
+// does not wait for a reader of the list, and an answer that comes after the
+// cache was emptied (another ECU, another connection) is not kept.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,39 @@ TEST_F(RoutineRepositoryTest, AnActivationDoesNotWaitForABlockedListRead)
     reader.join();
     activation.join();
     EXPECT_EQ(Ids(repository.getTestRoutines(false)), (std::vector<int>{1, 2}));
+}
+
+TEST_F(RoutineRepositoryTest, AnAnswerThatOutlivesItsCacheIsNotKept)
+{
+    // The cache is emptied while the routine's request is under way: the
+    // answer belongs to what was current when it started, not to what is now.
+    using Empty = void (*)(RoutineRepository&, test::FakeConnectionService&);
+    const std::pair<const char*, Empty> cases[] = {
+        {"ECU change", [](RoutineRepository&, test::FakeConnectionService& c) { c.changeEcu(); }},
+        {"connection closed", [](RoutineRepository&, test::FakeConnectionService& c) { c.close(); }},
+        {"connection opened", [](RoutineRepository&, test::FakeConnectionService& c) { c.open(); }},
+        {"cache cleared", [](RoutineRepository& r, test::FakeConnectionService&) { r.clearCache(); }},
+    };
+    for (const auto& [name, empty] : cases) {
+        SCOPED_TRACE(name);
+        auto connection = std::make_shared<test::FakeConnectionService>();
+        auto service = std::make_shared<test::FakeRoutineService>();
+        RoutineRepository repository{connection, service};
+        service->routines = {test::MakeRoutine(1)};
+        repository.getTestRoutines(false);
+        service->activations[1] = test::MakeRoutine(1, 0);
+        service->gate("activateTestRoutine").close();
+        std::thread activation([&] { EXPECT_TRUE(repository.activateTestRoutine(1)) << "the caller has its answer"; });
+        service->gate("activateTestRoutine").waitEntered();
+        empty(repository, *connection);
+        service->gate("activateTestRoutine").open();
+        activation.join();
+
+        // The next ECU's list is read from it, and holds none of the old answers.
+        service->routines = {test::MakeRoutine(4)};
+        EXPECT_EQ(Ids(repository.getTestRoutines(false)), (std::vector<int>{4}));
+        EXPECT_EQ(service->calls("fetchTestRoutines"), 2);
+    }
 }
 
 } // namespace

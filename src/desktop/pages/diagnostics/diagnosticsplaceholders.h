@@ -47,13 +47,4 @@ public:
     }
 };
 
-class ServiceRoutinesView : public PlaceholderView {
-    Q_OBJECT
-public:
-    ServiceRoutinesView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("ServiceRoutinesView"), parent)
-    {
-    }
-};
-
 } // namespace torvane

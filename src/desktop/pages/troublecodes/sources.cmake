@@ -1,5 +1,11 @@
 # The trouble-code tab.
 target_sources(torvane_desktop PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dtcdatabasetableviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dtcdatabasetableviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/dtcdatabaseview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dtcdatabaseview.h
+  ${CMAKE_CURRENT_LIST_DIR}/dtcdatabaseviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dtcdatabaseviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodeplaceholders.h

@@ -20,13 +20,4 @@ public:
     }
 };
 
-class DtcDatabaseView : public PlaceholderView {
-    Q_OBJECT
-public:
-    DtcDatabaseView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, false, QStringLiteral("DtcDatabaseView"), parent)
-    {
-    }
-};
-
 } // namespace torvane

@@ -1,4 +1,5 @@
-# The troubleshooting tab: the adapter console and the adapter data log.
+# The troubleshooting tab: the vehicle information, the adapter console and the
+# adapter data log.
 target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/consoleview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/consoleview.h
@@ -9,7 +10,10 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/datalogview.h
   ${CMAKE_CURRENT_LIST_DIR}/datalogviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/datalogviewmodel.h
-  ${CMAKE_CURRENT_LIST_DIR}/troubleshootplaceholders.h
   ${CMAKE_CURRENT_LIST_DIR}/troubleshootview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troubleshootview.h
+  ${CMAKE_CURRENT_LIST_DIR}/vehicleinfoview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vehicleinfoview.h
+  ${CMAKE_CURRENT_LIST_DIR}/vehicleinfoviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vehicleinfoviewmodel.h
 )

@@ -6,7 +6,7 @@
 
 #include "pages/troubleshoot/consoleview.h"
 #include "pages/troubleshoot/datalogview.h"
-#include "pages/troubleshoot/troubleshootplaceholders.h"
+#include "pages/troubleshoot/vehicleinfoview.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 

@@ -1,0 +1,173 @@
+#include "pages/troublecodes/dtcdatabaseview.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QShowEvent>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "pages/troublecodes/dtcdatabasetableviewmodel.h"
+#include "platform/platformhooks.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/widgets/citemdelegate.h"
+#include "ui/widgets/ctableview.h"
+#include "ui/widgets/frameseparator.h"
+#include "ui/widgets/pageheaderview.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr int kFilterDelayMs = 300;
+constexpr int kStripMargin = 12;
+constexpr int kRowHeight = 28;
+// The filter column box: Code, System, Manufacturer, Description, All.
+constexpr int kAllColumns = 4;
+
+QLabel* tableLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setProperty("class", QStringLiteral("TableLabel"));
+    return label;
+}
+
+} // namespace
+
+DtcDatabaseView::DtcDatabaseView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
+    : QWidget(parent)
+    , m_header(header)
+    , m_filterTimer(new QTimer(this))
+    , m_filterEdit(new QLineEdit(this))
+    , m_columnBox(new QComboBox(this))
+    , m_table(new CTableView(this))
+    , m_tableModel(new DtcDatabaseTableViewModel(this))
+    , m_proxyModel(new QSortFilterProxyModel(this))
+    , m_viewModel(new DtcDatabaseViewModel(context->troubleCodeRepository()))
+{
+    const bool dark = appliedDarkTheme();
+    QTimer::singleShot(0, this, [this, dark] {
+        createLayout(dark);
+        createConnections();
+        m_ready = true;
+        // Shown before the wiring existed: that load reached nobody.
+        if (isVisible())
+            m_viewModel->load();
+    });
+}
+
+DtcDatabaseView::~DtcDatabaseView()
+{
+    delete m_viewModel;
+}
+
+void DtcDatabaseView::createLayout(bool dark)
+{
+    m_proxyModel->setDynamicSortFilter(true);
+    m_proxyModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxyModel->setSourceModel(m_tableModel);
+    m_filterTimer->setSingleShot(true);
+    m_filterTimer->setInterval(kFilterDelayMs);
+
+    auto* patternLabel = new QLabel(torvane::tr(TXT_Filter_Pattern) + QLatin1Char(':'), this);
+    patternLabel->setBuddy(m_filterEdit);
+    for (int text : {TXT_Code, TXT_System, TXT_Manufacturer, TXT_Description, TXT_All})
+        m_columnBox->addItem(torvane::tr(text));
+    m_columnBox->setCurrentIndex(0);
+    auto* columnLabel = new QLabel(torvane::tr(TXT_Filter_Column) + QLatin1Char(':'), this);
+    columnLabel->setBuddy(m_columnBox);
+
+    auto* strip = new QFrame(this);
+    strip->setAutoFillBackground(true);
+    strip->setLineWidth(0);
+    strip->setFrameStyle(QFrame::Box | QFrame::Plain);
+    strip->setContentsMargins(0, 0, 0, 0);
+    QPalette palette = strip->palette();
+    palette.setBrush(QPalette::All, backgroundRole(), dark ? QColor(1, 1, 1, 12) : QColor(Qt::white));
+    strip->setPalette(palette);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(kStripMargin, kStripMargin, kStripMargin, kStripMargin);
+    stripLayout->setSpacing(kStripMargin);
+    stripLayout->addWidget(patternLabel);
+    stripLayout->addWidget(m_filterEdit);
+    stripLayout->addWidget(columnLabel);
+    stripLayout->addWidget(m_columnBox);
+
+    auto* filterFrame = new QFrame(this);
+    filterFrame->setProperty("class", QStringLiteral("TableFrame"));
+    auto* filterLayout = new QVBoxLayout(filterFrame);
+    filterLayout->setContentsMargins(0, 0, 0, 0);
+    filterLayout->setSpacing(0);
+    filterLayout->addWidget(tableLabel(torvane::tr(TXT_Diagnostic_Trouble_Code_Filtering), filterFrame));
+    filterLayout->addWidget(new FrameSeparator(filterFrame));
+    filterLayout->addWidget(strip);
+
+    m_table->setItemDelegate(new CItemDelegate(m_table));
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setWordWrap(true);
+    m_table->setCornerButtonEnabled(false);
+    m_table->setShowGrid(false);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionsClickable(true);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
+    m_table->setModel(m_proxyModel);
+    for (int column = 0; column < 3; ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+
+    auto* tableFrame = new QFrame(this);
+    tableFrame->setProperty("class", QStringLiteral("TableFrame"));
+    auto* tableLayout = new QVBoxLayout(tableFrame);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    tableLayout->addWidget(tableLabel(torvane::tr(TXT_Diagnostic_Trouble_Code_Database), tableFrame));
+    tableLayout->addWidget(m_table);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(filterFrame, 0);
+    layout->addWidget(tableFrame, 1);
+}
+
+void DtcDatabaseView::createConnections()
+{
+    connect(m_viewModel, &DtcDatabaseViewModel::updated, this, &DtcDatabaseView::updateItems);
+    connect(m_filterTimer, &QTimer::timeout, this,
+            [this] { m_proxyModel->setFilterFixedString(m_filterEdit->text()); });
+    connect(m_filterEdit, &QLineEdit::textChanged, m_filterTimer, qOverload<>(&QTimer::start));
+    connect(m_columnBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_proxyModel->setFilterKeyColumn(index == kAllColumns ? -1 : index); });
+}
+
+void DtcDatabaseView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The table does not depend on the ECU.
+    if (m_header)
+        m_header->hideEcuSelection();
+    if (m_ready)
+        m_viewModel->load();
+}
+
+void DtcDatabaseView::updateItems(const DtcDatabaseViewModel::Items& items)
+{
+    m_tableModel->setItems(items);
+}
+
+} // namespace torvane

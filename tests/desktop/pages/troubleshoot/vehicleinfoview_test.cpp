@@ -1,0 +1,231 @@
+// The vehicle information page over the program's own controller, the real
+// ECU repository and library, and the simulated petrol car on 127.0.0.1: the
+// states of Refresh and the ECU selection around a load, the two tables, the
+// rows kept without a connection, an ECU change while hidden, and the
+// parameters the ECU does not support.
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pagefixture.h"
+#include "pages/troubleshoot/vehicleinfoview.h"
+#include "qstringprinter.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageheaderview.h"
+#include "widgetlookup.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+class VehicleInfoViewTest : public PageFixture {
+protected:
+    ~VehicleInfoViewTest() override
+    {
+        delete m_window;
+        QThreadPool::globalInstance()->waitForDone(15000);
+        processPendingEvents();
+    }
+
+    void makePage()
+    {
+        m_window = makePageWindow({1000, 700}, [this](PageHeaderView* pageHeader, QWidget* parent) {
+            header = pageHeader;
+            return page = new VehicleInfoView(controller(), pageHeader, parent);
+        });
+        const auto tables = page->findChildren<CTreeWidget*>();
+        ASSERT_EQ(tables.size(), 2);
+        infoTable = tables.at(0);
+        parameterTable = tables.at(1);
+        refreshButton = findButton(page, torvane::tr(TXT_Refresh));
+        ecuBox = header->findChild<QComboBox*>("ecuBox");
+    }
+    void show() { showWindow(m_window); }
+    void showAgain()
+    {
+        m_window->hide();
+        show();
+    }
+    bool waitLoaded()
+    {
+        return processEventsUntil([&] { return refreshButton->isEnabled(); }, 20000);
+    }
+    QStringList column(CTreeWidget* table, int c) const
+    {
+        QStringList out;
+        for (int i = 0; i < table->topLevelItemCount(); ++i)
+            out << table->topLevelItem(i)->text(c).trimmed();
+        return out;
+    }
+    QString value(const QString& caption) const
+    {
+        const int row = static_cast<int>(column(infoTable, 0).indexOf(caption));
+        return row < 0 ? QString() : column(infoTable, 1).at(row);
+    }
+    int commandsLike(size_t start, const std::string& prefix)
+    {
+        const auto log = simulator().engine().commandLog();
+        return static_cast<int>(std::count_if(log.begin() + static_cast<long>(std::min(start, log.size())), log.end(),
+                                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    }
+
+    QWidget* m_window = nullptr;
+    PageHeaderView* header = nullptr;
+    VehicleInfoView* page = nullptr;
+    CTreeWidget* infoTable = nullptr;
+    CTreeWidget* parameterTable = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QComboBox* ecuBox = nullptr;
+};
+
+TEST_F(VehicleInfoViewTest, ShowingWhileConnectedFillsBothTablesAndThenEnablesTheControls)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    // The layout: two titled tables with their help, padded headers, Refresh.
+    ASSERT_NE(refreshButton, nullptr);
+    EXPECT_FALSE(refreshButton->isEnabled());
+    EXPECT_EQ(infoTable->headerItem()->text(0), " " + torvane::tr(TXT_Description) + " ");
+    EXPECT_EQ(infoTable->headerItem()->text(1), " " + torvane::tr(TXT_Value) + " ");
+    EXPECT_EQ(parameterTable->headerItem()->text(0), " " + torvane::tr(TXT_PID) + " ");
+    EXPECT_EQ(parameterTable->headerItem()->text(1), " " + torvane::tr(TXT_Description) + " ");
+    QStringList titles, helps;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (qobject_cast<HelpWidget*>(label))
+            helps << label->toolTip();
+        else
+            titles << label->text();
+    }
+    EXPECT_TRUE(titles.contains(torvane::tr(TXT_ECU_info)));
+    EXPECT_TRUE(titles.contains(torvane::tr(TXT_Supported_Sensors)));
+    EXPECT_TRUE(helps.contains(torvane::tr(TXT_Help_ecu_info)));
+    EXPECT_TRUE(helps.contains(torvane::tr(TXT_Help_supported_sensors)));
+    EXPECT_TRUE(infoTable->header()->stretchLastSection());
+    EXPECT_EQ(infoTable->selectionMode(), QAbstractItemView::NoSelection);
+
+    simulator().engine().setLatency("0902", 300);
+    show();
+    // Busy: both off; the parameters are in, the information is on its way.
+    EXPECT_FALSE(refreshButton->isEnabled());
+    EXPECT_TRUE(ecuBox->isVisible());
+    EXPECT_FALSE(ecuBox->isEnabled());
+    EXPECT_GT(parameterTable->topLevelItemCount(), 0);
+    EXPECT_EQ(infoTable->topLevelItemCount(), 0);
+
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_TRUE(ecuBox->isEnabled());
+    EXPECT_EQ(value(torvane::tr(TXT_Vehicle_Identification_Number)), "WVWZZZ1KZBW123456");
+    EXPECT_EQ(value(torvane::tr(TXT_Calibration_Identifications)), "03C906057AS 4567");
+    EXPECT_EQ(value(torvane::tr(TXT_Calibration_Verification_Numbers)), "1791BC82");
+    EXPECT_TRUE(column(parameterTable, 0).contains("$0C"));
+
+    // Refresh reads the car again.
+    simulator().engine().setLatency("0902", 0);
+    const size_t start = simulator().engine().commandLog().size();
+    refreshButton->click();
+    EXPECT_FALSE(refreshButton->isEnabled());
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(commandsLike(start, "0902"), 1);
+}
+
+TEST_F(VehicleInfoViewTest, ALostConnectionKeepsTheRowsUntilALoadEndsConnected)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    const QStringList info = column(infoTable, 1);
+    const int parameters = parameterTable->topLevelItemCount();
+
+    disconnectAdapter();
+    ASSERT_TRUE(processEventsUntil([&] { return !refreshButton->isEnabled(); }));
+    processPendingEvents();
+    EXPECT_FALSE(ecuBox->isEnabled());
+    EXPECT_EQ(column(infoTable, 1), info);
+    EXPECT_EQ(parameterTable->topLevelItemCount(), parameters);
+
+    // Shown again without a connection: the rows stay, the controls off.
+    showAgain();
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_FALSE(refreshButton->isEnabled());
+    EXPECT_TRUE(ecuBox->isVisible());
+    EXPECT_FALSE(ecuBox->isEnabled());
+    EXPECT_EQ(column(infoTable, 1), info);
+
+    // Connected again: the new connection's first ECU reloads the shown page.
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_TRUE(processEventsUntil([&] { return ecuBox->isEnabled(); }));
+    EXPECT_EQ(value(torvane::tr(TXT_Vehicle_Identification_Number)), "WVWZZZ1KZBW123456");
+}
+
+TEST_F(VehicleInfoViewTest, ShowingWithoutAConnectionReadsNothing)
+{
+    makePage();
+    show();
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_FALSE(refreshButton->isEnabled());
+    EXPECT_TRUE(ecuBox->isVisible());
+    EXPECT_FALSE(ecuBox->isEnabled());
+    EXPECT_EQ(infoTable->topLevelItemCount(), 0);
+    EXPECT_EQ(parameterTable->topLevelItemCount(), 0);
+}
+
+TEST_F(VehicleInfoViewTest, AnEcuChangeWhileAnotherTabIsInFrontLoadsNothing)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    processPendingEvents();
+    const size_t start = simulator().engine().commandLog().size();
+    emit header->ecuChanged();
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(commandsLike(start, "09"), 0);
+    EXPECT_EQ(parameterTable->topLevelItemCount(), 0);
+}
+
+TEST_F(VehicleInfoViewTest, AParameterTheEcuDoesNotSupportIsGreyedWithItsToolTip)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    int unsupported = 0;
+    int supported = 0;
+    const QString tip = torvane::tr(TXT_Not_supported_by_the_ECU);
+    for (int i = 0; i < parameterTable->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = parameterTable->topLevelItem(i);
+        if (row->flags() == Qt::NoItemFlags) {
+            ++unsupported;
+            EXPECT_EQ(row->toolTip(0), tip);
+            EXPECT_EQ(row->toolTip(1), tip);
+        } else {
+            ++supported;
+            EXPECT_TRUE(row->flags() & Qt::ItemIsEnabled);
+            EXPECT_EQ(row->toolTip(0), QString());
+        }
+    }
+    EXPECT_GT(unsupported, 0);
+    EXPECT_GT(supported, 0);
+    // The speed PID ($0D) is one the car answers.
+    const int speed = static_cast<int>(column(parameterTable, 0).indexOf("$0D"));
+    ASSERT_GE(speed, 0);
+    EXPECT_NE(parameterTable->topLevelItem(speed)->flags(), Qt::NoItemFlags);
+}
+
+} // namespace
