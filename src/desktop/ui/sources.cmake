@@ -70,6 +70,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/plot/plotwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/records/itemviewmodelfactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/records/itemviewmodelfactory.h
+  ${CMAKE_CURRENT_LIST_DIR}/reports/freezeframescan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reports/freezeframescan.h
   ${CMAKE_CURRENT_LIST_DIR}/reports/monitorreports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reports/monitorreports.h
   ${CMAKE_CURRENT_LIST_DIR}/reports/reportexport.cpp

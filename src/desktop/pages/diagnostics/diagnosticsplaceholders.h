@@ -11,15 +11,6 @@ namespace torvane {
 
 class IApplicationController;
 
-class ReadinessMonitorView : public PlaceholderView {
-    Q_OBJECT
-public:
-    ReadinessMonitorView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("ReadinessMonitorView"), parent)
-    {
-    }
-};
-
 class OxygenSensorView : public PlaceholderView {
     Q_OBJECT
 public:

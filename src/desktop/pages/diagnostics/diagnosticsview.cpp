@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "pages/diagnostics/diagnosticsplaceholders.h"
+#include "pages/diagnostics/readinessmonitorview.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 

@@ -1,5 +1,9 @@
 # The trouble-code tab.
 target_sources(torvane_desktop PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/freezeframeview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/freezeframeview.h
+  ${CMAKE_CURRENT_LIST_DIR}/freezeframeviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/freezeframeviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodeplaceholders.h

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "pages/troublecodes/freezeframeview.h"
 #include "pages/troublecodes/troublecodeplaceholders.h"
 #include "pages/troublecodes/troublecodeview.h"
 #include "services/text/textids.h"

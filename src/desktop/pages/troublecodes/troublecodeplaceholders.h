@@ -11,15 +11,6 @@ namespace torvane {
 
 class IApplicationController;
 
-class FreezeFrameView : public PlaceholderView {
-    Q_OBJECT
-public:
-    FreezeFrameView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("FreezeFrameView"), parent)
-    {
-    }
-};
-
 class DtcDatabaseView : public PlaceholderView {
     Q_OBJECT
 public:
