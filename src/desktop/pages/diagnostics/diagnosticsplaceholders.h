@@ -11,33 +11,6 @@ namespace torvane {
 
 class IApplicationController;
 
-class OxygenSensorView : public PlaceholderView {
-    Q_OBJECT
-public:
-    OxygenSensorView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("OxygenSensorView"), parent)
-    {
-    }
-};
-
-class DiagnosticMonitorView : public PlaceholderView {
-    Q_OBJECT
-public:
-    DiagnosticMonitorView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("DiagnosticMonitorView"), parent)
-    {
-    }
-};
-
-class PerformanceTrackingView : public PlaceholderView {
-    Q_OBJECT
-public:
-    PerformanceTrackingView(IApplicationController*, PageHeaderView* header, QWidget* parent)
-        : PlaceholderView(header, true, QStringLiteral("PerformanceTrackingView"), parent)
-    {
-    }
-};
-
 class ServiceRoutinesView : public PlaceholderView {
     Q_OBJECT
 public:

@@ -1,9 +1,6 @@
 #include "pages/diagnostics/readinessmonitorview.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -21,6 +18,7 @@
 #include "ui/widgets/headerview.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/resultcell.h"
 
 namespace torvane {
 
@@ -172,19 +170,7 @@ void ReadinessMonitorView::showFailure()
 
 QWidget* ReadinessMonitorView::createStatusWidget(const QString& text, const QString& icon)
 {
-    auto* widget = new QWidget(this);
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(8, 2, 8, 2);
-    layout->setSpacing(12);
-    layout->addStretch();
-    auto* image = new QLabel(widget);
-    image->setAlignment(Qt::AlignCenter);
-    if (!icon.isEmpty())
-        image->setPixmap(QPixmap(icon));
-    layout->addWidget(image);
-    layout->addWidget(new QLabel(text, widget));
-    layout->addStretch();
-    return widget;
+    return createResultCell(text, icon, this);
 }
 
 void ReadinessMonitorView::exportReport()

@@ -1,7 +1,10 @@
 // Shots of the freeze frame tab of the trouble-code page and of the tabs of
-// the diagnostics page, connected to the simulated petrol car on 127.0.0.1.
+// the diagnostics page, connected to the simulated petrol car on 127.0.0.1;
+// the oxygen-sensor tab over a KWP car, which has service 05 (and reports
+// the oxygen-sensor monitor incomplete), served beside the shared car.
 #include "screenshot.h"
 
+#include <QObject>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -10,6 +13,8 @@
 #include "pagefixture.h"
 #include "pages/diagnostics/diagnosticsview.h"
 #include "pages/troublecodes/troublecodepage.h"
+#include "servers.h"
+#include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "shotcar.h"
@@ -42,6 +47,25 @@ QWidget* diagnosticsPage()
     return new DiagnosticsView(ShotCar::get().services.get(), nullptr);
 }
 
+// The diagnostics page connected to a KWP car; the shared car's settings
+// come back when the page goes, so the next shot connects to it again.
+QWidget* diagnosticsPageOnKwp()
+{
+    static elmsim::TcpServer* kwp = [] {
+        auto* server = new elmsim::TcpServer(elmsim::Scenario::load("kwp"));
+        server->start(0);
+        return server;
+    }();
+    ShotCar& car = ShotCar::get();
+    car.pointAt(kwp->port());
+    if (connectTask(car.services->connectivityManager()))
+        std::fprintf(stderr, "diagnostics shots: the KWP car did not connect\n");
+    PageFixture::processPendingEvents();
+    auto* page = new DiagnosticsView(car.services.get(), nullptr);
+    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().pointAt(ShotCar::get().server.port()); });
+    return page;
+}
+
 // Shows the tab and waits until its load has ended (Refresh enabled again).
 void showTab(QWidget* page, int index)
 {
@@ -64,6 +88,9 @@ void showTab(QWidget* page, int index)
 const int shots = registerScreenshots({
     {"freezeframe", kPageSize, troubleCodePage, [](QWidget* page) { showTab(page, 3); }},
     {"diagnostics-readiness", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 0); }},
+    {"diagnostics-oxygensensors", kPageSize, diagnosticsPageOnKwp, [](QWidget* page) { showTab(page, 1); }},
+    {"diagnostics-monitors", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 2); }},
+    {"diagnostics-performance", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 3); }},
 });
 
 } // namespace
