@@ -90,6 +90,9 @@ void DiagnosticMonitorView::createConnections()
     connect(m_viewModel, &DiagnosticMonitorViewModel::busy, this,
             [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &DiagnosticMonitorViewModel::updated, this, &DiagnosticMonitorView::updateItems);
+    // A read that failed is no proof that the ECU has nothing to show.
+    connect(m_viewModel, &DiagnosticMonitorViewModel::failed, this,
+            [this] { showMessage(torvane::tr(TXT_Request_timeout_or_failure)); });
     connect(m_exportButton, &QPushButton::clicked, this, &DiagnosticMonitorView::exportReport);
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_viewModel->load(true); });
     if (m_header) {

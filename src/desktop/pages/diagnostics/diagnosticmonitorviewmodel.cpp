@@ -43,9 +43,13 @@ void DiagnosticMonitorViewModel::loadTask(const std::shared_ptr<tvn::Diagnostics
 {
     if (!m_token.isCurrent(generation))
         return;
-    Items items = buildItemViewModels(repository->getDiagnosticMonitors(refresh));
-    m_token.deliver(this, generation, [this, items = std::move(items)] {
+    bool read = false;
+    Items items = buildItemViewModels(repository->getDiagnosticMonitors(refresh, &read));
+    const bool failure = !read && items.empty();
+    m_token.deliver(this, generation, [this, items = std::move(items), failure] {
         emit updated(items);
+        if (failure)
+            emit failed();
         emit busy(false);
     });
 }

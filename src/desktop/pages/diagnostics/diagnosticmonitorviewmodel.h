@@ -49,6 +49,9 @@ public:
 signals:
     void busy(bool busy);
     void updated(const torvane::DiagnosticMonitorViewModel::Items& items);
+    // Nothing was read because the read failed, which says nothing of the
+    // ECU (after updated, before busy(false)).
+    void failed();
 
 private:
     void loadTask(const std::shared_ptr<tvn::DiagnosticsRepository>& repository, bool refresh, int generation);

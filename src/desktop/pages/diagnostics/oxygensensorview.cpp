@@ -133,6 +133,11 @@ void OxygenSensorView::createConnections()
     connect(m_viewModel, &OxygenSensorViewModel::busy, this,
             [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &OxygenSensorViewModel::updated, this, &OxygenSensorView::updateItems);
+    // A read that failed is no proof that the ECU has no oxygen-sensor tests.
+    connect(m_viewModel, &OxygenSensorViewModel::failed, this, [this] {
+        m_tree->setMessage(torvane::tr(TXT_Request_timeout_or_failure));
+        m_tree->viewport()->update();
+    });
     connect(m_locationComboBox, &QComboBox::activated, this, [this] { load(false); });
     connect(m_exportButton, &QPushButton::clicked, this, &OxygenSensorView::exportReport);
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { load(true); });

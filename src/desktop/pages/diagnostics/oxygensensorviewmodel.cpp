@@ -40,6 +40,8 @@ void OxygenSensorViewModel::load(bool refresh)
     // location would send a request for every location without results.
     if (!refresh && m_held) {
         emit updated(m_heldLocations, m_heldMonitors);
+        if (m_heldFailure)
+            emit failed();
         emit busy(false);
         return;
     }
@@ -57,23 +59,31 @@ void OxygenSensorViewModel::loadTask(const std::shared_ptr<tvn::DiagnosticsRepos
     const bool complete = repository->areOxygenSensorMonitorsComplete(refresh);
     Locations locations = buildLocationItemViewModels(found, complete);
     Monitors monitors;
+    bool read = true;
     for (const auto location : found) {
         if (!m_token.isCurrent(generation))
             return;
-        Rows rows = buildMonitorItemViewModels(repository->getOxygenSensorMonitors(location, refresh));
+        bool locationRead = false;
+        Rows rows = buildMonitorItemViewModels(repository->getOxygenSensorMonitors(location, refresh, &locationRead));
+        read = read && locationRead;
         if (!rows.empty())
             monitors.insert(static_cast<int>(location), std::move(rows));
         // A refresh empties the results of every location: only the first
         // read may ask for one, or each would drop what the one before stored.
         refresh = false;
     }
-    m_token.deliver(this, generation, [this, locations = std::move(locations), monitors = std::move(monitors)] {
-        m_held = true;
-        m_heldLocations = locations;
-        m_heldMonitors = monitors;
-        emit updated(locations, monitors);
-        emit busy(false);
-    });
+    const bool failure = !read && monitors.isEmpty();
+    m_token.deliver(this, generation,
+                    [this, locations = std::move(locations), monitors = std::move(monitors), failure] {
+                        m_held = true;
+                        m_heldLocations = locations;
+                        m_heldMonitors = monitors;
+                        m_heldFailure = failure;
+                        emit updated(locations, monitors);
+                        if (failure)
+                            emit failed();
+                        emit busy(false);
+                    });
 }
 
 OxygenSensorViewModel::Locations

@@ -61,6 +61,9 @@ signals:
     void busy(bool busy);
     void updated(const torvane::OxygenSensorViewModel::Locations& locations,
                  const torvane::OxygenSensorViewModel::Monitors& monitors);
+    // No location had results and a read failed, which says nothing of the
+    // ECU (after updated, before busy(false)).
+    void failed();
 
 private:
     void loadTask(const std::shared_ptr<tvn::DiagnosticsRepository>& repository, bool refresh, int generation);
@@ -70,6 +73,7 @@ private:
     // What the last delivered read found (GUI thread); dropped by a new read
     // and by a disconnect.
     bool m_held = false;
+    bool m_heldFailure = false;
     Locations m_heldLocations;
     Monitors m_heldMonitors;
 };

@@ -86,6 +86,9 @@ void PerformanceTrackingView::createConnections()
     connect(m_viewModel, &PerformanceTrackingViewModel::busy, this,
             [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &PerformanceTrackingViewModel::updated, this, &PerformanceTrackingView::updateItems);
+    // A read that failed is no proof that the ECU has nothing to show.
+    connect(m_viewModel, &PerformanceTrackingViewModel::failed, this,
+            [this] { showMessage(torvane::tr(TXT_Request_timeout_or_failure)); });
     connect(m_exportButton, &QPushButton::clicked, this, &PerformanceTrackingView::exportReport);
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_viewModel->load(true); });
     if (m_header) {

@@ -75,6 +75,25 @@ TEST_P(MonitorPagesTest, NotConnectedShowsNothingAndEnablesNothing)
     EXPECT_EQ(tree->message(), QString());
 }
 
+TEST_P(MonitorPagesTest, AFailedReadSaysSoNotNotSupported)
+{
+    const int rows = firstRead(0);
+    ASSERT_GT(rows, 0);
+    injectFault({kind().service, elmsim::FaultKind::NoData});
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Request_timeout_or_failure));
+
+    // The car answers again: Refresh clears the message and shows the rows.
+    clearFaults();
+    refreshButton->click();
+    EXPECT_EQ(tree->message(), QString());
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(tree->topLevelItemCount(), rows);
+    EXPECT_EQ(tree->message(), QString());
+}
+
 TEST_P(MonitorPagesTest, ADisconnectDuringASlowReadBringsNothingBack)
 {
     ASSERT_GT(firstRead(150), 0);

@@ -171,7 +171,9 @@ TEST_F(OxygenSensorViewTest, TheAlertIsHiddenWhenAReadFindsNothingAfterOneThatWa
     injectFault({"05", elmsim::FaultKind::NoData});
     refreshButton->click();
     ASSERT_TRUE(waitLoaded());
-    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_supported_by_the_ECU));
+    // The read failed: no "not supported", and no warning of the last read.
+    EXPECT_EQ(locations->count(), 0);
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Request_timeout_or_failure));
     EXPECT_FALSE(alertShown());
 }
 
