@@ -1,7 +1,9 @@
 // Shots of the freeze frame tab of the trouble-code page and of the tabs of
 // the diagnostics page, connected to the simulated petrol car on 127.0.0.1;
 // the oxygen-sensor tab over a KWP car, which has service 05 (and reports
-// the oxygen-sensor monitor incomplete), served beside the shared car.
+// the oxygen-sensor monitor incomplete), and the freeze frame tab of a car
+// without frames, each served beside the shared car; the readiness tab while
+// the car does not answer.
 #include "screenshot.h"
 
 #include <QObject>
@@ -9,6 +11,8 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "pagefixture.h"
 #include "pages/diagnostics/diagnosticsview.h"
@@ -47,22 +51,33 @@ QWidget* diagnosticsPage()
     return new DiagnosticsView(ShotCar::get().services.get(), nullptr);
 }
 
-// The diagnostics page connected to a KWP car; the shared car's settings
-// come back when the page goes, so the next shot connects to it again.
-QWidget* diagnosticsPageOnKwp()
+// A page connected to another simulated car; the shared car's settings come
+// back when the page goes, so the next shot connects to it again.
+template <typename Page>
+QWidget* pageOn(const char* scenario)
 {
-    static elmsim::TcpServer* kwp = [] {
-        auto* server = new elmsim::TcpServer(elmsim::Scenario::load("kwp"));
+    static std::map<std::string, elmsim::TcpServer*> servers;
+    elmsim::TcpServer*& server = servers[scenario];
+    if (!server) {
+        server = new elmsim::TcpServer(elmsim::Scenario::load(scenario));
         server->start(0);
-        return server;
-    }();
+    }
     ShotCar& car = ShotCar::get();
-    car.pointAt(kwp->port());
+    car.pointAt(server->port());
     if (connectTask(car.services->connectivityManager()))
-        std::fprintf(stderr, "diagnostics shots: the KWP car did not connect\n");
+        std::fprintf(stderr, "diagnostics shots: the %s car did not connect\n", scenario);
     PageFixture::processPendingEvents();
-    auto* page = new DiagnosticsView(car.services.get(), nullptr);
+    auto* page = new Page(car.services.get(), nullptr);
     QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().pointAt(ShotCar::get().server.port()); });
+    return page;
+}
+
+// The diagnostics page while the shared car does not answer PID 01.
+QWidget* diagnosticsPageFailing()
+{
+    QWidget* page = diagnosticsPage();
+    ShotCar::get().server.engine().addFault({"0101", elmsim::FaultKind::NoData});
+    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
     return page;
 }
 
@@ -87,8 +102,12 @@ void showTab(QWidget* page, int index)
 
 const int shots = registerScreenshots({
     {"freezeframe", kPageSize, troubleCodePage, [](QWidget* page) { showTab(page, 3); }},
+    {"freezeframe-none", kPageSize, [] { return pageOn<TroubleCodePage>("four_bank"); },
+     [](QWidget* page) { showTab(page, 3); }},
     {"diagnostics-readiness", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 0); }},
-    {"diagnostics-oxygensensors", kPageSize, diagnosticsPageOnKwp, [](QWidget* page) { showTab(page, 1); }},
+    {"diagnostics-readiness-failed", kPageSize, diagnosticsPageFailing, [](QWidget* page) { showTab(page, 0); }},
+    {"diagnostics-oxygensensors", kPageSize, [] { return pageOn<DiagnosticsView>("kwp"); },
+     [](QWidget* page) { showTab(page, 1); }},
     {"diagnostics-monitors", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 2); }},
     {"diagnostics-performance", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 3); }},
 });
