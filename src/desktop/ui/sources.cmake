@@ -37,6 +37,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/panel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/panel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/placeholderview.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/resultcell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/resultcell.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/selectionitemviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/selectionitemviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/selectionwidget.cpp
@@ -70,6 +72,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/plot/plotwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/records/itemviewmodelfactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/records/itemviewmodelfactory.h
+  ${CMAKE_CURRENT_LIST_DIR}/reports/freezeframescan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reports/freezeframescan.h
   ${CMAKE_CURRENT_LIST_DIR}/reports/monitorreports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reports/monitorreports.h
   ${CMAKE_CURRENT_LIST_DIR}/reports/reportexport.cpp

@@ -17,6 +17,16 @@ Fetched<V> KeptWhenNotEmpty(V value)
     return answer;
 }
 
+// An answer of a read that tells failure from absence: a failed one is
+// returned but not kept; an empty one is not kept either (asked again).
+template <typename V>
+Fetched<V> KeptWhenRead(V value, bool read)
+{
+    if (!read)
+        return Fetched<V>{std::move(value), FetchOutcome::Failed};
+    return KeptWhenNotEmpty(std::move(value));
+}
+
 } // namespace
 
 DiagnosticsRepository::Services DiagnosticsRepository::build(const std::shared_ptr<obd::IObdTorvane>& facade)
@@ -93,20 +103,30 @@ DiagnosticsRepository::ReadinessMonitors DiagnosticsRepository::getReadinessMoni
     return monitors;
 }
 
-DiagnosticsRepository::DiagnosticMonitors DiagnosticsRepository::getDiagnosticMonitors(bool refresh)
+DiagnosticsRepository::DiagnosticMonitors DiagnosticsRepository::getDiagnosticMonitors(bool refresh, bool* ok)
 {
-    return m_diagnosticMonitors.get(refresh, [this] {
-        return KeptWhenNotEmpty(m_diagnosticsService ? m_diagnosticsService->fetchDiagnosticMonitors()
-                                                     : DiagnosticMonitors());
-    });
+    return m_diagnosticMonitors.get(
+        refresh,
+        [this] {
+            bool read = false;
+            auto monitors =
+                m_diagnosticsService ? m_diagnosticsService->fetchDiagnosticMonitors(&read) : DiagnosticMonitors();
+            return KeptWhenRead(std::move(monitors), read);
+        },
+        ok);
 }
 
-DiagnosticsRepository::PerformanceCounters DiagnosticsRepository::getPerformanceCounters(bool refresh)
+DiagnosticsRepository::PerformanceCounters DiagnosticsRepository::getPerformanceCounters(bool refresh, bool* ok)
 {
-    return m_performanceCounters.get(refresh, [this] {
-        return KeptWhenNotEmpty(m_diagnosticsService ? m_diagnosticsService->fetchPerformanceCounters()
-                                                     : PerformanceCounters());
-    });
+    return m_performanceCounters.get(
+        refresh,
+        [this] {
+            bool read = false;
+            auto counters =
+                m_diagnosticsService ? m_diagnosticsService->fetchPerformanceCounters(&read) : PerformanceCounters();
+            return KeptWhenRead(std::move(counters), read);
+        },
+        ok);
 }
 
 DiagnosticsRepository::OxygenSensorLocations DiagnosticsRepository::getOxygenSensorLocations(bool refresh)
@@ -118,16 +138,19 @@ DiagnosticsRepository::OxygenSensorLocations DiagnosticsRepository::getOxygenSen
 }
 
 DiagnosticsRepository::OxygenSensorMonitors
-DiagnosticsRepository::getOxygenSensorMonitors(obd::OxygenSensorLocation location, bool refresh)
+DiagnosticsRepository::getOxygenSensorMonitors(obd::OxygenSensorLocation location, bool refresh, bool* ok)
 {
     return m_oxygenSensorMonitors.get(
         location, refresh,
         [this, location] {
-            return Fetched<OxygenSensorMonitors>{m_diagnosticsService
-                                                     ? m_diagnosticsService->fetchOxygenSensorMonitors(location)
-                                                     : OxygenSensorMonitors()};
+            bool read = false;
+            auto monitors = m_diagnosticsService ? m_diagnosticsService->fetchOxygenSensorMonitors(location, &read)
+                                                 : OxygenSensorMonitors();
+            if (!read)
+                return Fetched<OxygenSensorMonitors>{std::move(monitors), FetchOutcome::Failed};
+            return Fetched<OxygenSensorMonitors>{std::move(monitors)};
         },
-        nullptr, decltype(m_oxygenSensorMonitors)::Refresh::All);
+        ok, decltype(m_oxygenSensorMonitors)::Refresh::All);
 }
 
 bool DiagnosticsRepository::areOxygenSensorMonitorsComplete(bool refresh)

@@ -26,9 +26,9 @@ namespace tvn {
 // performance counters, oxygen-sensor locations and their results, and
 // vehicle operation data.
 //
-// The library cannot tell most empty answers from failed reads, so an empty
-// answer is kept nowhere and asked for again; the completeness flag keeps
-// only "complete".
+// An empty answer is kept nowhere and asked for again (for most data the
+// library cannot tell it from a failed read; where it can, `ok` says which);
+// the completeness flag keeps only "complete".
 class TVN_EXPORT DiagnosticsRepository : public vantrel::Observer<obd::IConnectionServiceObserver> {
 public:
     using ReadinessMonitors = std::vector<std::shared_ptr<obd::ReadinessMonitorDataModel>>;
@@ -52,11 +52,14 @@ public:
     // Judged against the since-reset list, which is read first when it is not
     // cached (the caller's refresh does not reach it); `ok` is that read's.
     ReadinessMonitors getReadinessMonitorsThisCycle(bool refresh, bool* ok = nullptr);
-    DiagnosticMonitors getDiagnosticMonitors(bool refresh);
-    PerformanceCounters getPerformanceCounters(bool refresh);
+    // `ok` false: a read that failed (what could be read is returned, not
+    // kept); true for an answer read or cached, an empty one included (the
+    // ECU has no such data).
+    DiagnosticMonitors getDiagnosticMonitors(bool refresh, bool* ok = nullptr);
+    PerformanceCounters getPerformanceCounters(bool refresh, bool* ok = nullptr);
     OxygenSensorLocations getOxygenSensorLocations(bool refresh);
-    // A refresh forgets the results of every location.
-    OxygenSensorMonitors getOxygenSensorMonitors(obd::OxygenSensorLocation location, bool refresh);
+    // A refresh forgets the results of every location. `ok` as above.
+    OxygenSensorMonitors getOxygenSensorMonitors(obd::OxygenSensorLocation location, bool refresh, bool* ok = nullptr);
     bool areOxygenSensorMonitorsComplete(bool refresh);
     // The engine run/idle, fuel and distance, PKE/EOE and PSA records that
     // the ECU gave, in that order.

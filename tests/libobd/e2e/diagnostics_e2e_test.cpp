@@ -56,6 +56,7 @@ public:
     bool open() const { return m_open && m_connection->isConnected(); }
     IDiagnosticsService& service() { return *m_service; }
     IObdTorvane& facade() { return *m_facade; }
+    elmsim::Engine& engine() { return m_engine; }
 
 private:
     // The adapter answers in virtual time: its waits cost no real time.
@@ -289,6 +290,46 @@ TEST(DiagnosticsEndToEnd, PickupOnJ1850)
 
     // Vehicle operation data are read on CAN only.
     EXPECT_FALSE(service.fetchVodEngineRunIdleTime());
+}
+
+// A read that fails says so; an ECU without the data answers nothing with
+// `ok` true.
+TEST(DiagnosticsEndToEnd, FailedReadsAreToldFromAbsence)
+{
+    Car car("j1850");
+    ASSERT_TRUE(car.open());
+    IDiagnosticsService& service = car.service();
+    bool monitorsRead = false;
+    bool countersRead = false;
+    bool oxygenRead = false;
+    EXPECT_FALSE(service.fetchDiagnosticMonitors(&monitorsRead).empty());
+    EXPECT_FALSE(service.fetchPerformanceCounters(&countersRead).empty());
+    EXPECT_FALSE(service.fetchOxygenSensorMonitors(OSL_B1S1, &oxygenRead).empty());
+    EXPECT_TRUE(monitorsRead);
+    EXPECT_TRUE(countersRead);
+    EXPECT_TRUE(oxygenRead);
+
+    for (const char* service : {"06", "09", "05"})
+        car.engine().addFault({service, elmsim::FaultKind::NoData});
+    EXPECT_TRUE(service.fetchDiagnosticMonitors(&monitorsRead).empty());
+    EXPECT_TRUE(service.fetchPerformanceCounters(&countersRead).empty());
+    EXPECT_TRUE(service.fetchOxygenSensorMonitors(OSL_B1S1, &oxygenRead).empty());
+    EXPECT_FALSE(monitorsRead);
+    EXPECT_FALSE(countersRead);
+    EXPECT_FALSE(oxygenRead);
+}
+
+TEST(DiagnosticsEndToEnd, AnEcuWithoutTheDataIsNoFailure)
+{
+    Car car("petrol_can");
+    ASSERT_TRUE(car.open());
+    car.facade().ecuManager()->selectEcu(0x7E9);
+    bool monitorsRead = false;
+    bool countersRead = false;
+    EXPECT_TRUE(car.service().fetchDiagnosticMonitors(&monitorsRead).empty());
+    EXPECT_TRUE(car.service().fetchPerformanceCounters(&countersRead).empty());
+    EXPECT_TRUE(monitorsRead);
+    EXPECT_TRUE(countersRead);
 }
 
 } // namespace

@@ -90,6 +90,37 @@ TEST_F(DiagnosticsRepositoryTest, EmptyAnswersAreNotKeptAndTheFlagKeepsOnlyCompl
         EXPECT_EQ(diagnostics->calls(name), 3) << name;
 }
 
+TEST_F(DiagnosticsRepositoryTest, AFailedReadSaysSoAndIsNotKept)
+{
+    diagnostics->monitors = test::Opaques<obd::DiagnosticMonitorDataModel>(1);
+    diagnostics->counters = test::Opaques<obd::PerformanceCounterDataModel>(2);
+    diagnostics->oxygen[obd::OSL_B1S1] = test::Opaques<obd::OxygenSensorMonitorDataModel>(1);
+    diagnostics->reads = false;
+    bool monitors = true;
+    bool counters = true;
+    bool oxygen = true;
+    // What could be read is handed on, but not kept.
+    EXPECT_EQ(repository.getDiagnosticMonitors(false, &monitors).size(), 1u);
+    EXPECT_EQ(repository.getPerformanceCounters(false, &counters).size(), 2u);
+    EXPECT_EQ(repository.getOxygenSensorMonitors(obd::OSL_B1S1, false, &oxygen).size(), 1u);
+    EXPECT_FALSE(monitors);
+    EXPECT_FALSE(counters);
+    EXPECT_FALSE(oxygen);
+
+    diagnostics->change([](auto& fake) { fake.reads = true; });
+    repository.getDiagnosticMonitors(false, &monitors);
+    repository.getPerformanceCounters(false, &counters);
+    repository.getOxygenSensorMonitors(obd::OSL_B1S1, false, &oxygen);
+    EXPECT_TRUE(monitors && counters && oxygen);
+    EXPECT_EQ(diagnostics->calls("monitors"), 2);
+    EXPECT_EQ(diagnostics->calls("counters"), 2);
+    EXPECT_EQ(diagnostics->calls("oxygen"), 2);
+    // Now kept: a cached answer is a read one.
+    repository.getDiagnosticMonitors(false, &monitors);
+    EXPECT_TRUE(monitors);
+    EXPECT_EQ(diagnostics->calls("monitors"), 2);
+}
+
 TEST_F(DiagnosticsRepositoryTest, AnOxygenSensorRefreshForgetsEveryLocation)
 {
     const auto first = obd::OxygenSensorLocation(0), second = obd::OxygenSensorLocation(4);

@@ -436,12 +436,16 @@ public:
             *ok = !list.empty();
         return list;
     }
-    std::vector<std::shared_ptr<obd::DiagnosticMonitorDataModel>> fetchDiagnosticMonitors() override
+    std::vector<std::shared_ptr<obd::DiagnosticMonitorDataModel>> fetchDiagnosticMonitors(bool* ok = nullptr) override
     {
+        if (ok)
+            *ok = reads;
         return answer("monitors", monitors);
     }
-    std::vector<std::shared_ptr<obd::PerformanceCounterDataModel>> fetchPerformanceCounters() override
+    std::vector<std::shared_ptr<obd::PerformanceCounterDataModel>> fetchPerformanceCounters(bool* ok = nullptr) override
     {
+        if (ok)
+            *ok = reads;
         return answer("counters", counters);
     }
     std::vector<obd::OxygenSensorLocation> fetchOxygenSensorLocations() override
@@ -449,8 +453,10 @@ public:
         return answer("locations", locations);
     }
     std::vector<std::shared_ptr<obd::OxygenSensorMonitorDataModel>>
-    fetchOxygenSensorMonitors(obd::OxygenSensorLocation location) override
+    fetchOxygenSensorMonitors(obd::OxygenSensorLocation location, bool* ok = nullptr) override
     {
+        if (ok)
+            *ok = reads;
         m_fake.call("oxygen");
         std::lock_guard<std::mutex> lock(m_lock);
         auto found = oxygen.find(location);
@@ -486,6 +492,8 @@ public:
     std::vector<obd::OxygenSensorLocation> locations;
     std::map<obd::OxygenSensorLocation, std::vector<std::shared_ptr<obd::OxygenSensorMonitorDataModel>>> oxygen;
     bool complete = false;
+    // What the monitor, counter and oxygen-sensor reads say of themselves.
+    bool reads = true;
     Record engineRunIdle, distanceFuel, pkeEoe, psa;
 
 private:

@@ -4,7 +4,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "pages/diagnostics/diagnosticsplaceholders.h"
+#include "pages/diagnostics/diagnosticmonitorview.h"
+#include "pages/diagnostics/oxygensensorview.h"
+#include "pages/diagnostics/performancetrackingview.h"
+#include "pages/diagnostics/readinessmonitorview.h"
 #include "pages/diagnostics/serviceroutinesview.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"

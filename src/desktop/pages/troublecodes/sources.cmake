@@ -6,9 +6,12 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dtcdatabaseview.h
   ${CMAKE_CURRENT_LIST_DIR}/dtcdatabaseviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dtcdatabaseviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/freezeframeview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/freezeframeview.h
+  ${CMAKE_CURRENT_LIST_DIR}/freezeframeviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/freezeframeviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.h
-  ${CMAKE_CURRENT_LIST_DIR}/troublecodeplaceholders.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodeview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troublecodeview.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodeviewmodel.cpp

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "pages/troublecodes/dtcdatabaseview.h"
-#include "pages/troublecodes/troublecodeplaceholders.h"
+#include "pages/troublecodes/freezeframeview.h"
 #include "pages/troublecodes/troublecodeview.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"

@@ -30,6 +30,13 @@ QString valueAndUnit(const std::string& value, MeasurementUnit unit)
     return (fromUtf8(value) + QLatin1Char(' ') + trUnit(static_cast<int>(unit))).trimmed();
 }
 
+// Nothing to list: the ECU has none, or the read failed, which says nothing
+// of the ECU.
+QString notSupportedOrFailure(bool read)
+{
+    return read ? reportNotSupportedLine() : reportNoticeLine(torvane::tr(TXT_Request_timeout_or_failure));
+}
+
 } // namespace
 
 QString readinessStatusText(int status)
@@ -110,11 +117,12 @@ QString buildReadinessMonitorReport(const std::shared_ptr<tvn::DiagnosticsReposi
 
 QString buildDiagnosticMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepository>& repository)
 {
+    bool read = false;
     const auto monitors =
-        repository ? repository->getDiagnosticMonitors(false) : tvn::DiagnosticsRepository::DiagnosticMonitors();
+        repository ? repository->getDiagnosticMonitors(false, &read) : tvn::DiagnosticsRepository::DiagnosticMonitors();
     QString report = reportHeading(torvane::tr(TXT_Diagnostic_Monitors));
     if (monitors.empty())
-        report += reportNotSupportedLine();
+        report += notSupportedOrFailure(read);
     for (const auto& monitor : monitors) {
         if (!monitor)
             continue;
@@ -135,8 +143,11 @@ QString buildOxygenSensorMonitorReport(const std::shared_ptr<tvn::DiagnosticsRep
         repository ? repository->getOxygenSensorLocations(false) : tvn::DiagnosticsRepository::OxygenSensorLocations();
     QString report = reportHeading(torvane::tr(TXT_Oxygen_Sensor_Monitors));
     bool written = false;
+    bool read = true;
     for (const auto location : locations) {
-        const auto monitors = repository->getOxygenSensorMonitors(location, false);
+        bool locationRead = false;
+        const auto monitors = repository->getOxygenSensorMonitors(location, false, &locationRead);
+        read = read && locationRead;
         if (monitors.empty())
             continue;
         written = true;
@@ -149,17 +160,18 @@ QString buildOxygenSensorMonitorReport(const std::shared_ptr<tvn::DiagnosticsRep
         }
     }
     if (!written)
-        report += reportNotSupportedLine();
+        report += notSupportedOrFailure(read);
     return report + reportClosingLine();
 }
 
 QString buildPerformanceTrackingReport(const std::shared_ptr<tvn::DiagnosticsRepository>& repository)
 {
-    const auto counters =
-        repository ? repository->getPerformanceCounters(false) : tvn::DiagnosticsRepository::PerformanceCounters();
+    bool read = false;
+    const auto counters = repository ? repository->getPerformanceCounters(false, &read)
+                                     : tvn::DiagnosticsRepository::PerformanceCounters();
     QString report = reportHeading(torvane::tr(TXT_performance_counters));
     // The counters follow one empty line, without a section name.
-    report += counters.empty() ? reportNotSupportedLine() : QStringLiteral("\n");
+    report += counters.empty() ? notSupportedOrFailure(read) : QStringLiteral("\n");
     for (const auto& counter : counters) {
         if (counter)
             report += QStringLiteral(" * ") + fromUtf8(counter->name) + QStringLiteral(": ") +

@@ -7,14 +7,12 @@
 #include "tvn/sensormodel.h"
 #include "tvn/sensorvaluemodel.h"
 #include "tvn/troublecoderepository.h"
+#include "ui/reports/freezeframescan.h"
 #include "ui/reports/reporttext.h"
 
 namespace torvane {
 
 namespace {
-
-// Frame numbers are one byte wide on the wire.
-constexpr int kLastFrame = 255;
 
 QString fromUtf8(const std::string& text)
 {
@@ -95,20 +93,21 @@ QString buildTroubleCodeReport(const std::shared_ptr<tvn::TroubleCodeRepository>
     report += troubleCodeSection(torvane::tr(TXT_Pending_Diagnostic_Trouble_Codes), pending, pendingRead);
     report += troubleCodeSection(torvane::tr(TXT_Permanent_Diagnostic_Trouble_Codes), permanent, permanentRead);
 
-    // Frames are stored from 0 up; the first without a code ends them. A
-    // stored 0000 (an empty code text) means no frame either.
-    for (int frame = 0; repository && frame <= kLastFrame; ++frame) {
-        const auto number = static_cast<uint8_t>(frame);
-        const auto code = repository->getFreezeFrameTroubleCode(number, false);
-        if (!code || code->code.empty())
-            break;
-        std::vector<std::shared_ptr<tvn::ParameterModel>> parameters;
-        for (const auto pid : repository->getFreezeFramePids(number, false)) {
-            if (auto parameter = repository->getFreezeFrameParameter(number, pid, false))
-                parameters.push_back(std::move(parameter));
-        }
-        report += freezeFrameSection(torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #") + QString::number(frame),
-                                     *code, parameters);
+    // Frames are stored from 0 up; the first without a code ends them.
+    if (repository) {
+        scanFreezeFrames([&](uint8_t frame) { return repository->getFreezeFrameTroubleCode(frame, false); },
+                         [&](int frame, const std::shared_ptr<obd::DtcDataModel>& code) {
+                             const auto number = static_cast<uint8_t>(frame);
+                             std::vector<std::shared_ptr<tvn::ParameterModel>> parameters;
+                             for (const auto pid : repository->getFreezeFramePids(number, false)) {
+                                 if (auto parameter = repository->getFreezeFrameParameter(number, pid, false))
+                                     parameters.push_back(std::move(parameter));
+                             }
+                             report += freezeFrameSection(torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #") +
+                                                              QString::number(frame),
+                                                          *code, parameters);
+                             return true;
+                         });
     }
     return report + reportClosingLine();
 }

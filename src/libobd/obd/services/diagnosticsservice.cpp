@@ -51,12 +51,13 @@ DiagnosticTestDataModel::Status testStatus(int itemStatus)
 }
 
 template <typename Performance>
-std::vector<std::shared_ptr<PerformanceCounterDataModel>> countersOf(const std::shared_ptr<IEcu>& ecu)
+std::vector<std::shared_ptr<PerformanceCounterDataModel>> countersOf(const std::shared_ptr<IEcu>& ecu, bool* ok)
 {
     auto query = std::make_shared<Performance>();
     if (!fetch(query)) {
         return {};
     }
+    setOk(ok, true);
     std::vector<std::shared_ptr<PerformanceCounterDataModel>> result;
     for (auto counter : query->supportedCounters(*ecu)) {
         result.push_back(std::make_shared<PerformanceCounterDataModel>(query->counterDescription(counter),
@@ -199,19 +200,21 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::this
 
 // ---------------------------------------------------------------------------
 
-std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::fetchDiagnosticMonitors()
+std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::fetchDiagnosticMonitors(bool* ok)
 {
+    setOk(ok, false);
     return guarded("fetchDiagnosticMonitors", std::vector<std::shared_ptr<DiagnosticMonitorDataModel>>{},
-                   [this] { return diagnosticMonitors(); });
+                   [this, ok] { return diagnosticMonitors(ok); });
 }
 
-std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::diagnosticMonitors()
+std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::diagnosticMonitors(bool* ok)
 {
     auto ecu = connectedEcu();
     if (!ecu) {
         return {};
     }
     const UnitSystem system = unitSystem();
+    bool allRead = true;
     std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> result;
     for (uint8_t id : ecu->supportedIds(OBD_MODE_MONITOR_TESTS, 0)) {
         if (announcesSupportOnly(id)) {
@@ -219,6 +222,7 @@ std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::dia
         }
         auto query = std::make_shared<MonitorTestResult>(id);
         if (!fetch(query)) {
+            allRead = false;
             continue;
         }
         for (const auto& group : query->getItems(*ecu)) {
@@ -231,29 +235,33 @@ std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::dia
             result.push_back(std::make_shared<DiagnosticMonitorDataModel>(group->id(), group->description(), tests));
         }
     }
+    setOk(ok, allRead);
     return result;
 }
 
 // ---------------------------------------------------------------------------
 
-std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::fetchPerformanceCounters()
+std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::fetchPerformanceCounters(bool* ok)
 {
+    setOk(ok, false);
     return guarded("fetchPerformanceCounters", std::vector<std::shared_ptr<PerformanceCounterDataModel>>{},
-                   [this] { return performanceCounters(); });
+                   [this, ok] { return performanceCounters(ok); });
 }
 
-std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::performanceCounters()
+std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::performanceCounters(bool* ok)
 {
     auto ecu = connectedEcu();
     if (!ecu) {
         return {};
     }
     if (ecu->isSupported(OBD_MODE_VEHICLE_INFORMATION, 0x08, 0)) {
-        return countersOf<PerformanceTrackingSpark>(ecu);
+        return countersOf<PerformanceTrackingSpark>(ecu, ok);
     }
     if (ecu->isSupported(OBD_MODE_VEHICLE_INFORMATION, 0x0B, 0)) {
-        return countersOf<PerformanceTrackingCompression>(ecu);
+        return countersOf<PerformanceTrackingCompression>(ecu, ok);
     }
+    // No counters to read: nothing failed.
+    setOk(ok, true);
     return {};
 }
 
@@ -269,19 +277,21 @@ std::vector<OxygenSensorLocation> DiagnosticsService::fetchOxygenSensorLocations
 }
 
 std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>
-DiagnosticsService::fetchOxygenSensorMonitors(OxygenSensorLocation location)
+DiagnosticsService::fetchOxygenSensorMonitors(OxygenSensorLocation location, bool* ok)
 {
+    setOk(ok, false);
     return guarded("fetchOxygenSensorMonitors", std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>{},
-                   [this, location] { return oxygenSensorMonitors(location); });
+                   [this, location, ok] { return oxygenSensorMonitors(location, ok); });
 }
 
 std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>
-DiagnosticsService::oxygenSensorMonitors(OxygenSensorLocation location)
+DiagnosticsService::oxygenSensorMonitors(OxygenSensorLocation location, bool* ok)
 {
     auto ecu = connectedEcu();
     if (!ecu) {
         return {};
     }
+    bool allRead = true;
     std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>> result;
     for (uint8_t tid : ecu->supportedTids(location)) {
         if (announcesSupportOnly(tid)) {
@@ -289,12 +299,14 @@ DiagnosticsService::oxygenSensorMonitors(OxygenSensorLocation location)
         }
         auto query = std::make_shared<OxygenSensorTestResult>(tid, location);
         if (!fetch(query)) {
+            allRead = false;
             continue;
         }
         if (auto record = query->getResult(ecu)) {
             result.push_back(std::move(record));
         }
     }
+    setOk(ok, allRead);
     return result;
 }
 

@@ -21,11 +21,11 @@ public:
     fetchReadinessMonitorsSinceReset(bool* ok = nullptr) override;
     std::vector<std::shared_ptr<ReadinessMonitorDataModel>>
     fetchReadinessMonitorsThisCycle(bool* ok = nullptr) override;
-    std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> fetchDiagnosticMonitors() override;
-    std::vector<std::shared_ptr<PerformanceCounterDataModel>> fetchPerformanceCounters() override;
+    std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> fetchDiagnosticMonitors(bool* ok = nullptr) override;
+    std::vector<std::shared_ptr<PerformanceCounterDataModel>> fetchPerformanceCounters(bool* ok = nullptr) override;
     std::vector<OxygenSensorLocation> fetchOxygenSensorLocations() override;
-    std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>
-    fetchOxygenSensorMonitors(OxygenSensorLocation location) override;
+    std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>> fetchOxygenSensorMonitors(OxygenSensorLocation location,
+                                                                                         bool* ok = nullptr) override;
     bool areOxygenSensorMonitorsComplete() override;
     std::shared_ptr<VehicleOperationDataModel> fetchVodEngineRunIdleTime() override;
     std::shared_ptr<VehicleOperationDataModel> fetchVodDistanceFuelUsed() override;
@@ -42,9 +42,10 @@ private:
 
     std::vector<std::shared_ptr<ReadinessMonitorDataModel>> sinceReset(bool* ok);
     std::vector<std::shared_ptr<ReadinessMonitorDataModel>> thisCycle(bool* ok);
-    std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> diagnosticMonitors();
-    std::vector<std::shared_ptr<PerformanceCounterDataModel>> performanceCounters();
-    std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>> oxygenSensorMonitors(OxygenSensorLocation location);
+    std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> diagnosticMonitors(bool* ok);
+    std::vector<std::shared_ptr<PerformanceCounterDataModel>> performanceCounters(bool* ok);
+    std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>> oxygenSensorMonitors(OxygenSensorLocation location,
+                                                                                    bool* ok);
     template <typename Vod>
     std::shared_ptr<VehicleOperationDataModel> vehicleOperationData(uint8_t infoType, unsigned items,
                                                                     const char* title);

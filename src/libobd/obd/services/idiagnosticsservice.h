@@ -37,15 +37,20 @@ public:
     // ECU that did not answer.
     virtual std::vector<std::shared_ptr<ReadinessMonitorDataModel>>
     fetchReadinessMonitorsThisCycle(bool* ok = nullptr) = 0;
-    // On-board monitor test results (service 06).
-    virtual std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> fetchDiagnosticMonitors() = 0;
-    // In-use performance counters (service 09, info type 08 or 0B).
-    virtual std::vector<std::shared_ptr<PerformanceCounterDataModel>> fetchPerformanceCounters() = 0;
+    // On-board monitor test results (service 06). `ok`, when given, is false
+    // when a monitor the ECU lists could not be read (that monitor is left
+    // out) or there is no ECU to ask; an ECU that lists none answers nothing
+    // with `ok` true.
+    virtual std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> fetchDiagnosticMonitors(bool* ok = nullptr) = 0;
+    // In-use performance counters (service 09, info type 08 or 0B). `ok` as
+    // above: false when the counters the ECU supports could not be read.
+    virtual std::vector<std::shared_ptr<PerformanceCounterDataModel>> fetchPerformanceCounters(bool* ok = nullptr) = 0;
     // The ECU's oxygen-sensor locations; sends nothing.
     virtual std::vector<OxygenSensorLocation> fetchOxygenSensorLocations() = 0;
-    // Oxygen-sensor test results of one location (service 05).
+    // Oxygen-sensor test results of one location (service 05). `ok` as
+    // above: false when a test the ECU lists for it could not be read.
     virtual std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>
-    fetchOxygenSensorMonitors(OxygenSensorLocation location) = 0;
+    fetchOxygenSensorMonitors(OxygenSensorLocation location, bool* ok = nullptr) = 0;
     // Whether PID 0x01 reports the oxygen-sensor monitor complete.
     virtual bool areOxygenSensorMonitorsComplete() = 0;
     // Vehicle operation data (service 09, info types 0x16 to 0x19); empty when

@@ -366,6 +366,42 @@ Diagnostic information provided by OBD Torvane)"},
 - Not supported by the Electronic Control Unit
 
 Diagnostic information provided by OBD Torvane)"},
+        // A read that fails is no proof that the ECU lacks the data.
+        {"Service06ReadFails",
+         "petrol_can",
+         {},
+         {{"06", elmsim::FaultKind::NoData}},
+         Report::Monitors,
+         R"(Diagnostic Monitors (<time>)
+
+- Request timeout or failure
+
+Diagnostic information provided by OBD Torvane)"},
+        {"NoService06", "four_bank", {}, {}, Report::Monitors, R"(Diagnostic Monitors (<time>)
+
+- Not supported by the Electronic Control Unit
+
+Diagnostic information provided by OBD Torvane)"},
+        {"Service05ReadFails",
+         "j1850",
+         {},
+         {{"05", elmsim::FaultKind::NoData}},
+         Report::Oxygen,
+         R"(Oxygen Sensor Monitors (<time>)
+
+- Request timeout or failure
+
+Diagnostic information provided by OBD Torvane)"},
+        {"CountersReadFail",
+         "petrol_can",
+         {},
+         {{"09", elmsim::FaultKind::NoData}},
+         Report::Performance,
+         R"(Performance Counters (<time>)
+
+- Request timeout or failure
+
+Diagnostic information provided by OBD Torvane)"},
     };
     return cases;
 }

@@ -1,0 +1,163 @@
+#include "pages/diagnostics/performancetrackingview.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+
+#include "services/connectivitymanager.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/reports/reportexport.h"
+#include "ui/util/linkstate.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/headerview.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/pageheaderview.h"
+
+namespace torvane {
+
+namespace {
+
+QString padded(int id)
+{
+    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
+}
+
+} // namespace
+
+PerformanceTrackingView::PerformanceTrackingView(IApplicationController* controller, PageHeaderView* header,
+                                                 QWidget* parent)
+    : QWidget(parent)
+    , m_header(header)
+    , m_tree(new CTreeWidget(this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
+    , m_viewModel(new PerformanceTrackingViewModel(controller->diagnosticsRepository()))
+{
+    QTimer::singleShot(0, this, [this] {
+        createLayout();
+        createConnections();
+        m_ready = true;
+        // Shown before the wiring existed: that load reached nobody.
+        if (isVisible())
+            m_viewModel->load(true);
+    });
+    m_manager = controller->connectivityManager();
+    if (m_manager)
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &PerformanceTrackingView::onDisconnected);
+}
+
+PerformanceTrackingView::~PerformanceTrackingView()
+{
+    delete m_viewModel;
+}
+
+void PerformanceTrackingView::createLayout()
+{
+    m_tree->setColumnCount(2);
+    m_tree->setHeaderLabels({padded(TXT_Counter_Description), padded(TXT_Value)});
+    m_tree->setRootIsDecorated(false);
+    m_tree->setAlternatingRowColors(true);
+    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tree->setFocusPolicy(Qt::NoFocus);
+    m_tree->setSortingEnabled(false);
+    m_tree->setHeader(new HeaderView(this));
+    QHeaderView* header = m_tree->header();
+    // Built on the first event-loop turn, maybe after the page was shown.
+    header->show();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_tree->setFrameShape(QFrame::NoFrame);
+
+    QFrame* tableFrame = createTableFrame(this, torvane::tr(TXT_performance_counters),
+                                          torvane::tr(TXT_Help_performance_tracking), m_tree);
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    setPageLayout(this, tableFrame, createButtonFrame(this, {{m_exportButton}, {m_refreshButton}}));
+}
+
+void PerformanceTrackingView::createConnections()
+{
+    connect(m_viewModel, &PerformanceTrackingViewModel::busy, this,
+            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
+    connect(m_viewModel, &PerformanceTrackingViewModel::updated, this, &PerformanceTrackingView::updateItems);
+    // A read that failed is no proof that the ECU has nothing to show.
+    connect(m_viewModel, &PerformanceTrackingViewModel::failed, this,
+            [this] { showMessage(torvane::tr(TXT_Request_timeout_or_failure)); });
+    connect(m_exportButton, &QPushButton::clicked, this, &PerformanceTrackingView::exportReport);
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_viewModel->load(true); });
+    if (m_header) {
+        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            if (isVisible())
+                m_viewModel->load(true);
+        });
+    }
+}
+
+void PerformanceTrackingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->showEcuSelection();
+    if (m_ready)
+        m_viewModel->load(true);
+}
+
+void PerformanceTrackingView::showMessage(const QString& message)
+{
+    m_tree->setMessage(message);
+    m_tree->viewport()->update();
+}
+
+void PerformanceTrackingView::updateState(bool busy, bool connected)
+{
+    const bool ready = !busy && connected;
+    m_exportButton->setEnabled(ready);
+    m_refreshButton->setEnabled(ready);
+    if (busy) {
+        if (m_header)
+            m_header->disableEcuSelection();
+        showMessage(QString());
+        m_tree->clear();
+    } else if (connected && m_header) {
+        m_header->enableEcuSelection();
+    }
+}
+
+void PerformanceTrackingView::updateItems(const PerformanceTrackingViewModel::Items& items)
+{
+    if (items.empty()) {
+        showMessage(torvane::tr(TXT_Not_supported_by_the_ECU));
+        return;
+    }
+    for (const auto& item : items) {
+        if (item)
+            createHeaderItem({item->name, item->value}, m_tree);
+    }
+}
+
+void PerformanceTrackingView::exportReport()
+{
+    const QString fileName = askReportFileName(this);
+    if (fileName.isEmpty())
+        return;
+    m_viewModel->exportReport(fileName, this);
+}
+
+void PerformanceTrackingView::onDisconnected()
+{
+    m_viewModel->discardPending();
+    if (m_header)
+        m_header->disableEcuSelection();
+    m_exportButton->setEnabled(false);
+    m_refreshButton->setEnabled(false);
+    showMessage(QString());
+    m_tree->clear();
+}
+
+} // namespace torvane

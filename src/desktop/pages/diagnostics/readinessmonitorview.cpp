@@ -1,0 +1,195 @@
+#include "pages/diagnostics/readinessmonitorview.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+
+#include "services/connectivitymanager.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/reports/reportexport.h"
+#include "ui/util/linkstate.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/headerview.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/resultcell.h"
+
+namespace torvane {
+
+namespace {
+
+QString padded(int id)
+{
+    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
+}
+
+} // namespace
+
+ReadinessMonitorView::ReadinessMonitorView(IApplicationController* controller, PageHeaderView* header, QWidget* parent)
+    : QWidget(parent)
+    , m_header(header)
+    , m_tree(new CTreeWidget(this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
+    , m_viewModel(new ReadinessMonitorViewModel(controller->diagnosticsRepository()))
+{
+    QTimer::singleShot(0, this, [this] {
+        createLayout();
+        createConnections();
+        m_ready = true;
+        // Shown before the wiring existed: that load reached nobody.
+        if (isVisible())
+            m_viewModel->load(true);
+    });
+    m_manager = controller->connectivityManager();
+    if (m_manager)
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &ReadinessMonitorView::onDisconnected);
+}
+
+ReadinessMonitorView::~ReadinessMonitorView()
+{
+    delete m_viewModel;
+}
+
+void ReadinessMonitorView::createLayout()
+{
+    m_tree->setColumnCount(3);
+    m_tree->setHeaderLabels(
+        {padded(TXT_Monitor_description), padded(TXT_Status_since_DTC_cleared), padded(TXT_Status_this_cycle)});
+    m_tree->setRootIsDecorated(false);
+    m_tree->setAlternatingRowColors(true);
+    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tree->setFocusPolicy(Qt::NoFocus);
+    m_tree->setSortingEnabled(false);
+    m_tree->setHeader(new HeaderView(this));
+    QHeaderView* header = m_tree->header();
+    // Built on the first event-loop turn, maybe after the page was shown.
+    header->show();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_tree->setFrameShape(QFrame::NoFrame);
+
+    QFrame* tableFrame =
+        createTableFrame(this, torvane::tr(TXT_Readiness_Monitors), torvane::tr(TXT_Help_readiness_monitors), m_tree);
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    setPageLayout(this, tableFrame, createButtonFrame(this, {{m_exportButton}, {m_refreshButton}}));
+}
+
+void ReadinessMonitorView::createConnections()
+{
+    connect(m_viewModel, &ReadinessMonitorViewModel::busy, this,
+            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
+    connect(m_viewModel, &ReadinessMonitorViewModel::updated, this, &ReadinessMonitorView::updateItems);
+    connect(m_viewModel, &ReadinessMonitorViewModel::failed, this, &ReadinessMonitorView::showFailure);
+    connect(m_exportButton, &QPushButton::clicked, this, &ReadinessMonitorView::exportReport);
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_viewModel->load(true); });
+    if (m_header) {
+        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            if (isVisible())
+                m_viewModel->load(true);
+        });
+    }
+}
+
+void ReadinessMonitorView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->showEcuSelection();
+    if (m_ready)
+        m_viewModel->load(true);
+}
+
+void ReadinessMonitorView::showMessage(const QString& message)
+{
+    m_tree->setMessage(message);
+    m_tree->viewport()->update();
+}
+
+void ReadinessMonitorView::updateState(bool busy, bool connected)
+{
+    if (!busy && connected) {
+        m_exportButton->setEnabled(true);
+        m_refreshButton->setEnabled(true);
+        if (m_header)
+            m_header->enableEcuSelection();
+        return;
+    }
+    m_exportButton->setEnabled(false);
+    m_refreshButton->setEnabled(false);
+    if (busy) {
+        if (m_header)
+            m_header->disableEcuSelection();
+        showMessage(QString());
+        m_tree->clear();
+    }
+}
+
+void ReadinessMonitorView::updateItems(const ReadinessMonitorViewModel::Items& items)
+{
+    for (const auto& item : items) {
+        if (!item)
+            continue;
+        QTreeWidgetItem* row = createHeaderItem({item->name}, nullptr);
+        m_tree->addTopLevelItem(row);
+        if (item->supported) {
+            const struct {
+                int column;
+                const QString& text;
+                const QString& icon;
+            } cells[] = {{1, item->sinceResetStatus, item->sinceResetIcon},
+                         {2, item->thisCycleStatus, item->thisCycleIcon}};
+            for (const auto& cell : cells) {
+                QWidget* widget = createStatusWidget(cell.text, cell.icon);
+                row->setSizeHint(cell.column, QSize(widget->width(), 28));
+                m_tree->setItemWidget(row, cell.column, widget);
+            }
+        } else {
+            row->setFlags(Qt::NoItemFlags);
+            const QString tip = torvane::tr(TXT_Not_supported_by_the_ECU);
+            for (int column = 0; column < 3; ++column)
+                row->setToolTip(column, tip);
+        }
+    }
+}
+
+void ReadinessMonitorView::showFailure()
+{
+    // A list that could not be read is no proof that the monitors are ready.
+    showMessage(torvane::tr(TXT_Request_timeout_or_failure));
+}
+
+QWidget* ReadinessMonitorView::createStatusWidget(const QString& text, const QString& icon)
+{
+    return createResultCell(text, icon, this);
+}
+
+void ReadinessMonitorView::exportReport()
+{
+    const QString fileName = askReportFileName(this);
+    if (fileName.isEmpty())
+        return;
+    m_viewModel->exportReport(fileName, this);
+}
+
+void ReadinessMonitorView::onDisconnected()
+{
+    m_viewModel->discardPending();
+    if (m_header)
+        m_header->disableEcuSelection();
+    m_exportButton->setEnabled(false);
+    m_refreshButton->setEnabled(false);
+    showMessage(QString());
+    m_tree->clear();
+}
+
+} // namespace torvane

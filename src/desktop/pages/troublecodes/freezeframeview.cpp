@@ -1,0 +1,323 @@
+#include "pages/troublecodes/freezeframeview.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/platformhooks.h"
+#include "services/connectivitymanager.h"
+#include "services/iapplicationcontroller.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/reports/reportexport.h"
+#include "ui/util/linkstate.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/frameseparator.h"
+#include "ui/widgets/headerview.h"
+#include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/pageheaderview.h"
+
+namespace torvane {
+
+namespace {
+
+QString padded(int id)
+{
+    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
+}
+
+QString frameText(int frame)
+{
+    return torvane::tr(TXT_Freeze_Frame) + QStringLiteral("  #") + QString::number(frame);
+}
+
+void setUpTree(CTreeWidget* tree, QWidget* owner, const QStringList& labels)
+{
+    tree->setColumnCount(labels.size());
+    tree->setHeaderLabels(labels);
+    tree->setHeader(new HeaderView(owner));
+    // Built on the first event-loop turn, maybe after the page was shown.
+    tree->header()->show();
+    tree->setRootIsDecorated(false);
+    tree->setSelectionMode(QAbstractItemView::NoSelection);
+    tree->setFocusPolicy(Qt::NoFocus);
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setSortingEnabled(false);
+}
+
+} // namespace
+
+FreezeFrameView::FreezeFrameView(IApplicationController* controller, PageHeaderView* header, QWidget* parent)
+    : QWidget(parent)
+    , m_header(header)
+    , m_frameComboBox(new QComboBox(this))
+    , m_troubleCodeTree(new CTreeWidget(this))
+    , m_parameterTree(new CTreeWidget(this))
+    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
+    , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
+    , m_viewModel(new FreezeFrameViewModel(controller->troubleCodeRepository()))
+{
+    const bool dark = appliedDarkTheme();
+    QTimer::singleShot(0, this, [this, dark] {
+        createLayout(dark);
+        createConnections();
+        m_ready = true;
+        // Shown before the wiring existed: that load reached nobody.
+        if (isVisible())
+            reload();
+    });
+    m_manager = controller->connectivityManager();
+    if (m_manager)
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &FreezeFrameView::onDisconnected);
+}
+
+FreezeFrameView::~FreezeFrameView()
+{
+    delete m_viewModel;
+}
+
+void FreezeFrameView::createLayout(bool dark)
+{
+    // The frame card: its title, a line and the selector strip.
+    auto* frameCard = new QFrame(this);
+    frameCard->setProperty("class", "TableFrame");
+    auto* frameTitle = new QLabel(torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #"), frameCard);
+    frameTitle->setProperty("class", "TableLabel");
+    auto* strip = new QFrame(frameCard);
+    strip->setAutoFillBackground(true);
+    strip->setLineWidth(0);
+    strip->setFrameStyle(QFrame::Box | QFrame::Plain);
+    strip->setContentsMargins(0, 0, 0, 0);
+    QPalette palette = strip->palette();
+    palette.setBrush(strip->backgroundRole(), QBrush(dark ? QColor(1, 1, 1, 12) : QColor(Qt::white)));
+    strip->setPalette(palette);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(12, 12, 12, 12);
+    stripLayout->setSpacing(12);
+    stripLayout->addWidget(m_frameComboBox, 1);
+    auto* frameLayout = new QVBoxLayout(frameCard);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+    frameLayout->addWidget(frameTitle);
+    frameLayout->addWidget(new FrameSeparator(frameCard));
+    frameLayout->addWidget(strip);
+
+    // The content card: the frame's trouble code over its snapshot.
+    setUpTree(m_troubleCodeTree, this,
+              {padded(TXT_Code), padded(TXT_System), padded(TXT_Manufacturer), padded(TXT_Description)});
+    QHeaderView* codeHeader = m_troubleCodeTree->header();
+    for (int i = 0; i < 3; ++i)
+        codeHeader->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    codeHeader->setStretchLastSection(true);
+    m_troubleCodeTree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    setUpTree(m_parameterTree, this, {padded(TXT_PID), padded(TXT_Description), padded(TXT_Value)});
+    m_parameterTree->setAlternatingRowColors(true);
+    QHeaderView* parameterHeader = m_parameterTree->header();
+    parameterHeader->setStretchLastSection(false);
+    parameterHeader->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    parameterHeader->setSectionResizeMode(1, QHeaderView::Stretch);
+    parameterHeader->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+
+    auto* contentCard = new QFrame(this);
+    contentCard->setProperty("class", "TableFrame");
+    auto* contentTitle =
+        new QLabel(torvane::tr(TXT_Diagnostic_Trouble_Code) + QStringLiteral(" & ") + torvane::tr(TXT_Sensor_Snapshots),
+                   contentCard);
+    contentTitle->setProperty("class", "TableLabel");
+    auto* help = new HelpWidget(torvane::tr(TXT_Help_freeze_frame) + QLatin1Char(' ') +
+                                    torvane::tr(TXT_Help_freeze_frame_dtc) + QLatin1Char('.'),
+                                contentCard);
+    help->setProperty("class", "TableLabel");
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(0);
+    titleRow->addWidget(contentTitle, 1);
+    titleRow->addWidget(help, 0);
+    auto* contentLayout = new QVBoxLayout(contentCard);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addLayout(titleRow);
+    contentLayout->addWidget(m_troubleCodeTree);
+    contentLayout->addWidget(m_parameterTree, 1);
+
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    QFrame* buttonFrame = createButtonFrame(this, {{m_exportButton}, {m_refreshButton}});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(frameCard);
+    layout->addWidget(contentCard, 1);
+    layout->addWidget(buttonFrame);
+    m_troubleCodeTree->setFixedHeight(m_troubleCodeTree->header()->sizeHint().height() + 28);
+}
+
+void FreezeFrameView::createConnections()
+{
+    connect(m_viewModel, &FreezeFrameViewModel::busy, this,
+            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
+    connect(m_viewModel, &FreezeFrameViewModel::updated, this, &FreezeFrameView::updateItems);
+    connect(m_frameComboBox, &QComboBox::activated, this, [this] { m_viewModel->load(false); });
+    connect(m_exportButton, &QPushButton::clicked, this, &FreezeFrameView::exportReport);
+    connect(m_refreshButton, &QPushButton::clicked, this, &FreezeFrameView::reload);
+    if (m_header) {
+        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            if (isVisible())
+                reload();
+        });
+    }
+}
+
+void FreezeFrameView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_header)
+        m_header->showEcuSelection();
+    if (m_ready) {
+        m_troubleCodeTree->setFixedHeight(m_troubleCodeTree->header()->sizeHint().height() + 28);
+        reload();
+    }
+}
+
+void FreezeFrameView::reload()
+{
+    // Frames of an earlier read (or of the ECU shown before) may be gone.
+    m_frameComboBox->clear();
+    m_viewModel->load(true);
+}
+
+void FreezeFrameView::setControlsEnabled(bool enabled)
+{
+    m_frameComboBox->setEnabled(enabled);
+    m_exportButton->setEnabled(enabled);
+    m_refreshButton->setEnabled(enabled);
+}
+
+void FreezeFrameView::clearTrees()
+{
+    for (CTreeWidget* tree : {m_troubleCodeTree, m_parameterTree}) {
+        tree->setMessage(QString());
+        tree->viewport()->update();
+        tree->clear();
+    }
+}
+
+void FreezeFrameView::updateState(bool busy, bool connected)
+{
+    if (!busy && connected) {
+        setControlsEnabled(true);
+        if (m_header)
+            m_header->enableEcuSelection();
+        return;
+    }
+    setControlsEnabled(false);
+    if (busy) {
+        if (m_header)
+            m_header->disableEcuSelection();
+        clearTrees();
+    }
+}
+
+void FreezeFrameView::updateItems(const FreezeFrameViewModel::Dtcs& dtcs,
+                                  const FreezeFrameViewModel::Parameters& parameters)
+{
+    if (dtcs.isEmpty()) {
+        m_frameComboBox->clear();
+        m_troubleCodeTree->setMessage(torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected));
+        m_troubleCodeTree->viewport()->update();
+        m_parameterTree->setMessage(
+            torvane::tr(TXT_Parameter_values_available_only_when_Diagnostic_Trouble_Code_detected));
+        m_parameterTree->viewport()->update();
+        m_parameterTree->expandAll();
+        return;
+    }
+    for (auto it = dtcs.cbegin(); it != dtcs.cend(); ++it) {
+        if (m_frameComboBox->findData(it.key(), Qt::UserRole, Qt::MatchExactly) < 0)
+            m_frameComboBox->addItem(frameText(it.key()), it.key());
+    }
+    const int frame = currentFrame();
+    const auto code = dtcs.value(frame);
+    if (code) {
+        m_troubleCodeTree->clear();
+        createHeaderItem({code->code, code->system, code->manufacturer, code->description}, m_troubleCodeTree);
+    }
+    for (const auto& item : parameters.value(frame)) {
+        if (item && !findParameterItem(item->id))
+            m_parameterTree->addTopLevelItem(createParameterItem(*item));
+    }
+    m_parameterTree->expandAll();
+}
+
+int FreezeFrameView::currentFrame() const
+{
+    const int index = m_frameComboBox->currentIndex();
+    return index < 0 ? 0 : m_frameComboBox->itemData(index, Qt::UserRole).toInt();
+}
+
+QTreeWidgetItem* FreezeFrameView::findParameterItem(int id) const
+{
+    for (int i = 0; i < m_parameterTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_parameterTree->topLevelItem(i);
+        if (row->data(0, Qt::UserRole).toInt() == id)
+            return row;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* FreezeFrameView::createParameterItem(const ParameterItemViewModel& item)
+{
+    QTreeWidgetItem* row = createHeaderItem({item.identifier, item.name}, nullptr);
+    row->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    row->setData(0, Qt::UserRole, static_cast<int>(item.id));
+    if (item.sensors.size() == 1) {
+        if (item.sensors.front())
+            row->setText(2, item.sensors.front()->value);
+        return row;
+    }
+    for (const auto& sensor : item.sensors) {
+        if (sensor)
+            row->addChild(createSensorItem(*sensor));
+    }
+    return row;
+}
+
+QTreeWidgetItem* FreezeFrameView::createSensorItem(const SensorItemViewModel& sensor)
+{
+    QTreeWidgetItem* row = createHeaderItem({QString(), sensor.name, sensor.value}, nullptr);
+    row->setData(0, Qt::UserRole, sensor.uid);
+    return row;
+}
+
+void FreezeFrameView::exportReport()
+{
+    const QString fileName = askReportFileName(this);
+    if (fileName.isEmpty())
+        return;
+    m_viewModel->exportReport(fileName, this);
+}
+
+void FreezeFrameView::onDisconnected()
+{
+    m_viewModel->discardPending();
+    if (m_header)
+        m_header->disableEcuSelection();
+    m_exportButton->setEnabled(false);
+    m_refreshButton->setEnabled(false);
+    m_frameComboBox->clear();
+    m_frameComboBox->setEnabled(false);
+    clearTrees();
+}
+
+} // namespace torvane

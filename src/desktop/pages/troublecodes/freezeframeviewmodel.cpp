@@ -1,0 +1,92 @@
+#include "pages/troublecodes/freezeframeviewmodel.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "obd/framework/dtcdatamodel.h"
+#include "tvn/parametermodel.h"
+#include "tvn/troublecoderepository.h"
+#include "ui/reports/freezeframescan.h"
+#include "ui/reports/reportexport.h"
+#include "ui/reports/troublecodereport.h"
+
+namespace torvane {
+
+FreezeFrameViewModel::FreezeFrameViewModel(std::shared_ptr<tvn::TroubleCodeRepository> repository)
+    : m_repository(std::move(repository))
+{
+}
+
+FreezeFrameViewModel::~FreezeFrameViewModel()
+{
+    // Tasks read the repository and deliver to this object: let them end.
+    m_token.invalidate();
+    m_token.waitForAll();
+}
+
+bool FreezeFrameViewModel::isConnected() const
+{
+    return m_repository && m_repository->isConnected();
+}
+
+void FreezeFrameViewModel::load(bool refresh)
+{
+    const int generation = m_token.next();
+    emit busy(true);
+    if (!isConnected()) {
+        emit busy(false);
+        return;
+    }
+    m_token.track(QtConcurrent::run(QThreadPool::globalInstance(), &FreezeFrameViewModel::loadTask, this, m_repository,
+                                    refresh, generation));
+}
+
+void FreezeFrameViewModel::loadTask(const std::shared_ptr<tvn::TroubleCodeRepository>& repository, bool refresh,
+                                    int generation)
+{
+    Dtcs dtcs;
+    Parameters parameters;
+    const auto publish = [&] {
+        m_token.deliver(this, generation, [this, dtcs, parameters] { emit updated(dtcs, parameters); });
+    };
+    // Many ECUs answer nothing at all when no frame is stored: no answer ends
+    // the scan like a stored 0000 does.
+    scanFreezeFrames(
+        [&](uint8_t frame) {
+            return m_token.isCurrent(generation) ? repository->getFreezeFrameTroubleCode(frame, refresh)
+                                                 : std::shared_ptr<obd::DtcDataModel>();
+        },
+        [&](int frame, const std::shared_ptr<obd::DtcDataModel>& code) {
+            const auto number = static_cast<uint8_t>(frame);
+            dtcs.insert(frame, buildTroubleCodeItemViewModel(code));
+            publish();
+            for (const auto pid : repository->getFreezeFramePids(number, refresh)) {
+                if (!m_token.isCurrent(generation))
+                    return false;
+                const auto parameter = repository->getFreezeFrameParameter(number, pid, refresh);
+                if (!parameter)
+                    continue;
+                parameters[frame].push_back(buildParameterItemViewModel(parameter, true));
+                publish();
+            }
+            return m_token.isCurrent(generation);
+        });
+    publish();
+    m_token.deliver(this, generation, [this] { emit busy(false); });
+}
+
+void FreezeFrameViewModel::exportReport(const QString& fileName, QWidget* warningParent)
+{
+    if (fileName.isEmpty())
+        return;
+    auto repository = m_repository;
+    m_token.track(
+        startReportExport(this, warningParent, fileName, [repository] { return buildTroubleCodeReport(repository); }));
+}
+
+void FreezeFrameViewModel::discardPending()
+{
+    m_token.invalidate();
+}
+
+} // namespace torvane

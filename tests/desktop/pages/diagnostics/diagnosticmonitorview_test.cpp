@@ -1,0 +1,124 @@
+// The diagnostic monitors page (service 06) over the real diagnostics
+// repository and library and the simulated car on 127.0.0.1: monitors and
+// tests with units, failed and not completed tests, the older buses' tests
+// with one limit, a monitor without tests and a car without monitors.
+
+#include <QHeaderView>
+
+#include "diagnosticspagetest.h"
+#include "pages/diagnostics/diagnosticmonitorview.h"
+#include "qstringprinter.h"
+#include "tvn/diagnosticsrepository.h"
+#include "ui/widgets/helpwidget.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+class DiagnosticMonitorViewTest : public DiagnosticsPageTest {
+protected:
+    void makePage()
+    {
+        DiagnosticsPageTest::makePage([](IApplicationController* c, PageHeaderView* h, QWidget* p) {
+            return new DiagnosticMonitorView(c, h, p);
+        });
+    }
+    // Loads the scenario and shows the page.
+    void open(const elmsim::Scenario& scenario)
+    {
+        startSimulator(scenario);
+        ASSERT_EQ(connectAdapter(), nullptr);
+        makePage();
+        show();
+        ASSERT_TRUE(waitLoaded());
+    }
+    QTreeWidgetItem* test(int monitor, int index) const { return tree->topLevelItem(monitor)->child(index); }
+};
+
+TEST_F(DiagnosticMonitorViewTest, ThePetrolCarsMonitorsAndTests)
+{
+    open(elmsim::Scenario::load("petrol_can"));
+    EXPECT_EQ(tree->columnCount(), 5);
+    EXPECT_EQ(tree->headerItem()->text(4), " " + torvane::tr(TXT_Result) + " ");
+    EXPECT_TRUE(tree->rootIsDecorated());
+    EXPECT_EQ(tree->header()->sectionResizeMode(0), QHeaderView::Stretch);
+    EXPECT_EQ(tree->header()->sectionResizeMode(4), QHeaderView::ResizeToContents);
+    ASSERT_NE(page->findChild<HelpWidget*>(), nullptr);
+    EXPECT_EQ(page->findChild<HelpWidget*>()->toolTip(), torvane::tr(TXT_Help_onboard_monitoring));
+
+    // One expanded row per monitor in the repository's order, its tests under it.
+    const auto monitors = services().diagnosticsRepository()->getDiagnosticMonitors(false);
+    ASSERT_EQ(monitors.size(), 4u);
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    const int tests[] = {2, 1, 1, 1};
+    const char* ids[] = {"$01", "$07", "$80", "$C0"};
+    for (int i = 0; i < 4; ++i) {
+        QTreeWidgetItem* row = tree->topLevelItem(i);
+        EXPECT_EQ(row->text(0).trimmed(), QString::fromStdString(monitors[i]->name));
+        EXPECT_EQ(texts(row, 5).mid(1), (QStringList{"", "", "", ""}));
+        EXPECT_TRUE(row->isExpanded());
+        ASSERT_EQ(row->childCount(), tests[i]);
+        EXPECT_TRUE(row->child(0)->text(0).trimmed().startsWith(QString(ids[i]) + " - ")) << i;
+        for (int t = 0; t < row->childCount(); ++t) {
+            EXPECT_EQ(cell(row->child(t), 4), "icon " + torvane::tr(TXT_Passed));
+            EXPECT_EQ(row->child(t)->sizeHint(4).height(), 28);
+        }
+    }
+    // $01: 615 x 0.122 mV... each value and limit carries the unit label.
+    const QStringList first = texts(test(0, 0), 4);
+    for (int c = 1; c < 4; ++c) {
+        EXPECT_NE(first[c], "-");
+        EXPECT_TRUE(first[c].contains(QLatin1Char(' '))) << first[c].toStdString();
+    }
+    EXPECT_EQ(first[1].section(' ', 1), first[2].section(' ', 1));
+    EXPECT_EQ(tree->message(), QString());
+}
+
+TEST_F(DiagnosticMonitorViewTest, FailedAndNotCompletedTests)
+{
+    elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
+    auto& monitors = scenario.ecus[0].monitors;
+    monitors[0x01][0].value = 950; // above its maximum of 900
+    monitors[0x01][1] = {0x05, 0x10, 0, 0, 0};
+    open(scenario);
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    EXPECT_EQ(cell(test(0, 0), 4), "icon " + torvane::tr(TXT_Failed));
+    EXPECT_EQ(cell(test(0, 1), 4), "icon " + torvane::tr(TXT_Not_completed));
+    const auto pixmap = [&](QTreeWidgetItem* row) {
+        return tree->itemWidget(row, 4)->findChildren<QLabel*>()[0]->pixmap().toImage();
+    };
+    EXPECT_EQ(pixmap(test(0, 0)), QPixmap(":/image/icon_not_ready.png").toImage());
+    EXPECT_EQ(pixmap(test(0, 1)), QPixmap(":/image/icon_disabled.png").toImage());
+}
+
+TEST_F(DiagnosticMonitorViewTest, TheOlderBusesTestsCarryOneLimit)
+{
+    open(elmsim::Scenario::load("j1850"));
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    QStringList rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        for (int t = 0; t < tree->topLevelItem(i)->childCount(); ++t)
+            rows << texts(test(i, t), 4).join(" | ");
+    ASSERT_EQ(rows.size(), 2) << rows.join("\n").toStdString();
+    for (const QString& row : rows) {
+        const QStringList cells = row.split(" | ");
+        // The value and exactly one of the limits.
+        EXPECT_NE(cells[1], "-") << row.toStdString();
+        EXPECT_EQ((cells[2] == "-") + (cells[3] == "-"), 1) << row.toStdString();
+    }
+}
+
+TEST_F(DiagnosticMonitorViewTest, ACarWithoutMonitorsSaysNotSupported)
+{
+    open(elmsim::Scenario::load("four_bank"));
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_supported_by_the_ECU));
+    EXPECT_TRUE(exportButton->isEnabled());
+    refreshButton->click();
+    EXPECT_EQ(tree->message(), QString());
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_supported_by_the_ECU));
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// What the diagnostic monitor, oxygen sensor and performance tracking pages
+// share, one table over the three: the page shown while not connected, a
+// disconnect during a slow read, a second showing during a slow read, and
+// the export.
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "diagnosticspagetest.h"
+#include "pages/diagnostics/diagnosticmonitorview.h"
+#include "pages/diagnostics/oxygensensorview.h"
+#include "pages/diagnostics/performancetrackingview.h"
+#include "qstringprinter.h"
+#include "ui/reports/monitorreports.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+struct MonitorPage {
+    const char* name;
+    const char* scenario;
+    // The service of the page's requests.
+    const char* service;
+    std::function<QWidget*(IApplicationController*, PageHeaderView*, QWidget*)> make;
+    std::function<QString(const std::shared_ptr<tvn::DiagnosticsRepository>&)> report;
+};
+
+const MonitorPage kPages[] = {
+    {"DiagnosticMonitors", "petrol_can", "06",
+     [](IApplicationController* c, PageHeaderView* h, QWidget* p) { return new DiagnosticMonitorView(c, h, p); },
+     buildDiagnosticMonitorReport},
+    {"OxygenSensors", "j1850", "05",
+     [](IApplicationController* c, PageHeaderView* h, QWidget* p) { return new OxygenSensorView(c, h, p); },
+     buildOxygenSensorMonitorReport},
+    {"PerformanceTracking", "petrol_can", "09",
+     [](IApplicationController* c, PageHeaderView* h, QWidget* p) { return new PerformanceTrackingView(c, h, p); },
+     buildPerformanceTrackingReport},
+};
+
+class MonitorPagesTest : public DiagnosticsPageTest, public testing::WithParamInterface<size_t> {
+protected:
+    const MonitorPage& kind() const { return kPages[GetParam()]; }
+    void makePage() { DiagnosticsPageTest::makePage(kind().make); }
+    // Connects, shows the page once and returns its rows; the page's
+    // requests of that read become slow.
+    int firstRead(int latencyMs)
+    {
+        startSimulator(kind().scenario);
+        EXPECT_EQ(connectAdapter(), nullptr);
+        makePage();
+        const size_t start = commandCount();
+        show();
+        EXPECT_TRUE(waitLoaded());
+        for (const auto& command : commandsSince(start))
+            if (command.rfind(kind().service, 0) == 0)
+                simulator().engine().setLatency(command, latencyMs);
+        return tree->topLevelItemCount();
+    }
+};
+
+TEST_P(MonitorPagesTest, NotConnectedShowsNothingAndEnablesNothing)
+{
+    makePage();
+    show();
+    processPendingEvents();
+    EXPECT_TRUE(ecuBox->isVisible());
+    EXPECT_FALSE(ecuBox->isEnabled());
+    EXPECT_FALSE(exportButton->isEnabled());
+    EXPECT_FALSE(refreshButton->isEnabled());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->message(), QString());
+}
+
+TEST_P(MonitorPagesTest, AFailedReadSaysSoNotNotSupported)
+{
+    const int rows = firstRead(0);
+    ASSERT_GT(rows, 0);
+    injectFault({kind().service, elmsim::FaultKind::NoData});
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Request_timeout_or_failure));
+
+    // The car answers again: Refresh clears the message and shows the rows.
+    clearFaults();
+    refreshButton->click();
+    EXPECT_EQ(tree->message(), QString());
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(tree->topLevelItemCount(), rows);
+    EXPECT_EQ(tree->message(), QString());
+}
+
+TEST_P(MonitorPagesTest, ADisconnectDuringASlowReadBringsNothingBack)
+{
+    ASSERT_GT(firstRead(150), 0);
+    refreshButton->click();
+    processEventsUntil([] { return false; }, 60);
+    disconnectAdapter();
+    processEventsUntil([] { return false; }, 500);
+    QThreadPool::globalInstance()->waitForDone(15000);
+    processPendingEvents();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->message(), QString());
+    EXPECT_FALSE(exportButton->isEnabled());
+    EXPECT_FALSE(refreshButton->isEnabled());
+    EXPECT_FALSE(ecuBox->isEnabled());
+}
+
+TEST_P(MonitorPagesTest, ASecondShowingDuringASlowReadDoublesNoRow)
+{
+    const int rows = firstRead(100);
+    ASSERT_GT(rows, 0);
+    showAgain();
+    processEventsUntil([] { return false; }, 60);
+    showAgain();
+    emit header->ecuChanged();
+    ASSERT_TRUE(waitLoaded());
+    QThreadPool::globalInstance()->waitForDone(15000);
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(tree->topLevelItemCount(), rows);
+}
+
+TEST_P(MonitorPagesTest, ExportWritesTheBuildersTextAndOneLineEnd)
+{
+    ASSERT_GT(firstRead(0), 0);
+    QTemporaryDir dir;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("report"); });
+    exportButton->click();
+    const QString path = dir.filePath("report.txt");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    const QString expected = kind().report(services().diagnosticsRepository()) + "\n";
+    // The heading carries the time of the build.
+    EXPECT_EQ(saved.mid(saved.indexOf('\n')), expected.mid(expected.indexOf('\n')));
+    EXPECT_FALSE(saved.endsWith("\n\n"));
+    EXPECT_FALSE(saved.contains(torvane::tr(TXT_Not_supported_by_the_ECU)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MonitorPagesTest, testing::Range<size_t>(0, std::size(kPages)),
+                         [](const testing::TestParamInfo<size_t>& info) { return kPages[info.param].name; });
+
+} // namespace

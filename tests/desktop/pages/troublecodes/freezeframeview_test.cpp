@@ -1,0 +1,390 @@
+// The freeze frame page over the program's own controller, the real
+// trouble-code repository and library, and the simulated car on 127.0.0.1:
+// the frames and their snapshots, the scan's end, failed parameters, frame
+// choices from the cache, ECU changes, disconnects and overlapping loads.
+
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pagefixture.h"
+#include "pages/troublecodes/freezeframeview.h"
+#include "qstringprinter.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/reports/troublecodereport.h"
+#include "ui/util/savefile.h"
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageheaderview.h"
+#include "widgetlookup.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+elmsim::PidValue bytes(elmsim::Bytes data)
+{
+    elmsim::PidValue value;
+    value.bytes = std::move(data);
+    return value;
+}
+
+// petrol_can with a second frame (P0133), which also holds PID 14 (oxygen
+// sensor voltage and fuel trim).
+elmsim::Scenario twoFrames()
+{
+    elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
+    elmsim::FreezeFrame frame;
+    frame.frame = 1;
+    frame.dtc = "P0133";
+    frame.pids[0x0C] = bytes({0x0F, 0xA0});
+    frame.pids[0x0D] = bytes({0x28});
+    frame.pids[0x14] = bytes({0x5A, 0x80});
+    scenario.ecus[0].freezeFrames.push_back(frame);
+    return scenario;
+}
+
+class FreezeFrameViewTest : public PageFixture {
+protected:
+    ~FreezeFrameViewTest() override
+    {
+        setSaveFileDialog({});
+        delete m_window;
+        QThreadPool::globalInstance()->waitForDone(15000);
+        processPendingEvents();
+    }
+
+    void makePage()
+    {
+        m_window = makePageWindow({900, 600}, [this](PageHeaderView* pageHeader, QWidget* parent) {
+            header = pageHeader;
+            return page = new FreezeFrameView(controller(), pageHeader, parent);
+        });
+        const auto trees = page->findChildren<CTreeWidget*>();
+        codeTree = trees.value(0);
+        parameterTree = trees.value(1);
+        if (codeTree && codeTree->columnCount() != 4)
+            std::swap(codeTree, parameterTree);
+        frames = page->findChild<QComboBox*>();
+        exportButton = findButton(page, torvane::tr(TXT_Export));
+        refreshButton = findButton(page, torvane::tr(TXT_Refresh));
+        ecuBox = header->findChild<QComboBox*>("ecuBox");
+    }
+    void show() { showWindow(m_window); }
+    void showAgain()
+    {
+        m_window->hide();
+        show();
+    }
+    bool loaded() const { return refreshButton->isEnabled(); }
+    bool waitLoaded()
+    {
+        return processEventsUntil([&] { return loaded(); }, 20000);
+    }
+    // "FER": frame selector, Export, Refresh enabled or not.
+    std::string controls() const
+    {
+        std::string s;
+        for (QWidget* w :
+             {static_cast<QWidget*>(frames), static_cast<QWidget*>(exportButton), static_cast<QWidget*>(refreshButton)})
+            s += w->isEnabled() ? '1' : '0';
+        return s;
+    }
+    QStringList frameItems() const
+    {
+        QStringList out;
+        for (int i = 0; i < frames->count(); ++i)
+            out << frames->itemText(i) + "=" + frames->itemData(i, Qt::UserRole).toString();
+        return out;
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int i = 0; i < parameterTree->topLevelItemCount(); ++i)
+            out << parameterTree->topLevelItem(i)->text(c).trimmed();
+        return out;
+    }
+    QString code() const
+    {
+        return codeTree->topLevelItemCount() ? codeTree->topLevelItem(0)->text(0).trimmed() : QString();
+    }
+    void chooseFrame(int index)
+    {
+        frames->setCurrentIndex(index);
+        emit frames->activated(index);
+    }
+    void chooseEcu(uint32_t id)
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return ecuBox->findData(QVariant::fromValue(id)) >= 0; }));
+        const int index = ecuBox->findData(QVariant::fromValue(id));
+        ecuBox->setCurrentIndex(index);
+        emit ecuBox->activated(index);
+    }
+    size_t commandCount() { return simulator().engine().commandLog().size(); }
+    std::vector<std::string> commandsSince(size_t start)
+    {
+        const auto log = simulator().engine().commandLog();
+        return std::vector<std::string>(log.begin() + static_cast<long>(std::min(start, log.size())), log.end());
+    }
+    static int count(const std::vector<std::string>& commands, const std::string& command)
+    {
+        return static_cast<int>(std::count(commands.begin(), commands.end(), command));
+    }
+
+    QWidget* m_window = nullptr;
+    PageHeaderView* header = nullptr;
+    FreezeFrameView* page = nullptr;
+    CTreeWidget* codeTree = nullptr;
+    CTreeWidget* parameterTree = nullptr;
+    QComboBox* frames = nullptr;
+    QPushButton* exportButton = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QComboBox* ecuBox = nullptr;
+};
+
+TEST_F(FreezeFrameViewTest, ThePetrolCarsFrameWithItsSnapshot)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    ASSERT_NE(codeTree, nullptr);
+    ASSERT_NE(parameterTree, nullptr);
+    show();
+    ASSERT_TRUE(waitLoaded());
+
+    // The cards' texts.
+    QStringList labels;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(torvane::tr(TXT_Freeze_Frame) + " #"));
+    EXPECT_TRUE(labels.contains(torvane::tr(TXT_Diagnostic_Trouble_Code) + " & " + torvane::tr(TXT_Sensor_Snapshots)));
+    ASSERT_NE(page->findChild<HelpWidget*>(), nullptr);
+    EXPECT_EQ(page->findChild<HelpWidget*>()->toolTip(),
+              torvane::tr(TXT_Help_freeze_frame) + " " + torvane::tr(TXT_Help_freeze_frame_dtc) + ".");
+    EXPECT_EQ(codeTree->height(), codeTree->header()->height() + 28);
+    EXPECT_TRUE(parameterTree->alternatingRowColors());
+    EXPECT_EQ(parameterTree->header()->sectionResizeMode(1), QHeaderView::Stretch);
+
+    EXPECT_EQ(frameItems(), QStringList{torvane::tr(TXT_Freeze_Frame) + "  #0=0"});
+    EXPECT_EQ(controls(), "111");
+    EXPECT_TRUE(ecuBox->isEnabled());
+    ASSERT_EQ(codeTree->topLevelItemCount(), 1);
+    EXPECT_EQ(code(), "P0300");
+    EXPECT_EQ(codeTree->topLevelItem(0)->text(1).trimmed(), "Powertrain");
+    EXPECT_EQ(column(0), (QStringList{"$04", "$05", "$06", "$07", "$0B", "$0C", "$0D", "$11"}));
+    for (int i = 0; i < parameterTree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = parameterTree->topLevelItem(i);
+        EXPECT_EQ(row->data(0, Qt::UserRole).toInt(), row->text(0).trimmed().mid(1).toInt(nullptr, 16));
+        EXPECT_EQ(row->childCount(), 0);
+        EXPECT_FALSE(row->text(1).trimmed().isEmpty());
+        EXPECT_FALSE(row->text(2).trimmed().isEmpty()) << row->text(0).toStdString();
+    }
+    // 1A F8 / 4 = 1726 rpm.
+    EXPECT_TRUE(column(2)[5].startsWith("1726")) << column(2)[5].toStdString();
+    EXPECT_EQ(codeTree->message(), QString());
+    EXPECT_EQ(parameterTree->message(), QString());
+}
+
+TEST_F(FreezeFrameViewTest, TwoFramesTheScansEndAndAChoiceFromTheCache)
+{
+    startSimulator(twoFrames());
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    const size_t start = commandCount();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    const auto sent = commandsSince(start);
+    EXPECT_EQ(count(sent, "020201"), 1);
+    EXPECT_EQ(count(sent, "020202"), 1);
+    EXPECT_EQ(count(sent, "020203"), 0);
+    EXPECT_EQ(frameItems(),
+              (QStringList{torvane::tr(TXT_Freeze_Frame) + "  #0=0", torvane::tr(TXT_Freeze_Frame) + "  #1=1"}));
+    EXPECT_EQ(frames->currentIndex(), 0);
+    EXPECT_EQ(code(), "P0300");
+    EXPECT_EQ(parameterTree->topLevelItemCount(), 8);
+
+    // Frame 1 comes from what the load read: nothing of it is asked again.
+    const size_t before = commandCount();
+    chooseFrame(1);
+    ASSERT_TRUE(waitLoaded());
+    for (const auto& command : commandsSince(before))
+        EXPECT_NE(command.substr(command.size() - 2), "01") << command;
+    EXPECT_EQ(frames->count(), 2);
+    EXPECT_EQ(frames->currentIndex(), 1);
+    ASSERT_EQ(codeTree->topLevelItemCount(), 1);
+    EXPECT_EQ(code(), "P0133");
+    EXPECT_EQ(column(0), (QStringList{"$0C", "$0D", "$14"}));
+    // PID 14: no value of its own, one expanded child per sensor.
+    QTreeWidgetItem* o2 = parameterTree->topLevelItem(2);
+    EXPECT_EQ(o2->text(2).trimmed(), QString());
+    ASSERT_EQ(o2->childCount(), 2);
+    EXPECT_TRUE(o2->isExpanded());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(o2->child(i)->text(0).trimmed(), QString());
+        EXPECT_FALSE(o2->child(i)->text(1).trimmed().isEmpty());
+        EXPECT_FALSE(o2->child(i)->text(2).trimmed().isEmpty());
+        EXPECT_EQ(o2->child(i)->data(0, Qt::UserRole).toInt(), 0x14 * 10 + i);
+    }
+    EXPECT_EQ(o2->data(0, Qt::UserRole).toInt(), 0x14);
+
+    // Refresh reads the car again and starts at frame 0.
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(frames->count(), 2);
+    EXPECT_EQ(frames->currentIndex(), 0);
+    EXPECT_EQ(code(), "P0300");
+}
+
+TEST_F(FreezeFrameViewTest, AParameterThatCannotBeReadLeavesOnlyItsRowOut)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    injectFault({"020C00", elmsim::FaultKind::NoData});
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(column(0), (QStringList{"$04", "$05", "$06", "$07", "$0B", "$0D", "$11"}));
+    EXPECT_EQ(code(), "P0300");
+}
+
+TEST_F(FreezeFrameViewTest, NoFrameShowsTheTwoMessages)
+{
+    // A frame stored with 0000 is no frame either.
+    elmsim::Scenario zero = elmsim::Scenario::load("petrol_can");
+    zero.ecus[0].freezeFrames[0].dtc = "P0000";
+    for (const auto& scenario : {elmsim::Scenario::load("four_bank"), zero}) {
+        startSimulator(scenario);
+        ASSERT_EQ(connectAdapter(), nullptr) << scenario.name;
+        makePage();
+        show();
+        ASSERT_TRUE(waitLoaded());
+        EXPECT_EQ(frames->count(), 0);
+        EXPECT_EQ(codeTree->topLevelItemCount(), 0);
+        EXPECT_EQ(parameterTree->topLevelItemCount(), 0);
+        EXPECT_EQ(codeTree->message(), torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected));
+        EXPECT_EQ(parameterTree->message(),
+                  torvane::tr(TXT_Parameter_values_available_only_when_Diagnostic_Trouble_Code_detected));
+        EXPECT_TRUE(exportButton->isEnabled());
+        EXPECT_TRUE(refreshButton->isEnabled());
+        delete m_window;
+        m_window = nullptr;
+        disconnectAdapter();
+    }
+}
+
+TEST_F(FreezeFrameViewTest, NotConnectedAndADisconnectDuringALoad)
+{
+    makePage();
+    show();
+    processPendingEvents();
+    EXPECT_EQ(controls(), "000");
+    EXPECT_TRUE(ecuBox->isVisible());
+    EXPECT_FALSE(ecuBox->isEnabled());
+    EXPECT_EQ(codeTree->message(), QString());
+    EXPECT_EQ(parameterTree->message(), QString());
+
+    startSimulator(twoFrames());
+    ASSERT_EQ(connectAdapter(), nullptr);
+    showAgain();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(frames->count(), 2);
+
+    simulator().engine().setLatency("020D00", 400);
+    refreshButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return frames->count() == 1; }));
+    disconnectAdapter();
+    processEventsUntil([] { return false; }, 600);
+    QThreadPool::globalInstance()->waitForDone(10000);
+    processPendingEvents();
+    EXPECT_EQ(frames->count(), 0);
+    EXPECT_EQ(controls(), "000");
+    EXPECT_FALSE(ecuBox->isEnabled());
+    EXPECT_EQ(codeTree->topLevelItemCount(), 0);
+    EXPECT_EQ(parameterTree->topLevelItemCount(), 0);
+    EXPECT_EQ(codeTree->message(), QString());
+    EXPECT_EQ(parameterTree->message(), QString());
+}
+
+TEST_F(FreezeFrameViewTest, EcuChangesVisibleAndHidden)
+{
+    startSimulator(twoFrames());
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_EQ(frames->count(), 2);
+
+    // Visible: the transmission unit has no frame; its read empties the selector.
+    chooseEcu(0x7E9);
+    ASSERT_TRUE(processEventsUntil([&] { return frames->count() == 0 && loaded(); }));
+    EXPECT_EQ(codeTree->message(), torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected));
+
+    // Hidden: nothing is read until the page shows again, which then shows
+    // only the frames of the engine unit.
+    page->hide();
+    const size_t start = commandCount();
+    chooseEcu(0x7E8);
+    processEventsUntil([] { return false; }, 300);
+    for (const auto& command : commandsSince(start))
+        EXPECT_NE(command.rfind("02", 0), 0u) << command;
+    page->show();
+    ASSERT_TRUE(processEventsUntil([&] { return frames->count() == 2 && loaded(); }));
+    EXPECT_EQ(code(), "P0300");
+}
+
+TEST_F(FreezeFrameViewTest, OverlappingLoadsNeverDoubleItemsOrRows)
+{
+    startSimulator(twoFrames());
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    simulator().engine().setLatency("020200", 300);
+    show();
+    processEventsUntil([] { return false; }, 50);
+    showAgain();
+    emit header->ecuChanged();
+    ASSERT_TRUE(waitLoaded());
+    processEventsUntil([] { return false; }, 700);
+    QThreadPool::globalInstance()->waitForDone(10000);
+    processPendingEvents();
+    EXPECT_EQ(frames->count(), 2);
+    EXPECT_EQ(codeTree->topLevelItemCount(), 1);
+    EXPECT_EQ(parameterTree->topLevelItemCount(), 8);
+    QStringList ids = column(0);
+    ids.removeDuplicates();
+    EXPECT_EQ(ids.size(), 8);
+}
+
+TEST_F(FreezeFrameViewTest, ExportWritesTheTroubleCodeReport)
+{
+    startSimulator(twoFrames());
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    QTemporaryDir dir;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("frames"); });
+    exportButton->click();
+    const QString path = dir.filePath("frames.txt");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    const QString expected = buildTroubleCodeReport(services().troubleCodeRepository()) + "\n";
+    // The heading carries the time; the rest is the builder's text.
+    EXPECT_EQ(saved.mid(saved.indexOf('\n')), expected.mid(expected.indexOf('\n')));
+    EXPECT_TRUE(saved.contains(":: Freeze Frame #1 ::\n * P0133: "));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// Shots of the freeze frame tab of the trouble-code page and of the tabs of
+// the diagnostics page, connected to the simulated petrol car on 127.0.0.1;
+// the oxygen-sensor tab over a KWP car, which has service 05 (and reports
+// the oxygen-sensor monitor incomplete), and the freeze frame tab of a car
+// without frames, each served beside the shared car; the readiness tab while
+// the car does not answer.
+#include "screenshot.h"
+
+#include <QObject>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "pagefixture.h"
+#include "pages/diagnostics/diagnosticsview.h"
+#include "pages/troublecodes/troublecodepage.h"
+#include "servers.h"
+#include "services/connectivitymanager.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "shotcar.h"
+
+namespace torvane::test {
+
+namespace {
+
+const QSize kPageSize(1366, 768);
+
+bool connectCar()
+{
+    if (!ShotCar::get().connect()) {
+        std::fprintf(stderr, "diagnostics shots: the simulator did not connect\n");
+        return false;
+    }
+    PageFixture::processPendingEvents();
+    return true;
+}
+
+QWidget* troubleCodePage()
+{
+    connectCar();
+    return new TroubleCodePage(ShotCar::get().services.get(), nullptr);
+}
+
+QWidget* diagnosticsPage()
+{
+    connectCar();
+    return new DiagnosticsView(ShotCar::get().services.get(), nullptr);
+}
+
+// A page connected to another simulated car; the shared car's settings come
+// back when the page goes, so the next shot connects to it again.
+template <typename Page>
+QWidget* pageOn(const char* scenario)
+{
+    static std::map<std::string, elmsim::TcpServer*> servers;
+    elmsim::TcpServer*& server = servers[scenario];
+    if (!server) {
+        server = new elmsim::TcpServer(elmsim::Scenario::load(scenario));
+        server->start(0);
+    }
+    ShotCar& car = ShotCar::get();
+    car.pointAt(server->port());
+    if (connectTask(car.services->connectivityManager()))
+        std::fprintf(stderr, "diagnostics shots: the %s car did not connect\n", scenario);
+    PageFixture::processPendingEvents();
+    auto* page = new Page(car.services.get(), nullptr);
+    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().pointAt(ShotCar::get().server.port()); });
+    return page;
+}
+
+// The diagnostics page while the shared car does not answer PID 01.
+QWidget* diagnosticsPageFailing()
+{
+    QWidget* page = diagnosticsPage();
+    ShotCar::get().server.engine().addFault({"0101", elmsim::FaultKind::NoData});
+    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
+    return page;
+}
+
+// Shows the tab and waits until its load has ended (Refresh enabled again).
+void showTab(QWidget* page, int index)
+{
+    PageFixture::processEventsUntil([&] { return page->findChild<QTabWidget*>() != nullptr; }, 5000);
+    auto* tabs = page->findChild<QTabWidget*>();
+    if (!tabs)
+        return;
+    tabs->setCurrentIndex(index);
+    QWidget* view = tabs->widget(index);
+    QPushButton* refresh = nullptr;
+    for (QPushButton* button : view->findChildren<QPushButton*>())
+        if (button->text() == torvane::tr(TXT_Refresh))
+            refresh = button;
+    // The tab's load starts disabled; wait for it to begin and end.
+    PageFixture::processEventsUntil([] { return false; }, 100);
+    PageFixture::processEventsUntil([&] { return refresh && refresh->isEnabled(); }, 20000);
+    PageFixture::processEventsUntil([] { return false; }, 200);
+}
+
+const int shots = registerScreenshots({
+    {"freezeframe", kPageSize, troubleCodePage, [](QWidget* page) { showTab(page, 3); }},
+    {"freezeframe-none", kPageSize, [] { return pageOn<TroubleCodePage>("four_bank"); },
+     [](QWidget* page) { showTab(page, 3); }},
+    {"diagnostics-readiness", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 0); }},
+    {"diagnostics-readiness-failed", kPageSize, diagnosticsPageFailing, [](QWidget* page) { showTab(page, 0); }},
+    {"diagnostics-oxygensensors", kPageSize, [] { return pageOn<DiagnosticsView>("kwp"); },
+     [](QWidget* page) { showTab(page, 1); }},
+    {"diagnostics-monitors", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 2); }},
+    {"diagnostics-performance", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 3); }},
+});
+
+} // namespace
+
+} // namespace torvane::test
