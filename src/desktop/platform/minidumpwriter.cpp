@@ -9,6 +9,7 @@
 #endif
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
@@ -144,7 +145,11 @@ std::uint32_t MinidumpWriter::append(const void* data, std::size_t length) noexc
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pwrite(m_fd, bytes + done, length - done, static_cast<off_t>(m_offset + done));
+        // The system call itself: the stack copied here holds the poisoned
+        // guard bytes of an address-sanitized build, which its pwrite
+        // wrapper would report instead of writing.
+        const auto n = static_cast<ssize_t>(
+            ::syscall(SYS_pwrite64, m_fd, bytes + done, length - done, static_cast<off_t>(m_offset + done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
