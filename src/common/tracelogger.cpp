@@ -27,6 +27,15 @@ int clampLevel(int level)
     return (level < LOG_LEVEL_DEBUG || level > LOG_LEVEL_FATAL) ? LOG_LEVEL_FATAL : level;
 }
 
+} // namespace
+
+std::time_t DebugLogger::systemTime(std::time_t* out)
+{
+    return std::time(out);
+}
+
+namespace {
+
 // Writes all of it unless the file refuses; async-signal-safe.
 std::size_t writeAll(int fd, const char* data, std::size_t length) noexcept
 {
@@ -166,12 +175,12 @@ void DebugLogger::log(const char* /*file*/, int /*line*/, int level, const std::
         return;
     level = clampLevel(level);
     std::string escaped = escapeControlCharacters(text);
-    const std::time_t now = std::time(nullptr);
-    rememberOffset(now);
 
     std::lock_guard lock(m_lock);
     if (m_fd.load(std::memory_order_relaxed) < 0)
         return;
+    const std::time_t now = m_clock(nullptr);
+    rememberOffset(now);
     for (auto it = m_recent.begin(); it != m_recent.end(); ++it) {
         if (it->level != level || it->text != escaped)
             continue;
@@ -262,7 +271,7 @@ void DebugLogger::rotateLocked()
 
 void DebugLogger::closeLocked()
 {
-    reportAllRepeatsLocked(std::time(nullptr));
+    reportAllRepeatsLocked(m_clock(nullptr));
     m_recent.clear();
     const int fd = m_fd.exchange(-1);
     if (fd >= 0)
@@ -308,6 +317,12 @@ void DebugLogger::setMaxFileBytes(std::uint64_t bytes)
 {
     std::lock_guard lock(m_lock);
     m_maxBytes = bytes;
+}
+
+void DebugLogger::setClock(Clock clock)
+{
+    std::lock_guard lock(m_lock);
+    m_clock = clock ? clock : &systemTime;
 }
 
 bool DebugLogger::muteAndWait(int milliseconds) noexcept

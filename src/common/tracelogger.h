@@ -135,6 +135,9 @@ public:
     bool isEnabled() const { return enabled; }
     // The size at which the file is moved aside (tests make it small).
     void setMaxFileBytes(std::uint64_t bytes);
+    // The clock of the lines' times and of the repeat counts (tests: a fake).
+    using Clock = std::time_t (*)(std::time_t*);
+    void setClock(Clock clock);
 
     // --- Signal-safe face: no lock, no allocation. ---
     // The open file's descriptor; -1 when none is open.
@@ -167,6 +170,7 @@ private:
     void reportRepeatsLocked(Recent& recent, std::time_t now);
     void reportAllRepeatsLocked(std::time_t now);
     void rememberOffset(std::time_t now) noexcept;
+    static std::time_t systemTime(std::time_t* out);
 
     // Guards the file, the recent lines and the counters (not taken by the
     // signal-safe face).
@@ -180,6 +184,7 @@ private:
     std::string m_path;
     char m_signalPath[kPathCapacity] = {};
     std::uint64_t m_maxBytes = kDefaultMaxFileBytes;
+    Clock m_clock = &systemTime;
     std::uint64_t m_bytes = 0;
     std::deque<Recent> m_recent;
 };

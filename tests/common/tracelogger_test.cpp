@@ -275,6 +275,37 @@ TEST(DebugLogger, ARepeatedLinePushedOutByOthersHasItsCountWrittenFirst)
     removeLogs(path);
 }
 
+std::time_t s_fakeNow = 0;
+std::time_t fakeClock(std::time_t* out)
+{
+    if (out)
+        *out = s_fakeNow;
+    return s_fakeNow;
+}
+
+TEST(DebugLogger, AFloodThatGoesOnHasItsCountWrittenOnceAMinute)
+{
+    const std::string path = tempPath("minute.log");
+    removeLogs(path);
+    vantrel::DebugLogger logger;
+    logger.open(path);
+    s_fakeNow = 1767225600; // 2026-01-01 00:00:00 UTC
+    logger.setClock(&fakeClock);
+    // One line every second for two and a half minutes.
+    for (int second = 0; second < 150; ++second, ++s_fakeNow)
+        logger.log(__FILE__, __LINE__, vantrel::LOG_LEVEL_FATAL, "NO DATA");
+    const auto lines = readLines(path);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[0].find("FATAL - NO DATA"), std::string::npos);
+    EXPECT_NE(lines[1].find("FATAL - Repeated 59 more times: NO DATA"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("FATAL - NO DATA"), std::string::npos);
+    EXPECT_NE(lines[3].find("FATAL - Repeated 59 more times: NO DATA"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find("FATAL - NO DATA"), std::string::npos);
+    logger.close();
+    EXPECT_NE(readLines(path).back().find("FATAL - Repeated 29 more times: NO DATA"), std::string::npos);
+    removeLogs(path);
+}
+
 TEST(DebugLogger, ControlCharactersFromOutsideCannotForgeALine)
 {
     const std::string path = tempPath("forged.log");
