@@ -11,6 +11,10 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/crashdetector.h
   ${CMAKE_CURRENT_LIST_DIR}/crashhandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crashhandler.h
+  ${CMAKE_CURRENT_LIST_DIR}/crashhandlerimpl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crashhandlerimpl.h
+  ${CMAKE_CURRENT_LIST_DIR}/crashuploader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crashuploader.h
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.h
 )

@@ -1,11 +1,15 @@
-# What the desktop provides: the portal and theme hooks, the keyring, the Bluetooth stack and its discovery over D-Bus.
+# What the desktop provides: the portal and theme hooks, the crash signals and the minidump writer, the keyring, the Bluetooth stack and its discovery over D-Bus.
 target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothstack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothstack.h
   ${CMAKE_CURRENT_LIST_DIR}/ibluetoothstack.h
+  ${CMAKE_CURRENT_LIST_DIR}/crashsignals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crashsignals.h
   ${CMAKE_CURRENT_LIST_DIR}/isecretstore.h
   ${CMAKE_CURRENT_LIST_DIR}/keychainsecretstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keychainsecretstore.h
+  ${CMAKE_CURRENT_LIST_DIR}/minidumpwriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/minidumpwriter.h
   ${CMAKE_CURRENT_LIST_DIR}/msbluetoothhci.cpp
   ${CMAKE_CURRENT_LIST_DIR}/msbluetoothhci.h
   ${CMAKE_CURRENT_LIST_DIR}/platformhooks.cpp

@@ -3,6 +3,11 @@
 # domain; packagers set the real one.
 set(TORVANE_API_BASE_URL "https://api.obdtorvane.invalid/"
     CACHE STRING "Base address of the web API (ending in a slash)")
+# Where crash dumps of an earlier run are sent: the crash-report service's
+# minidump endpoint, key included ("https://<ingest host>/api/<project>/minidump/?sentry_key=<key>").
+# Empty (the default): no dump is ever sent. A real key is never committed;
+# packagers set it when they build.
+set(TORVANE_CRASH_INGEST_URL "" CACHE STRING "Crash-report upload address (empty: no upload)")
 # The product's web pages (home and download) are https addresses on
 # TORVANE_WEB_HOST, the host the text tables name (text/translations.cmake,
 # read before this file).

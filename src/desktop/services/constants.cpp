@@ -94,6 +94,19 @@ bool setApiBaseUrl(const QString& url)
     return true;
 }
 
+QString crashIngestUrl()
+{
+    const QString overridden = qEnvironmentVariable(kCrashIngestUrlVariable);
+    if (!overridden.isEmpty()) {
+        if (isLoopbackServer(overridden))
+            return overridden;
+        LOG_ERROR << "Ignored crash upload address override "
+                  << QUrl(overridden).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString()
+                  << ": only http or https on 127.0.0.1, [::1] or localhost";
+    }
+    return QStringLiteral(TORVANE_CRASH_INGEST_URL_DEFAULT);
+}
+
 QString webHomeUrl()
 {
     return QStringLiteral(TORVANE_WEB_HOME_URL);

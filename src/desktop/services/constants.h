@@ -77,6 +77,9 @@ inline const std::string kTextKeyPrefix = "TXT_";
 // Name of the environment variable (and of the build setting) that points the
 // web API at a test server on this machine.
 inline constexpr const char* kApiBaseUrlVariable = "TORVANE_API_BASE_URL";
+// Name of the environment variable (and of the build setting) that points the
+// crash upload at a test server on this machine.
+inline constexpr const char* kCrashIngestUrlVariable = "TORVANE_CRASH_INGEST_URL";
 
 // The web API's base address, ending in a slash; request paths are appended to
 // it directly. The build sets the default; a test may point it at a server on
@@ -90,6 +93,12 @@ bool setApiBaseUrl(const QString& url);
 // The product's home page and download page: https addresses on the web host
 // the build names (the same host the texts name).
 QString webHomeUrl();
+
+// Where crash dumps are sent: the build setting TORVANE_CRASH_INGEST_URL, or
+// the environment variable of that name when it names http or https on
+// 127.0.0.1, [::1] or localhost (any other is refused with an ERROR line).
+// Empty when no upload is configured.
+QString crashIngestUrl();
 QString webDownloadUrl();
 
 } // namespace torvane

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -234,6 +235,65 @@ TEST_F(ProgramE2eTest, StartsLogsAndEndsInOrderOnSignals)
     EXPECT_EQ(second.first(), QStringLiteral("OBD Torvane version 5.4.0"));
     EXPECT_EQ(second.count(QStringLiteral("OBD Torvane version 5.4.0")), 1);
     EXPECT_EQ(second.last(), QStringLiteral("bye"));
+    // The first run's log is kept beside it.
+    const QStringList first = traceTexts(dataFolder() + QStringLiteral("/trace.log.1"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.first(), QStringLiteral("OBD Torvane version 5.4.0"));
+    EXPECT_EQ(first.last(), QStringLiteral("bye"));
+}
+
+TEST_F(ProgramE2eTest, ADumpOfAnEarlierCrashIsSentAtStartAndRemovedOnceAccepted)
+{
+    // A crash leaves a dump and its log in the data folder.
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    QProcess helper;
+    helper.setChildProcessModifier([] {
+        struct rlimit none {};
+        ::setrlimit(RLIMIT_CORE, &none);
+    });
+    helper.start(QStringLiteral(TORVANE_CRASH_HELPER), {dataFolder(), QStringLiteral("segv"), QStringLiteral("3")});
+    ASSERT_TRUE(helper.waitForFinished(30000));
+    EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit);
+    const QStringList dumps = QDir(dataFolder()).entryList({QStringLiteral("*.dmp")}, QDir::Files);
+    ASSERT_EQ(dumps.size(), 1);
+    const QString dump = dataFolder() + QLatin1Char('/') + dumps.first();
+    ASSERT_TRUE(QFile::exists(dump + QStringLiteral(".log")));
+
+    const QByteArray ingestPath = "/api/42/minidump/";
+    m_server.setHandler([ingestPath](const FakeHttpServer::Request& request) {
+        if (request.path() == ingestPath)
+            return FakeHttpServer::Response::text(200, "{}");
+        return FakeHttpServer::Response::json(200, R"({"life_cycle":"up-to-date","latest_version":"5.4.0"})");
+    });
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("TORVANE_CRASH_INGEST_URL"),
+                 QStringLiteral("http://127.0.0.1:%1/api/42/minidump/?sentry_key=0123456789abcdef0123456789abcdef")
+                     .arg(m_server.port()));
+    QProcess process;
+    start(process, {kProgram}, extra);
+    const pid_t pid = readPid();
+    ASSERT_GT(pid, 0);
+    auto posted = [&] {
+        for (const FakeHttpServer::Request& request : m_server.requests()) {
+            if (request.path() == ingestPath)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(posted, 30000)) << process.readAll().constData();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !QFile::exists(dump) && !QFile::exists(dump + QStringLiteral(".log")); }, 10000));
+    for (const FakeHttpServer::Request& request : m_server.requests()) {
+        if (request.path() != ingestPath)
+            continue;
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_TRUE(request.body.contains("filename=\"" + dumps.first().toUtf8() + "\""));
+        EXPECT_TRUE(request.body.contains("name=\"log\""));
+        EXPECT_TRUE(request.body.contains("FATAL - Crash occurred on Linux"));
+    }
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 TEST_F(ProgramE2eTest, RunScriptStopsTheSimulatedCarWhenTheProgramEnds)

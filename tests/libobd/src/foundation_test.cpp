@@ -121,6 +121,7 @@ TEST(LibObd, OpenAndCloseWriteTheirLines)
     EXPECT_NE(content.find("INFO - Lib OBD cleanup done\n"), std::string::npos);
     EXPECT_EQ(content.find("not written"), std::string::npos);
     std::remove(path.c_str());
+    std::remove((path + ".1").c_str());
 }
 
 TEST(LibObd, TickDifferencesSurviveTheWrap)

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "common/tracelogger.h"
 #include "services/text/itrn.h"
 #include "services/text/textids.h"
 #include "services/text/textkeys.h"
@@ -181,7 +182,7 @@ bool loadUserTexts(const std::map<std::string, std::string>& texts)
         if (!entry) {
             // A typo or a stray blank in a key must not replace a text that
             // every page shows (the "N/A" of unknown keys).
-            std::cerr << "Unknown key: " << key << std::endl;
+            std::cerr << "Unknown key: " << vantrel::escapeControlCharacters(key) << std::endl;
             continue;
         }
         QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

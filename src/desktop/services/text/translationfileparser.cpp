@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "common/tracelogger.h"
+
 namespace torvane {
 
 namespace {
@@ -47,7 +49,8 @@ void TranslationFileParser::parseLine(const std::string& line, std::map<std::str
         return;
     }
     if (!continueEntry(line, texts)) {
-        std::cerr << "Skipped line [" << m_lineNumber << "]: " << line << std::endl;
+        // The file may be anything: its bytes must not drive the terminal.
+        std::cerr << "Skipped line [" << m_lineNumber << "]: " << vantrel::escapeControlCharacters(line) << std::endl;
     }
 }
 

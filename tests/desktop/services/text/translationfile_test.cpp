@@ -103,6 +103,12 @@ TEST_F(TranslationFileTest, Files)
          {{"TXT_About", "Info"}, {"TXT_Abuot", "Typo"}},
          "Skipped line [3]:  TXT_Add,x\nSkipped line [4]: txt_Add,x\nSkipped line [5]: TXT_Add x\n"},
         {"the last line needs no line end", "TXT_About,Info", {{"TXT_About", "Info"}}, ""},
+        {"a binary file reaches the terminal with its control characters escaped",
+         std::string("\x1b]0;owned\x07\x1b[2J\x00\x7f\xc2\x9b"
+                     "1m\xff\n",
+                     22),
+         {},
+         "Skipped line [1]: \\x1b]0;owned\\x07\\x1b[2J\\x00\\x7f\\u009b1m\xff\n"},
         {"an empty file", "", {}, ""},
     };
     for (const auto& c : cases) {
@@ -129,14 +135,15 @@ TEST_F(TranslationFileTest, FileTextsGoOverEnglish)
                                        "TXT_All,Eins\\nZwei\n"
                                        "TXT_Cancel,Abbrechen\n"
                                        "TXT_Cancel,\n"
-                                       "TXT_Abuot,Tippfehler\n");
+                                       "TXT_Abuot,Tippfehler\n"
+                                       "TXT_\x1b[2J,Terminal\n");
     EXPECT_EQ(errors, "");
     loadLanguage(0);
     const QString na = tr(TXT_NA);
 
     testing::internal::CaptureStderr();
     EXPECT_TRUE(loadUserTexts(texts));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown key: TXT_Abuot\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown key: TXT_\\x1b[2J\nUnknown key: TXT_Abuot\n");
 
     EXPECT_EQ(tr(TXT_About), QStringLiteral("Über"));
     EXPECT_EQ(tr(TXT_Add), QStringLiteral("Zwei\nZeilen"));

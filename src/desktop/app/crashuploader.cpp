@@ -1,0 +1,157 @@
+#include "app/crashuploader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include "common/tracelogger.h"
+
+namespace torvane {
+
+namespace {
+
+const char kCrLf[] = "\r\n";
+const char kDumpProperty[] = "DUMP";
+const char kLogProperty[] = "LOG";
+
+QByteArray contentType(const QByteArray& boundary)
+{
+    return QByteArrayLiteral("multipart/form-data; boundary=") + boundary;
+}
+
+// The whole file, or false when it cannot be opened or read or is too large.
+bool readFile(const QString& path, qint64 limit, QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > limit)
+        return false;
+    content = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+CrashUploader::CrashUploader(const QUrl& url, QObject* parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+    , m_request(url)
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    m_request.setHeader(QNetworkRequest::ContentTypeHeader, contentType(kBoundary));
+    m_request.setTransferTimeout(kTransferTimeoutMs);
+    // A dump holds stack memory: it goes to the configured service only.
+    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &CrashUploader::onReplyFinished);
+}
+
+CrashUploader::~CrashUploader() = default;
+
+void CrashUploader::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+void CrashUploader::setTransferTimeout(int milliseconds)
+{
+    m_request.setTransferTimeout(milliseconds);
+}
+
+QByteArray CrashUploader::textPart(const QByteArray& boundary, const QByteArray& name, const QByteArray& value)
+{
+    return "--" + boundary + kCrLf + "Content-Disposition: form-data; name=\"" + name + "\"" + kCrLf + kCrLf + value +
+           kCrLf;
+}
+
+QByteArray CrashUploader::filePart(const QByteArray& boundary, const QByteArray& name, const QString& path,
+                                   const QByteArray& content)
+{
+    return "--" + boundary + kCrLf + "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
+           QFileInfo(path).fileName().toUtf8() + "\"" + kCrLf + "Content-Type: application/octet-stream" + kCrLf +
+           kCrLf + content + kCrLf;
+}
+
+QByteArray CrashUploader::boundaryFor(const QByteArray& dump, const QByteArray& log)
+{
+    QByteArray boundary = kBoundary;
+    for (int suffix = 0; dump.contains("--" + boundary) || log.contains("--" + boundary); ++suffix)
+        boundary = QByteArray(kBoundary) + QByteArray::number(suffix, 16);
+    return boundary;
+}
+
+QByteArray CrashUploader::composeBody(const QByteArray& boundary, const QString& dumpFile, const QByteArray& dump,
+                                      const QString& logFile, const QByteArray& log) const
+{
+    QByteArray body;
+    body += textPart(boundary, "sentry[release]", QCoreApplication::applicationVersion().toUtf8());
+    body += textPart(boundary, "sentry[extra][qt]", QByteArray("Qt ") + qVersion());
+    body += textPart(boundary, "sentry[timestamp]", m_clock().toUTC().toString(Qt::ISODate).toUtf8());
+    body += filePart(boundary, "upload_file_minidump", dumpFile, dump);
+    if (!logFile.isEmpty())
+        body += filePart(boundary, "log", logFile, log);
+    body += "--" + boundary + "--" + kCrLf;
+    return body;
+}
+
+QByteArray CrashUploader::buildBody(const QString& dumpFile, const QString& logFile, QByteArray* boundary) const
+{
+    QByteArray dump;
+    if (!readFile(dumpFile, kMaxDumpBytes, dump))
+        return {};
+    QByteArray log;
+    const bool withLog = !logFile.isEmpty() && readFile(logFile, kMaxDumpBytes, log);
+    const QByteArray chosen = boundaryFor(dump, log);
+    if (boundary)
+        *boundary = chosen;
+    return composeBody(chosen, dumpFile, dump, withLog ? logFile : QString(), log);
+}
+
+void CrashUploader::finishLater(bool success, const QString& dumpFile, const QString& logFile)
+{
+    // Always after upload() has returned, as a reply would come.
+    QTimer::singleShot(0, this, [this, success, dumpFile, logFile] { emit finished(success, dumpFile, logFile); });
+}
+
+void CrashUploader::upload(const QString& dumpFile, const QString& logFile)
+{
+    QByteArray dump;
+    if (!readFile(dumpFile, kMaxDumpBytes, dump)) {
+        LOG_ERROR << "Failed to open dump file";
+        finishLater(false, dumpFile, logFile);
+        return;
+    }
+    QString sentLog = logFile;
+    QByteArray log;
+    if (!sentLog.isEmpty() && !readFile(sentLog, kMaxDumpBytes, log)) {
+        // Sent without it; reported as no log, so it is not deleted unsent.
+        LOG_ERROR << "Failed to open dump file";
+        sentLog.clear();
+    }
+    const QByteArray boundary = boundaryFor(dump, log);
+    const QByteArray body = composeBody(boundary, dumpFile, dump, sentLog, log);
+    QNetworkRequest request = m_request;
+    if (boundary != kBoundary)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType(boundary));
+    QNetworkReply* reply = m_manager->post(request, body);
+    reply->setProperty(kDumpProperty, dumpFile);
+    reply->setProperty(kLogProperty, sentLog);
+}
+
+void CrashUploader::onReplyFinished(QNetworkReply* reply)
+{
+    const bool success = reply->error() == QNetworkReply::NoError;
+    if (!success) {
+        LOG_ERROR << "Failed to upload crash dump: " << static_cast<int>(reply->error()) << " "
+                  << reply->errorString().toStdString();
+    }
+    const QString dump = reply->property(kDumpProperty).toString();
+    const QString log = reply->property(kLogProperty).toString();
+    emit finished(success, dump, log);
+    reply->close();
+    reply->deleteLater();
+}
+
+} // namespace torvane

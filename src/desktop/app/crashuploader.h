@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkReply;
+
+namespace torvane {
+
+// Sends one crash dump, with the trace log kept beside it, to the
+// crash-report service as one multipart/form-data POST: the text parts
+// "sentry[release]", "sentry[extra][qt]" and "sentry[timestamp]", the file
+// part "upload_file_minidump" and, with a log, the file part "log"; every
+// line ends in CR LF. finished() tells the outcome once, with both paths.
+//
+// A dump that cannot be read, or is larger than kMaxDumpBytes, is not sent
+// (finished reports failure, so both files stay). A log that cannot be read
+// is left out (and reported as no log, so it is never deleted unsent). When a
+// file holds the boundary line, that body gets another boundary. A transfer
+// that stalls ends after the transfer time-out, and a redirect is followed
+// only to the same origin.
+class CrashUploader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxDumpBytes = 32 * 1024 * 1024;
+    static constexpr int kTransferTimeoutMs = 60000;
+    // 27 hyphens and 13 hex digits.
+    static constexpr const char* kBoundary = "---------------------------7d935033608e2";
+
+    using Clock = std::function<QDateTime()>;
+
+    // Posts to url (the crash-report service's minidump endpoint).
+    explicit CrashUploader(const QUrl& url, QObject* parent = nullptr);
+    ~CrashUploader() override;
+
+    // Tests: the time written into the body; a shorter transfer time-out.
+    void setClock(Clock clock);
+    void setTransferTimeout(int milliseconds);
+
+    // Starts the upload of the dump (and of the log, unless its path is
+    // empty); the outcome comes through finished().
+    void upload(const QString& dumpFile, const QString& logFile);
+
+    // The body for these files (the log left out when its path is empty or
+    // it cannot be read) and, in boundary, the boundary it uses. Empty when
+    // the dump cannot be read.
+    QByteArray buildBody(const QString& dumpFile, const QString& logFile, QByteArray* boundary = nullptr) const;
+    // The boundary for a body holding these contents: kBoundary unless one of
+    // them holds its delimiter line.
+    static QByteArray boundaryFor(const QByteArray& dump, const QByteArray& log);
+
+signals:
+    void finished(bool success, const QString& dumpFile, const QString& logFile);
+
+private slots:
+    void onReplyFinished(QNetworkReply* reply);
+
+private:
+    static QByteArray textPart(const QByteArray& boundary, const QByteArray& name, const QByteArray& value);
+    static QByteArray filePart(const QByteArray& boundary, const QByteArray& name, const QString& path,
+                               const QByteArray& content);
+    QByteArray composeBody(const QByteArray& boundary, const QString& dumpFile, const QByteArray& dump,
+                           const QString& logFile, const QByteArray& log) const;
+    void finishLater(bool success, const QString& dumpFile, const QString& logFile);
+
+    QNetworkAccessManager* m_manager;
+    QNetworkRequest m_request;
+    Clock m_clock;
+};
+
+} // namespace torvane
