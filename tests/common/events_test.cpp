@@ -39,9 +39,9 @@ private:
     bool m_throws;
 };
 
-class CaptureLogger : public vantrel::TraceLogger {
+class EventCaptureLogger : public vantrel::TraceLogger {
 public:
-    CaptureLogger() { enabled = true; }
+    EventCaptureLogger() { enabled = true; }
     void write(const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;
 };
@@ -50,7 +50,7 @@ public:
 
 TEST(EventProducer, DeliversInOrderAndStopsAtThrowingListener)
 {
-    CaptureLogger logger;
+    EventCaptureLogger logger;
     vantrel::setTraceLogger(&logger);
     std::vector<std::string> log;
     Producer producer;

@@ -4,6 +4,9 @@
 
 namespace torvane {
 
+// The RFCOMM channel that ELM327 Bluetooth adapters serve their serial port on.
+inline constexpr int kBluetoothPort = 1;
+
 // A Bluetooth adapter as the connection options know it. Immutable; shared
 // by pointer.
 class BluetoothDeviceModel {

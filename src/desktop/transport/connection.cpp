@@ -7,7 +7,7 @@ namespace torvane {
 
 namespace {
 
-vantrel::NullDebugStream debug;
+vantrel::NullDebugStream connectionDebug;
 
 int busFailureKind(int result)
 {
@@ -44,15 +44,15 @@ Connection::~Connection()
 void Connection::setPhase(obd::ConnectionPhase phase, bool lost)
 {
     const int old = m_phase.exchange(phase);
-    debug << old << " -> " << phase;
+    connectionDebug << old << " -> " << phase;
     if (old == phase)
         return;
     m_observer->onConnectionPhaseChanged(phase);
     if (phase == obd::CONNECTION_PHASE_VEHICLE_CONNECTED) {
-        debug << "onConnected";
+        connectionDebug << "onConnected";
         m_observer->onConnected();
     } else if (phase == obd::CONNECTION_PHASE_CLOSED) {
-        debug << "Disconnected";
+        connectionDebug << "Disconnected";
         m_observer->onDisconnected(lost);
     }
 }
@@ -60,7 +60,7 @@ void Connection::setPhase(obd::ConnectionPhase phase, bool lost)
 void Connection::closeBusFromOpen(const char* where)
 {
     if (m_busOpen.exchange(false)) {
-        debug << "bus close from open (" << where << ")";
+        connectionDebug << "bus close from open (" << where << ")";
         m_bus->close();
     }
 }
@@ -109,13 +109,13 @@ std::shared_ptr<ConnectionFailure> Connection::open(obd::DataLinkProtocol protoc
         // least one side disconnects.)
         if (!m_closing.load())
             return nullptr;
-        debug << "Closed while connecting: disconnect bridge";
+        connectionDebug << "Closed while connecting: disconnect bridge";
         disconnectBridge();
         closeBusFromOpen("c");
         return std::make_shared<CanceledConnectionFailure>();
     }
 
-    debug << "Failed to connect bridge";
+    connectionDebug << "Failed to connect bridge";
     closeBusFromOpen("b");
     std::shared_ptr<ConnectionFailure> failure;
     if (m_closing.load())
@@ -133,13 +133,13 @@ void Connection::close()
 {
     m_closing.store(true);
     if (m_bridgeConnected.load()) {
-        debug << "Disconnect bridge";
+        connectionDebug << "Disconnect bridge";
         disconnectBridge();
     } else {
-        debug << "Invalidate bridge";
+        connectionDebug << "Invalidate bridge";
         m_bridge->invalidate();
     }
-    debug << "bus close from close";
+    connectionDebug << "bus close from close";
     m_busOpen.store(false);
     m_bus->close();
 }

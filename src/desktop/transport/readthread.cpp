@@ -10,7 +10,7 @@ namespace torvane {
 
 namespace {
 
-vantrel::NullDebugStream debug;
+vantrel::NullDebugStream readDebug;
 
 } // namespace
 
@@ -37,7 +37,7 @@ void ReadThread::run()
             reportLoss();
             break;
         case BUS_READ_CLOSED:
-            debug << "Disconnected by server";
+            readDebug << "Disconnected by server";
             reportLoss();
             break;
         default:

@@ -9,7 +9,7 @@ namespace torvane {
 
 namespace {
 
-vantrel::NullDebugStream debug;
+vantrel::NullDebugStream configuratorDebug;
 
 constexpr obd::BaudRate PROBE_RATES[] = {obd::BAUD_9600, obd::BAUD_19200, obd::BAUD_38400, obd::BAUD_57600,
                                          obd::BAUD_115200};
@@ -40,13 +40,13 @@ SerialConfigurator::~SerialConfigurator() = default;
 bool SerialConfigurator::configure()
 {
     if (m_device->autoBaudrate()) {
-        debug << "Try to find baudrate automatically";
+        configuratorDebug << "Try to find baudrate automatically";
         return configureAutomatically();
     }
     const int initial = m_device->initialBaudrate();
     const int manual = m_device->baudrate();
     if (initial != 0 && initial != manual) {
-        debug << "Try to use initial baudate";
+        configuratorDebug << "Try to use initial baudate";
         m_bus->setBaudRate(initial);
         if (!m_adapter->resetInterface()) {
             LOG_ERROR << "Failed to reset interface";
@@ -59,7 +59,7 @@ bool SerialConfigurator::configure()
         m_adapter->setBaudRateSetTimeout(BAUD_RATE_SET_TIMEOUT_MS);
         return changeBaudRate(static_cast<unsigned>(manual));
     }
-    debug << "Try to use manually set baudrate";
+    configuratorDebug << "Try to use manually set baudrate";
     if (!m_adapter->resetInterface()) {
         LOG_ERROR << "Failed to reset interface";
         return false;
@@ -91,13 +91,13 @@ bool SerialConfigurator::configureAutomatically()
 bool SerialConfigurator::probeBaudRate()
 {
     for (const obd::BaudRate rate : PROBE_RATES) {
-        debug << "Trying next " << rate << " bps";
+        configuratorDebug << "Trying next " << rate << " bps";
         if (!m_bus->setBaudRate(rate)) {
             LOG_ERROR << "Failed to set baud rate to bus";
             continue;
         }
         if (m_adapter->testConnectivity()) {
-            debug << "Found working baudrate: " << rate << " bps";
+            configuratorDebug << "Found working baudrate: " << rate << " bps";
             return true;
         }
     }
@@ -112,9 +112,9 @@ bool SerialConfigurator::raiseBaudRate()
     for (const obd::BaudRate rate : RAISE_RATES) {
         if (m_bus->baudRate() >= rate)
             continue;
-        debug << "Trying to increase baud rate to " << rate << " bps";
+        configuratorDebug << "Trying to increase baud rate to " << rate << " bps";
         if (changeBaudRate(static_cast<unsigned>(rate))) {
-            debug << "Baud rate changed to " << rate;
+            configuratorDebug << "Baud rate changed to " << rate;
             break;
         }
     }

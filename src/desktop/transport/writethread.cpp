@@ -11,7 +11,7 @@ namespace torvane {
 
 namespace {
 
-vantrel::NullDebugStream debug;
+vantrel::NullDebugStream writeDebug;
 
 constexpr int FIRST_RETRY_DELAY_MS = 2; // doubled before each retry: 4, 8, 16, 32
 constexpr int LAST_RETRY_DELAY_MS = 32;
@@ -40,7 +40,7 @@ void WriteThread::run()
         int delay = FIRST_RETRY_DELAY_MS;
         while (result == BUS_WRITE_TIMEOUT && delay < LAST_RETRY_DELAY_MS) {
             delay *= 2;
-            debug << "Write timeout: try again in " << delay << "ms";
+            writeDebug << "Write timeout: try again in " << delay << "ms";
             m_sleep(std::chrono::milliseconds(delay));
             result = writeRest(data, done);
         }

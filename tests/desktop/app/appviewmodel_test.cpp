@@ -74,14 +74,14 @@ protected:
 
 QCoreApplication* AppViewModelTest::s_app = nullptr;
 
-QByteArray lifeCycleBody(const char* lifeCycle)
+QByteArray viewModelLifeCycleBody(const char* lifeCycle)
 {
     return QByteArray(R"({"life_cycle":")") + lifeCycle + R"(","latest_version":"9.9.9"})";
 }
 
 TEST_F(AppViewModelTest, SendsTheLifeCycleQueryOfThisVersionAndPlatform)
 {
-    m_server.enqueue(FakeHttpServer::Response::json(200, lifeCycleBody("deprecated")));
+    m_server.enqueue(FakeHttpServer::Response::json(200, viewModelLifeCycleBody("deprecated")));
     run();
     ASSERT_EQ(m_server.requestCount(), 1);
     const auto request = m_server.requests().front();
@@ -106,7 +106,7 @@ TEST_F(AppViewModelTest, RecognisedLifeCyclesAreReportedAtOnceWithoutSignIn)
     for (const auto& c : cases) {
         obd::test::LogCapture log;
         LocalSettings::instance()->setRefreshToken(QStringLiteral("stored-token"));
-        m_server.enqueue(FakeHttpServer::Response::json(200, lifeCycleBody(c.text)));
+        m_server.enqueue(FakeHttpServer::Response::json(200, viewModelLifeCycleBody(c.text)));
         EXPECT_EQ(run(), std::vector<AppLoadingState>{c.state}) << c.text;
         EXPECT_TRUE(log.texts(vantrel::LOG_LEVEL_ERROR).empty()) << c.text;
     }
@@ -119,7 +119,7 @@ TEST_F(AppViewModelTest, UpToDateRenewsTheSignInAndEndsUpToDateWhenThatFails)
         obd::test::LogCapture log;
         LocalSettings::instance()->setRefreshToken(token);
         const int before = m_server.requestCount();
-        m_server.enqueue(FakeHttpServer::Response::json(200, lifeCycleBody("up-to-date")));
+        m_server.enqueue(FakeHttpServer::Response::json(200, viewModelLifeCycleBody("up-to-date")));
         EXPECT_EQ(run(), std::vector<AppLoadingState>{AppLoadingState::UpToDate});
         const auto errors = log.texts(vantrel::LOG_LEVEL_ERROR);
         ASSERT_EQ(errors.size(), 1u) << token.toStdString();
@@ -137,8 +137,8 @@ TEST_F(AppViewModelTest, UnrecognisedLifeCyclesEndUpToDateWithTwoPairsOfLines)
         QByteArray body;
         const char* received;
     } cases[] = {
-        {lifeCycleBody("UP-TO-DATE"), "UP-TO-DATE"},
-        {lifeCycleBody(""), ""},
+        {viewModelLifeCycleBody("UP-TO-DATE"), "UP-TO-DATE"},
+        {viewModelLifeCycleBody(""), ""},
         {R"({"latest_version":"5.4.0"})", ""},
     };
     for (const auto& c : cases) {
@@ -174,7 +174,7 @@ TEST_F(AppViewModelTest, FailedRequestsEndUpToDate)
 
 TEST_F(AppViewModelTest, ViewModelGoneBeforeTheAnswerEmitsNothing)
 {
-    auto answer = FakeHttpServer::Response::json(200, lifeCycleBody("force-update"));
+    auto answer = FakeHttpServer::Response::json(200, viewModelLifeCycleBody("force-update"));
     answer.delayMs = 200;
     m_server.enqueue(answer);
     int emissions = 0;

@@ -71,7 +71,7 @@ enum class After {
     Reopen,  // every read fails at once until the connection is opened again
 };
 
-struct Row {
+struct FaultRow {
     const char* name;
     Fault fault;
     // The live-data read that meets the fault (on its 010D request).
@@ -86,12 +86,12 @@ struct Row {
     bool resetToReconnect;  // the next attempt needs the adapter reset (the GUI's restore flag)
 };
 
-void PrintTo(const Row& row, std::ostream* out)
+void PrintTo(const FaultRow& row, std::ostream* out)
 {
     *out << row.name;
 }
 
-const Row ROWS[] = {
+const FaultRow ROWS[] = {
     {"Silence", Fault::Silence, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::Next, 2, false,
      "Failed to detect vehicle/working protocol", false},
     // Garbled bytes never end in a CR: the adapter keeps them as an unfinished
@@ -143,9 +143,9 @@ struct Read {
 
 // The petrol CAN car behind the facade, its connection service and sensor
 // service; each connection attempt gets a new pipe, as the GUI makes one.
-class Car {
+class FaultyCar {
 public:
-    Car()
+    FaultyCar()
         : m_engine(elmsim::Scenario::load("petrol_can"))
         , m_speed(elmsim::Scenario::load("petrol_can").ecus.at(0).pids.at(0x0D))
     {
@@ -153,7 +153,7 @@ public:
         m_connection = ConnectionServiceBuilder::create(m_facade);
         m_sensors = SensorServiceBuilder::create(m_facade, m_connection);
     }
-    ~Car() { close(); }
+    ~FaultyCar() { close(); }
 
     bool connect(bool reset = false)
     {
@@ -253,14 +253,14 @@ private:
     std::shared_ptr<ISensorService> m_sensors;
 };
 
-class AdapterFault : public ::testing::TestWithParam<Row> {};
+class AdapterFault : public ::testing::TestWithParam<FaultRow> {};
 
 } // namespace
 
 TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
 {
-    const Row& row = GetParam();
-    Car car;
+    const FaultRow& row = GetParam();
+    FaultyCar car;
     ASSERT_TRUE(car.connect());
     const Read first = car.readSpeed();
     ASSERT_TRUE(first.ok);
@@ -315,8 +315,8 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
 
 TEST_P(AdapterFault, ConnectionAttemptEndsCleanlyAndTheNextOneConnects)
 {
-    const Row& row = GetParam();
-    Car car;
+    const FaultRow& row = GetParam();
+    FaultyCar car;
     car.startFault(row.fault, "0100", -1);
     const uint32_t start = car.now();
     EXPECT_EQ(car.connect(), row.connects);
@@ -334,7 +334,7 @@ TEST_P(AdapterFault, ConnectionAttemptEndsCleanlyAndTheNextOneConnects)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AdapterFault, ::testing::ValuesIn(ROWS),
-                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FaultRow>& info) { return info.param.name; });
 
 // The adapter keeps the bytes of a garbled attempt as an unfinished command
 // line: the next attempt's identification is answered "?" and fails (unless
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, AdapterFault, ::testing::ValuesIn(ROWS),
 // attempt after it connects.
 TEST(AdapterFaultAftermath, GarbledAttemptLeavesTheAdapterAnUnfinishedLine)
 {
-    Car car;
+    FaultyCar car;
     car.startFault(Fault::Garbage, "", -1);
     EXPECT_FALSE(car.connect());
     car.endFault();

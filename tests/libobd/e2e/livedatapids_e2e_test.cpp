@@ -231,15 +231,15 @@ bool ShowsNoValues(uint8_t pid)
 
 // One simulated car, connected as the GUI connects: a byte pipe to the
 // simulator and the connection manager's set-up and ECU discovery.
-class ConnectedCar {
+class LiveDataCar {
 public:
-    ConnectedCar(const std::string& scenario, obd::test::VirtualClock& clock)
+    LiveDataCar(const std::string& scenario, obd::test::VirtualClock& clock)
         : m_engine(elmsim::Scenario::load(scenario))
     {
         m_bridge = std::make_shared<elmtest::VirtualPipe>(m_engine, clock);
         m_connected = m_manager.openConnection(m_bridge, DLP_AUTOMATIC, false);
     }
-    ~ConnectedCar() { m_manager.closeConnection(); }
+    ~LiveDataCar() { m_manager.closeConnection(); }
 
     bool connected() const { return m_connected; }
     std::shared_ptr<IObdProxy> proxy() { return m_manager.proxy(); }
@@ -263,21 +263,21 @@ protected:
         s_time.reset();
     }
 
-    static ConnectedCar& car(const std::string& scenario)
+    static LiveDataCar& car(const std::string& scenario)
     {
         auto& car = s_cars[scenario];
         if (!car)
-            car = std::make_unique<ConnectedCar>(scenario, s_time->clock());
+            car = std::make_unique<LiveDataCar>(scenario, s_time->clock());
         return *car;
     }
 
 private:
     static std::unique_ptr<obd::test::ScopedVirtualClock> s_time;
-    static std::map<std::string, std::unique_ptr<ConnectedCar>> s_cars;
+    static std::map<std::string, std::unique_ptr<LiveDataCar>> s_cars;
 };
 
 std::unique_ptr<obd::test::ScopedVirtualClock> LiveDataPids::s_time;
-std::map<std::string, std::unique_ptr<ConnectedCar>> LiveDataPids::s_cars;
+std::map<std::string, std::unique_ptr<LiveDataCar>> LiveDataPids::s_cars;
 
 Texts TextsOf(const std::vector<std::shared_ptr<SensorValue>>& values)
 {
@@ -289,7 +289,7 @@ Texts TextsOf(const std::vector<std::shared_ptr<SensorValue>>& values)
 
 // Every PID of this part that an ECU lists as supported is asked once and
 // shows a value for that ECU (the status-only PIDs none).
-void ReadEverySupportedPid(ConnectedCar& car)
+void ReadEverySupportedPid(LiveDataCar& car)
 {
     ASSERT_TRUE(car.connected());
     const auto ecus = car.proxy()->ecus();
@@ -331,7 +331,7 @@ struct Reading {
     Texts imperial;
 };
 
-void ExpectReadings(ConnectedCar& car, const std::vector<Reading>& readings)
+void ExpectReadings(LiveDataCar& car, const std::vector<Reading>& readings)
 {
     for (const auto& r : readings) {
         SCOPED_TRACE(testing::Message() << std::hex << "ECU " << r.ecu << " PID " << int(r.pid));
@@ -435,7 +435,7 @@ TEST_F(LiveDataPids, MonitorStatusOfBothCars)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.scenario);
-        ConnectedCar& connected = car(row.scenario);
+        LiveDataCar& connected = car(row.scenario);
         ASSERT_TRUE(connected.connected());
         auto ecu = connected.ecu(0x7E8);
         ASSERT_NE(ecu, nullptr);
@@ -459,7 +459,7 @@ TEST_F(LiveDataPids, FreezeFrameOfBothCars)
     const Row rows[] = {{"petrol_can", "P0300", "83"}, {"diesel_can", "P2002", "80"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.scenario);
-        ConnectedCar& connected = car(row.scenario);
+        LiveDataCar& connected = car(row.scenario);
         ASSERT_TRUE(connected.connected());
         auto ecu = connected.ecu(0x7E8);
         ASSERT_NE(ecu, nullptr);

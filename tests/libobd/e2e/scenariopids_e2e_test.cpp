@@ -55,16 +55,16 @@ using namespace obd;
 namespace {
 
 using Texts = std::vector<std::string>;
-using Make = std::function<std::shared_ptr<PowertrainParameter>(const IEcu&)>;
+using MakeParameter = std::function<std::shared_ptr<PowertrainParameter>(const IEcu&)>;
 
 // One simulated car, connected in virtual time (see transcriptconnection.h).
-class ConnectedCar {
+class ScenarioCar {
 public:
-    explicit ConnectedCar(const std::string& scenario)
+    explicit ScenarioCar(const std::string& scenario)
         : m_engine(elmsim::Scenario::load(scenario))
     {
     }
-    ~ConnectedCar() { m_manager.closeConnection(); }
+    ~ScenarioCar() { m_manager.closeConnection(); }
 
     bool connect()
     {
@@ -81,13 +81,13 @@ private:
 };
 
 template <typename Pid>
-Make Live()
+MakeParameter Live()
 {
     return [](const IEcu& ecu) { return std::make_shared<Pid>(ecu, OBD_MODE_CURRENT_DATA, 0); };
 }
 
 template <typename Pid>
-Make Frozen()
+MakeParameter Frozen()
 {
     return [](const IEcu& ecu) { return std::make_shared<Pid>(ecu, OBD_MODE_FREEZE_FRAME, 0); };
 }
@@ -101,20 +101,20 @@ Texts ValueTexts(PowertrainParameter& parameter, const IEcu& ecu, UnitSystem uni
     return texts;
 }
 
-struct Row {
+struct ScenarioRow {
     const char* what;
     EcuId ecu;
-    Make make;
+    MakeParameter make;
     Texts metric;
     Texts imperial; // empty: the same as metric
 };
 
-void ReadAll(const std::string& scenario, const std::vector<Row>& rows)
+void ReadAll(const std::string& scenario, const std::vector<ScenarioRow>& rows)
 {
-    ConnectedCar car(scenario);
+    ScenarioCar car(scenario);
     ASSERT_TRUE(car.connect());
     const std::shared_ptr<IObdProxy> proxy = car.proxy();
-    for (const Row& row : rows) {
+    for (const ScenarioRow& row : rows) {
         SCOPED_TRACE(row.what);
         const std::shared_ptr<IEcu> ecu = proxy->ecu(row.ecu);
         ASSERT_NE(ecu, nullptr);

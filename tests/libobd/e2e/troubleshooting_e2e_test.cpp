@@ -52,8 +52,8 @@ private:
 };
 
 // One connected facade with its services over a simulated car.
-struct Car {
-    explicit Car(elmsim::Scenario scenario)
+struct TroubleshootingCar {
+    explicit TroubleshootingCar(elmsim::Scenario scenario)
         : time()
         , facade(ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>()))
         , connection(ConnectionServiceBuilder::create(facade))
@@ -64,7 +64,7 @@ struct Car {
     {
         facade->connectionManager()->attachLoggers(bridge);
     }
-    ~Car()
+    ~TroubleshootingCar()
     {
         facade->connectionManager()->closeConnection();
         facade->connectionManager()->detachLoggers(bridge);
@@ -86,7 +86,7 @@ struct Car {
 TEST(TroubleshootingEndToEnd, ConsoleDialogueAndDataLog)
 {
     obd::test::LogCapture log;
-    Car car(elmsim::Scenario::load("petrol_can"));
+    TroubleshootingCar car(elmsim::Scenario::load("petrol_can"));
     ASSERT_TRUE(car.console);
     EXPECT_EQ(car.console->sendMessage("ATRV", 1000), "");
     EXPECT_EQ(log.count("Failed to query request: ATRV"), 1);
@@ -132,7 +132,7 @@ TEST(TroubleshootingEndToEnd, ConsoleDialogueAndDataLog)
 
 TEST(TroubleshootingEndToEnd, AServiceGoneWhileItsPipeRunsIsNeverCalled)
 {
-    Car car(elmsim::Scenario::load("petrol_can"));
+    TroubleshootingCar car(elmsim::Scenario::load("petrol_can"));
     ASSERT_TRUE(car.open());
     {
         auto extra = TroubleshootingServiceBuilder::create(car.facade, car.connection);
@@ -161,7 +161,7 @@ TEST(RoutinesEndToEnd, CanCarAcknowledgesAndRefuses)
     scenario.ecus.at(0).tests08[0x02] = {};
     scenario.ecus.at(0).tests08[0x05] = {};
     scenario.ecus.at(0).negatives["0802"] = 0x22;
-    Car car(std::move(scenario));
+    TroubleshootingCar car(std::move(scenario));
 
     EXPECT_TRUE(car.routines->fetchTestRoutines().empty()); // not connected
     EXPECT_FALSE(car.routines->activateTestRoutine(1));
@@ -198,7 +198,7 @@ TEST(RoutinesEndToEnd, LegacyRefusalDoesNotReadAcknowledged)
     elmsim::Scenario scenario = elmsim::Scenario::load("iso9141");
     scenario.ecus.at(0).tests08[0x01] = {0x00, 0x00, 0x00, 0x00, 0x00};
     scenario.ecus.at(0).tests08[0x02] = {0x01, 0x00, 0x00, 0x00, 0x00};
-    Car car(std::move(scenario));
+    TroubleshootingCar car(std::move(scenario));
     ASSERT_TRUE(car.open());
 
     auto acknowledged = car.routines->activateTestRoutine(1);

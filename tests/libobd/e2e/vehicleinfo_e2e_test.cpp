@@ -60,14 +60,14 @@ elmsim::Scenario WithEveryItem(const std::string& name)
     return elmsim::Scenario::fromJson(scenario.dump());
 }
 
-struct Car {
+struct VehicleInfoCar {
     const char* scenario;
     std::string vin;
     Texts calibrationIds;
     Texts verificationNumbers;
 };
 
-void ReadEverything(const Car& car)
+void ReadEverything(const VehicleInfoCar& car)
 {
     SCOPED_TRACE(car.scenario);
     obd::test::ScopedVirtualClock time;

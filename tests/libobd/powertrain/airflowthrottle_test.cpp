@@ -17,16 +17,16 @@ ExpectedInfo Percent(int uid, const std::string& caption, double min = 0, double
     return {uid, caption, true, UNIT_PERCENT, min, max, UNIT_PERCENT, min, max};
 }
 
-struct Case {
+struct AirflowCase {
     const char* name;
     Bytes payload;
     std::vector<ExpectedValue> values;
 };
 
 template <typename Pid>
-void RunCases(const std::vector<Case>& cases)
+void RunAirflowCases(const std::vector<AirflowCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const AirflowCase& c : cases) {
         auto ecu = MakeEcu();
         Decoder<Pid> pid(*ecu);
         ASSERT_GE(pid.fromPayload(ecu, c.payload), 0) << c.name;
@@ -42,7 +42,7 @@ TEST(MassAirFlow, DescriptionsAndValues)
     ExpectInfos(pid, *ecu,
                 {{1020, "Sensor A", true, UNIT_GRAM_PER_SECOND, 0, max, UNIT_LB_PER_MINUTE, 0, 270.8998934685938},
                  {1021, "Sensor B", true, UNIT_GRAM_PER_SECOND, 0, max, UNIT_LB_PER_MINUTE, 0, 270.8998934685938}});
-    RunCases<MassAirFlow>({
+    RunAirflowCases<MassAirFlow>({
         {"both", {0x03, 0x01, 0x90, 0xFF, 0xFF}, {{1020, "12.50", "1.7"}, {1021, "2047.97", "270.9"}}},
         {"sensor B", {0x02, 0x01, 0x90, 0x00, 0x01}, {{1021, "0.03", "0.0"}}},
     });
@@ -70,7 +70,7 @@ TEST(Egr, DescriptionsAndValues)
                  Percent(1051, "Actual EGR Duty Cycle/Position A"), Percent(1052, "EGR Error A", -100, 99.22),
                  Percent(1053, "Commanded EGR Duty Cycle/Position B"),
                  Percent(1054, "Actual EGR Duty Cycle/Position B"), Percent(1055, "EGR Error B", -100, 99.22)});
-    RunCases<Egr>({
+    RunAirflowCases<Egr>({
         {"all six",
          {0x3F, 0xFF, 0x01, 0x00, 0x80, 0x00, 0xFF},
          {{1050, "100.0", "100.0"},
@@ -103,7 +103,7 @@ TEST(DieselIntakeAirFlow, DescriptionsValuesAndGetters)
     ExpectInfos(pid, *ecu,
                 {Percent(1060, "Commanded IAF Control A"), Percent(1061, "Relative IAF Position A"),
                  Percent(1062, "Commanded IAF Control B"), Percent(1063, "Relative IAF Position B")});
-    RunCases<DieselIntakeAirFlow>({
+    RunAirflowCases<DieselIntakeAirFlow>({
         {"all four",
          {0x0F, 0xFF, 0x80, 0x01, 0x00},
          {{1060, "100.0", "100.0"}, {1061, "50.2", "50.2"}, {1062, "0.4", "0.4"}, {1063, "0.0", "0.0"}}},
@@ -122,7 +122,7 @@ TEST(ThrottleControlPosition, DescriptionsValuesAndGetters)
     ExpectInfos(pid, *ecu,
                 {Percent(1080, "Commanded Actuator Control A"), Percent(1081, "Relative Position A"),
                  Percent(1082, "Commanded Actuator Control B"), Percent(1083, "Relative Position B")});
-    RunCases<ThrottleControlPosition>({
+    RunAirflowCases<ThrottleControlPosition>({
         {"all four",
          {0x0F, 0x00, 0x01, 0x80, 0xFF},
          {{1080, "0.0", "0.0"}, {1081, "0.4", "0.4"}, {1082, "50.2", "50.2"}, {1083, "100.0", "100.0"}}},

@@ -28,16 +28,16 @@ ExpectedInfo Wide(int uid, const std::string& caption)
     return {uid, caption, true, UNIT_CELSIUS, -40, 6513.5, UNIT_FAHRENHEIT, -40, WIDE_F};
 }
 
-struct Case {
+struct TemperatureCase {
     const char* name;
     Bytes payload;
     std::vector<ExpectedValue> values;
 };
 
 template <typename Pid>
-void RunCases(const std::vector<Case>& cases)
+void RunTemperatureCases(const std::vector<TemperatureCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const TemperatureCase& c : cases) {
         auto ecu = MakeEcu();
         Decoder<Pid> pid(*ecu);
         ASSERT_GE(pid.fromPayload(ecu, c.payload), 0) << c.name;
@@ -50,7 +50,7 @@ TEST(EngineCoolantTemperature2, DescriptionsValuesAndGetters)
     auto ecu = MakeEcu();
     Decoder<EngineCoolantTemperature2> pid(*ecu);
     ExpectInfos(pid, *ecu, {Narrow(1030, "Sensor 1"), Narrow(1031, "Sensor 2")});
-    RunCases<EngineCoolantTemperature2>({
+    RunTemperatureCases<EngineCoolantTemperature2>({
         {"both", {0x03, 0x5A, 0x00}, {{1030, "50", "122"}, {1031, "-40", "-40"}}},
         {"sensor 2", {0x02, 0x5A, 0xFF}, {{1031, "215", "419"}}},
         // 1 °C is 33.8 °F and -1 °C 30.2 °F: truncated toward zero.
@@ -72,7 +72,7 @@ TEST(IntakeAirTemperature2, DescriptionsValuesAndGetters)
                 {Narrow(1040, "Bank 1 - Sensor 1"), Narrow(1041, "Bank 1 - Sensor 2"),
                  Narrow(1042, "Bank 1 - Sensor 3"), Narrow(1043, "Bank 2 - Sensor 1"),
                  Narrow(1044, "Bank 2 - Sensor 2"), Narrow(1045, "Bank 2 - Sensor 3")});
-    RunCases<IntakeAirTemperature2>({
+    RunTemperatureCases<IntakeAirTemperature2>({
         {"all six",
          {0x3F, 0x28, 0x29, 0x2A, 0x50, 0x00, 0xFF},
          {{1040, "0", "32"},
@@ -101,7 +101,7 @@ TEST(ExhaustGasRecirculationTemperature, StandardAndWideRange)
     for (int i = 0; i < 4; ++i)
         infos.push_back({1070 + i, captions[i], true, UNIT_CELSIUS, -40, 980, UNIT_FAHRENHEIT, -40, 1796});
     ExpectInfos(pid, *ecu, infos);
-    RunCases<ExhaustGasRecirculationTemperature>({
+    RunTemperatureCases<ExhaustGasRecirculationTemperature>({
         {"standard", {0x01, 0x5A, 0, 0, 0}, {{1070, "50", "122"}}},
         {"both bits: wide wins", {0x11, 0x5A, 0, 0, 0}, {{1070, "320", "608"}}},
         {"wide bit alone", {0x10, 0x5A, 0, 0, 0}, {{1070, "320", "608"}}},
@@ -130,13 +130,13 @@ TEST(TurbochargerTemperature, CompressorAndTurbineTemperatures)
 
     // The turbine temperatures keep whole degrees: the tenth is dropped
     // before the offset (raw 5 is -40, not -39.5).
-    RunCases<TurbochargerATemperature>({
+    RunTemperatureCases<TurbochargerATemperature>({
         {"all four",
          {0x0F, 0x00, 0x5A, 0x00, 0x05, 0x01, 0x95},
          {{1170, "-40", "-40"}, {1171, "50", "122"}, {1172, "-40", "-40"}, {1173, "0", "32"}}},
         {"turbine maximum", {0x04, 0, 0, 0xFF, 0xFF, 0, 0}, {{1172, "6513", "11755"}}},
     });
-    RunCases<TurbochargerBTemperature>({
+    RunTemperatureCases<TurbochargerBTemperature>({
         {"all four",
          {0x0F, 0x00, 0x5A, 0x00, 0x05, 0x01, 0x95},
          {{1180, "-40", "-40"}, {1181, "50", "122"}, {1182, "-40", "-40"}, {1183, "0", "32"}}},
@@ -157,7 +157,7 @@ TEST(ChargeAirCoolerTemperature, DescriptionsValuesAndGetters)
     ExpectInfos(pid, *ecu,
                 {Narrow(1190, "Bank 1 - Sensor 1"), Narrow(1191, "Bank 1 - Sensor 2"),
                  Narrow(1192, "Bank 2 - Sensor 1"), Narrow(1193, "Bank 2 - Sensor 2")});
-    RunCases<ChargeAirCoolerTemperature>({
+    RunTemperatureCases<ChargeAirCoolerTemperature>({
         {"all four",
          {0x0F, 0x28, 0x3C, 0x50, 0x64},
          {{1190, "0", "32"}, {1191, "20", "68"}, {1192, "40", "104"}, {1193, "60", "140"}}},
@@ -179,13 +179,13 @@ TEST(ExhaustGasTemperature, BothBanksInTenthsOfADegree)
                 {Wide(1200, "Sensor 1"), Wide(1201, "Sensor 2"), Wide(1202, "Sensor 3"), Wide(1203, "Sensor 4")});
     ExpectInfos(bank2, *ecu,
                 {Wide(1210, "Sensor 1"), Wide(1211, "Sensor 2"), Wide(1212, "Sensor 3"), Wide(1213, "Sensor 4")});
-    RunCases<ExhaustGasTemperatureBank1>({
+    RunTemperatureCases<ExhaustGasTemperatureBank1>({
         {"sensor 1", {0x01, 0x12, 0x34, 0, 0, 0, 0, 0, 0}, {{1200, "426.0", "798.8"}}},
         {"all four",
          {0x0F, 0x00, 0x00, 0x00, 0x05, 0x01, 0x91, 0xFF, 0xFF},
          {{1200, "-40.0", "-40.0"}, {1201, "-39.5", "-39.1"}, {1202, "0.1", "32.2"}, {1203, "6513.5", "11756.3"}}},
     });
-    RunCases<ExhaustGasTemperatureBank2>({
+    RunTemperatureCases<ExhaustGasTemperatureBank2>({
         {"sensor 1", {0x01, 0x12, 0x34, 0, 0, 0, 0, 0, 0}, {{1210, "426.0", "798.8"}}},
     });
     Decoder<ExhaustGasTemperatureBank2> decoder(*ecu);
@@ -203,7 +203,7 @@ TEST(DieselParticulateFilterTemperature, DescriptionsValuesAndGetters)
     ExpectInfos(pid, *ecu,
                 {Wide(1240, "Inlet Temperature Bank 1"), Wide(1241, "Outlet Temperature Bank 1"),
                  Wide(1242, "Inlet Temperature Bank 2"), Wide(1243, "Outlet Temperature Bank 2")});
-    RunCases<DieselParticulateFilterTemperature>({
+    RunTemperatureCases<DieselParticulateFilterTemperature>({
         {"A = 05", {0x05, 0x12, 0x34, 0xFF, 0xFF, 0x01, 0x90, 0, 0}, {{1240, "426.0", "798.8"}, {1242, "0.0", "32.0"}}},
     });
     ASSERT_EQ(pid.fromPayload(ecu, {0x0F, 0x12, 0x34, 0x01, 0x90, 0x02, 0x58, 0x03, 0x20}), 9);

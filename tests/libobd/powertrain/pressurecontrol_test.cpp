@@ -19,16 +19,16 @@ namespace {
 constexpr double PSI = 0.1450377;
 constexpr double INHG = 0.295300586467;
 
-struct Case {
+struct PressureCase {
     const char* name;
     Bytes payload;
     std::vector<ExpectedValue> values;
 };
 
 template <typename Pid>
-void RunCases(const std::vector<Case>& cases)
+void RunPressureCases(const std::vector<PressureCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const PressureCase& c : cases) {
         auto ecu = MakeEcu();
         Decoder<Pid> pid(*ecu);
         ASSERT_GE(pid.fromPayload(ecu, c.payload), 0) << c.name;
@@ -52,7 +52,7 @@ TEST(FuelPressureControlSystem, Descriptions)
 
 TEST(FuelPressureControlSystem, Values)
 {
-    RunCases<FuelPressureControlSystem>({
+    RunPressureCases<FuelPressureControlSystem>({
         {"all six",
          {0x3F, 0xFF, 0xFF, 0x00, 0x64, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01},
          {{1090, "655350", "95050.5"},
@@ -98,7 +98,7 @@ TEST(InjectionPressureControlSystem, DescriptionsAndValues)
                  {1101, "Injection Pressure A", true, UNIT_KPA, 0, 655350, UNIT_PSI, 0, max},
                  {1102, "Commanded Injection Control Pressure B", true, UNIT_KPA, 0, 655350, UNIT_PSI, 0, max},
                  {1103, "Injection Pressure B", true, UNIT_KPA, 0, 655350, UNIT_PSI, 0, max}});
-    RunCases<InjectionPressureControlSystem>({
+    RunPressureCases<InjectionPressureControlSystem>({
         {"all four",
          {0x0F, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0xFF, 0xFF},
          {{1100, "10", "1.5"}, {1101, "20", "2.9"}, {1102, "30", "4.4"}, {1103, "655350", "95050.5"}}},
@@ -113,7 +113,7 @@ TEST(TurbochargerCompressorInletPressure, DescriptionsAndValues)
     ExpectInfos(pid, *ecu,
                 {{1110, "Sensor A", true, UNIT_KPA, 0, 2040, UNIT_INHG, 0, 602.4131963926801},
                  {1111, "Sensor B", true, UNIT_KPA, 0, 2040, UNIT_INHG, 0, 602.4131963926801}});
-    RunCases<TurbochargerCompressorInletPressure>({
+    RunPressureCases<TurbochargerCompressorInletPressure>({
         {"normal range", {0x03, 0x64, 0xC8}, {{1110, "100", "29.5"}, {1111, "200", "59.1"}}},
         {"wide range wins", {0x05, 0xFF, 0x00}, {{1110, "2040", "602.4"}}},
         {"wide range bits alone", {0x0C, 0x10, 0x20}, {{1110, "128", "37.8"}, {1111, "256", "75.6"}}},
@@ -147,7 +147,7 @@ TEST(BoostPressureControl, Descriptions)
 
 TEST(BoostPressureControl, Values)
 {
-    RunCases<BoostPressureControl>({
+    RunPressureCases<BoostPressureControl>({
         {"all six",
          {0x3F, 0x0C, 0x80, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01, 0x09},
          {{1120, "100.00", "14.50"},
@@ -196,7 +196,7 @@ TEST(VariableGeometryTurboControl, DescriptionsAndValues)
          {1133, "Commanded Variable Geometry Turbo Position B", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
          {1134, "Variable Geometry Turbo Position B", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
          TextInfo(1135, "Variable Geometry Turbo Control Status B")});
-    RunCases<VariableGeometryTurboControl>({
+    RunPressureCases<VariableGeometryTurboControl>({
         {"all six",
          {0x3F, 0xFF, 0x80, 0x00, 0x01, 0x0E},
          {{1130, "100.0", "100.0"},
@@ -234,7 +234,7 @@ TEST(WastegateControl, DescriptionsAndValues)
                  {1141, "Wastegate Position A", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
                  {1142, "Commanded Wastegate Position B", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100},
                  {1143, "Wastegate Position B", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100}});
-    RunCases<WastegateControl>({
+    RunPressureCases<WastegateControl>({
         {"A = 0A", {0x0A, 0x10, 0x80, 0x20, 0xFF}, {{1141, "50.2", "50.2"}, {1143, "100.0", "100.0"}}},
         {"all four",
          {0x0F, 0x00, 0x01, 0x33, 0xFF},
@@ -255,7 +255,7 @@ TEST(ExhaustPressure, DescriptionsAndValues)
     ExpectInfos(pid, *ecu,
                 {{1150, "Sensor Bank 1", true, UNIT_KPA, 0, 655.35, UNIT_PSI, 0, 95.050456695},
                  {1151, "Sensor Bank 2", true, UNIT_KPA, 0, 655.35, UNIT_PSI, 0, 95.050456695}});
-    RunCases<ExhaustPressure>({
+    RunPressureCases<ExhaustPressure>({
         {"both banks", {0x03, 0x27, 0x10, 0xFF, 0xFF}, {{1150, "100.00", "14.504"}, {1151, "655.35", "95.050"}}},
         {"bank 2", {0x02, 0x27, 0x10, 0x00, 0x01}, {{1151, "0.01", "0.001"}}},
     });
@@ -272,7 +272,7 @@ TEST(TurbochargerRpm, DescriptionsAndValues)
     ExpectInfos(pid, *ecu,
                 {{1160, "Turbo A", true, UNIT_RPM, 0, 655350, UNIT_RPM, 0, 655350},
                  {1161, "Turbo B", true, UNIT_RPM, 0, 655350, UNIT_RPM, 0, 655350}});
-    RunCases<TurbochargerRpm>({
+    RunPressureCases<TurbochargerRpm>({
         {"both", {0x03, 0x2E, 0xE0, 0xFF, 0xFF}, {{1160, "120000", "120000"}, {1161, "655350", "655350"}}},
     });
     Decoder<TurbochargerRpm> decoder(*ecu);

@@ -59,8 +59,8 @@ using namespace obd::test;
 
 namespace {
 
-constexpr double PSI = 0.1450377;
-constexpr double INHG = 0.295300586467;
+constexpr double PSI_PER_KPA = 0.1450377;
+constexpr double INHG_PER_KPA = 0.295300586467;
 constexpr double INH2O = 4.01463092093;
 
 struct Range {
@@ -204,7 +204,7 @@ const Description DESCRIPTIONS[] = {
      true,
      1,
      {UNIT_KPA, 0, 255},
-     {UNIT_INHG, 0, 255 * INHG}},
+     {UNIT_INHG, 0, 255 * INHG_PER_KPA}},
     {"22",
      Make<RelativeFuelRailPressure>(),
      0x22,
@@ -531,15 +531,15 @@ const DecodeCase DECODES[] = {
     {"actual torque maximum", Make<ActualTorque>(), {0xFF}, 1, 130, "130.0", 130, "130.0"},
     {"reference torque", Make<ReferenceTorque>(), {0x01, 0x2C}, 2, 300, "300.0", 300, "300.0"},
     // Pressures.
-    {"fuel pressure", Make<FuelPressure>(), {0xFF}, 1, 765, "765", 765 * PSI, "111.0"},
-    {"manifold pressure", Make<ManifoldPressure>(), {0x65}, 1, 101, "101.0", 101 * INHG, "29.8"},
+    {"fuel pressure", Make<FuelPressure>(), {0xFF}, 1, 765, "765", 765 * PSI_PER_KPA, "111.0"},
+    {"manifold pressure", Make<ManifoldPressure>(), {0x65}, 1, 101, "101.0", 101 * INHG_PER_KPA, "29.8"},
     {"relative rail pressure full",
      Make<RelativeFuelRailPressure>(),
      {0xFF, 0xFF},
      2,
      65535 * 0.079,
      "5177.3",
-     65535 * 0.079 * PSI,
+     65535 * 0.079 * PSI_PER_KPA,
      "750.9"},
     {"relative rail pressure step",
      Make<RelativeFuelRailPressure>(),
@@ -547,10 +547,10 @@ const DecodeCase DECODES[] = {
      2,
      0.079,
      "0.1",
-     0.079 * PSI,
+     0.079 * PSI_PER_KPA,
      "0.0"},
     {"rail pressure", Make<FuelRailPressure>(), {0xFF, 0xFF}, 2, 655350, "655350", 95050.456695, "95050.5"},
-    {"barometric pressure", Make<BarometricPressure>(), {0x65}, 1, 101, "101", 101 * INHG, "29.8"},
+    {"barometric pressure", Make<BarometricPressure>(), {0x65}, 1, 101, "101", 101 * INHG_PER_KPA, "29.8"},
     {"absolute evap step",
      Make<AbsoluteEvapSystemVaporPressure>(),
      {0x00, 0x01},

@@ -13,7 +13,7 @@ using namespace obd::test;
 
 namespace {
 
-struct Case {
+struct SpeedCase {
     const char* name;
     Bytes payload;
     int result;
@@ -23,9 +23,9 @@ struct Case {
 
 // Decodes each payload into a fresh object and reads its one value.
 template <typename Pid>
-void RunCases(int uid, const std::vector<Case>& cases)
+void RunSpeedCases(int uid, const std::vector<SpeedCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const SpeedCase& c : cases) {
         auto ecu = MakeEcu();
         Decoder<Pid> pid(*ecu);
         EXPECT_EQ(pid.fromPayload(ecu, c.payload), c.result) << c.name;
@@ -74,13 +74,13 @@ TEST(SingleValuePids, Descriptions)
 TEST(VehicleSpeed, Values)
 {
     // mph is truncated toward zero (1 km/h = 0.62 mph shows 0, 3 km/h = 1.86 mph shows 1).
-    RunCases<VehicleSpeed>(130, {
-                                    {"100 km/h", {0x64}, 1, "100", "62"},
-                                    {"1 km/h", {0x01}, 1, "1", "0"},
-                                    {"highest", {0xFF, 0x12}, 1, "255", "158"},
-                                    {"3 km/h", {0x03}, 1, "3", "1"},
-                                    {"empty", {}, -1, "", ""},
-                                });
+    RunSpeedCases<VehicleSpeed>(130, {
+                                         {"100 km/h", {0x64}, 1, "100", "62"},
+                                         {"1 km/h", {0x01}, 1, "1", "0"},
+                                         {"highest", {0xFF, 0x12}, 1, "255", "158"},
+                                         {"3 km/h", {0x03}, 1, "3", "1"},
+                                         {"empty", {}, -1, "", ""},
+                                     });
     auto ecu = MakeEcu();
     Decoder<VehicleSpeed> pid(*ecu);
     ASSERT_EQ(pid.fromPayload(ecu, {0x64}), 1);
@@ -92,22 +92,22 @@ TEST(VehicleSpeed, Values)
 
 TEST(TimingAdvance, Values)
 {
-    RunCases<TimingAdvance>(140, {
-                                     {"lowest", {0x00}, 1, "-64.0", "-64.0"},
-                                     {"zero", {0x80}, 1, "0.0", "0.0"},
-                                     {"highest", {0xFF}, 1, "63.5", "63.5"},
-                                     {"empty", {}, -1, "", ""},
-                                 });
+    RunSpeedCases<TimingAdvance>(140, {
+                                          {"lowest", {0x00}, 1, "-64.0", "-64.0"},
+                                          {"zero", {0x80}, 1, "0.0", "0.0"},
+                                          {"highest", {0xFF}, 1, "63.5", "63.5"},
+                                          {"empty", {}, -1, "", ""},
+                                      });
 }
 
 TEST(ThrottlePosition, Values)
 {
-    RunCases<ThrottlePosition>(170, {
-                                        {"closed", {0x00}, 1, "0.0", "0.0"},
-                                        {"open", {0xFF}, 1, "100.0", "100.0"},
-                                        {"half", {0x80, 0xFF}, 1, "50.2", "50.2"},
-                                        {"empty", {}, -1, "", ""},
-                                    });
+    RunSpeedCases<ThrottlePosition>(170, {
+                                             {"closed", {0x00}, 1, "0.0", "0.0"},
+                                             {"open", {0xFF}, 1, "100.0", "100.0"},
+                                             {"half", {0x80, 0xFF}, 1, "50.2", "50.2"},
+                                             {"empty", {}, -1, "", ""},
+                                         });
     auto ecu = MakeEcu();
     Decoder<ThrottlePosition> pid(*ecu);
     ASSERT_EQ(pid.fromPayload(ecu, {0x01}), 1);
@@ -116,11 +116,11 @@ TEST(ThrottlePosition, Values)
 
 TEST(WarmUps, Values)
 {
-    RunCases<WarmUps>(480, {
-                               {"twelve", {0x0C}, 1, "12", "12"},
-                               {"most", {0xFF}, 1, "255", "255"},
-                               {"empty", {}, -1, "", ""},
-                           });
+    RunSpeedCases<WarmUps>(480, {
+                                    {"twelve", {0x0C}, 1, "12", "12"},
+                                    {"most", {0xFF}, 1, "255", "255"},
+                                    {"empty", {}, -1, "", ""},
+                                });
     auto ecu = MakeEcu();
     Decoder<WarmUps> pid(*ecu);
     ASSERT_EQ(pid.fromPayload(ecu, {0x0C}), 1);
@@ -130,12 +130,12 @@ TEST(WarmUps, Values)
 
 TEST(VaporPressure, SignedQuarterPascals)
 {
-    RunCases<VaporPressure>(500, {
-                                     {"lowest", {0x80, 0x00}, 2, "-8192.0", "-32.888"},
-                                     {"highest", {0x7F, 0xFF, 0x00}, 2, "8191.8", "32.887"},
-                                     {"minus one", {0xFF, 0xFC}, 2, "-1.0", "-0.004"},
-                                     {"one byte", {0x12}, -1, "", ""},
-                                 });
+    RunSpeedCases<VaporPressure>(500, {
+                                          {"lowest", {0x80, 0x00}, 2, "-8192.0", "-32.888"},
+                                          {"highest", {0x7F, 0xFF, 0x00}, 2, "8191.8", "32.887"},
+                                          {"minus one", {0xFF, 0xFC}, 2, "-1.0", "-0.004"},
+                                          {"one byte", {0x12}, -1, "", ""},
+                                      });
     auto ecu = MakeEcu();
     Decoder<VaporPressure> pid(*ecu);
     ASSERT_EQ(pid.fromPayload(ecu, {0x7F, 0xFF}), 2);

@@ -19,7 +19,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-struct Case {
+struct StatusCase {
     const char* name;
     MakePid make;
     Bytes payload;
@@ -28,7 +28,7 @@ struct Case {
     const char* fatal; // the FATAL line the decode writes, or nullptr
 };
 
-const Case CASES[] = {
+const StatusCase CASES[] = {
     // Fuel system: one bit per status; 00 is "no such fuel system", not a fault.
     {"fuel system A closed loop, no B", Make<FuelSystem>(), {0x02, 0x00}, 2, {"Closed loop (1)", "NA"}, nullptr},
     {"fuel systems A and B", Make<FuelSystem>(), {0x02, 0x04}, 2, {"Closed loop (1)", "Open loop (2)"}, nullptr},

@@ -12,7 +12,7 @@ using namespace obd::test;
 
 namespace {
 
-constexpr double PSI = 0.1450377;
+constexpr double PSI_PER_KPA_TORQUE = 0.1450377;
 
 TEST(EngineTorqueData, FivePointsWithoutSupportByte)
 {
@@ -98,7 +98,7 @@ TEST(DieselParticulateFilter, Getters)
     Decoder<DieselParticulateFilterBank1> pid(*ecu);
     ASSERT_EQ(pid.fromPayload(ecu, {0x05, 0xFF, 0x9C, 0xFF, 0xFF, 0x27, 0x10}), 7);
     EXPECT_DOUBLE_EQ(pid.deltaPressure(*ecu, UNIT_SYSTEM_METRIC), -1.0);
-    EXPECT_DOUBLE_EQ(pid.deltaPressure(*ecu, UNIT_SYSTEM_IMPERIAL), -PSI);
+    EXPECT_DOUBLE_EQ(pid.deltaPressure(*ecu, UNIT_SYSTEM_IMPERIAL), -PSI_PER_KPA_TORQUE);
     EXPECT_DOUBLE_EQ(pid.inletPressure(*ecu, UNIT_SYSTEM_METRIC), 0.0);
     EXPECT_DOUBLE_EQ(pid.outletPressure(*ecu, UNIT_SYSTEM_METRIC), 100.0);
 }

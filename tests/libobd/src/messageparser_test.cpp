@@ -13,14 +13,14 @@ using namespace obd;
 
 namespace {
 
-class CaptureLogger : public vantrel::TraceLogger {
+class ParserCaptureLogger : public vantrel::TraceLogger {
 public:
-    CaptureLogger()
+    ParserCaptureLogger()
     {
         enabled = true;
         vantrel::setTraceLogger(this);
     }
-    ~CaptureLogger() override { vantrel::clearTraceLogger(); }
+    ~ParserCaptureLogger() override { vantrel::clearTraceLogger(); }
     void write(const std::string& line) override { text += line; }
     std::string text;
 };
@@ -219,7 +219,7 @@ TEST(MessageParser, AnswersTable)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CaptureLogger logger;
+        ParserCaptureLogger logger;
         Responses out;
         EXPECT_EQ(MessageParser::parseResponseMessage(static_cast<TransportProtocol>(c.protocol), answer(c.text), out),
                   c.result);

@@ -25,7 +25,7 @@ using Texts = std::vector<std::string>;
 using Ids = std::vector<ParameterIdentifier::Id>;
 
 // An ECU whose freeze-frame configuration cannot be read.
-class BrokenEcu : public FakeEcu {
+class BrokenCodeEcu : public FakeEcu {
 public:
     using FakeEcu::FakeEcu;
     bool detectFreezeFrameConfiguration(uint8_t) override { throw std::runtime_error("frame lost"); }
@@ -288,7 +288,7 @@ TEST_F(TroubleCodeServiceTest, ClearingAcknowledgedOrRefused)
 
 TEST_F(TroubleCodeServiceTest, NoExceptionLeavesACall)
 {
-    auto broken = std::make_shared<BrokenEcu>(0x7EA);
+    auto broken = std::make_shared<BrokenCodeEcu>(0x7EA);
     facade->proxy().addEcu(broken);
     facade->open();
     facade->ecuManager()->selectEcu(0x7EA);

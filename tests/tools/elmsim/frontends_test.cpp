@@ -107,9 +107,9 @@ void expectCarAnswers(const std::string& name, Ask ask)
     EXPECT_NE(ask("0902").find("49 02"), std::string::npos);
 }
 
-class Pipe {
+class FrontendPipe {
 public:
-    explicit Pipe(Simulator& sim)
+    explicit FrontendPipe(Simulator& sim)
         : bridge(std::make_shared<obd::DataBridge>())
     {
         bridge->setDelimiter('>');
@@ -132,7 +132,7 @@ TEST(ElmsimFrontEnds, EveryScenarioInProcess)
     ASSERT_GE(names.size(), 7u);
     for (const std::string& name : names) {
         Simulator sim(Scenario::load(name));
-        Pipe pipe(sim);
+        FrontendPipe pipe(sim);
         expectCarAnswers(name, [&](const std::string& c) {
             pipe.send(c + "\r");
             return pipe.next() + ">";
@@ -197,7 +197,7 @@ TEST(ElmsimFrontEnds, BaudRateHandshake)
         SCOPED_TRACE(row.name);
         Simulator sim(Scenario::load("petrol_can"));
         sim.setHostBaudRate(38400);
-        Pipe pipe(sim);
+        FrontendPipe pipe(sim);
         pipe.send("ATE0\r");
         pipe.next();
         pipe.send("ATBRT28\r"); // a window of 200 ms

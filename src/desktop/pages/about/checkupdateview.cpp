@@ -20,7 +20,7 @@ namespace torvane {
 
 namespace {
 
-constexpr int kSpacing = 12;
+constexpr int kContentSpacing = 12;
 constexpr int kMinimumContentWidth = 420;
 
 QPixmap logo()
@@ -46,8 +46,8 @@ CheckUpdateView::CheckUpdateView(IApplicationController*, QWidget* parent)
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setAlignment(Qt::AlignTop);
     frameLayout->setSizeConstraint(QLayout::SetMinimumSize);
-    frameLayout->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
-    frameLayout->setSpacing(kSpacing);
+    frameLayout->setContentsMargins(kContentSpacing, kContentSpacing, kContentSpacing, kContentSpacing);
+    frameLayout->setSpacing(kContentSpacing);
     m_progressBar->setRange(0, 0);
     frameLayout->addWidget(m_progressBar);
     // The newest version comes from the server: shown as plain text.

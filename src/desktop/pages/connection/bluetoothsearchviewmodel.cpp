@@ -11,8 +11,6 @@ namespace torvane {
 
 namespace {
 
-constexpr int kBluetoothPort = 1;
-
 const int kStateType = qRegisterMetaType<std::shared_ptr<BluetoothSearchViewModel::ViewState>>();
 
 } // namespace

@@ -9,15 +9,6 @@
 
 namespace torvane {
 
-namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 ConnectionInfoViewModel::ConnectionInfoViewModel(const std::shared_ptr<obd::IObdTorvane>& obd,
                                                  std::shared_ptr<ConnectivityManager> connectivityManager,
                                                  QObject* parent)
@@ -47,15 +38,15 @@ std::shared_ptr<ConnectionInfoItemViewModel> ConnectionInfoViewModel::build() co
     }
 
     record->state = torvane::tr(TXT_Connected_to_the_Electronic_Control_Unit);
-    record->standard = fromUtf8(m_connectionService->standardDescription());
+    record->standard = QString::fromStdString(m_connectionService->standardDescription());
     std::shared_ptr<obd::IDevice> device = m_connectionService->device();
     record->method = connectionMethodText(static_cast<obd::ConnectionMethod>(settings.bus));
     record->baudRate = QStringLiteral("-");
     switch (settings.bus) {
     case obd::CONNECTION_METHOD_BLUETOOTH:
         if (const auto& bluetooth = settings.bluetoothDevice) {
-            record->target = fromUtf8(bluetooth->name()) + QStringLiteral(" (") + fromUtf8(bluetooth->address()) +
-                             QStringLiteral(") ");
+            record->target = QString::fromStdString(bluetooth->name()) + QStringLiteral(" (") +
+                             QString::fromStdString(bluetooth->address()) + QStringLiteral(") ");
             record->port = QString::number(bluetooth->port());
         }
         break;
@@ -63,13 +54,13 @@ std::shared_ptr<ConnectionInfoItemViewModel> ConnectionInfoViewModel::build() co
         if (const auto& serial = settings.serialDevice) {
             record->baudRate =
                 serial->autoBaudrate() ? torvane::tr(TXT_Automatic) : QString::number(serial->baudrate());
-            record->target = fromUtf8(serial->description());
-            record->port = fromUtf8(serial->device());
+            record->target = QString::fromStdString(serial->description());
+            record->port = QString::fromStdString(serial->device());
         }
         break;
     case obd::CONNECTION_METHOD_WIFI:
         if (const auto& tcp = settings.tcpDevice) {
-            record->target = fromUtf8(tcp->address());
+            record->target = QString::fromStdString(tcp->address());
             record->port = QString::number(tcp->port());
         }
         break;
@@ -77,9 +68,9 @@ std::shared_ptr<ConnectionInfoItemViewModel> ConnectionInfoViewModel::build() co
         break;
     }
     if (device) {
-        record->interfaceName = fromUtf8(device->device());
-        record->scantool = fromUtf8(device->description());
-        record->protocol = fromUtf8(device->getTransportProtocolDescription());
+        record->interfaceName = QString::fromStdString(device->device());
+        record->scantool = QString::fromStdString(device->description());
+        record->protocol = QString::fromStdString(device->getTransportProtocolDescription());
     }
     return record;
 }

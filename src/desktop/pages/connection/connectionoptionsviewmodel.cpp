@@ -5,6 +5,7 @@
 
 #include "services/settings/iconfiguration.h"
 #include "services/text/textlookup.h"
+#include "transport/bluetoothdevicemodel.h"
 #include "transport/iserialprober.h"
 #include "transport/posix/serialprober.h"
 
@@ -13,8 +14,6 @@ namespace torvane {
 namespace {
 
 constexpr int kProtocolCount = 10;
-constexpr int kBluetoothPort = 1;
-
 std::shared_ptr<ISerialProber>& proberForTesting()
 {
     static std::shared_ptr<ISerialProber> prober;

@@ -25,11 +25,6 @@ constexpr int kProgressInterval = 300;
 constexpr int kFirstPoll = 50;
 constexpr int kNextPoll = 5;
 
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 ConnectionStatusViewModel::ConnectionStatusViewModel(const std::shared_ptr<obd::IObdTorvane>& obd,
@@ -119,15 +114,17 @@ QString ConnectionStatusViewModel::targetText() const
     switch (m_connectionOptions->bus()) {
     case obd::CONNECTION_METHOD_BLUETOOTH: {
         auto device = m_connectionOptions->bluetoothDevice();
-        return fromUtf8(device->name()) + QStringLiteral(" (") + fromUtf8(device->address()) + QLatin1Char(')');
+        return QString::fromStdString(device->name()) + QStringLiteral(" (") +
+               QString::fromStdString(device->address()) + QLatin1Char(')');
     }
     case obd::CONNECTION_METHOD_SERIAL_PORT: {
         auto device = m_connectionOptions->serialDevice();
-        return fromUtf8(device->description()) + QStringLiteral(" (") + fromUtf8(device->device()) + QLatin1Char(')');
+        return QString::fromStdString(device->description()) + QStringLiteral(" (") +
+               QString::fromStdString(device->device()) + QLatin1Char(')');
     }
     case obd::CONNECTION_METHOD_WIFI: {
         auto device = m_connectionOptions->tcpDevice();
-        return fromUtf8(device->address()) + QLatin1Char(':') + QString::number(device->port());
+        return QString::fromStdString(device->address()) + QLatin1Char(':') + QString::number(device->port());
     }
     default:
         return {};
@@ -157,8 +154,8 @@ void ConnectionStatusViewModel::onPhaseChanged(obd::ConnectionPhase phase)
         // report arrived: then there is no adapter to name.
         std::shared_ptr<obd::IDevice> device = m_connectionService->device();
         if (device) {
-            emitLine(torvane::tr(TXT_Detected_1_interface).arg(fromUtf8(device->device())));
-            emitLine(torvane::tr(TXT_Detected_1_scantool).arg(fromUtf8(device->description())));
+            emitLine(torvane::tr(TXT_Detected_1_interface).arg(QString::fromStdString(device->device())));
+            emitLine(torvane::tr(TXT_Detected_1_scantool).arg(QString::fromStdString(device->description())));
         }
         break;
     }
@@ -209,7 +206,8 @@ void ConnectionStatusViewModel::handleConditionFailure(const ConditionFailure&)
 
 void ConnectionStatusViewModel::handleBusFailure(const BusConnectionFailure& failure)
 {
-    emitLine(torvane::tr(TXT_Failed_to_connect) + QStringLiteral(" (") + fromUtf8(failure.text) + QLatin1Char(')'));
+    emitLine(torvane::tr(TXT_Failed_to_connect) + QStringLiteral(" (") + QString::fromStdString(failure.text) +
+             QLatin1Char(')'));
     emitLine(torvane::tr(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle));
 }
 

@@ -26,11 +26,6 @@ enum RecordId {
     kLastItem = 13,
 };
 
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 const tvn::InfoDataModel* firstRecord(const VehicleInfoViewModel::Records& records, int id)
 {
     for (const auto& record : records) {
@@ -52,7 +47,7 @@ QString joinedValues(const VehicleInfoViewModel::Records& records, int id)
         found = true;
         if (!text.isEmpty())
             text += QStringLiteral(" / ");
-        text += fromUtf8(record->value);
+        text += QString::fromStdString(record->value);
     }
     return found ? text : torvane::tr(TXT_NA);
 }
@@ -65,7 +60,7 @@ QString itemCaption(const tvn::InfoDataModel& record)
     case kTypeApprovalNumber:
         return torvane::tr(TXT_Exhaust_Regulation_Or_Type_Approval_Number);
     default:
-        return fromUtf8(record.name);
+        return QString::fromStdString(record.name);
     }
 }
 
@@ -142,9 +137,9 @@ VehicleInfoViewModel::Items VehicleInfoViewModel::buildItemViewModels(const Reco
     const tvn::InfoDataModel* name = firstRecord(records, kEcuName);
     const tvn::InfoDataModel* description = firstRecord(records, kEcuDescription);
     if (name && description) {
-        QString value = fromUtf8(name->value);
+        QString value = QString::fromStdString(name->value);
         if (!description->value.empty())
-            value += QStringLiteral(" - ") + fromUtf8(description->value);
+            value += QStringLiteral(" - ") + QString::fromStdString(description->value);
         append(torvane::tr(TXT_Electronic_Control_Unit_Description), value);
     }
     append(torvane::tr(TXT_Vehicle_Identification_Number), joinedValues(records, kVin));
@@ -152,7 +147,7 @@ VehicleInfoViewModel::Items VehicleInfoViewModel::buildItemViewModels(const Reco
     append(torvane::tr(TXT_Calibration_Verification_Numbers), joinedValues(records, kVerificationNumber));
     for (int id = kEngineSerialNumber; id <= kLastItem; ++id) {
         if (const tvn::InfoDataModel* record = firstRecord(records, id))
-            append(itemCaption(*record), fromUtf8(record->value));
+            append(itemCaption(*record), QString::fromStdString(record->value));
     }
     return items;
 }

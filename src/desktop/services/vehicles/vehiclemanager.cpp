@@ -14,7 +14,7 @@
 namespace torvane {
 namespace {
 
-vantrel::NullDebugStream& debugStream()
+vantrel::NullDebugStream& managerDebug()
 {
     static vantrel::NullDebugStream stream;
     return stream;
@@ -95,7 +95,7 @@ void VehicleManager::saveVehicle(const std::shared_ptr<VehicleDescriptor>& vehic
         return;
     const auto found = findById(vehicle->id());
     if (found != m_vehicles.end()) {
-        debugStream() << "found existing vehicle";
+        managerDebug() << "found existing vehicle";
         m_vehicles.erase(found);
     }
     m_vehicles.push_back(vehicle);

@@ -13,7 +13,7 @@
 namespace torvane {
 namespace {
 
-vantrel::NullDebugStream& debugStream()
+vantrel::NullDebugStream& settingsDebug()
 {
     static vantrel::NullDebugStream stream;
     return stream;
@@ -101,7 +101,7 @@ VehicleSettings::~VehicleSettings()
 {
     if (!m_dirty)
         return;
-    debugStream() << "Save changed vehicle data";
+    settingsDebug() << "Save changed vehicle data";
     try {
         saveVehicles();
         flush();

@@ -10,7 +10,7 @@ namespace torvane {
 
 namespace {
 
-vantrel::NullDebugStream debug;
+vantrel::NullDebugStream factoryDebug;
 
 } // namespace
 
@@ -26,11 +26,11 @@ std::shared_ptr<IMessageBus> createBluetoothBus(const std::string& name, const s
 {
     try {
         if (name.find("Kiwi") != std::string::npos) {
-            debug << "Creating Kiwi 3 BLE bus";
+            factoryDebug << "Creating Kiwi 3 BLE bus";
             return makeLe(std::make_shared<BleLongDeviceDescriptor>(kiwiDeviceDescriptor()), nullptr, address);
         }
         if (name.find("OBDLink CX") != std::string::npos) {
-            debug << "Creating OBDLink CX BLE bus";
+            factoryDebug << "Creating OBDLink CX BLE bus";
             return makeLe(nullptr, std::make_shared<BleShortDeviceDescriptor>(obdLinkCxDeviceDescriptor()), address);
         }
     } catch (const std::exception& e) {

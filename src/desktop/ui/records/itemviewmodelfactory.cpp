@@ -26,23 +26,18 @@ struct StatusText {
     QString icon;
 };
 
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // A library value with its unit label; "-" when the library gave none. A
 // unit without label keeps the separating space.
 QString valueWithUnit(const std::string& text, MeasurementUnit unit)
 {
     if (text.empty())
         return QStringLiteral("-");
-    return fromUtf8(text) + QLatin1Char(' ') + trUnit(static_cast<int>(unit));
+    return QString::fromStdString(text) + QLatin1Char(' ') + trUnit(static_cast<int>(unit));
 }
 
 QString testCaption(uint8_t id, const std::string& description)
 {
-    return fromUtf8(obd::OidToString(id)) + QStringLiteral(" - ") + fromUtf8(description);
+    return QString::fromStdString(obd::OidToString(id)) + QStringLiteral(" - ") + QString::fromStdString(description);
 }
 
 StatusText readinessStatus(int status)
@@ -82,10 +77,10 @@ std::shared_ptr<TroubleCodeItemViewModel> buildTroubleCodeItemViewModel(const st
     auto item = std::make_shared<TroubleCodeItemViewModel>();
     if (!model)
         return item;
-    item->code = fromUtf8(model->code);
-    item->description = fromUtf8(model->description);
-    item->system = fromUtf8(model->system);
-    item->manufacturer = fromUtf8(model->manufacturer);
+    item->code = QString::fromStdString(model->code);
+    item->description = QString::fromStdString(model->description);
+    item->system = QString::fromStdString(model->system);
+    item->manufacturer = QString::fromStdString(model->manufacturer);
     return item;
 }
 
@@ -97,12 +92,12 @@ std::shared_ptr<SensorItemViewModel> buildSensorItemViewModel(const std::shared_
         return item;
     }
     item->uid = model->uid;
-    item->name = fromUtf8(model->description);
+    item->name = QString::fromStdString(model->description);
     if (const auto& value = model->value) {
-        item->value = fromUtf8(value->current);
-        item->minimum = fromUtf8(value->minimum);
-        item->average = fromUtf8(value->average);
-        item->maximum = fromUtf8(value->maximum);
+        item->value = QString::fromStdString(value->current);
+        item->minimum = QString::fromStdString(value->minimum);
+        item->average = QString::fromStdString(value->average);
+        item->maximum = QString::fromStdString(value->maximum);
     } else {
         item->value = QStringLiteral("--");
     }
@@ -117,8 +112,8 @@ std::shared_ptr<ParameterItemViewModel> buildParameterItemViewModel(const std::s
     if (!model)
         return item;
     item->id = model->pid;
-    item->identifier = fromUtf8(obd::ParameterIdentifier(model->pid).toString());
-    item->name = fromUtf8(model->name);
+    item->identifier = QString::fromStdString(obd::ParameterIdentifier(model->pid).toString());
+    item->name = QString::fromStdString(model->name);
     item->sensors.reserve(static_cast<qsizetype>(model->sensors.size()));
     for (const auto& sensor : model->sensors)
         item->sensors.append(buildSensorItemViewModel(sensor));
@@ -130,7 +125,7 @@ buildReadinessMonitorItemViewModel(const std::string& name, int sinceResetStatus
 {
     auto item = std::make_shared<ReadinessMonitorItemViewModel>();
     item->supported = sinceResetStatus != 3;
-    item->name = fromUtf8(name);
+    item->name = QString::fromStdString(name);
     StatusText sinceReset = readinessStatus(sinceResetStatus);
     item->sinceResetStatus = std::move(sinceReset.text);
     item->sinceResetIcon = std::move(sinceReset.icon);
@@ -146,7 +141,7 @@ buildDiagnosticMonitorItemViewModel(const std::shared_ptr<obd::DiagnosticMonitor
     auto item = std::make_shared<DiagnosticMonitorItemViewModel>();
     if (!model)
         return item;
-    item->name = fromUtf8(model->name);
+    item->name = QString::fromStdString(model->name);
     item->items.reserve(static_cast<qsizetype>(model->tests.size()));
     for (const auto& test : model->tests) {
         if (!test)
@@ -170,8 +165,8 @@ buildPerformanceTrackingItemViewModel(const std::shared_ptr<obd::PerformanceCoun
     auto item = std::make_shared<PerformanceTrackingItemViewModel>();
     if (!model)
         return item;
-    item->name = fromUtf8(model->name);
-    item->value = fromUtf8(model->value);
+    item->name = QString::fromStdString(model->name);
+    item->value = QString::fromStdString(model->value);
     return item;
 }
 
@@ -184,14 +179,14 @@ buildServiceRoutineItemViewModel(const std::shared_ptr<obd::TestRoutineDataModel
         return item;
     }
     item->id = model->id;
-    item->name = fromUtf8(model->name);
-    item->description = fromUtf8(model->description);
+    item->name = QString::fromStdString(model->name);
+    item->description = QString::fromStdString(model->description);
     switch (model->result) {
     case 0:
         item->result = tr(TXT_Acknowledged);
         break;
     case 1:
-        item->result = tr(TXT_Failed) + QStringLiteral(": ") + fromUtf8(model->nackText);
+        item->result = tr(TXT_Failed) + QStringLiteral(": ") + QString::fromStdString(model->nackText);
         break;
     default:
         item->result = tr(TXT_Unknown);

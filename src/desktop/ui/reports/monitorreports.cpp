@@ -15,19 +15,14 @@ namespace torvane {
 
 namespace {
 
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QString testId(int id)
 {
-    return fromUtf8(obd::OidToString(static_cast<uint8_t>(id)));
+    return QString::fromStdString(obd::OidToString(static_cast<uint8_t>(id)));
 }
 
 QString valueAndUnit(const std::string& value, MeasurementUnit unit)
 {
-    return (fromUtf8(value) + QLatin1Char(' ') + trUnit(static_cast<int>(unit))).trimmed();
+    return (QString::fromStdString(value) + QLatin1Char(' ') + trUnit(static_cast<int>(unit))).trimmed();
 }
 
 // Nothing to list: the ECU has none, or the read failed, which says nothing
@@ -101,7 +96,7 @@ QString buildReadinessMonitorReport(const std::shared_ptr<tvn::DiagnosticsReposi
     for (const auto& monitor : sinceReset) {
         if (!monitor)
             continue;
-        report += reportSection(fromUtf8(monitor->name));
+        report += reportSection(QString::fromStdString(monitor->name));
         report += QStringLiteral("  * ") + torvane::tr(TXT_Status_since_DTC_cleared) + QStringLiteral(": ") +
                   readinessStatusText(monitor->status) + QLatin1Char('\n');
         for (const auto& cycle : thisCycle) {
@@ -126,12 +121,13 @@ QString buildDiagnosticMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepos
     for (const auto& monitor : monitors) {
         if (!monitor)
             continue;
-        report += reportSection(fromUtf8(monitor->name));
+        report += reportSection(QString::fromStdString(monitor->name));
         for (const auto& test : monitor->tests) {
             if (!test)
                 continue;
-            report += QStringLiteral(" * ") + testId(test->id) + QStringLiteral(" - ") + fromUtf8(test->description) +
-                      QStringLiteral(": ") + diagnosticTestResult(*test) + QLatin1Char('\n');
+            report += QStringLiteral(" * ") + testId(test->id) + QStringLiteral(" - ") +
+                      QString::fromStdString(test->description) + QStringLiteral(": ") + diagnosticTestResult(*test) +
+                      QLatin1Char('\n');
         }
     }
     return report + reportClosingLine();
@@ -155,8 +151,9 @@ QString buildOxygenSensorMonitorReport(const std::shared_ptr<tvn::DiagnosticsRep
         for (const auto& test : monitors) {
             if (!test)
                 continue;
-            report += QStringLiteral(" * ") + testId(test->tid) + QStringLiteral(" - ") + fromUtf8(test->description) +
-                      QStringLiteral(": ") + oxygenSensorTestResult(*test) + QLatin1Char('\n');
+            report += QStringLiteral(" * ") + testId(test->tid) + QStringLiteral(" - ") +
+                      QString::fromStdString(test->description) + QStringLiteral(": ") + oxygenSensorTestResult(*test) +
+                      QLatin1Char('\n');
         }
     }
     if (!written)
@@ -174,8 +171,8 @@ QString buildPerformanceTrackingReport(const std::shared_ptr<tvn::DiagnosticsRep
     report += counters.empty() ? notSupportedOrFailure(read) : QStringLiteral("\n");
     for (const auto& counter : counters) {
         if (counter)
-            report += QStringLiteral(" * ") + fromUtf8(counter->name) + QStringLiteral(": ") +
-                      fromUtf8(counter->value) + QLatin1Char('\n');
+            report += QStringLiteral(" * ") + QString::fromStdString(counter->name) + QStringLiteral(": ") +
+                      QString::fromStdString(counter->value) + QLatin1Char('\n');
     }
     return report + reportClosingLine();
 }

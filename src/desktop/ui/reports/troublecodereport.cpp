@@ -12,19 +12,11 @@
 
 namespace torvane {
 
-namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-} // namespace
-
 QString troubleCodeLine(const obd::DtcDataModel& code)
 {
     return QStringLiteral(" * %1: %2 (%3, %4)\n")
-        .arg(fromUtf8(code.code), fromUtf8(code.description), fromUtf8(code.system), fromUtf8(code.manufacturer));
+        .arg(QString::fromStdString(code.code), QString::fromStdString(code.description),
+             QString::fromStdString(code.system), QString::fromStdString(code.manufacturer));
 }
 
 QString troubleCodeSection(const QString& title, const std::vector<std::shared_ptr<obd::DtcDataModel>>& codes,
@@ -45,7 +37,7 @@ QString troubleCodeSection(const QString& title, const std::vector<std::shared_p
 
 QString sensorValueLine(const QString& label, const tvn::SensorModel& sensor)
 {
-    const QString value = sensor.value ? fromUtf8(sensor.value->current) : QStringLiteral("--");
+    const QString value = sensor.value ? QString::fromStdString(sensor.value->current) : QStringLiteral("--");
     return QStringLiteral(" * %1: %2\n").arg(label, value);
 }
 
@@ -53,11 +45,12 @@ QString freezeFrameParameterLines(const tvn::ParameterModel& parameter)
 {
     QString lines;
     const bool several = parameter.sensors.size() != 1;
-    const QString name = fromUtf8(parameter.name);
+    const QString name = QString::fromStdString(parameter.name);
     for (const auto& sensor : parameter.sensors) {
         if (!sensor)
             continue;
-        const QString label = several ? name + QStringLiteral(" / ") + fromUtf8(sensor->description) : name;
+        const QString label =
+            several ? name + QStringLiteral(" / ") + QString::fromStdString(sensor->description) : name;
         lines += sensorValueLine(label, *sensor);
     }
     return lines;

@@ -39,20 +39,20 @@ constexpr int LAST_BLOCK = 0xE0;
 constexpr int BLOCK_SIZE = 0x20;
 
 // Debug output of this file; nothing written to it is kept.
-std::ostream& debugStream()
+std::ostream& ecuDebug()
 {
     static vantrel::NullDebugStream stream;
     return stream;
 }
 
-bool contains(const std::vector<uint8_t>& list, int id)
+bool containsId(const std::vector<uint8_t>& list, int id)
 {
     return std::find(list.begin(), list.end(), static_cast<uint8_t>(id)) != list.end();
 }
 
 // Runs one set-up step; an exception ends the step as a failed one.
 template <typename Step>
-bool guarded(const char* name, Step step)
+bool guardedStep(const char* name, Step step)
 {
     try {
         return step();
@@ -88,35 +88,35 @@ Ecu::~Ecu() = default;
 
 bool Ecu::init(unsigned index)
 {
-    if (!guarded("service 01", [this] { return detectConfiguration(OBD_MODE_CURRENT_DATA, 0); })) {
+    if (!guardedStep("service 01", [this] { return detectConfiguration(OBD_MODE_CURRENT_DATA, 0); })) {
         return false;
     }
     if (m_proxy->isEnabled()) {
-        guarded("tester configuration 1", [this] { return detectTesterConfiguration1(); });
-        guarded("tester configuration 2", [this] { return detectTesterConfiguration2(); });
-        if (guarded("ignition type", [this] { return detectIgnitionType(); })) {
+        guardedStep("tester configuration 1", [this] { return detectTesterConfiguration1(); });
+        guardedStep("tester configuration 2", [this] { return detectTesterConfiguration2(); });
+        if (guardedStep("ignition type", [this] { return detectIgnitionType(); })) {
             addFuelConsumptionParameter();
         }
         addCustomParameters();
     }
     if (m_proxy->isEnabled()) {
-        guarded("service 06", [this] { return detectConfiguration(OBD_MODE_MONITOR_TESTS, 0); });
+        guardedStep("service 06", [this] { return detectConfiguration(OBD_MODE_MONITOR_TESTS, 0); });
     }
     if (m_proxy->isEnabled()) {
-        guarded("service 08", [this] { return detectConfiguration(OBD_MODE_CONTROL, 0); });
+        guardedStep("service 08", [this] { return detectConfiguration(OBD_MODE_CONTROL, 0); });
     }
     if (m_proxy->isEnabled()) {
-        guarded("service 09", [this] { return detectConfiguration(OBD_MODE_VEHICLE_INFORMATION, 0); });
+        guardedStep("service 09", [this] { return detectConfiguration(OBD_MODE_VEHICLE_INFORMATION, 0); });
     }
     if (m_proxy->isEnabled()) {
-        guarded("standard", [this] { return detectStandard(); });
+        guardedStep("standard", [this] { return detectStandard(); });
     }
     if (m_proxy->isEnabled()) {
-        guarded("oxygen sensors", [this] { return detectOxygenSensors(); });
+        guardedStep("oxygen sensors", [this] { return detectOxygenSensors(); });
         setFuelTrimByteUsage();
     }
     if (m_proxy->isEnabled()) {
-        guarded("service 05", [this] { return detectMode05Configuration(); });
+        guardedStep("service 05", [this] { return detectMode05Configuration(); });
     }
     if (m_proxy->isEnabled()) {
         detectEcuName(index);
@@ -175,7 +175,7 @@ void Ecu::addFuelConsumptionParameter()
     if (source == nullptr) {
         return;
     }
-    debugStream() << source << std::endl;
+    ecuDebug() << source << std::endl;
     if (!fuelRate) {
         LambdaSource::logSource(*this);
     }
@@ -263,7 +263,7 @@ bool Ecu::detectMode05Configuration()
     }
     const std::vector<OxygenSensorLocation> locations = oxygenSensorLocations();
     for (OxygenSensorLocation location : locations) {
-        guarded("service 05 sensor", [this, location] { return detectTestIdentifiers(location); });
+        guardedStep("service 05 sensor", [this, location] { return detectTestIdentifiers(location); });
     }
     return true;
 }
@@ -311,7 +311,7 @@ bool Ecu::detectTestIdentifiers(OxygenSensorLocation location)
 bool Ecu::detectEcuName(unsigned index)
 {
     // A failed or throwing name request leaves the ECU with the fallback name.
-    const bool named = guarded("name", [this] {
+    const bool named = guardedStep("name", [this] {
         if (!isSupported(OBD_MODE_VEHICLE_INFORMATION, 0x0A, 0)) {
             return false;
         }
@@ -423,7 +423,7 @@ bool Ecu::walkSupportedIds(ObdMode mode, uint8_t frame, IdList& list)
 {
     bool result = false;
     // An int block counter: the ids wrap at one byte, the walk must not.
-    for (int block = 0x00; block <= LAST_BLOCK && contains(list, block); block += BLOCK_SIZE) {
+    for (int block = 0x00; block <= LAST_BLOCK && containsId(list, block); block += BLOCK_SIZE) {
         std::unique_ptr<SupportedOids> query = getOidParameter(mode, static_cast<uint8_t>(block), frame);
         if (!query) {
             continue;
@@ -517,13 +517,13 @@ bool Ecu::isSupported(OxygenSensorLocation location, uint8_t testId) const
             list = it->second;
         }
     }
-    return list && contains(*list, testId);
+    return list && containsId(*list, testId);
 }
 
 bool Ecu::isSupported(ObdMode mode, uint8_t id, uint8_t frame) const
 {
     const IdListPtr list = getOids(mode, frame);
-    return list && contains(*list, id);
+    return list && containsId(*list, id);
 }
 
 std::vector<uint8_t> Ecu::supportedTids(OxygenSensorLocation location)

@@ -14,8 +14,8 @@ namespace obd {
 
 namespace {
 
-constexpr char PROMPT = '>';
-constexpr char CR = '\r';
+constexpr char PROMPT_CHARACTER = '>';
+constexpr char CARRIAGE_RETURN = '\r';
 
 std::string upper(std::string text)
 {
@@ -24,7 +24,7 @@ std::string upper(std::string text)
     return text;
 }
 
-bool contains(const std::string& text, const std::string& word)
+bool containsWord(const std::string& text, const std::string& word)
 {
     return text.find(word) != std::string::npos;
 }
@@ -100,7 +100,7 @@ void compactFrames(ByteVector& answer)
 ElmScantool::ElmScantool(std::shared_ptr<IDataConnection> connection)
     : m_transport(std::move(connection))
 {
-    setDelimiter(PROMPT);
+    setDelimiter(PROMPT_CHARACTER);
 }
 
 ElmScantool::~ElmScantool() = default;
@@ -159,12 +159,12 @@ void ElmScantool::setText(std::string& field, const std::string& value)
 
 bool ElmScantool::isDiamex() const
 {
-    return contains(upper(deviceText()), "DIAMEX");
+    return containsWord(upper(deviceText()), "DIAMEX");
 }
 
 bool ElmScantool::isObdKey() const
 {
-    return contains(upper(deviceText()), "OBDKEY");
+    return containsWord(upper(deviceText()), "OBDKEY");
 }
 
 bool ElmScantool::isObdPro() const
@@ -174,7 +174,7 @@ bool ElmScantool::isObdPro() const
         std::lock_guard<std::mutex> lock(m_textLock);
         text = m_description;
     }
-    return contains(upper(text), "OBDPRO");
+    return containsWord(upper(text), "OBDPRO");
 }
 
 // ---------------------------------------------------------------------------
@@ -218,7 +218,7 @@ bool ElmScantool::parseInterface(const std::string& answer)
 
     const std::string test = upper(cleaned);
     for (const Family& family : FAMILIES) {
-        if (!contains(test, family.word))
+        if (!containsWord(test, family.word))
             continue;
         setText(m_device, cleaned);
         std::istringstream words(cleaned);
@@ -290,7 +290,7 @@ bool ElmScantool::updateDeviceIdentifier()
 bool ElmScantool::configure()
 {
     receiveString(50);
-    setDelimiter(PROMPT);
+    setDelimiter(PROMPT_CHARACTER);
     receiveString(50);
 
     if (!executeCommonQuery("ATE0", "OK", "Failed to set echo off"))
@@ -354,7 +354,7 @@ bool ElmScantool::isInterfaceSupported(const std::string& answer) const
 {
     const std::string test = upper(answer);
     for (const char* word : {"ELM", "OBDKEY", "DIAMEX", "OBDPRO", "PLXKIWI"}) {
-        if (contains(test, word))
+        if (containsWord(test, word))
             return true;
     }
     return answer.size() > 4;
@@ -444,9 +444,9 @@ bool ElmScantool::changeBaudRate(BaudRate rate)
         LOG_FATAL << "Baud rate not supported: " << static_cast<int>(rate);
         return false;
     }
-    setDelimiter(CR);
+    setDelimiter(CARRIAGE_RETURN);
     const bool result = executeCommonQuery(command, "OK", "Failed to get response to baud rate change");
-    setDelimiter(PROMPT);
+    setDelimiter(PROMPT_CHARACTER);
     return result;
 }
 
@@ -454,10 +454,10 @@ bool ElmScantool::handleBaudRateChange()
 {
     if (isObdPro())
         return testConnectivity();
-    setDelimiter(CR);
+    setDelimiter(CARRIAGE_RETURN);
     std::string answer = receiveString(500);
     answer += receiveString(200);
-    setDelimiter(PROMPT);
+    setDelimiter(PROMPT_CHARACTER);
     if (!isInterfaceSupported(answer))
         return false;
     return executeCommonQuery("", "OK", "Failed to get final response to baud rate change");
@@ -547,7 +547,7 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
 
 bool ElmScantool::configureProtocol(DataLinkProtocol protocol)
 {
-    if (contains(deviceText(), "ELM") && tryProtocol(protocol))
+    if (containsWord(deviceText(), "ELM") && tryProtocol(protocol))
         return true;
     return setProtocol(protocol);
 }
@@ -743,13 +743,13 @@ bool ElmScantool::showsRestart(const ByteVector& message) const
 {
     std::string text = upper(BytesToText(message));
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    if (contains(text, "LVRESET") || contains(text, "ERR94"))
+    if (containsWord(text, "LVRESET") || containsWord(text, "ERR94"))
         return true;
     // The banner a restarted chip prints: its identity (one long enough not
     // to turn up by chance).
     std::string identity = upper(deviceText());
     identity.erase(std::remove(identity.begin(), identity.end(), ' '), identity.end());
-    return contains(text, "ELM327") || (identity.size() >= 4 && contains(text, identity));
+    return containsWord(text, "ELM327") || (identity.size() >= 4 && containsWord(text, identity));
 }
 
 void ElmScantool::takeUnasked(std::vector<ByteVector>& messages)
@@ -804,7 +804,7 @@ bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool k
             return true;
         // A supply dip ("LV RESET") or a fatal CAN error ("ERR94") restarts
         // the chip: echo on, headers off, protocol automatic.
-        if (error == PE_LV_RESET || contains(upper(BytesToText(payload)), "ERR94"))
+        if (error == PE_LV_RESET || containsWord(upper(BytesToText(payload)), "ERR94"))
             m_adapterReset = true;
         payload.clear();
         LOG_FATAL << "Got error from adapter: " << static_cast<int>(error);
@@ -875,7 +875,7 @@ void ElmScantool::cropBefore(const std::string& word, std::string& text) const
 
 bool ElmScantool::hasResponse(const std::string& answer, const std::string& expected) const
 {
-    return contains(answer, expected);
+    return containsWord(answer, expected);
 }
 
 ElmScantool::ProxyError ElmScantool::checkForErrors(const ByteVector& answer) const
@@ -885,7 +885,7 @@ ElmScantool::ProxyError ElmScantool::checkForErrors(const ByteVector& answer) co
     text = upper(text);
     cropWord("SEARCHING...", text);
     for (const ErrorWord& row : ERROR_WORDS) {
-        if (contains(text, row.word))
+        if (containsWord(text, row.word))
             return row.error;
     }
     return PE_NO_ERROR;

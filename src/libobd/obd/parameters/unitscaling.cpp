@@ -205,12 +205,12 @@ constexpr uint8_t SIGNED_PERCENT_ID = 0x39;
 constexpr float TEMPERATURE_OFFSET = -40.0f;
 constexpr float SIGNED_PERCENT_OFFSET = -327.68f;
 
-struct TidCaption {
+struct LegacyTidCaption {
     uint8_t tid;
     const char* caption;
 };
 
-const TidCaption LEGACY_TID_CAPTIONS[] = {
+const LegacyTidCaption LEGACY_TID_CAPTIONS[] = {
     {0x01, "Rich to lean sensor threshold voltage (constant)"},
     {0x02, "Lean to rich sensor threshold voltage (constant)"},
     {0x03, "Low sensor voltage for switch time calculation (constant)"},
@@ -404,7 +404,7 @@ std::string TidToString(uint8_t tid)
     if (inRange(tid, 0x21, 0xFE)) {
         return "Manufacturer Defined Test";
     }
-    for (const TidCaption& row : LEGACY_TID_CAPTIONS) {
+    for (const LegacyTidCaption& row : LEGACY_TID_CAPTIONS) {
         if (row.tid == tid) {
             return row.caption;
         }

@@ -19,7 +19,7 @@ constexpr std::size_t CAN_TEXT_BEGIN = 3;
 
 // Legacy buses: five frames of 49 xx, a sequence number and four data bytes,
 // each followed by the adapter's check byte when the bus carries one.
-constexpr std::size_t LEGACY_FRAMES = 5;
+constexpr std::size_t VIN_LEGACY_FRAMES = 5;
 constexpr std::size_t FRAME_LENGTH = 7;
 constexpr std::size_t FRAME_DATA_BEGIN = 3;
 constexpr std::size_t FRAME_DATA_BYTES = 4;
@@ -125,16 +125,16 @@ bool IdentificationNumberParser::fromSaeSystem(uint32_t ecuId, const std::vector
     // ISO 9141-2 and J1850 adapters pass each frame's check byte on: five
     // frames of 8 bytes. A length that fits 7-byte frames is read as such.
     std::size_t frameLength = FRAME_LENGTH;
-    if (n % (LEGACY_FRAMES * FRAME_LENGTH) != 0 && n % (LEGACY_FRAMES * (FRAME_LENGTH + 1)) == 0) {
+    if (n % (VIN_LEGACY_FRAMES * FRAME_LENGTH) != 0 && n % (VIN_LEGACY_FRAMES * (FRAME_LENGTH + 1)) == 0) {
         frameLength = FRAME_LENGTH + 1;
     }
-    if (n < LEGACY_FRAMES * frameLength) {
+    if (n < VIN_LEGACY_FRAMES * frameLength) {
         LOG_ERROR << "Invalid number of data bytes: " << n;
         return false;
     }
 
-    std::array<uint8_t, LEGACY_FRAMES * FRAME_DATA_BYTES> buffer{};
-    for (std::size_t frame = 0; frame < LEGACY_FRAMES; ++frame) {
+    std::array<uint8_t, VIN_LEGACY_FRAMES * FRAME_DATA_BYTES> buffer{};
+    for (std::size_t frame = 0; frame < VIN_LEGACY_FRAMES; ++frame) {
         const std::size_t offset = frame * frameLength;
         const std::vector<uint8_t> bytes(at(answer, offset), at(answer, offset + FRAME_LENGTH));
         if (!IsPrefix(m_signature, bytes)) {
@@ -142,7 +142,7 @@ bool IdentificationNumberParser::fromSaeSystem(uint32_t ecuId, const std::vector
             return false;
         }
         const int slot = static_cast<int>(bytes[2]) - 1;
-        if (slot < 0 || slot >= static_cast<int>(LEGACY_FRAMES)) {
+        if (slot < 0 || slot >= static_cast<int>(VIN_LEGACY_FRAMES)) {
             LOG_ERROR << "Invalid sequence number: " << slot;
             return false;
         }

@@ -65,14 +65,14 @@ std::string captionOf(const Caption (&table)[N], unsigned item)
 template <typename Item>
 using ItemTexts = std::map<Item, std::string, EnumOrder<Item>>;
 template <typename Item>
-using PerEcu = std::map<uint32_t, std::shared_ptr<ItemTexts<Item>>>;
+using ItemsPerEcu = std::map<uint32_t, std::shared_ptr<ItemTexts<Item>>>;
 
 // Decodes an answer of 49, info type, item count, then 32-bit big-endian
 // values into one text per item, which replace the ECU's earlier ones. False,
 // with an ERROR line and nothing changed, when the ECU is not on CAN or the
 // length is not the expected one.
 template <typename Item>
-bool decode(PerEcu<Item>& all, const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer,
+bool decode(ItemsPerEcu<Item>& all, const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer,
             const char* infoType, std::size_t length, const std::function<std::string(Item, uint32_t)>& text)
 {
     if (!IsCanTransport(ecu->transportProtocol())) {
@@ -96,7 +96,7 @@ bool decode(PerEcu<Item>& all, const std::shared_ptr<IEcu>& ecu, const std::vect
 }
 
 template <typename Item>
-std::string valueOf(const PerEcu<Item>& all, const std::shared_ptr<IEcu>& ecu, Item item)
+std::string itemValueOf(const ItemsPerEcu<Item>& all, const std::shared_ptr<IEcu>& ecu, Item item)
 {
     auto it = all.find(ecu->id());
     if (it == all.end()) {
@@ -151,7 +151,7 @@ std::string VodEngineRunIdleTime::description(Item item) const
 
 std::string VodEngineRunIdleTime::value(const std::shared_ptr<IEcu>& ecu, Item item) const
 {
-    return valueOf(m_items, ecu, item);
+    return itemValueOf(m_items, ecu, item);
 }
 
 // ---------------------------------------------------------------------------
@@ -186,7 +186,7 @@ std::string VodDistanceFuelUsed::description(Item item) const
 
 std::string VodDistanceFuelUsed::value(const std::shared_ptr<IEcu>& ecu, Item item) const
 {
-    return valueOf(m_items, ecu, item);
+    return itemValueOf(m_items, ecu, item);
 }
 
 // ---------------------------------------------------------------------------
@@ -221,7 +221,7 @@ std::string VodPkeEoe::description(Item item) const
 
 std::string VodPkeEoe::value(const std::shared_ptr<IEcu>& ecu, Item item) const
 {
-    return valueOf(m_items, ecu, item);
+    return itemValueOf(m_items, ecu, item);
 }
 
 // ---------------------------------------------------------------------------
@@ -251,7 +251,7 @@ std::string VodPsa::description(Item item) const
 
 std::string VodPsa::value(const std::shared_ptr<IEcu>& ecu, Item item) const
 {
-    return valueOf(m_items, ecu, item);
+    return itemValueOf(m_items, ecu, item);
 }
 
 } // namespace obd

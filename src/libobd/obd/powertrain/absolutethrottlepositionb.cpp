@@ -1,13 +1,14 @@
 #include "obd/powertrain/absolutethrottlepositionb.h"
 
 namespace {
-const char* const CAPTION = "Absolute Throttle Position B";
+const char* const ABSOLUTETHROTTLEPOSITIONB_CAPTION = "Absolute Throttle Position B";
 }
 
 namespace obd {
 
 AbsoluteThrottlePositionB::AbsoluteThrottlePositionB(IEcu const& ecu, ObdMode mode, uint8_t frame)
-    : AbsoluteThrottlePosition(ecu, ParameterIdentifier::PID_ABSOLUTE_THROTTLE_POSITION_B, mode, frame, CAPTION)
+    : AbsoluteThrottlePosition(ecu, ParameterIdentifier::PID_ABSOLUTE_THROTTLE_POSITION_B, mode, frame,
+                               ABSOLUTETHROTTLEPOSITIONB_CAPTION)
 {
 }
 
@@ -20,7 +21,7 @@ ParameterIdentifier::Id AbsoluteThrottlePositionB::pid()
 
 std::string AbsoluteThrottlePositionB::description()
 {
-    return CAPTION;
+    return ABSOLUTETHROTTLEPOSITIONB_CAPTION;
 }
 
 } // namespace obd

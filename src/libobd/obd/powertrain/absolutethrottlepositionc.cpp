@@ -1,13 +1,14 @@
 #include "obd/powertrain/absolutethrottlepositionc.h"
 
 namespace {
-const char* const CAPTION = "Absolute Throttle Position C";
+const char* const ABSOLUTETHROTTLEPOSITIONC_CAPTION = "Absolute Throttle Position C";
 }
 
 namespace obd {
 
 AbsoluteThrottlePositionC::AbsoluteThrottlePositionC(IEcu const& ecu, ObdMode mode, uint8_t frame)
-    : AbsoluteThrottlePosition(ecu, ParameterIdentifier::PID_ABSOLUTE_THROTTLE_POSITION_C, mode, frame, CAPTION)
+    : AbsoluteThrottlePosition(ecu, ParameterIdentifier::PID_ABSOLUTE_THROTTLE_POSITION_C, mode, frame,
+                               ABSOLUTETHROTTLEPOSITIONC_CAPTION)
 {
 }
 
@@ -20,7 +21,7 @@ ParameterIdentifier::Id AbsoluteThrottlePositionC::pid()
 
 std::string AbsoluteThrottlePositionC::description()
 {
-    return CAPTION;
+    return ABSOLUTETHROTTLEPOSITIONC_CAPTION;
 }
 
 } // namespace obd

@@ -1,13 +1,14 @@
 #include "obd/powertrain/acceleratorpedalpositiond.h"
 
 namespace {
-const char* const CAPTION = "Accelerator Pedal Position D";
+const char* const ACCELERATORPEDALPOSITIOND_CAPTION = "Accelerator Pedal Position D";
 }
 
 namespace obd {
 
 AcceleratorPedalPositionD::AcceleratorPedalPositionD(IEcu const& ecu, ObdMode mode, uint8_t frame)
-    : AcceleratorPedalPosition(ecu, ParameterIdentifier::PID_ACCELERATOR_PEDAL_POSITION_D, mode, frame, CAPTION)
+    : AcceleratorPedalPosition(ecu, ParameterIdentifier::PID_ACCELERATOR_PEDAL_POSITION_D, mode, frame,
+                               ACCELERATORPEDALPOSITIOND_CAPTION)
 {
 }
 
@@ -20,7 +21,7 @@ ParameterIdentifier::Id AcceleratorPedalPositionD::pid()
 
 std::string AcceleratorPedalPositionD::description()
 {
-    return CAPTION;
+    return ACCELERATORPEDALPOSITIOND_CAPTION;
 }
 
 } // namespace obd

@@ -1,13 +1,14 @@
 #include "obd/powertrain/acceleratorpedalpositione.h"
 
 namespace {
-const char* const CAPTION = "Accelerator Pedal Position E";
+const char* const ACCELERATORPEDALPOSITIONE_CAPTION = "Accelerator Pedal Position E";
 }
 
 namespace obd {
 
 AcceleratorPedalPositionE::AcceleratorPedalPositionE(IEcu const& ecu, ObdMode mode, uint8_t frame)
-    : AcceleratorPedalPosition(ecu, ParameterIdentifier::PID_ACCELERATOR_PEDAL_POSITION_E, mode, frame, CAPTION)
+    : AcceleratorPedalPosition(ecu, ParameterIdentifier::PID_ACCELERATOR_PEDAL_POSITION_E, mode, frame,
+                               ACCELERATORPEDALPOSITIONE_CAPTION)
 {
 }
 
@@ -20,7 +21,7 @@ ParameterIdentifier::Id AcceleratorPedalPositionE::pid()
 
 std::string AcceleratorPedalPositionE::description()
 {
-    return CAPTION;
+    return ACCELERATORPEDALPOSITIONE_CAPTION;
 }
 
 } // namespace obd

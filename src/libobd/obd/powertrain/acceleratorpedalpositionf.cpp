@@ -1,13 +1,14 @@
 #include "obd/powertrain/acceleratorpedalpositionf.h"
 
 namespace {
-const char* const CAPTION = "Accelerator Pedal Position F";
+const char* const ACCELERATORPEDALPOSITIONF_CAPTION = "Accelerator Pedal Position F";
 }
 
 namespace obd {
 
 AcceleratorPedalPositionF::AcceleratorPedalPositionF(IEcu const& ecu, ObdMode mode, uint8_t frame)
-    : AcceleratorPedalPosition(ecu, ParameterIdentifier::PID_ACCELERATOR_PEDAL_POSITION_F, mode, frame, CAPTION)
+    : AcceleratorPedalPosition(ecu, ParameterIdentifier::PID_ACCELERATOR_PEDAL_POSITION_F, mode, frame,
+                               ACCELERATORPEDALPOSITIONF_CAPTION)
 {
 }
 
@@ -20,7 +21,7 @@ ParameterIdentifier::Id AcceleratorPedalPositionF::pid()
 
 std::string AcceleratorPedalPositionF::description()
 {
-    return CAPTION;
+    return ACCELERATORPEDALPOSITIONF_CAPTION;
 }
 
 } // namespace obd

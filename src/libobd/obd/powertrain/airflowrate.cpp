@@ -10,7 +10,7 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Air Flow Rate from Mass Flow Sensor";
+const char* const AIRFLOWRATE_CAPTION = "Air Flow Rate from Mass Flow Sensor";
 }
 
 AirFlowRate::AirFlowRate(IEcu const& ecu, ObdMode mode, uint8_t frame)
@@ -27,13 +27,13 @@ ParameterIdentifier::Id AirFlowRate::pid()
 
 std::string AirFlowRate::description()
 {
-    return CAPTION;
+    return AIRFLOWRATE_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> AirFlowRate::sensorInfo(IEcu const& ecu)
 {
     const double max = ecu.airFlowRateMax();
-    return {MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_AIR_FLOW_RATE), CAPTION, true,
+    return {MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_AIR_FLOW_RATE), AIRFLOWRATE_CAPTION, true,
                            UnitRange{UNIT_GRAM_PER_SECOND, 0, max},
                            UnitRange{UNIT_LB_PER_MINUTE, 0, max * ImperialFactor::GPS_TO_LB_PER_MIN})};
 }

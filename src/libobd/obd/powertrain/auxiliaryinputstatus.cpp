@@ -6,14 +6,14 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Auxiliary Input Status";
+const char* const AUXILIARYINPUTSTATUS_CAPTION = "Auxiliary Input Status";
 constexpr int NOT_ACTIVE = 1;
 } // namespace
 
 AuxiliaryInputStatus::AuxiliaryInputStatus(IEcu const& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(
-          std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_AUXILIARY_INPUT_STATUS, 0), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_AUXILIARY_INPUT_STATUS, 0),
+                                                AUXILIARYINPUTSTATUS_CAPTION, false))
 {
 }
 
@@ -26,7 +26,7 @@ ParameterIdentifier::Id AuxiliaryInputStatus::pid()
 
 std::string AuxiliaryInputStatus::description()
 {
-    return CAPTION;
+    return AUXILIARYINPUTSTATUS_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> AuxiliaryInputStatus::sensorInfo(IEcu const&)

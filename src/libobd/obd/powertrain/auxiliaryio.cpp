@@ -5,8 +5,7 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_AUXILIARY_IO;
-constexpr std::size_t PAYLOAD_LENGTH = 2;
+constexpr std::size_t AUXILIARY_IO_PAYLOAD_LENGTH = 2;
 constexpr std::size_t GEAR = 4;
 
 std::string twoStateText(int state, const char* clear, const char* set)
@@ -28,14 +27,14 @@ AuxiliaryIo::AuxiliaryIo(const IEcu& ecu, ObdMode mode, uint8_t frame)
     const char* captions[] = {"Power Take Off", "Automatic Transmission", "Manual Transmission", "Glow Plug Lamp",
                               "Recommended transmission gear"};
     for (int i = 0; i < 5; ++i)
-        m_sensors.push_back(multivalue::textInfo(Pid2Uid(PID, i), captions[i]));
+        m_sensors.push_back(multivalue::textInfo(Pid2Uid(ParameterIdentifier::PID_AUXILIARY_IO, i), captions[i]));
 }
 
 AuxiliaryIo::~AuxiliaryIo() = default;
 
 ParameterIdentifier::Id AuxiliaryIo::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_AUXILIARY_IO;
 }
 
 std::string AuxiliaryIo::description()
@@ -51,12 +50,13 @@ std::vector<std::shared_ptr<SensorInfo const>> AuxiliaryIo::sensorInfo(const IEc
 int AuxiliaryIo::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
     // Bits 0-3 of B are switches (state 1 clear, 2 set); bits 4-7 the gear.
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) -> int32_t {
-        const uint8_t b = payload[1];
-        if (i == GEAR)
-            return b >> 4;
-        return (b & (1u << i)) ? 2 : 1;
-    });
+    return multivalue::decodePayload(m_records, *ecu, payload, AUXILIARY_IO_PAYLOAD_LENGTH,
+                                     [&](std::size_t i) -> int32_t {
+                                         const uint8_t b = payload[1];
+                                         if (i == GEAR)
+                                             return b >> 4;
+                                         return (b & (1u << i)) ? 2 : 1;
+                                     });
 }
 
 std::vector<std::shared_ptr<SensorValue>> AuxiliaryIo::values(const IEcu& ecu, UnitSystem)
@@ -69,8 +69,9 @@ std::vector<std::shared_ptr<SensorValue>> AuxiliaryIo::values(const IEcu& ecu, U
                                  automaticTransmissionText(automaticTransmissionStatus(ecu)),
                                  manualTransmissionText(manualTransmissionStatus(ecu)),
                                  onOffText(glowPlugLampStatus(ecu)), gearText(recommendedGear(ecu))};
-    multivalue::appendSupported(result, *record,
-                                [&](int i) { return std::make_shared<TextualSensorValue>(Pid2Uid(PID, i), texts[i]); });
+    multivalue::appendSupported(result, *record, [&](int i) {
+        return std::make_shared<TextualSensorValue>(Pid2Uid(ParameterIdentifier::PID_AUXILIARY_IO, i), texts[i]);
+    });
     return result;
 }
 

@@ -6,12 +6,12 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_BATTERY_VOLTAGE;
 } // namespace
 
 BatteryVoltage::BatteryVoltage()
     : PowertrainParameter(DP_OBD, OBD_MODE_CURRENT_DATA, 0)
-    , m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Battery voltage", true, {UNIT_VOLT, 0, 24}))
+    , m_sensorInfo(MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_BATTERY_VOLTAGE, 0), "Battery voltage", true,
+                                  {UNIT_VOLT, 0, 24}))
 {
 }
 
@@ -44,7 +44,7 @@ bool BatteryVoltage::fromBytes(const std::shared_ptr<IEcu>&, const std::vector<u
 
 ParameterIdentifier::Id BatteryVoltage::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_BATTERY_VOLTAGE;
 }
 
 std::string BatteryVoltage::description()
@@ -59,7 +59,8 @@ std::vector<std::shared_ptr<SensorInfo const>> BatteryVoltage::sensorInfo(IEcu c
 
 std::vector<std::shared_ptr<SensorValue>> BatteryVoltage::values(IEcu const&, UnitSystem)
 {
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), m_voltage, 1)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_BATTERY_VOLTAGE, 0),
+                                                             m_voltage, 1)};
 }
 
 double BatteryVoltage::voltage() const

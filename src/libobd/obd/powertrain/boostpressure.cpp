@@ -10,7 +10,6 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_BOOST_PRESSURE;
 } // namespace
 
 std::map<unsigned, std::shared_ptr<BoostPressureData>> BoostPressure::s_data;
@@ -22,8 +21,8 @@ BoostPressure::BoostPressure(IEcu const& ecu)
     : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
     , m_manifold(ecu, OBD_MODE_CURRENT_DATA, 0)
     , m_barometric(ecu, OBD_MODE_CURRENT_DATA, 0)
-    , m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Boost pressure", true, {UNIT_KPA, 0, 255},
-                                  {UNIT_PSI, 0, 255 * ImperialFactor::KPA_TO_PSI}))
+    , m_sensorInfo(MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_BOOST_PRESSURE, 0), "Boost pressure", true,
+                                  {UNIT_KPA, 0, 255}, {UNIT_PSI, 0, 255 * ImperialFactor::KPA_TO_PSI}))
 {
 }
 
@@ -88,7 +87,7 @@ bool BoostPressure::fromBytes(const std::shared_ptr<IEcu>&, const std::vector<ui
 
 ParameterIdentifier::Id BoostPressure::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_BOOST_PRESSURE;
 }
 
 std::string BoostPressure::description()
@@ -105,7 +104,8 @@ std::vector<std::shared_ptr<SensorValue>> BoostPressure::values(IEcu const& ecu,
 {
     if (!HasSampleValue(s_data, s_lock, ecu))
         return {};
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), pressure(ecu, unitSystem), 1)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_BOOST_PRESSURE, 0),
+                                                             pressure(ecu, unitSystem), 1)};
 }
 
 int BoostPressure::fromPayload(std::shared_ptr<IEcu> const&, std::vector<uint8_t> const&)

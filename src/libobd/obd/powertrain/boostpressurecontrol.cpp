@@ -3,25 +3,27 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_BOOST_PRESSURE_CONTROL;
-constexpr std::size_t PAYLOAD_LENGTH = 10;
-constexpr double PRESSURE_MAX = 2047.96875;
+constexpr std::size_t BOOST_PRESSURE_CONTROL_PAYLOAD_LENGTH = 10;
+constexpr double BOOST_PRESSURE_CONTROL_PRESSURE_MAX = 2047.96875;
 } // namespace
 
 BoostPressureControl::BoostPressureControl(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     auto pressureInfo = [](int index, const char* caption) {
-        return multivalue::numericInfo(Pid2Uid(PID, index), caption, UNIT_KPA, 0, PRESSURE_MAX, UNIT_PSI, 0,
-                                       PRESSURE_MAX * multivalue::KPA_TO_PSI);
+        return multivalue::numericInfo(Pid2Uid(ParameterIdentifier::PID_BOOST_PRESSURE_CONTROL, index), caption,
+                                       UNIT_KPA, 0, BOOST_PRESSURE_CONTROL_PRESSURE_MAX, UNIT_PSI, 0,
+                                       BOOST_PRESSURE_CONTROL_PRESSURE_MAX * multivalue::KPA_TO_PSI);
     };
     m_sensors = {
         pressureInfo(0, "Commanded Boost Pressure A"),
         pressureInfo(1, "Boost Pressure A"),
-        multivalue::textInfo(Pid2Uid(PID, 2), "Boost Pressure Control Status A"),
+        multivalue::textInfo(Pid2Uid(ParameterIdentifier::PID_BOOST_PRESSURE_CONTROL, 2),
+                             "Boost Pressure Control Status A"),
         pressureInfo(3, "Commanded Boost Pressure B"),
         pressureInfo(4, "Boost Pressure B"),
-        multivalue::textInfo(Pid2Uid(PID, 5), "Boost Pressure Control Status B"),
+        multivalue::textInfo(Pid2Uid(ParameterIdentifier::PID_BOOST_PRESSURE_CONTROL, 5),
+                             "Boost Pressure Control Status B"),
     };
 }
 
@@ -29,7 +31,7 @@ BoostPressureControl::~BoostPressureControl() = default;
 
 ParameterIdentifier::Id BoostPressureControl::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_BOOST_PRESSURE_CONTROL;
 }
 
 std::string BoostPressureControl::description()
@@ -44,17 +46,17 @@ std::vector<std::shared_ptr<SensorInfo const>> BoostPressureControl::sensorInfo(
 
 int BoostPressureControl::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
+    if (payload.size() < BOOST_PRESSURE_CONTROL_PAYLOAD_LENGTH)
         return -1;
     multivalue::decodeControl(m_records.obtain(*ecu), payload[0], payload[9], [&](std::size_t q) {
         return static_cast<double>(multivalue::word(payload, 1 + 2 * q)) * 0.03125;
     });
-    return static_cast<int>(PAYLOAD_LENGTH);
+    return static_cast<int>(BOOST_PRESSURE_CONTROL_PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> BoostPressureControl::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    return multivalue::controlValues(m_records.find(ecu), PID, 2,
+    return multivalue::controlValues(m_records.find(ecu), ParameterIdentifier::PID_BOOST_PRESSURE_CONTROL, 2,
                                      {commandedBoostPressureA(ecu, unitSystem), boostPressureA(ecu, unitSystem),
                                       commandedBoostPressureB(ecu, unitSystem), boostPressureB(ecu, unitSystem)});
 }

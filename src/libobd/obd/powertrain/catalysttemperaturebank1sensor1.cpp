@@ -1,13 +1,14 @@
 #include "obd/powertrain/catalysttemperaturebank1sensor1.h"
 
 namespace {
-const char* const CAPTION = "Catalyst Temperature Bank 1, Sensor 1";
+const char* const CATALYSTTEMPERATUREBANK1SENSOR1_CAPTION = "Catalyst Temperature Bank 1, Sensor 1";
 }
 
 namespace obd {
 
 CatalystTemperatureBank1Sensor1::CatalystTemperatureBank1Sensor1(IEcu const& ecu, ObdMode mode, uint8_t frame)
-    : CatalystTemperature(ecu, ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK1_SENSOR1, mode, frame, CAPTION)
+    : CatalystTemperature(ecu, ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK1_SENSOR1, mode, frame,
+                          CATALYSTTEMPERATUREBANK1SENSOR1_CAPTION)
 {
 }
 
@@ -20,7 +21,7 @@ ParameterIdentifier::Id CatalystTemperatureBank1Sensor1::pid()
 
 std::string CatalystTemperatureBank1Sensor1::description()
 {
-    return CAPTION;
+    return CATALYSTTEMPERATUREBANK1SENSOR1_CAPTION;
 }
 
 } // namespace obd

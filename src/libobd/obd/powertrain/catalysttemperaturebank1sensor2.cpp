@@ -1,13 +1,14 @@
 #include "obd/powertrain/catalysttemperaturebank1sensor2.h"
 
 namespace {
-const char* const CAPTION = "Catalyst Temperature Bank 1, Sensor 2";
+const char* const CATALYSTTEMPERATUREBANK1SENSOR2_CAPTION = "Catalyst Temperature Bank 1, Sensor 2";
 }
 
 namespace obd {
 
 CatalystTemperatureBank1Sensor2::CatalystTemperatureBank1Sensor2(IEcu const& ecu, ObdMode mode, uint8_t frame)
-    : CatalystTemperature(ecu, ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK1_SENSOR2, mode, frame, CAPTION)
+    : CatalystTemperature(ecu, ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK1_SENSOR2, mode, frame,
+                          CATALYSTTEMPERATUREBANK1SENSOR2_CAPTION)
 {
 }
 
@@ -20,7 +21,7 @@ ParameterIdentifier::Id CatalystTemperatureBank1Sensor2::pid()
 
 std::string CatalystTemperatureBank1Sensor2::description()
 {
-    return CAPTION;
+    return CATALYSTTEMPERATUREBANK1SENSOR2_CAPTION;
 }
 
 } // namespace obd

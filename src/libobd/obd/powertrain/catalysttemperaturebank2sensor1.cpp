@@ -1,13 +1,14 @@
 #include "obd/powertrain/catalysttemperaturebank2sensor1.h"
 
 namespace {
-const char* const CAPTION = "Catalyst Temperature Bank 2, Sensor 1";
+const char* const CATALYSTTEMPERATUREBANK2SENSOR1_CAPTION = "Catalyst Temperature Bank 2, Sensor 1";
 }
 
 namespace obd {
 
 CatalystTemperatureBank2Sensor1::CatalystTemperatureBank2Sensor1(IEcu const& ecu, ObdMode mode, uint8_t frame)
-    : CatalystTemperature(ecu, ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK2_SENSOR1, mode, frame, CAPTION)
+    : CatalystTemperature(ecu, ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK2_SENSOR1, mode, frame,
+                          CATALYSTTEMPERATUREBANK2SENSOR1_CAPTION)
 {
 }
 
@@ -20,7 +21,7 @@ ParameterIdentifier::Id CatalystTemperatureBank2Sensor1::pid()
 
 std::string CatalystTemperatureBank2Sensor1::description()
 {
-    return CAPTION;
+    return CATALYSTTEMPERATUREBANK2SENSOR1_CAPTION;
 }
 
 } // namespace obd

@@ -1,13 +1,14 @@
 #include "obd/powertrain/catalysttemperaturebank2sensor2.h"
 
 namespace {
-const char* const CAPTION = "Catalyst Temperature Bank 2, Sensor 2";
+const char* const CATALYSTTEMPERATUREBANK2SENSOR2_CAPTION = "Catalyst Temperature Bank 2, Sensor 2";
 }
 
 namespace obd {
 
 CatalystTemperatureBank2Sensor2::CatalystTemperatureBank2Sensor2(IEcu const& ecu, ObdMode mode, uint8_t frame)
-    : CatalystTemperature(ecu, ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK2_SENSOR2, mode, frame, CAPTION)
+    : CatalystTemperature(ecu, ParameterIdentifier::PID_CATALYST_TEMPERATURE_BANK2_SENSOR2, mode, frame,
+                          CATALYSTTEMPERATUREBANK2SENSOR2_CAPTION)
 {
 }
 
@@ -20,7 +21,7 @@ ParameterIdentifier::Id CatalystTemperatureBank2Sensor2::pid()
 
 std::string CatalystTemperatureBank2Sensor2::description()
 {
-    return CAPTION;
+    return CATALYSTTEMPERATUREBANK2SENSOR2_CAPTION;
 }
 
 } // namespace obd

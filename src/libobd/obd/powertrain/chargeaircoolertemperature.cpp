@@ -3,8 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_CHARGE_AIR_COOLER_TEMPERATURE;
-constexpr std::size_t PAYLOAD_LENGTH = 5;
+constexpr std::size_t CHARGE_AIR_COOLER_TEMPERATURE_PAYLOAD_LENGTH = 5;
 } // namespace
 
 ChargeAirCoolerTemperature::ChargeAirCoolerTemperature(const IEcu& ecu, ObdMode mode, uint8_t frame)
@@ -18,12 +17,13 @@ ChargeAirCoolerTemperature::~ChargeAirCoolerTemperature() = default;
 
 std::shared_ptr<SensorInfo const> ChargeAirCoolerTemperature::createSensorInfo(const std::string& caption) const
 {
-    return multivalue::narrowTemperatureInfo(Pid2Uid(PID, static_cast<int>(m_sensors.size())), caption);
+    return multivalue::narrowTemperatureInfo(
+        Pid2Uid(ParameterIdentifier::PID_CHARGE_AIR_COOLER_TEMPERATURE, static_cast<int>(m_sensors.size())), caption);
 }
 
 ParameterIdentifier::Id ChargeAirCoolerTemperature::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_CHARGE_AIR_COOLER_TEMPERATURE;
 }
 
 std::string ChargeAirCoolerTemperature::description()
@@ -38,13 +38,14 @@ std::vector<std::shared_ptr<SensorInfo const>> ChargeAirCoolerTemperature::senso
 
 int ChargeAirCoolerTemperature::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH,
+    return multivalue::decodePayload(m_records, *ecu, payload, CHARGE_AIR_COOLER_TEMPERATURE_PAYLOAD_LENGTH,
                                      [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) - 40; });
 }
 
 std::vector<std::shared_ptr<SensorValue>> ChargeAirCoolerTemperature::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    return multivalue::temperatureValues(m_records.find(ecu), PID, unitSystem, 0);
+    return multivalue::temperatureValues(m_records.find(ecu), ParameterIdentifier::PID_CHARGE_AIR_COOLER_TEMPERATURE,
+                                         unitSystem, 0);
 }
 
 int ChargeAirCoolerTemperature::temperatureBank1Sensor1(const IEcu& ecu, UnitSystem unitSystem) const

@@ -9,7 +9,7 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Fuel/Air Commanded Equivalence Ratio";
+const char* const COMMANDEDFAR_CAPTION = "Fuel/Air Commanded Equivalence Ratio";
 }
 
 CommandedFar::CommandedFar(IEcu const& ecu, ObdMode mode, uint8_t frame)
@@ -26,12 +26,12 @@ ParameterIdentifier::Id CommandedFar::pid()
 
 std::string CommandedFar::description()
 {
-    return CAPTION;
+    return COMMANDEDFAR_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> CommandedFar::sensorInfo(IEcu const& ecu)
 {
-    return {MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_COMMANDED_FAR), CAPTION, true,
+    return {MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_COMMANDED_FAR), COMMANDEDFAR_CAPTION, true,
                            UnitRange{UNIT_NONE, 0, static_cast<double>(ecu.equivalenceRatioMax())})};
 }
 

@@ -9,7 +9,6 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_FUEL_CONSUMPTION;
 } // namespace
 
 std::map<unsigned, std::shared_ptr<DieselConsumptionData>> DieselConsumption::sData;
@@ -113,7 +112,7 @@ int DieselConsumption::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector
     const int used = DecodeCombined(members, ecu, payload, &complete);
     if (used < 0)
         return -1;
-    // Only an ECU that offers every PID answers in part; another one (such
+    // Only an ECU that offers every ParameterIdentifier::PID_FUEL_CONSUMPTION answers in part; another one (such
     // as a gearbox with the vehicle speed alone) simply has no consumption.
     if (!complete && isValid(*ecu)) {
         // Part of the inputs is no consumption (and never a 0).
@@ -131,7 +130,7 @@ int DieselConsumption::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector
 
 ParameterIdentifier::Id DieselConsumption::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_FUEL_CONSUMPTION;
 }
 
 std::string DieselConsumption::description()
@@ -148,7 +147,8 @@ std::vector<std::shared_ptr<SensorValue>> DieselConsumption::values(IEcu const& 
 {
     if (FindEcuValue(m_results, ecu) == nullptr && !HasSampleValue(sData, sLock, ecu))
         return {};
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), consumption(ecu, unitSystem), 1)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_FUEL_CONSUMPTION, 0),
+                                                             consumption(ecu, unitSystem), 1)};
 }
 
 double DieselConsumption::consumption(IEcu const& ecu, UnitSystem unitSystem) const

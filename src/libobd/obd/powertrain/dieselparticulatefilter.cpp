@@ -3,7 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr std::size_t PAYLOAD_LENGTH = 7;
+constexpr std::size_t DIESELPARTICULATEFILTER_PAYLOAD_LENGTH = 7;
 } // namespace
 
 DieselParticulateFilter::DieselParticulateFilter(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode,
@@ -30,12 +30,13 @@ std::vector<std::shared_ptr<SensorInfo const>> DieselParticulateFilter::sensorIn
 
 int DieselParticulateFilter::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
-        const uint16_t raw = multivalue::word(payload, 1 + 2 * i);
-        // The delta pressure is a signed (two's complement) reading.
-        const double counts = i == 0 ? static_cast<double>(static_cast<int16_t>(raw)) : static_cast<double>(raw);
-        return counts * 0.01;
-    });
+    return multivalue::decodePayload(
+        m_records, *ecu, payload, DIESELPARTICULATEFILTER_PAYLOAD_LENGTH, [&](std::size_t i) {
+            const uint16_t raw = multivalue::word(payload, 1 + 2 * i);
+            // The delta pressure is a signed (two's complement) reading.
+            const double counts = i == 0 ? static_cast<double>(static_cast<int16_t>(raw)) : static_cast<double>(raw);
+            return counts * 0.01;
+        });
 }
 
 std::vector<std::shared_ptr<SensorValue>> DieselParticulateFilter::values(const IEcu& ecu, UnitSystem unitSystem)

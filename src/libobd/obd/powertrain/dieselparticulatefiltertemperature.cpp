@@ -3,8 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_DIESEL_PARTICULATE_FILTER_TEMPERATURE;
-constexpr std::size_t PAYLOAD_LENGTH = 9;
+constexpr std::size_t DIESEL_PARTICULATE_FILTER_TEMPERATURE_PAYLOAD_LENGTH = 9;
 } // namespace
 
 DieselParticulateFilterTemperature::DieselParticulateFilterTemperature(const IEcu& ecu, ObdMode mode, uint8_t frame)
@@ -19,12 +18,14 @@ DieselParticulateFilterTemperature::~DieselParticulateFilterTemperature() = defa
 
 std::shared_ptr<SensorInfo const> DieselParticulateFilterTemperature::createSensorInfo(const std::string& caption) const
 {
-    return multivalue::wideTemperatureInfo(Pid2Uid(PID, static_cast<int>(m_sensors.size())), caption);
+    return multivalue::wideTemperatureInfo(
+        Pid2Uid(ParameterIdentifier::PID_DIESEL_PARTICULATE_FILTER_TEMPERATURE, static_cast<int>(m_sensors.size())),
+        caption);
 }
 
 ParameterIdentifier::Id DieselParticulateFilterTemperature::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_DIESEL_PARTICULATE_FILTER_TEMPERATURE;
 }
 
 std::string DieselParticulateFilterTemperature::description()
@@ -40,15 +41,16 @@ std::vector<std::shared_ptr<SensorInfo const>> DieselParticulateFilterTemperatur
 int DieselParticulateFilterTemperature::fromPayload(const std::shared_ptr<IEcu>& ecu,
                                                     const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
-        return static_cast<double>(multivalue::word(payload, 1 + 2 * i)) * 0.1 - 40.0;
-    });
+    return multivalue::decodePayload(
+        m_records, *ecu, payload, DIESEL_PARTICULATE_FILTER_TEMPERATURE_PAYLOAD_LENGTH,
+        [&](std::size_t i) { return static_cast<double>(multivalue::word(payload, 1 + 2 * i)) * 0.1 - 40.0; });
 }
 
 std::vector<std::shared_ptr<SensorValue>> DieselParticulateFilterTemperature::values(const IEcu& ecu,
                                                                                      UnitSystem unitSystem)
 {
-    return multivalue::temperatureValues(m_records.find(ecu), PID, unitSystem, 1);
+    return multivalue::temperatureValues(m_records.find(ecu),
+                                         ParameterIdentifier::PID_DIESEL_PARTICULATE_FILTER_TEMPERATURE, unitSystem, 1);
 }
 
 double DieselParticulateFilterTemperature::inletTemperatureBank1(const IEcu& ecu, UnitSystem unitSystem) const

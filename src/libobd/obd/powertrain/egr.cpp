@@ -3,8 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_EGR;
-constexpr std::size_t PAYLOAD_LENGTH = 7;
+constexpr std::size_t EGR_PAYLOAD_LENGTH = 7;
 
 // Sub-values 2 and 5 are the signed EGR errors.
 bool isError(std::size_t index)
@@ -21,7 +20,8 @@ Egr::Egr(const IEcu& ecu, ObdMode mode, uint8_t frame)
     for (int i = 0; i < 6; ++i) {
         const double min = isError(i) ? -100 : 0;
         const double max = isError(i) ? 99.22 : 100;
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_PERCENT, min, max));
+        m_sensors.push_back(
+            multivalue::numericInfo(Pid2Uid(ParameterIdentifier::PID_EGR, i), captions[i], UNIT_PERCENT, min, max));
     }
 }
 
@@ -29,7 +29,7 @@ Egr::~Egr() = default;
 
 ParameterIdentifier::Id Egr::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_EGR;
 }
 
 std::string Egr::description()
@@ -44,7 +44,7 @@ std::vector<std::shared_ptr<SensorInfo const>> Egr::sensorInfo(const IEcu&)
 
 int Egr::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
+    return multivalue::decodePayload(m_records, *ecu, payload, EGR_PAYLOAD_LENGTH, [&](std::size_t i) {
         const uint8_t x = payload[1 + i];
         if (isError(i))
             return static_cast<double>((x - 128) * 100) * 0.0078125;
@@ -54,7 +54,7 @@ int Egr::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t
 
 std::vector<std::shared_ptr<SensorValue>> Egr::values(const IEcu& ecu, UnitSystem)
 {
-    return multivalue::storedValues(m_records.find(ecu), PID, 1);
+    return multivalue::storedValues(m_records.find(ecu), ParameterIdentifier::PID_EGR, 1);
 }
 
 double Egr::commandedEgrA(const IEcu& ecu) const

@@ -6,14 +6,15 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Emission requirements to which vehicle is designed";
+const char* const EMISSIONSTANDARD_CAPTION = "Emission requirements to which vehicle is designed";
 constexpr uint8_t FIRST_KNOWN = 14;
 constexpr uint8_t LAST_KNOWN = 17;
 } // namespace
 
 EmissionStandard::EmissionStandard(IEcu const& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_EMISSION_STANDARD, 0), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_EMISSION_STANDARD, 0),
+                                                EMISSIONSTANDARD_CAPTION, false))
 {
 }
 
@@ -26,7 +27,7 @@ ParameterIdentifier::Id EmissionStandard::pid()
 
 std::string EmissionStandard::description()
 {
-    return CAPTION;
+    return EMISSIONSTANDARD_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> EmissionStandard::sensorInfo(IEcu const&)

@@ -3,22 +3,23 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE2;
-constexpr std::size_t PAYLOAD_LENGTH = 3;
+constexpr std::size_t ENGINE_COOLANT_TEMPERATURE2_PAYLOAD_LENGTH = 3;
 } // namespace
 
 EngineCoolantTemperature2::EngineCoolantTemperature2(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
-    m_sensors = {multivalue::narrowTemperatureInfo(Pid2Uid(PID, 0), "Sensor 1"),
-                 multivalue::narrowTemperatureInfo(Pid2Uid(PID, 1), "Sensor 2")};
+    m_sensors = {
+        multivalue::narrowTemperatureInfo(Pid2Uid(ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE2, 0), "Sensor 1"),
+        multivalue::narrowTemperatureInfo(Pid2Uid(ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE2, 1),
+                                          "Sensor 2")};
 }
 
 EngineCoolantTemperature2::~EngineCoolantTemperature2() = default;
 
 ParameterIdentifier::Id EngineCoolantTemperature2::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE2;
 }
 
 std::string EngineCoolantTemperature2::description()
@@ -33,13 +34,14 @@ std::vector<std::shared_ptr<SensorInfo const>> EngineCoolantTemperature2::sensor
 
 int EngineCoolantTemperature2::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH,
+    return multivalue::decodePayload(m_records, *ecu, payload, ENGINE_COOLANT_TEMPERATURE2_PAYLOAD_LENGTH,
                                      [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) - 40; });
 }
 
 std::vector<std::shared_ptr<SensorValue>> EngineCoolantTemperature2::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    return multivalue::temperatureValues(m_records.find(ecu), PID, unitSystem, 0);
+    return multivalue::temperatureValues(m_records.find(ecu), ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE2,
+                                         unitSystem, 0);
 }
 
 int EngineCoolantTemperature2::temperatureSensor1(const IEcu& ecu, UnitSystem unitSystem) const

@@ -9,7 +9,6 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_ENGINE_POWER;
 } // namespace
 
 std::map<unsigned, std::shared_ptr<EnginePowerData>> EnginePower::s_data;
@@ -18,7 +17,8 @@ std::mutex EnginePower::s_lock;
 EnginePower::EnginePower(IEcu const& ecu, unsigned vehicleWeight)
     : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
     , m_speed(ecu, OBD_MODE_CURRENT_DATA, 0)
-    , m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Engine power", true, {UNIT_KW, 0, 1000}, {UNIT_HP, 0, 1300}))
+    , m_sensorInfo(MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_ENGINE_POWER, 0), "Engine power", true,
+                                  {UNIT_KW, 0, 1000}, {UNIT_HP, 0, 1300}))
     , m_vehicleWeight(vehicleWeight)
 {
 }
@@ -56,7 +56,7 @@ bool EnginePower::fromBytes(const std::shared_ptr<IEcu>&, const std::vector<uint
 
 ParameterIdentifier::Id EnginePower::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_ENGINE_POWER;
 }
 
 std::string EnginePower::description()
@@ -73,7 +73,8 @@ std::vector<std::shared_ptr<SensorValue>> EnginePower::values(IEcu const& ecu, U
 {
     if (!HasSampleValue(s_data, s_lock, ecu))
         return {};
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), power(ecu, unitSystem), 0)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_ENGINE_POWER, 0),
+                                                             power(ecu, unitSystem), 0)};
 }
 
 int EnginePower::fromPayload(std::shared_ptr<IEcu> const&, std::vector<uint8_t> const&)

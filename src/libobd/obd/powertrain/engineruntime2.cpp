@@ -5,8 +5,7 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_ENGINE_RUNTIME2;
-constexpr std::size_t PAYLOAD_LENGTH = 13;
+constexpr std::size_t ENGINE_RUNTIME2_PAYLOAD_LENGTH = 13;
 } // namespace
 
 EngineRuntime2::EngineRuntime2(const IEcu& ecu, ObdMode mode, uint8_t frame)
@@ -15,7 +14,8 @@ EngineRuntime2::EngineRuntime2(const IEcu& ecu, ObdMode mode, uint8_t frame)
     // Text values, but with the unit (seconds) so that the caption can show it.
     const char* captions[] = {"Total Engine Run Time", "Total Idle Run Time", "Total Run Time With PTO Active"};
     for (int i = 0; i < 3; ++i) {
-        auto info = std::make_shared<SensorInfo>(Pid2Uid(PID, i), captions[i], false);
+        auto info =
+            std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_ENGINE_RUNTIME2, i), captions[i], false);
         const double max = std::numeric_limits<uint32_t>::max();
         info->add(UNIT_SYSTEM_METRIC, UNIT_SECOND, 0, max);
         info->add(UNIT_SYSTEM_IMPERIAL, UNIT_SECOND, 0, max);
@@ -27,7 +27,7 @@ EngineRuntime2::~EngineRuntime2() = default;
 
 ParameterIdentifier::Id EngineRuntime2::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_ENGINE_RUNTIME2;
 }
 
 std::string EngineRuntime2::description()
@@ -42,7 +42,7 @@ std::vector<std::shared_ptr<SensorInfo const>> EngineRuntime2::sensorInfo(const 
 
 int EngineRuntime2::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH,
+    return multivalue::decodePayload(m_records, *ecu, payload, ENGINE_RUNTIME2_PAYLOAD_LENGTH,
                                      [&](std::size_t i) { return multivalue::dword(payload, 1 + 4 * i); });
 }
 
@@ -53,7 +53,8 @@ std::vector<std::shared_ptr<SensorValue>> EngineRuntime2::values(const IEcu& ecu
     if (record == nullptr)
         return result;
     multivalue::appendSupported(result, *record, [&](int i) {
-        return std::make_shared<TextualSensorValue>(Pid2Uid(PID, i), std::to_string(multivalue::flagged(record, i)));
+        return std::make_shared<TextualSensorValue>(Pid2Uid(ParameterIdentifier::PID_ENGINE_RUNTIME2, i),
+                                                    std::to_string(multivalue::flagged(record, i)));
     });
     return result;
 }

@@ -3,22 +3,22 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_ENGINE_TORQUE_DATA;
 } // namespace
 
 EngineTorqueData::EngineTorqueData(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     for (unsigned i = 0; i < POINTS; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, static_cast<int>(i)), "Point " + std::to_string(i + 1),
-                                                    UNIT_PERCENT, -125, 130));
+        m_sensors.push_back(
+            multivalue::numericInfo(Pid2Uid(ParameterIdentifier::PID_ENGINE_TORQUE_DATA, static_cast<int>(i)),
+                                    "Point " + std::to_string(i + 1), UNIT_PERCENT, -125, 130));
 }
 
 EngineTorqueData::~EngineTorqueData() = default;
 
 ParameterIdentifier::Id EngineTorqueData::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_ENGINE_TORQUE_DATA;
 }
 
 std::string EngineTorqueData::description()
@@ -48,8 +48,8 @@ std::vector<std::shared_ptr<SensorValue>> EngineTorqueData::values(const IEcu& e
         return {};
     std::vector<std::shared_ptr<SensorValue>> result;
     for (unsigned i = 0; i < POINTS; ++i)
-        result.push_back(
-            ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, static_cast<int>(i)), torque(ecu, i), 1));
+        result.push_back(ConcreateNumericSensorValue<double>::buildObject(
+            Pid2Uid(ParameterIdentifier::PID_ENGINE_TORQUE_DATA, static_cast<int>(i)), torque(ecu, i), 1));
     return result;
 }
 

@@ -3,7 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr std::size_t PAYLOAD_LENGTH = 9;
+constexpr std::size_t EXHAUSTGASTEMPERATURE_PAYLOAD_LENGTH = 9;
 } // namespace
 
 ExhaustGasTemperature::ExhaustGasTemperature(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode, uint8_t frame)
@@ -28,9 +28,9 @@ std::vector<std::shared_ptr<SensorInfo const>> ExhaustGasTemperature::sensorInfo
 
 int ExhaustGasTemperature::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
-        return static_cast<double>(multivalue::word(payload, 1 + 2 * i)) * 0.1 - 40.0;
-    });
+    return multivalue::decodePayload(
+        m_records, *ecu, payload, EXHAUSTGASTEMPERATURE_PAYLOAD_LENGTH,
+        [&](std::size_t i) { return static_cast<double>(multivalue::word(payload, 1 + 2 * i)) * 0.1 - 40.0; });
 }
 
 std::vector<std::shared_ptr<SensorValue>> ExhaustGasTemperature::values(const IEcu& ecu, UnitSystem unitSystem)

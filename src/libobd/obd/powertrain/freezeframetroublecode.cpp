@@ -8,13 +8,13 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Freeze Frame Trouble Code";
+const char* const FREEZEFRAMETROUBLECODE_CAPTION = "Freeze Frame Trouble Code";
 }
 
 FreezeFrameTroubleCode::FreezeFrameTroubleCode(IEcu const& ecu, unsigned char frame)
     : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_FREEZE_FRAME, frame)
-    , m_sensorInfo(
-          std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_FREEZE_FRAME_TROUBLE_CODE, 0), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_FREEZE_FRAME_TROUBLE_CODE, 0),
+                                                FREEZEFRAMETROUBLECODE_CAPTION, false))
 {
 }
 
@@ -27,7 +27,7 @@ ParameterIdentifier::Id FreezeFrameTroubleCode::pid()
 
 std::string FreezeFrameTroubleCode::description()
 {
-    return CAPTION;
+    return FREEZEFRAMETROUBLECODE_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> FreezeFrameTroubleCode::sensorInfo(IEcu const&)

@@ -6,7 +6,6 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_FUEL_CONSUMPTION;
 } // namespace
 
 FuelConsumption::FuelConsumption(IEcu const& ecu)
@@ -79,7 +78,7 @@ int FuelConsumption::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<u
     const int used = DecodeCombined({&m_speed, &m_fuelRate}, ecu, payload, &complete);
     if (used < 0)
         return -1;
-    // Only an ECU that offers every PID answers in part; another one (such
+    // Only an ECU that offers every ParameterIdentifier::PID_FUEL_CONSUMPTION answers in part; another one (such
     // as a gearbox with the vehicle speed alone) simply has no consumption.
     if (!complete && isValid(*ecu)) {
         // The speed alone (or the rate alone) is no consumption, never a 0.
@@ -94,7 +93,7 @@ int FuelConsumption::fromPayload(std::shared_ptr<IEcu> const& ecu, std::vector<u
 
 ParameterIdentifier::Id FuelConsumption::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_FUEL_CONSUMPTION;
 }
 
 std::string FuelConsumption::description()
@@ -111,7 +110,8 @@ std::vector<std::shared_ptr<SensorValue>> FuelConsumption::values(IEcu const& ec
 {
     if (m_results.find(ecu.id()) == m_results.end())
         return {};
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), consumption(ecu, unitSystem), 1)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_FUEL_CONSUMPTION, 0),
+                                                             consumption(ecu, unitSystem), 1)};
 }
 
 double FuelConsumption::consumption(IEcu const& ecu, UnitSystem unitSystem) const

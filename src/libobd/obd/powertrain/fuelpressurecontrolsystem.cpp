@@ -3,9 +3,8 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_FUEL_PRESSURE_CONTROL_SYSTEM;
-constexpr std::size_t PAYLOAD_LENGTH = 11;
-constexpr double PRESSURE_MAX = 655350.0;
+constexpr std::size_t FUEL_PRESSURE_CONTROL_SYSTEM_PAYLOAD_LENGTH = 11;
+constexpr double FUEL_PRESSURE_CONTROL_SYSTEM_PRESSURE_MAX = 655350.0;
 } // namespace
 
 FuelPressureControlSystem::FuelPressureControlSystem(const IEcu& ecu, ObdMode mode, uint8_t frame)
@@ -13,11 +12,13 @@ FuelPressureControlSystem::FuelPressureControlSystem(const IEcu& ecu, ObdMode mo
 {
     using multivalue::numericInfo;
     auto pressureInfo = [](int index, const char* caption) {
-        return numericInfo(Pid2Uid(PID, index), caption, UNIT_KPA, 0, PRESSURE_MAX, UNIT_PSI, 0,
-                           PRESSURE_MAX * multivalue::KPA_TO_PSI);
+        return numericInfo(Pid2Uid(ParameterIdentifier::PID_FUEL_PRESSURE_CONTROL_SYSTEM, index), caption, UNIT_KPA, 0,
+                           FUEL_PRESSURE_CONTROL_SYSTEM_PRESSURE_MAX, UNIT_PSI, 0,
+                           FUEL_PRESSURE_CONTROL_SYSTEM_PRESSURE_MAX * multivalue::KPA_TO_PSI);
     };
     auto temperatureInfo = [](int index, const char* caption) {
-        return numericInfo(Pid2Uid(PID, index), caption, UNIT_CELSIUS, -40, 215, UNIT_FAHRENHEIT, -40, 419);
+        return numericInfo(Pid2Uid(ParameterIdentifier::PID_FUEL_PRESSURE_CONTROL_SYSTEM, index), caption, UNIT_CELSIUS,
+                           -40, 215, UNIT_FAHRENHEIT, -40, 419);
     };
     m_sensors = {
         pressureInfo(0, "Commanded Fuel Rail Pressure A"), pressureInfo(1, "Fuel Rail Pressure A"),
@@ -30,7 +31,7 @@ FuelPressureControlSystem::~FuelPressureControlSystem() = default;
 
 ParameterIdentifier::Id FuelPressureControlSystem::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_FUEL_PRESSURE_CONTROL_SYSTEM;
 }
 
 std::string FuelPressureControlSystem::description()
@@ -45,7 +46,7 @@ std::vector<std::shared_ptr<SensorInfo const>> FuelPressureControlSystem::sensor
 
 int FuelPressureControlSystem::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
+    if (payload.size() < FUEL_PRESSURE_CONTROL_SYSTEM_PAYLOAD_LENGTH)
         return -1;
     Record& record = m_records.obtain(*ecu);
     const uint8_t a = payload[0];
@@ -65,7 +66,7 @@ int FuelPressureControlSystem::fromPayload(const std::shared_ptr<IEcu>& ecu, con
     decodePressure(record.commandedRailPressureB, 0x08, 6);
     decodePressure(record.railPressureB, 0x10, 8);
     decodeTemperature(record.temperatureB, 0x20, 10);
-    return static_cast<int>(PAYLOAD_LENGTH);
+    return static_cast<int>(FUEL_PRESSURE_CONTROL_SYSTEM_PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> FuelPressureControlSystem::values(const IEcu& ecu, UnitSystem unitSystem)
@@ -77,12 +78,13 @@ std::vector<std::shared_ptr<SensorValue>> FuelPressureControlSystem::values(cons
     const int pressurePrecision = multivalue::isImperial(unitSystem) ? 1 : 0;
     auto addPressure = [&](int index, const SubValue<uint32_t>& sub, double value) {
         if (sub.supported)
-            result.push_back(
-                ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, index), value, pressurePrecision));
+            result.push_back(ConcreateNumericSensorValue<double>::buildObject(
+                Pid2Uid(ParameterIdentifier::PID_FUEL_PRESSURE_CONTROL_SYSTEM, index), value, pressurePrecision));
     };
     auto addTemperature = [&](int index, const SubValue<int32_t>& sub, int value) {
         if (sub.supported)
-            result.push_back(ConcreateNumericSensorValue<int>::buildObject(Pid2Uid(PID, index), value, 0));
+            result.push_back(ConcreateNumericSensorValue<int>::buildObject(
+                Pid2Uid(ParameterIdentifier::PID_FUEL_PRESSURE_CONTROL_SYSTEM, index), value, 0));
     };
     addPressure(0, record->commandedRailPressureA, commandedFuelRailPressureA(ecu, unitSystem));
     addPressure(1, record->railPressureA, fuelRailPressureA(ecu, unitSystem));

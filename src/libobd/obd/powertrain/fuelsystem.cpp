@@ -8,7 +8,7 @@ namespace obd {
 
 namespace {
 
-const char* const CAPTION = "Fuel system status";
+const char* const FUELSYSTEM_CAPTION = "Fuel system status";
 constexpr uint32_t NO_FUEL_SYSTEM = 8;
 
 // The number of the one bit set in a non-zero status byte; false (after the
@@ -55,7 +55,7 @@ ParameterIdentifier::Id FuelSystem::pid()
 
 std::string FuelSystem::description()
 {
-    return CAPTION;
+    return FUELSYSTEM_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> FuelSystem::sensorInfo(IEcu const&)

@@ -9,7 +9,7 @@ namespace obd {
 
 namespace {
 
-const char* const CAPTION = "Fuel type being utilized";
+const char* const FUELTYPEPARAMETER_CAPTION = "Fuel type being utilized";
 
 const char* const FUEL_TYPE_NAMES[] = {
     "Not available",
@@ -44,7 +44,8 @@ constexpr int FUEL_TYPE_COUNT = static_cast<int>(std::size(FUEL_TYPE_NAMES));
 
 FuelTypeParameter::FuelTypeParameter(IEcu const& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_FUEL_TYPE, 0), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_FUEL_TYPE, 0),
+                                                FUELTYPEPARAMETER_CAPTION, false))
 {
 }
 
@@ -57,7 +58,7 @@ ParameterIdentifier::Id FuelTypeParameter::pid()
 
 std::string FuelTypeParameter::description()
 {
-    return CAPTION;
+    return FUELTYPEPARAMETER_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> FuelTypeParameter::sensorInfo(IEcu const&)

@@ -8,7 +8,6 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_FUEL_CONSUMPTION;
 } // namespace
 
 std::map<unsigned, std::shared_ptr<GasConsumptionDataMap>> GasConsumptionMap::sData;
@@ -123,7 +122,7 @@ int GasConsumptionMap::fromPayload(std::shared_ptr<IEcu> const&, std::vector<uin
 
 ParameterIdentifier::Id GasConsumptionMap::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_FUEL_CONSUMPTION;
 }
 
 std::string GasConsumptionMap::description()
@@ -140,7 +139,8 @@ std::vector<std::shared_ptr<SensorValue>> GasConsumptionMap::values(IEcu const& 
 {
     if (!HasSampleValue(sData, sLock, ecu))
         return {};
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), consumption(ecu, unitSystem), 1)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_FUEL_CONSUMPTION, 0),
+                                                             consumption(ecu, unitSystem), 1)};
 }
 
 double GasConsumptionMap::consumption(IEcu const& ecu, UnitSystem unitSystem) const

@@ -3,8 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_INTAKE_AIR_TEMPERATURE2;
-constexpr std::size_t PAYLOAD_LENGTH = 7;
+constexpr std::size_t INTAKE_AIR_TEMPERATURE2_PAYLOAD_LENGTH = 7;
 } // namespace
 
 IntakeAirTemperature2::IntakeAirTemperature2(const IEcu& ecu, ObdMode mode, uint8_t frame)
@@ -13,14 +12,15 @@ IntakeAirTemperature2::IntakeAirTemperature2(const IEcu& ecu, ObdMode mode, uint
     const char* captions[] = {"Bank 1 - Sensor 1", "Bank 1 - Sensor 2", "Bank 1 - Sensor 3",
                               "Bank 2 - Sensor 1", "Bank 2 - Sensor 2", "Bank 2 - Sensor 3"};
     for (int i = 0; i < 6; ++i)
-        m_sensors.push_back(multivalue::narrowTemperatureInfo(Pid2Uid(PID, i), captions[i]));
+        m_sensors.push_back(multivalue::narrowTemperatureInfo(
+            Pid2Uid(ParameterIdentifier::PID_INTAKE_AIR_TEMPERATURE2, i), captions[i]));
 }
 
 IntakeAirTemperature2::~IntakeAirTemperature2() = default;
 
 ParameterIdentifier::Id IntakeAirTemperature2::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_INTAKE_AIR_TEMPERATURE2;
 }
 
 std::string IntakeAirTemperature2::description()
@@ -35,13 +35,14 @@ std::vector<std::shared_ptr<SensorInfo const>> IntakeAirTemperature2::sensorInfo
 
 int IntakeAirTemperature2::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH,
+    return multivalue::decodePayload(m_records, *ecu, payload, INTAKE_AIR_TEMPERATURE2_PAYLOAD_LENGTH,
                                      [&](std::size_t i) { return static_cast<int32_t>(payload[1 + i]) - 40; });
 }
 
 std::vector<std::shared_ptr<SensorValue>> IntakeAirTemperature2::values(const IEcu& ecu, UnitSystem unitSystem)
 {
-    return multivalue::temperatureValues(m_records.find(ecu), PID, unitSystem, 0);
+    return multivalue::temperatureValues(m_records.find(ecu), ParameterIdentifier::PID_INTAKE_AIR_TEMPERATURE2,
+                                         unitSystem, 0);
 }
 
 int IntakeAirTemperature2::temperatureBank1Sensor1(const IEcu& ecu, UnitSystem unitSystem) const

@@ -11,7 +11,7 @@ namespace obd {
 namespace {
 
 // Debug output of this file; nothing written to it is kept.
-std::ostream& debugStream()
+std::ostream& lambdaDebug()
 {
     static vantrel::NullDebugStream stream;
     return stream;
@@ -47,13 +47,13 @@ bool LambdaSource::isAvailable(IEcu const& ecu)
 void LambdaSource::logSource(IEcu const& ecu)
 {
     if (supports(ecu, ParameterIdentifier::PID_COMMANDED_FAR))
-        debugStream() << "Using Commanded FA ratio as lambda source" << std::endl;
+        lambdaDebug() << "Using Commanded FA ratio as lambda source" << std::endl;
     else if (supports(ecu, ParameterIdentifier::PID_OXYGEN_SENSOR_ERV_SENSOR1))
-        debugStream() << "Using O2S ER-V as lambda source" << std::endl;
+        lambdaDebug() << "Using O2S ER-V as lambda source" << std::endl;
     else if (supports(ecu, ParameterIdentifier::PID_OXYGEN_SENSOR1_ERC))
-        debugStream() << "Using O2S ER-C as lambda source" << std::endl;
+        lambdaDebug() << "Using O2S ER-C as lambda source" << std::endl;
     else
-        debugStream() << "No lambda source available" << std::endl;
+        lambdaDebug() << "No lambda source available" << std::endl;
 }
 
 PowertrainParameter* LambdaSource::member() const

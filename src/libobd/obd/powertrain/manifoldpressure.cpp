@@ -9,7 +9,7 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Intake Manifold Absolute Pressure";
+const char* const MANIFOLDPRESSURE_CAPTION = "Intake Manifold Absolute Pressure";
 }
 
 ManifoldPressure::ManifoldPressure(IEcu const& ecu, ObdMode mode, uint8_t frame)
@@ -26,13 +26,13 @@ ParameterIdentifier::Id ManifoldPressure::pid()
 
 std::string ManifoldPressure::description()
 {
-    return CAPTION;
+    return MANIFOLDPRESSURE_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> ManifoldPressure::sensorInfo(IEcu const& ecu)
 {
     const double max = ecu.intakeManifoldAbsolutePressureMax();
-    return {MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_MANIFOLD_PRESSURE), CAPTION, true,
+    return {MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_MANIFOLD_PRESSURE), MANIFOLDPRESSURE_CAPTION, true,
                            UnitRange{UNIT_KPA, 0, max}, UnitRange{UNIT_INHG, 0, max * ImperialFactor::KPA_TO_INHG})};
 }
 

@@ -7,7 +7,7 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Monitor status since DTCs cleared";
+const char* const MONITORSTATUS_CAPTION = "Monitor status since DTCs cleared";
 constexpr uint32_t MIL_BIT = 31;
 } // namespace
 
@@ -77,7 +77,8 @@ int StoreStatusWord(std::map<unsigned int, uint32_t>& words, const IEcu& ecu, co
 
 MonitorStatus::MonitorStatus(IEcu const& ecu)
     : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_MONITOR_STATUS, 0), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_MONITOR_STATUS, 0),
+                                                MONITORSTATUS_CAPTION, false))
 {
 }
 
@@ -95,7 +96,7 @@ ParameterIdentifier::Id MonitorStatus::pid()
 
 std::string MonitorStatus::description()
 {
-    return CAPTION;
+    return MONITORSTATUS_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> MonitorStatus::sensorInfo(IEcu const&)

@@ -6,7 +6,7 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Monitor status this driving cycle";
+const char* const MONITORSTATUSTHISCYCLE_CAPTION = "Monitor status this driving cycle";
 }
 
 const MonitorStatus::MonitorTestInfo MonitorStatusThisCycle::TEST_INFO_ARRAY[] = {
@@ -34,8 +34,8 @@ const uint32_t MonitorStatusThisCycle::TEST_INFO_ARRAY_SIZE = 18;
 
 MonitorStatusThisCycle::MonitorStatusThisCycle(IEcu const& ecu)
     : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
-    , m_sensorInfo(
-          std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_MONITOR_STATUS_THIS_CYCLE, 0), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_MONITOR_STATUS_THIS_CYCLE, 0),
+                                                MONITORSTATUSTHISCYCLE_CAPTION, false))
 {
 }
 
@@ -53,7 +53,7 @@ ParameterIdentifier::Id MonitorStatusThisCycle::pid()
 
 std::string MonitorStatusThisCycle::description()
 {
-    return CAPTION;
+    return MONITORSTATUSTHISCYCLE_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> MonitorStatusThisCycle::sensorInfo(IEcu const&)

@@ -6,13 +6,13 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_NOX_CONTROL_AREA_STATUS;
-constexpr const char* CAPTION = "NOx NTE Control Area Status";
+constexpr const char* NOX_CONTROL_AREA_STATUS_CAPTION = "NOx NTE Control Area Status";
 } // namespace
 
 NOxControlAreaStatus::NOxControlAreaStatus(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_NOX_CONTROL_AREA_STATUS),
+                                                NOX_CONTROL_AREA_STATUS_CAPTION, false))
 {
 }
 
@@ -20,12 +20,12 @@ NOxControlAreaStatus::~NOxControlAreaStatus() = default;
 
 ParameterIdentifier::Id NOxControlAreaStatus::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_NOX_CONTROL_AREA_STATUS;
 }
 
 std::string NOxControlAreaStatus::description()
 {
-    return CAPTION;
+    return NOX_CONTROL_AREA_STATUS_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> NOxControlAreaStatus::sensorInfo(const IEcu&)
@@ -47,7 +47,8 @@ std::vector<std::shared_ptr<SensorValue>> NOxControlAreaStatus::values(const IEc
 {
     if (FindEcuValue(m_status, ecu) == nullptr)
         return {}; // this ECU did not answer
-    return {std::make_shared<TextualSensorValue>(Pid2Uid(PID), statusText(status(ecu)))};
+    return {std::make_shared<TextualSensorValue>(Pid2Uid(ParameterIdentifier::PID_NOX_CONTROL_AREA_STATUS),
+                                                 statusText(status(ecu)))};
 }
 
 int NOxControlAreaStatus::status(const IEcu& ecu) const

@@ -8,7 +8,7 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Location of Oxygen Sensors";
+const char* const OXYGENSENSORSPRESENT_CAPTION = "Location of Oxygen Sensors";
 }
 
 std::string OxygenSensorLocationToString(OxygenSensorLocation location)
@@ -24,7 +24,7 @@ std::string OxygenSensorLocationToString(OxygenSensorLocation location)
 
 OxygenSensorsPresent::OxygenSensorsPresent(IEcu const& ecu, ParameterIdentifier::Id pid, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(pid, 0), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(pid, 0), OXYGENSENSORSPRESENT_CAPTION, false))
 {
 }
 
@@ -32,7 +32,7 @@ OxygenSensorsPresent::~OxygenSensorsPresent() = default;
 
 std::string OxygenSensorsPresent::description()
 {
-    return CAPTION;
+    return OXYGENSENSORSPRESENT_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> OxygenSensorsPresent::sensorInfo(IEcu const&)

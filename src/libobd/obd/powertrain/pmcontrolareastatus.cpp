@@ -6,13 +6,13 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_PM_CONTROL_AREA_STATUS;
-constexpr const char* CAPTION = "PM NTE Control Area Status";
+constexpr const char* PM_CONTROL_AREA_STATUS_CAPTION = "PM NTE Control Area Status";
 } // namespace
 
 PmControlAreaStatus::PmControlAreaStatus(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_PM_CONTROL_AREA_STATUS),
+                                                PM_CONTROL_AREA_STATUS_CAPTION, false))
 {
 }
 
@@ -20,12 +20,12 @@ PmControlAreaStatus::~PmControlAreaStatus() = default;
 
 ParameterIdentifier::Id PmControlAreaStatus::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_PM_CONTROL_AREA_STATUS;
 }
 
 std::string PmControlAreaStatus::description()
 {
-    return CAPTION;
+    return PM_CONTROL_AREA_STATUS_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> PmControlAreaStatus::sensorInfo(const IEcu&)
@@ -47,7 +47,8 @@ std::vector<std::shared_ptr<SensorValue>> PmControlAreaStatus::values(const IEcu
 {
     if (FindEcuValue(m_status, ecu) == nullptr)
         return {}; // this ECU did not answer
-    return {std::make_shared<TextualSensorValue>(Pid2Uid(PID), statusText(status(ecu)))};
+    return {std::make_shared<TextualSensorValue>(Pid2Uid(ParameterIdentifier::PID_PM_CONTROL_AREA_STATUS),
+                                                 statusText(status(ecu)))};
 }
 
 int PmControlAreaStatus::status(const IEcu& ecu) const

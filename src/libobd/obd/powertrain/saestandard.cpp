@@ -9,7 +9,7 @@ namespace obd {
 
 namespace {
 
-const char* const CAPTION = "OBD requirements to which vehicle or engine is certified";
+const char* const SAESTANDARD_CAPTION = "OBD requirements to which vehicle or engine is certified";
 
 const char* const STANDARD_NAMES[] = {
     "Invalid OBD standard",
@@ -82,7 +82,8 @@ std::string ObdStandardToString(int standard)
 
 SaeStandard::SaeStandard(IEcu const& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_SAE_STANDARD, 0), CAPTION, false))
+    , m_sensorInfo(
+          std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_SAE_STANDARD, 0), SAESTANDARD_CAPTION, false))
 {
 }
 
@@ -95,7 +96,7 @@ ParameterIdentifier::Id SaeStandard::pid()
 
 std::string SaeStandard::description()
 {
-    return CAPTION;
+    return SAESTANDARD_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> SaeStandard::sensorInfo(IEcu const&)

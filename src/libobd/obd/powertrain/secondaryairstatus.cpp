@@ -7,14 +7,14 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "Commanded Secondary Air Status";
+const char* const SECONDARYAIRSTATUS_CAPTION = "Commanded Secondary Air Status";
 constexpr int NO_STATUS = 4;
 } // namespace
 
 SecondaryAirStatus::SecondaryAirStatus(IEcu const& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(
-          std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_SECONDARY_AIR_STATUS, 0), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_SECONDARY_AIR_STATUS, 0),
+                                                SECONDARYAIRSTATUS_CAPTION, false))
 {
 }
 
@@ -27,7 +27,7 @@ ParameterIdentifier::Id SecondaryAirStatus::pid()
 
 std::string SecondaryAirStatus::description()
 {
-    return CAPTION;
+    return SECONDARYAIRSTATUS_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> SecondaryAirStatus::sensorInfo(IEcu const&)

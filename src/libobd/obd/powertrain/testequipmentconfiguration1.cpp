@@ -7,7 +7,7 @@ namespace obd {
 
 namespace {
 
-const char* const CAPTION = "External Test Equipment Configuration Information #1";
+const char* const TESTEQUIPMENTCONFIGURATION1_CAPTION = "External Test Equipment Configuration Information #1";
 
 constexpr unsigned DEFAULT_EQUIVALENCE_RATIO_MAX = 2;
 constexpr unsigned DEFAULT_VOLTAGE_MAX = 8;
@@ -24,7 +24,7 @@ unsigned orDefault(unsigned value, unsigned fallback)
 TestEquipmentConfiguration1::TestEquipmentConfiguration1(IEcu const& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
     , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_TEST_EQUIPMENT_CONFIGURATION1, 0),
-                                                CAPTION, false))
+                                                TESTEQUIPMENTCONFIGURATION1_CAPTION, false))
 {
 }
 
@@ -37,7 +37,7 @@ ParameterIdentifier::Id TestEquipmentConfiguration1::pid()
 
 std::string TestEquipmentConfiguration1::description()
 {
-    return CAPTION;
+    return TESTEQUIPMENTCONFIGURATION1_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> TestEquipmentConfiguration1::sensorInfo(IEcu const&)

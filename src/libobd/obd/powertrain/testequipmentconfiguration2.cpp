@@ -6,14 +6,14 @@
 namespace obd {
 
 namespace {
-const char* const CAPTION = "External Test Equipment Configuration Information #2";
+const char* const TESTEQUIPMENTCONFIGURATION2_CAPTION = "External Test Equipment Configuration Information #2";
 constexpr double DEFAULT_AIR_FLOW_RATE_MAX = 655.35;
 } // namespace
 
 TestEquipmentConfiguration2::TestEquipmentConfiguration2(IEcu const& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
     , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_TEST_EQUIPMENT_CONFIGURATION2, 0),
-                                                CAPTION, false))
+                                                TESTEQUIPMENTCONFIGURATION2_CAPTION, false))
 {
 }
 
@@ -26,7 +26,7 @@ ParameterIdentifier::Id TestEquipmentConfiguration2::pid()
 
 std::string TestEquipmentConfiguration2::description()
 {
-    return CAPTION;
+    return TESTEQUIPMENTCONFIGURATION2_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> TestEquipmentConfiguration2::sensorInfo(IEcu const&)

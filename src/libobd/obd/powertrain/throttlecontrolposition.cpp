@@ -3,8 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_THROTTLE_CONTROL_POSITION;
-constexpr std::size_t PAYLOAD_LENGTH = 5;
+constexpr std::size_t THROTTLE_CONTROL_POSITION_PAYLOAD_LENGTH = 5;
 } // namespace
 
 ThrottleControlPosition::ThrottleControlPosition(const IEcu& ecu, ObdMode mode, uint8_t frame)
@@ -13,14 +12,15 @@ ThrottleControlPosition::ThrottleControlPosition(const IEcu& ecu, ObdMode mode, 
     const char* captions[] = {"Commanded Actuator Control A", "Relative Position A", "Commanded Actuator Control B",
                               "Relative Position B"};
     for (int i = 0; i < 4; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_PERCENT, 0, 100));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(ParameterIdentifier::PID_THROTTLE_CONTROL_POSITION, i),
+                                                    captions[i], UNIT_PERCENT, 0, 100));
 }
 
 ThrottleControlPosition::~ThrottleControlPosition() = default;
 
 ParameterIdentifier::Id ThrottleControlPosition::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_THROTTLE_CONTROL_POSITION;
 }
 
 std::string ThrottleControlPosition::description()
@@ -35,13 +35,13 @@ std::vector<std::shared_ptr<SensorInfo const>> ThrottleControlPosition::sensorIn
 
 int ThrottleControlPosition::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH,
+    return multivalue::decodePayload(m_records, *ecu, payload, THROTTLE_CONTROL_POSITION_PAYLOAD_LENGTH,
                                      [&](std::size_t i) { return multivalue::percent(payload[1 + i]); });
 }
 
 std::vector<std::shared_ptr<SensorValue>> ThrottleControlPosition::values(const IEcu& ecu, UnitSystem)
 {
-    return multivalue::storedValues(m_records.find(ecu), PID, 1);
+    return multivalue::storedValues(m_records.find(ecu), ParameterIdentifier::PID_THROTTLE_CONTROL_POSITION, 1);
 }
 
 double ThrottleControlPosition::commandedActuatorControlA(const IEcu& ecu) const

@@ -5,13 +5,13 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_THROTTLE_POSITION;
-constexpr const char* CAPTION = "Absolute Throttle Position";
+constexpr const char* THROTTLE_POSITION_CAPTION = "Absolute Throttle Position";
 } // namespace
 
 ThrottlePosition::ThrottlePosition(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_THROTTLE_POSITION),
+                                                THROTTLE_POSITION_CAPTION, true))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_PERCENT, 0, 100);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_PERCENT, 0, 100);
@@ -21,12 +21,12 @@ ThrottlePosition::~ThrottlePosition() = default;
 
 ParameterIdentifier::Id ThrottlePosition::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_THROTTLE_POSITION;
 }
 
 std::string ThrottlePosition::description()
 {
-    return CAPTION;
+    return THROTTLE_POSITION_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> ThrottlePosition::sensorInfo(const IEcu&)
@@ -46,7 +46,8 @@ std::vector<std::shared_ptr<SensorValue>> ThrottlePosition::values(const IEcu& e
 {
     if (FindEcuValue(m_values, ecu) == nullptr)
         return {}; // this ECU did not answer
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID), position(ecu), 1)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_THROTTLE_POSITION),
+                                                             position(ecu), 1)};
 }
 
 double ThrottlePosition::position(const IEcu& ecu) const

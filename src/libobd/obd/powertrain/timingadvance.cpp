@@ -5,13 +5,13 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_TIMING_ADVANCE;
-constexpr const char* CAPTION = "Ignition Timing Advance for #1 Cylinder";
+constexpr const char* TIMING_ADVANCE_CAPTION = "Ignition Timing Advance for #1 Cylinder";
 } // namespace
 
 TimingAdvance::TimingAdvance(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
+    , m_sensorInfo(
+          std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_TIMING_ADVANCE), TIMING_ADVANCE_CAPTION, true))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_NONE, -64, 63.5);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_NONE, -64, 63.5);
@@ -21,12 +21,12 @@ TimingAdvance::~TimingAdvance() = default;
 
 ParameterIdentifier::Id TimingAdvance::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_TIMING_ADVANCE;
 }
 
 std::string TimingAdvance::description()
 {
-    return CAPTION;
+    return TIMING_ADVANCE_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> TimingAdvance::sensorInfo(const IEcu&)
@@ -46,7 +46,8 @@ std::vector<std::shared_ptr<SensorValue>> TimingAdvance::values(const IEcu& ecu,
 {
     if (FindEcuValue(m_values, ecu) == nullptr)
         return {}; // this ECU did not answer
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID), advance(ecu), 1)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_TIMING_ADVANCE),
+                                                             advance(ecu), 1)};
 }
 
 double TimingAdvance::advance(const IEcu& ecu) const

@@ -11,7 +11,6 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_ENGINE_TORQUE;
 } // namespace
 
 std::map<unsigned, std::shared_ptr<TorqueData>> Torque::s_data;
@@ -21,7 +20,8 @@ Torque::Torque(IEcu const& ecu, unsigned vehicleWeight)
     : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
     , m_power(ecu, vehicleWeight)
     , m_rpm(ecu, OBD_MODE_CURRENT_DATA, 0)
-    , m_sensorInfo(MakeSensorInfo(Pid2Uid(PID, 0), "Engine torque", true, {UNIT_NM, 0, 2000}, {UNIT_LBF_FT, 0, 1500}))
+    , m_sensorInfo(MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_ENGINE_TORQUE, 0), "Engine torque", true,
+                                  {UNIT_NM, 0, 2000}, {UNIT_LBF_FT, 0, 1500}))
 {
 }
 
@@ -73,7 +73,7 @@ bool Torque::fromBytes(const std::shared_ptr<IEcu>&, const std::vector<uint8_t>&
 
 ParameterIdentifier::Id Torque::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_ENGINE_TORQUE;
 }
 
 std::string Torque::description()
@@ -90,7 +90,8 @@ std::vector<std::shared_ptr<SensorValue>> Torque::values(IEcu const& ecu, UnitSy
 {
     if (!HasSampleValue(s_data, s_lock, ecu))
         return {};
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID, 0), torque(ecu, unitSystem), 0)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_ENGINE_TORQUE, 0),
+                                                             torque(ecu, unitSystem), 0)};
 }
 
 int Torque::fromPayload(std::shared_ptr<IEcu> const&, std::vector<uint8_t> const&)

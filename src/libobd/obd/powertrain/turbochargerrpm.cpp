@@ -3,8 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_TURBOCHARGER_RPM;
-constexpr std::size_t PAYLOAD_LENGTH = 5;
+constexpr std::size_t TURBOCHARGER_RPM_PAYLOAD_LENGTH = 5;
 } // namespace
 
 TurbochargerRpm::TurbochargerRpm(const IEcu& ecu, ObdMode mode, uint8_t frame)
@@ -12,14 +11,15 @@ TurbochargerRpm::TurbochargerRpm(const IEcu& ecu, ObdMode mode, uint8_t frame)
 {
     const char* captions[] = {"Turbo A", "Turbo B"};
     for (int i = 0; i < 2; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_RPM, 0, 655350));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(ParameterIdentifier::PID_TURBOCHARGER_RPM, i), captions[i],
+                                                    UNIT_RPM, 0, 655350));
 }
 
 TurbochargerRpm::~TurbochargerRpm() = default;
 
 ParameterIdentifier::Id TurbochargerRpm::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_TURBOCHARGER_RPM;
 }
 
 std::string TurbochargerRpm::description()
@@ -34,14 +34,14 @@ std::vector<std::shared_ptr<SensorInfo const>> TurbochargerRpm::sensorInfo(const
 
 int TurbochargerRpm::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) {
+    return multivalue::decodePayload(m_records, *ecu, payload, TURBOCHARGER_RPM_PAYLOAD_LENGTH, [&](std::size_t i) {
         return static_cast<uint32_t>(multivalue::word(payload, 1 + 2 * i)) * 10u;
     });
 }
 
 std::vector<std::shared_ptr<SensorValue>> TurbochargerRpm::values(const IEcu& ecu, UnitSystem)
 {
-    return multivalue::storedValues(m_records.find(ecu), PID, 0);
+    return multivalue::storedValues(m_records.find(ecu), ParameterIdentifier::PID_TURBOCHARGER_RPM, 0);
 }
 
 unsigned TurbochargerRpm::rpmA(const IEcu& ecu) const

@@ -3,7 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr std::size_t PAYLOAD_LENGTH = 7;
+constexpr std::size_t TURBOCHARGERTEMPERATURE_PAYLOAD_LENGTH = 7;
 } // namespace
 
 TurbochargerTemperature::TurbochargerTemperature(const IEcu& ecu, ParameterIdentifier::Id pid, ObdMode mode,
@@ -27,14 +27,15 @@ std::vector<std::shared_ptr<SensorInfo const>> TurbochargerTemperature::sensorIn
 
 int TurbochargerTemperature::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH, [&](std::size_t i) -> int32_t {
-        if (i < 2)
-            return static_cast<int32_t>(payload[1 + i]) - 40;
-        // The turbine temperatures come at 0.1 °C per bit; whole degrees are
-        // kept, the tenth dropped before the offset.
-        const uint16_t raw = multivalue::word(payload, 3 + 2 * (i - 2));
-        return static_cast<int32_t>(raw / 10) - 40;
-    });
+    return multivalue::decodePayload(m_records, *ecu, payload, TURBOCHARGERTEMPERATURE_PAYLOAD_LENGTH,
+                                     [&](std::size_t i) -> int32_t {
+                                         if (i < 2)
+                                             return static_cast<int32_t>(payload[1 + i]) - 40;
+                                         // The turbine temperatures come at 0.1 °C per bit; whole degrees are
+                                         // kept, the tenth dropped before the offset.
+                                         const uint16_t raw = multivalue::word(payload, 3 + 2 * (i - 2));
+                                         return static_cast<int32_t>(raw / 10) - 40;
+                                     });
 }
 
 std::vector<std::shared_ptr<SensorValue>> TurbochargerTemperature::values(const IEcu& ecu, UnitSystem unitSystem)

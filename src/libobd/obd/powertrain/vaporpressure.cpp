@@ -5,14 +5,14 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_VAPOR_PRESSURE;
-constexpr const char* CAPTION = "Evap System Vapor Pressure";
+constexpr const char* VAPOR_PRESSURE_CAPTION = "Evap System Vapor Pressure";
 constexpr double PA_TO_INH2O = 0.00401463092093;
 } // namespace
 
 VaporPressure::VaporPressure(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, true))
+    , m_sensorInfo(
+          std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_VAPOR_PRESSURE), VAPOR_PRESSURE_CAPTION, true))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_PA, -8192, 8191.75);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_INH2O, -8192 * PA_TO_INH2O, 8191.75 * PA_TO_INH2O);
@@ -22,12 +22,12 @@ VaporPressure::~VaporPressure() = default;
 
 ParameterIdentifier::Id VaporPressure::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_VAPOR_PRESSURE;
 }
 
 std::string VaporPressure::description()
 {
-    return CAPTION;
+    return VAPOR_PRESSURE_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> VaporPressure::sensorInfo(const IEcu&)
@@ -50,7 +50,8 @@ std::vector<std::shared_ptr<SensorValue>> VaporPressure::values(const IEcu& ecu,
     if (FindEcuValue(m_values, ecu) == nullptr)
         return {}; // this ECU did not answer
     const int precision = unitSystem == UNIT_SYSTEM_IMPERIAL ? 3 : 1;
-    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(PID), pressure(ecu, unitSystem), precision)};
+    return {ConcreateNumericSensorValue<double>::buildObject(Pid2Uid(ParameterIdentifier::PID_VAPOR_PRESSURE),
+                                                             pressure(ecu, unitSystem), precision)};
 }
 
 double VaporPressure::pressure(const IEcu& ecu, UnitSystem unitSystem) const

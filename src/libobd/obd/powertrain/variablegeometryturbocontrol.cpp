@@ -3,23 +3,25 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_VARIABLE_GEOMETRY_TURBO_CONTROL;
-constexpr std::size_t PAYLOAD_LENGTH = 6;
+constexpr std::size_t VARIABLE_GEOMETRY_TURBO_CONTROL_PAYLOAD_LENGTH = 6;
 } // namespace
 
 VariableGeometryTurboControl::VariableGeometryTurboControl(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {
     auto positionInfo = [](int index, const char* caption) {
-        return multivalue::numericInfo(Pid2Uid(PID, index), caption, UNIT_PERCENT, 0, 100);
+        return multivalue::numericInfo(Pid2Uid(ParameterIdentifier::PID_VARIABLE_GEOMETRY_TURBO_CONTROL, index),
+                                       caption, UNIT_PERCENT, 0, 100);
     };
     m_sensors = {
         positionInfo(0, "Commanded Variable Geometry Turbo Position A"),
         positionInfo(1, "Variable Geometry Turbo Position A"),
-        multivalue::textInfo(Pid2Uid(PID, 2), "Variable Geometry Turbo Control Status A"),
+        multivalue::textInfo(Pid2Uid(ParameterIdentifier::PID_VARIABLE_GEOMETRY_TURBO_CONTROL, 2),
+                             "Variable Geometry Turbo Control Status A"),
         positionInfo(3, "Commanded Variable Geometry Turbo Position B"),
         positionInfo(4, "Variable Geometry Turbo Position B"),
-        multivalue::textInfo(Pid2Uid(PID, 5), "Variable Geometry Turbo Control Status B"),
+        multivalue::textInfo(Pid2Uid(ParameterIdentifier::PID_VARIABLE_GEOMETRY_TURBO_CONTROL, 5),
+                             "Variable Geometry Turbo Control Status B"),
     };
 }
 
@@ -27,7 +29,7 @@ VariableGeometryTurboControl::~VariableGeometryTurboControl() = default;
 
 ParameterIdentifier::Id VariableGeometryTurboControl::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_VARIABLE_GEOMETRY_TURBO_CONTROL;
 }
 
 std::string VariableGeometryTurboControl::description()
@@ -42,17 +44,17 @@ std::vector<std::shared_ptr<SensorInfo const>> VariableGeometryTurboControl::sen
 
 int VariableGeometryTurboControl::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    if (payload.size() < PAYLOAD_LENGTH)
+    if (payload.size() < VARIABLE_GEOMETRY_TURBO_CONTROL_PAYLOAD_LENGTH)
         return -1;
     multivalue::decodeControl(m_records.obtain(*ecu), payload[0], payload[5],
                               [&](std::size_t q) { return multivalue::percent(payload[1 + q]); });
-    return static_cast<int>(PAYLOAD_LENGTH);
+    return static_cast<int>(VARIABLE_GEOMETRY_TURBO_CONTROL_PAYLOAD_LENGTH);
 }
 
 std::vector<std::shared_ptr<SensorValue>> VariableGeometryTurboControl::values(const IEcu& ecu, UnitSystem)
 {
     return multivalue::controlValues(
-        m_records.find(ecu), PID, 1,
+        m_records.find(ecu), ParameterIdentifier::PID_VARIABLE_GEOMETRY_TURBO_CONTROL, 1,
         {commandedPositionA(ecu), positionA(ecu), commandedPositionB(ecu), positionB(ecu)});
 }
 

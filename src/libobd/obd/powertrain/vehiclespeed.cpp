@@ -5,13 +5,13 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_VEHICLE_SPEED;
 constexpr double KMH_TO_MPH = 0.62137;
 } // namespace
 
 VehicleSpeed::VehicleSpeed(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), "Vehicle Speed Sensor", true))
+    , m_sensorInfo(
+          std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_VEHICLE_SPEED), "Vehicle Speed Sensor", true))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_KMH, 0, 255);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_MPH, 0, 255 * KMH_TO_MPH);
@@ -21,7 +21,7 @@ VehicleSpeed::~VehicleSpeed() = default;
 
 ParameterIdentifier::Id VehicleSpeed::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_VEHICLE_SPEED;
 }
 
 std::string VehicleSpeed::description()
@@ -46,7 +46,8 @@ std::vector<std::shared_ptr<SensorValue>> VehicleSpeed::values(const IEcu& ecu, 
 {
     if (FindEcuValue(m_values, ecu) == nullptr)
         return {}; // this ECU did not answer
-    return {ConcreateNumericSensorValue<unsigned int>::buildObject(Pid2Uid(PID), speed(ecu, unitSystem), 0)};
+    return {ConcreateNumericSensorValue<unsigned int>::buildObject(Pid2Uid(ParameterIdentifier::PID_VEHICLE_SPEED),
+                                                                   speed(ecu, unitSystem), 0)};
 }
 
 unsigned VehicleSpeed::speed(const IEcu& ecu, UnitSystem unitSystem) const

@@ -7,13 +7,12 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_WARM_UPS;
-constexpr const char* CAPTION = "Number of warm-ups since DTCs cleared";
+constexpr const char* WARM_UPS_CAPTION = "Number of warm-ups since DTCs cleared";
 } // namespace
 
 WarmUps::WarmUps(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
-    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(PID), CAPTION, false))
+    , m_sensorInfo(std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_WARM_UPS), WARM_UPS_CAPTION, false))
 {
     m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_NONE, 0, 255);
     m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_NONE, 0, 255);
@@ -23,12 +22,12 @@ WarmUps::~WarmUps() = default;
 
 ParameterIdentifier::Id WarmUps::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_WARM_UPS;
 }
 
 std::string WarmUps::description()
 {
-    return CAPTION;
+    return WARM_UPS_CAPTION;
 }
 
 std::vector<std::shared_ptr<SensorInfo const>> WarmUps::sensorInfo(const IEcu&)
@@ -48,7 +47,8 @@ std::vector<std::shared_ptr<SensorValue>> WarmUps::values(const IEcu& ecu, UnitS
 {
     if (FindEcuValue(m_values, ecu) == nullptr)
         return {}; // this ECU did not answer
-    return {std::make_shared<TextualSensorValue>(Pid2Uid(PID), NumberToString(static_cast<int>(count(ecu))))};
+    return {std::make_shared<TextualSensorValue>(Pid2Uid(ParameterIdentifier::PID_WARM_UPS),
+                                                 NumberToString(static_cast<int>(count(ecu))))};
 }
 
 unsigned WarmUps::count(const IEcu& ecu) const

@@ -3,8 +3,7 @@
 namespace obd {
 
 namespace {
-constexpr ParameterIdentifier::Id PID = ParameterIdentifier::PID_WASTEGATE_CONTROL;
-constexpr std::size_t PAYLOAD_LENGTH = 5;
+constexpr std::size_t WASTEGATE_CONTROL_PAYLOAD_LENGTH = 5;
 } // namespace
 
 WastegateControl::WastegateControl(const IEcu& ecu, ObdMode mode, uint8_t frame)
@@ -13,14 +12,15 @@ WastegateControl::WastegateControl(const IEcu& ecu, ObdMode mode, uint8_t frame)
     const char* captions[] = {"Commanded Wastegate Position A", "Wastegate Position A",
                               "Commanded Wastegate Position B", "Wastegate Position B"};
     for (int i = 0; i < 4; ++i)
-        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(PID, i), captions[i], UNIT_PERCENT, 0, 100));
+        m_sensors.push_back(multivalue::numericInfo(Pid2Uid(ParameterIdentifier::PID_WASTEGATE_CONTROL, i), captions[i],
+                                                    UNIT_PERCENT, 0, 100));
 }
 
 WastegateControl::~WastegateControl() = default;
 
 ParameterIdentifier::Id WastegateControl::pid()
 {
-    return PID;
+    return ParameterIdentifier::PID_WASTEGATE_CONTROL;
 }
 
 std::string WastegateControl::description()
@@ -35,13 +35,13 @@ std::vector<std::shared_ptr<SensorInfo const>> WastegateControl::sensorInfo(cons
 
 int WastegateControl::fromPayload(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& payload)
 {
-    return multivalue::decodePayload(m_records, *ecu, payload, PAYLOAD_LENGTH,
+    return multivalue::decodePayload(m_records, *ecu, payload, WASTEGATE_CONTROL_PAYLOAD_LENGTH,
                                      [&](std::size_t i) { return multivalue::percent(payload[1 + i]); });
 }
 
 std::vector<std::shared_ptr<SensorValue>> WastegateControl::values(const IEcu& ecu, UnitSystem)
 {
-    return multivalue::storedValues(m_records.find(ecu), PID, 1);
+    return multivalue::storedValues(m_records.find(ecu), ParameterIdentifier::PID_WASTEGATE_CONTROL, 1);
 }
 
 double WastegateControl::commandedPositionA(const IEcu& ecu) const

@@ -17,7 +17,7 @@ namespace obd {
 namespace {
 
 // Logs what a call of the service throws and answers its empty result.
-constexpr ServiceGuard guarded("DiagnosticsService");
+constexpr ServiceGuard diagnosticsGuard("DiagnosticsService");
 
 // The ids 0x00, 0x20, ... 0xE0 only announce which further ids are supported.
 bool announcesSupportOnly(uint8_t id)
@@ -105,8 +105,9 @@ std::shared_ptr<IEcu> DiagnosticsService::connectedEcu()
 std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::fetchReadinessMonitorsSinceReset(bool* ok)
 {
     setOk(ok, false);
-    return guarded("fetchReadinessMonitorsSinceReset", std::vector<std::shared_ptr<ReadinessMonitorDataModel>>{},
-                   [this, ok] { return sinceReset(ok); });
+    return diagnosticsGuard("fetchReadinessMonitorsSinceReset",
+                            std::vector<std::shared_ptr<ReadinessMonitorDataModel>>{},
+                            [this, ok] { return sinceReset(ok); });
 }
 
 std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::sinceReset(bool* ok)
@@ -154,8 +155,9 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::sinc
 std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::fetchReadinessMonitorsThisCycle(bool* ok)
 {
     setOk(ok, false);
-    return guarded("fetchReadinessMonitorsThisCycle", std::vector<std::shared_ptr<ReadinessMonitorDataModel>>{},
-                   [this, ok] { return thisCycle(ok); });
+    return diagnosticsGuard("fetchReadinessMonitorsThisCycle",
+                            std::vector<std::shared_ptr<ReadinessMonitorDataModel>>{},
+                            [this, ok] { return thisCycle(ok); });
 }
 
 std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::thisCycle(bool* ok)
@@ -203,8 +205,8 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::this
 std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::fetchDiagnosticMonitors(bool* ok)
 {
     setOk(ok, false);
-    return guarded("fetchDiagnosticMonitors", std::vector<std::shared_ptr<DiagnosticMonitorDataModel>>{},
-                   [this, ok] { return diagnosticMonitors(ok); });
+    return diagnosticsGuard("fetchDiagnosticMonitors", std::vector<std::shared_ptr<DiagnosticMonitorDataModel>>{},
+                            [this, ok] { return diagnosticMonitors(ok); });
 }
 
 std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::diagnosticMonitors(bool* ok)
@@ -244,8 +246,8 @@ std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::dia
 std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::fetchPerformanceCounters(bool* ok)
 {
     setOk(ok, false);
-    return guarded("fetchPerformanceCounters", std::vector<std::shared_ptr<PerformanceCounterDataModel>>{},
-                   [this, ok] { return performanceCounters(ok); });
+    return diagnosticsGuard("fetchPerformanceCounters", std::vector<std::shared_ptr<PerformanceCounterDataModel>>{},
+                            [this, ok] { return performanceCounters(ok); });
 }
 
 std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::performanceCounters(bool* ok)
@@ -269,19 +271,19 @@ std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::pe
 
 std::vector<OxygenSensorLocation> DiagnosticsService::fetchOxygenSensorLocations()
 {
-    return guarded("fetchOxygenSensorLocations", std::vector<OxygenSensorLocation>{},
-                   [this]() -> std::vector<OxygenSensorLocation> {
-                       auto ecu = connectedEcu();
-                       return ecu ? ecu->oxygenSensorLocations() : std::vector<OxygenSensorLocation>{};
-                   });
+    return diagnosticsGuard("fetchOxygenSensorLocations", std::vector<OxygenSensorLocation>{},
+                            [this]() -> std::vector<OxygenSensorLocation> {
+                                auto ecu = connectedEcu();
+                                return ecu ? ecu->oxygenSensorLocations() : std::vector<OxygenSensorLocation>{};
+                            });
 }
 
 std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>
 DiagnosticsService::fetchOxygenSensorMonitors(OxygenSensorLocation location, bool* ok)
 {
     setOk(ok, false);
-    return guarded("fetchOxygenSensorMonitors", std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>{},
-                   [this, location, ok] { return oxygenSensorMonitors(location, ok); });
+    return diagnosticsGuard("fetchOxygenSensorMonitors", std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>{},
+                            [this, location, ok] { return oxygenSensorMonitors(location, ok); });
 }
 
 std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>
@@ -312,7 +314,7 @@ DiagnosticsService::oxygenSensorMonitors(OxygenSensorLocation location, bool* ok
 
 bool DiagnosticsService::areOxygenSensorMonitorsComplete()
 {
-    return guarded("areOxygenSensorMonitorsComplete", false, [this] {
+    return diagnosticsGuard("areOxygenSensorMonitorsComplete", false, [this] {
         auto ecu = connectedEcu();
         if (!ecu) {
             return false;
@@ -348,26 +350,28 @@ std::shared_ptr<VehicleOperationDataModel> DiagnosticsService::vehicleOperationD
 
 std::shared_ptr<VehicleOperationDataModel> DiagnosticsService::fetchVodEngineRunIdleTime()
 {
-    return guarded("fetchVodEngineRunIdleTime", std::shared_ptr<VehicleOperationDataModel>{},
-                   [this] { return vehicleOperationData<VodEngineRunIdleTime>(0x16, 8, "Engine Run/Idle Time"); });
+    return diagnosticsGuard("fetchVodEngineRunIdleTime", std::shared_ptr<VehicleOperationDataModel>{}, [this] {
+        return vehicleOperationData<VodEngineRunIdleTime>(0x16, 8, "Engine Run/Idle Time");
+    });
 }
 
 std::shared_ptr<VehicleOperationDataModel> DiagnosticsService::fetchVodDistanceFuelUsed()
 {
-    return guarded("fetchVodDistanceFuelUsed", std::shared_ptr<VehicleOperationDataModel>{},
-                   [this] { return vehicleOperationData<VodDistanceFuelUsed>(0x17, 4, "Distance/Fuel Used"); });
+    return diagnosticsGuard("fetchVodDistanceFuelUsed", std::shared_ptr<VehicleOperationDataModel>{}, [this] {
+        return vehicleOperationData<VodDistanceFuelUsed>(0x17, 4, "Distance/Fuel Used");
+    });
 }
 
 std::shared_ptr<VehicleOperationDataModel> DiagnosticsService::fetchVodPkeEoe()
 {
-    return guarded("fetchVodPkeEoe", std::shared_ptr<VehicleOperationDataModel>{},
-                   [this] { return vehicleOperationData<VodPkeEoe>(0x18, 4, "PKE/EOE"); });
+    return diagnosticsGuard("fetchVodPkeEoe", std::shared_ptr<VehicleOperationDataModel>{},
+                            [this] { return vehicleOperationData<VodPkeEoe>(0x18, 4, "PKE/EOE"); });
 }
 
 std::shared_ptr<VehicleOperationDataModel> DiagnosticsService::fetchVodPsa()
 {
-    return guarded("fetchVodPsa", std::shared_ptr<VehicleOperationDataModel>{},
-                   [this] { return vehicleOperationData<VodPsa>(0x19, 6, "PSA"); });
+    return diagnosticsGuard("fetchVodPsa", std::shared_ptr<VehicleOperationDataModel>{},
+                            [this] { return vehicleOperationData<VodPsa>(0x19, 6, "PSA"); });
 }
 
 // ---------------------------------------------------------------------------
@@ -377,7 +381,7 @@ namespace DiagnosticsServiceBuilder {
 std::shared_ptr<IDiagnosticsService> create(const std::shared_ptr<IObdTorvane>& facade,
                                             std::shared_ptr<IConnectionService> connectionService)
 {
-    return guarded.make<DiagnosticsService>(facade, std::move(connectionService));
+    return diagnosticsGuard.make<DiagnosticsService>(facade, std::move(connectionService));
 }
 
 } // namespace DiagnosticsServiceBuilder

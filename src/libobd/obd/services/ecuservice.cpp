@@ -16,7 +16,7 @@ namespace obd {
 namespace {
 
 // Logs what a call of the service throws and answers its empty result.
-constexpr ServiceGuard guarded("EcuService");
+constexpr ServiceGuard ecuGuard("EcuService");
 
 // A vehicle weight for the catalogue entries of power and torque, whose
 // captions do not depend on it.
@@ -53,7 +53,7 @@ EcuService::~EcuService() = default;
 template <typename Item, typename R, typename Read>
 R EcuService::readItem(const char* operation, R empty, Read&& read)
 {
-    return guarded(operation, empty, [&]() -> R {
+    return ecuGuard(operation, empty, [&]() -> R {
         const std::shared_ptr<IEcu> ecu = currentEcu();
         if (!ecu || !isConnected()) {
             return empty;
@@ -69,7 +69,7 @@ R EcuService::readItem(const char* operation, R empty, Read&& read)
 
 bool EcuService::isInfoTypeSupported(uint8_t infoType)
 {
-    return guarded("isSupported", false, [&] {
+    return ecuGuard("isSupported", false, [&] {
         const std::shared_ptr<IEcu> ecu = currentEcu();
         return ecu && ecu->isSupported(OBD_MODE_VEHICLE_INFORMATION, infoType, 0);
     });
@@ -77,8 +77,8 @@ bool EcuService::isInfoTypeSupported(uint8_t infoType)
 
 std::vector<std::shared_ptr<ParameterDataModel>> EcuService::fetchParameters()
 {
-    return guarded("fetchParameters", std::vector<std::shared_ptr<ParameterDataModel>>{},
-                   [this] { return doFetchParameters(); });
+    return ecuGuard("fetchParameters", std::vector<std::shared_ptr<ParameterDataModel>>{},
+                    [this] { return doFetchParameters(); });
 }
 
 std::vector<std::shared_ptr<ParameterDataModel>> EcuService::doFetchParameters()
@@ -111,7 +111,7 @@ std::vector<std::shared_ptr<ParameterDataModel>> EcuService::doFetchParameters()
 
 bool EcuService::isSupported(ParameterIdentifier::Id id)
 {
-    return guarded("isSupported", false, [&] {
+    return ecuGuard("isSupported", false, [&] {
         const std::shared_ptr<IEcu> ecu = currentEcu();
         return ecu && ecu->isSupported(OBD_MODE_CURRENT_DATA, static_cast<uint8_t>(id & 0xFF), 0);
     });
@@ -119,7 +119,7 @@ bool EcuService::isSupported(ParameterIdentifier::Id id)
 
 std::string EcuService::standardDescription()
 {
-    return guarded("standardDescription", std::string(), [this] {
+    return ecuGuard("standardDescription", std::string(), [this] {
         const std::shared_ptr<IEcu> ecu = currentEcu();
         return ecu ? ecu->standardDescription() : std::string();
     });
@@ -127,7 +127,7 @@ std::string EcuService::standardDescription()
 
 std::string EcuService::transportProtocolDescription()
 {
-    return guarded("transportProtocolDescription", std::string(), [this] {
+    return ecuGuard("transportProtocolDescription", std::string(), [this] {
         const std::shared_ptr<IEcu> ecu = currentEcu();
         return ecu ? ecu->transportProtocolDescription() : std::string();
     });
@@ -135,7 +135,7 @@ std::string EcuService::transportProtocolDescription()
 
 std::string EcuService::ecuName()
 {
-    return guarded("ecuName", std::string(), [this] {
+    return ecuGuard("ecuName", std::string(), [this] {
         const std::shared_ptr<IEcu> ecu = currentEcu();
         return ecu ? ecu->name() : std::string();
     });
@@ -143,7 +143,7 @@ std::string EcuService::ecuName()
 
 std::string EcuService::ecuDescription()
 {
-    return guarded("ecuDescription", std::string(), [this] {
+    return ecuGuard("ecuDescription", std::string(), [this] {
         const std::shared_ptr<IEcu> ecu = currentEcu();
         return ecu ? ecu->description() : std::string();
     });
@@ -290,7 +290,7 @@ namespace EcuServiceBuilder {
 std::shared_ptr<IEcuService> create(const std::shared_ptr<IObdTorvane>& facade,
                                     std::shared_ptr<IConnectionService> connectionService)
 {
-    return guarded.make<EcuService>(facade, std::move(connectionService));
+    return ecuGuard.make<EcuService>(facade, std::move(connectionService));
 }
 
 } // namespace EcuServiceBuilder

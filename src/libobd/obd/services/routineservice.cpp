@@ -10,7 +10,7 @@ namespace obd {
 namespace {
 
 // Logs what a call of the service throws and answers its empty result.
-constexpr ServiceGuard guarded("RoutineService");
+constexpr ServiceGuard routineGuard("RoutineService");
 
 struct RoutineText {
     int id;
@@ -70,7 +70,7 @@ const char* RoutineService::routineDescription(int testId)
 std::vector<std::shared_ptr<TestRoutineDataModel>> RoutineService::fetchTestRoutines()
 {
     using Routines = std::vector<std::shared_ptr<TestRoutineDataModel>>;
-    return guarded("fetchTestRoutines", Routines{}, [this] {
+    return routineGuard("fetchTestRoutines", Routines{}, [this] {
         Routines routines;
         std::shared_ptr<IEcu> ecu = currentEcu();
         if (!ecu || !isConnected())
@@ -86,8 +86,8 @@ std::vector<std::shared_ptr<TestRoutineDataModel>> RoutineService::fetchTestRout
 
 std::shared_ptr<TestRoutineDataModel> RoutineService::activateTestRoutine(int testId)
 {
-    return guarded("activateTestRoutine", std::shared_ptr<TestRoutineDataModel>{},
-                   [this, testId] { return activate(testId); });
+    return routineGuard("activateTestRoutine", std::shared_ptr<TestRoutineDataModel>{},
+                        [this, testId] { return activate(testId); });
 }
 
 std::shared_ptr<TestRoutineDataModel> RoutineService::activate(int testId)
@@ -124,7 +124,7 @@ namespace RoutineServiceBuilder {
 std::shared_ptr<IRoutineService> create(const std::shared_ptr<IObdTorvane>& facade,
                                         std::shared_ptr<IConnectionService> connectionService)
 {
-    return guarded.make<RoutineService>(facade, std::move(connectionService));
+    return routineGuard.make<RoutineService>(facade, std::move(connectionService));
 }
 
 } // namespace RoutineServiceBuilder

@@ -17,7 +17,7 @@ namespace obd {
 namespace {
 
 // Logs what a call of the service throws and answers its empty result.
-constexpr ServiceGuard guarded("SensorService");
+constexpr ServiceGuard sensorGuard("SensorService");
 
 // A double cut toward zero, held within the int range.
 int truncateToInt(double value)
@@ -54,23 +54,24 @@ SensorService::~SensorService() = default;
 
 std::vector<ParameterIdentifier::Id> SensorService::fetchSupportedPids()
 {
-    return guarded("fetchSupportedPids", std::vector<ParameterIdentifier::Id>{},
-                   [this] { return doFetchSupportedPids(); });
+    return sensorGuard("fetchSupportedPids", std::vector<ParameterIdentifier::Id>{},
+                       [this] { return doFetchSupportedPids(); });
 }
 
 std::shared_ptr<ParameterDataModel> SensorService::fetchParameter(ParameterIdentifier::Id id)
 {
-    return guarded("fetchParameter", std::shared_ptr<ParameterDataModel>{}, [&] { return doFetchParameter(id); });
+    return sensorGuard("fetchParameter", std::shared_ptr<ParameterDataModel>{}, [&] { return doFetchParameter(id); });
 }
 
 std::vector<std::shared_ptr<SensorDataModel>> SensorService::fetchValues(ParameterIdentifier::Id id)
 {
-    return guarded("fetchValues", std::vector<std::shared_ptr<SensorDataModel>>{}, [&] { return doFetchValues(id); });
+    return sensorGuard("fetchValues", std::vector<std::shared_ptr<SensorDataModel>>{},
+                       [&] { return doFetchValues(id); });
 }
 
 bool SensorService::isSupported(ParameterIdentifier::Id id)
 {
-    return guarded("isSupported", false, [&] { return doIsSupported(id); });
+    return sensorGuard("isSupported", false, [&] { return doIsSupported(id); });
 }
 
 std::pair<int, int> SensorService::roundLimits(double minimum, double maximum)
@@ -229,7 +230,7 @@ namespace SensorServiceBuilder {
 std::shared_ptr<ISensorService> create(const std::shared_ptr<IObdTorvane>& facade,
                                        std::shared_ptr<IConnectionService> connectionService)
 {
-    return guarded.make<SensorService>(facade, std::move(connectionService));
+    return sensorGuard.make<SensorService>(facade, std::move(connectionService));
 }
 
 } // namespace SensorServiceBuilder

@@ -22,9 +22,9 @@ namespace obd {
 namespace {
 
 // Logs what a call of the service throws and answers its empty result.
-constexpr ServiceGuard guarded("TroubleCodeService");
+constexpr ServiceGuard troubleCodeGuard("TroubleCodeService");
 
-void setOk(bool* ok, bool value)
+void setCodeOk(bool* ok, bool value)
 {
     if (ok != nullptr) {
         *ok = value;
@@ -32,7 +32,7 @@ void setOk(bool* ok, bool value)
 }
 
 template <typename T>
-bool fetch(const std::shared_ptr<T>& query)
+bool fetchQuery(const std::shared_ptr<T>& query)
 {
     return Fetcher<T>(query).fetch();
 }
@@ -49,83 +49,85 @@ TroubleCodeService::~TroubleCodeService() = default;
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchConfirmedCodes(bool* ok)
 {
-    setOk(ok, false);
-    return guarded("fetchConfirmedCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
-                   [&] { return fetchCodes(std::make_shared<ConfirmedTroubleCodes>(), ok); });
+    setCodeOk(ok, false);
+    return troubleCodeGuard("fetchConfirmedCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
+                            [&] { return fetchCodes(std::make_shared<ConfirmedTroubleCodes>(), ok); });
 }
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchPendingCodes(bool* ok)
 {
-    setOk(ok, false);
-    return guarded("fetchPendingCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
-                   [&] { return fetchCodes(std::make_shared<PendingTroubleCodes>(), ok); });
+    setCodeOk(ok, false);
+    return troubleCodeGuard("fetchPendingCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
+                            [&] { return fetchCodes(std::make_shared<PendingTroubleCodes>(), ok); });
 }
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchPermanentCodes(bool* ok)
 {
-    setOk(ok, false);
-    return guarded("fetchPermanentCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
-                   [&] { return fetchCodes(std::make_shared<PermanentTroubleCodes>(), ok); });
+    setCodeOk(ok, false);
+    return troubleCodeGuard("fetchPermanentCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
+                            [&] { return fetchCodes(std::make_shared<PermanentTroubleCodes>(), ok); });
 }
 
 std::shared_ptr<ITroubleCodeService::MilStatus> TroubleCodeService::fetchMilStatus()
 {
-    return guarded("fetchMilStatus", std::shared_ptr<MilStatus>{}, [&] { return doFetchMilStatus(); });
+    return troubleCodeGuard("fetchMilStatus", std::shared_ptr<MilStatus>{}, [&] { return doFetchMilStatus(); });
 }
 
 std::shared_ptr<SensorDataModel> TroubleCodeService::fetchDistance(bool milOn)
 {
-    return guarded("fetchDistance", std::shared_ptr<SensorDataModel>{}, [&]() -> std::shared_ptr<SensorDataModel> {
-        const std::shared_ptr<IEcu> ecu = currentEcu();
-        if (!ecu) {
-            return nullptr;
-        }
-        if (milOn) {
-            return fetchRequest(std::make_shared<MilDistance>(*ecu, OBD_MODE_CURRENT_DATA, 0));
-        }
-        return fetchRequest(std::make_shared<DistanceTraveled>(*ecu, OBD_MODE_CURRENT_DATA, 0));
-    });
+    return troubleCodeGuard("fetchDistance", std::shared_ptr<SensorDataModel>{},
+                            [&]() -> std::shared_ptr<SensorDataModel> {
+                                const std::shared_ptr<IEcu> ecu = currentEcu();
+                                if (!ecu) {
+                                    return nullptr;
+                                }
+                                if (milOn) {
+                                    return fetchRequest(std::make_shared<MilDistance>(*ecu, OBD_MODE_CURRENT_DATA, 0));
+                                }
+                                return fetchRequest(std::make_shared<DistanceTraveled>(*ecu, OBD_MODE_CURRENT_DATA, 0));
+                            });
 }
 
 std::shared_ptr<SensorDataModel> TroubleCodeService::fetchRuntime(bool milOn)
 {
-    return guarded("fetchRuntime", std::shared_ptr<SensorDataModel>{}, [&]() -> std::shared_ptr<SensorDataModel> {
-        const std::shared_ptr<IEcu> ecu = currentEcu();
-        if (!ecu) {
-            return nullptr;
-        }
-        if (milOn) {
-            return fetchRequest(std::make_shared<EngineRuntimeMil>(*ecu, OBD_MODE_CURRENT_DATA, 0));
-        }
-        return fetchRequest(std::make_shared<EngineRuntimeDtc>(*ecu, OBD_MODE_CURRENT_DATA, 0));
-    });
+    return troubleCodeGuard(
+        "fetchRuntime", std::shared_ptr<SensorDataModel>{}, [&]() -> std::shared_ptr<SensorDataModel> {
+            const std::shared_ptr<IEcu> ecu = currentEcu();
+            if (!ecu) {
+                return nullptr;
+            }
+            if (milOn) {
+                return fetchRequest(std::make_shared<EngineRuntimeMil>(*ecu, OBD_MODE_CURRENT_DATA, 0));
+            }
+            return fetchRequest(std::make_shared<EngineRuntimeDtc>(*ecu, OBD_MODE_CURRENT_DATA, 0));
+        });
 }
 
 std::shared_ptr<DtcDataModel> TroubleCodeService::fetchFreezeFrameTroubleCode(unsigned char frame, bool* ok)
 {
-    setOk(ok, false);
-    return guarded("fetchFreezeFrameTroubleCode", std::shared_ptr<DtcDataModel>{},
-                   [&] { return doFetchFreezeFrameTroubleCode(frame, ok); });
+    setCodeOk(ok, false);
+    return troubleCodeGuard("fetchFreezeFrameTroubleCode", std::shared_ptr<DtcDataModel>{},
+                            [&] { return doFetchFreezeFrameTroubleCode(frame, ok); });
 }
 
 std::vector<ParameterIdentifier::Id> TroubleCodeService::fetchFreezeFramePids(unsigned char frame)
 {
-    return guarded("fetchFreezeFramePids", std::vector<ParameterIdentifier::Id>{},
-                   [&] { return doFetchFreezeFramePids(frame); });
+    return troubleCodeGuard("fetchFreezeFramePids", std::vector<ParameterIdentifier::Id>{},
+                            [&] { return doFetchFreezeFramePids(frame); });
 }
 
 std::shared_ptr<ParameterDataModel> TroubleCodeService::fetchFreezeFrameParameter(unsigned char frame,
                                                                                   ParameterIdentifier::Id id)
 {
-    return guarded("fetchFreezeFrameParameter", std::shared_ptr<ParameterDataModel>{},
-                   [&] { return doFetchFreezeFrameParameter(frame, id); });
+    return troubleCodeGuard("fetchFreezeFrameParameter", std::shared_ptr<ParameterDataModel>{},
+                            [&] { return doFetchFreezeFrameParameter(frame, id); });
 }
 
 bool TroubleCodeService::resetCodes() const
 {
     // The base's accessors are not const; the service itself keeps no state.
     auto* self = const_cast<TroubleCodeService*>(this);
-    return guarded("resetCodes", false, [self] { return self->doResetCodes(); });
+    return troubleCodeGuard("resetCodes", false, [self] { return self->doResetCodes(); });
 }
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchCodes(const std::shared_ptr<DtcParameter>& query,
@@ -135,12 +137,12 @@ std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchCodes(const 
     if (!ecu || !isConnected()) {
         return {};
     }
-    if (!fetch(query)) {
+    if (!fetchQuery(query)) {
         return {};
     }
     // Another ECU's answer makes the fetch succeed; the current ECU's list
     // counts as read only when its own answer was decoded.
-    setOk(ok, query->hasAnswer(*ecu));
+    setCodeOk(ok, query->hasAnswer(*ecu));
     return query->getTroubleCodes(*ecu);
 }
 
@@ -151,7 +153,7 @@ std::shared_ptr<ITroubleCodeService::MilStatus> TroubleCodeService::doFetchMilSt
         return nullptr;
     }
     auto status = std::make_shared<AnswerProbe<MonitorStatus>>(*ecu);
-    if (!fetch(status) || !status->answered(*ecu)) {
+    if (!fetchQuery(status) || !status->answered(*ecu)) {
         return nullptr;
     }
     return std::make_shared<MilStatus>(status->isMalfunctionIndicatorLightOn(*ecu) ? On : Off);
@@ -164,10 +166,10 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
         return nullptr;
     }
     auto code = std::make_shared<AnswerProbe<FreezeFrameTroubleCode>>(*ecu, frame);
-    if (!fetch(code)) {
+    if (!fetchQuery(code)) {
         return nullptr;
     }
-    setOk(ok, code->answered(*ecu));
+    setCodeOk(ok, code->answered(*ecu));
     return code->getTroubleCode(*ecu);
 }
 
@@ -206,7 +208,7 @@ std::shared_ptr<ParameterDataModel> TroubleCodeService::doFetchFreezeFrameParame
         LOG_ERROR << "No such parameter (" << static_cast<int>(id) << ")";
         return nullptr;
     }
-    if (!fetch(parameter)) {
+    if (!fetchQuery(parameter)) {
         LOG_ERROR << "Failed to update parameter (" << static_cast<int>(id) << ")";
         return nullptr;
     }
@@ -234,7 +236,7 @@ bool TroubleCodeService::doResetCodes()
         return false;
     }
     auto clear = std::make_shared<ClearTroubleCodes>();
-    if (!fetch(clear)) {
+    if (!fetchQuery(clear)) {
         return false;
     }
     // Freeze-frame PIDs are learned afresh on the next request.
@@ -251,7 +253,7 @@ std::shared_ptr<SensorDataModel> TroubleCodeService::fetchRequest(const std::sha
     if (!ecu->isSupported(OBD_MODE_CURRENT_DATA, static_cast<uint8_t>(parameter->pid()), 0)) {
         return nullptr;
     }
-    if (!fetch(parameter)) {
+    if (!fetchQuery(parameter)) {
         return nullptr;
     }
     const UnitSystem system = unitSystem();
@@ -272,7 +274,7 @@ namespace TroubleCodeServiceBuilder {
 std::shared_ptr<ITroubleCodeService> create(const std::shared_ptr<IObdTorvane>& facade,
                                             std::shared_ptr<IConnectionService> connectionService)
 {
-    return guarded.make<TroubleCodeService>(facade, std::move(connectionService));
+    return troubleCodeGuard.make<TroubleCodeService>(facade, std::move(connectionService));
 }
 
 } // namespace TroubleCodeServiceBuilder

@@ -16,7 +16,7 @@ namespace obd {
 namespace {
 
 // Logs what a call of the service throws and answers its empty result.
-constexpr ServiceGuard guarded("TroubleshootingService");
+constexpr ServiceGuard troubleshootingGuard("TroubleshootingService");
 
 std::string clockText()
 {
@@ -55,12 +55,13 @@ TroubleshootingService::~TroubleshootingService()
 
 std::string TroubleshootingService::sendMessage(const std::string& command, int32_t timeoutMs)
 {
-    const auto response = guarded("sendMessage", std::optional<std::string>(), [&]() -> std::optional<std::string> {
-        auto query = std::make_shared<ConsoleQuery>(command, timeoutMs);
-        if (Fetcher<ConsoleQuery>(query).fetch())
-            return query->response();
-        return std::nullopt;
-    });
+    const auto response =
+        troubleshootingGuard("sendMessage", std::optional<std::string>(), [&]() -> std::optional<std::string> {
+            auto query = std::make_shared<ConsoleQuery>(command, timeoutMs);
+            if (Fetcher<ConsoleQuery>(query).fetch())
+                return query->response();
+            return std::nullopt;
+        });
     if (response)
         return *response;
     LOG_ERROR << "Failed to query request: " << command;
@@ -113,7 +114,7 @@ namespace TroubleshootingServiceBuilder {
 std::shared_ptr<ITroubleshootingService> create(const std::shared_ptr<IObdTorvane>& facade,
                                                 std::shared_ptr<IConnectionService> connectionService)
 {
-    return guarded.make<TroubleshootingService>(facade, std::move(connectionService));
+    return troubleshootingGuard.make<TroubleshootingService>(facade, std::move(connectionService));
 }
 
 } // namespace TroubleshootingServiceBuilder

@@ -29,11 +29,6 @@ using namespace torvane::test;
 
 namespace {
 
-bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    return PageFixture::processEventsUntil(condition, timeoutMs);
-}
-
 // The form's nine row labels and values, in row order.
 QStringList column(QWidget* dialog, QFormLayout::ItemRole role)
 {
@@ -148,7 +143,7 @@ TEST_F(ConnectionInfoViewTest, RecordOfEachBusKind)
 
         // The disconnection reaches the open dialog.
         connectivity.manager()->disconnect();
-        ASSERT_TRUE(processEventsUntil([&] { return values(dialog) == kDisconnected; }));
+        ASSERT_TRUE(PageFixture::processEventsUntil([&] { return values(dialog) == kDisconnected; }));
         delete dialog;
     }
 }
@@ -161,7 +156,7 @@ TEST_F(ConnectionInfoViewTest, LostLinkShowsDisconnectedWhileTheLibraryStillSays
     // The library has not closed yet when the dialog hears of the loss.
     connectivity.facade().notifier().setFrozen(true);
     connectivity.bus(0)->startWorker([](IBusObserver* observer) { observer->onConnectionLost(); });
-    ASSERT_TRUE(processEventsUntil([&] { return !connectivity.manager()->isConnected(); }));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return !connectivity.manager()->isConnected(); }));
     PageFixture::processPendingEvents();
     EXPECT_TRUE(connectivity.facade().notifier().isConnected());
     EXPECT_EQ(values(dialog), kDisconnected);

@@ -19,9 +19,9 @@
 namespace torvane {
 namespace {
 
-class FixedProber : public ISerialProber {
+class CountingProber : public ISerialProber {
 public:
-    explicit FixedProber(std::vector<std::shared_ptr<SerialPortDataModel>> ports)
+    explicit CountingProber(std::vector<std::shared_ptr<SerialPortDataModel>> ports)
         : m_ports(std::move(ports))
     {
     }
@@ -46,7 +46,7 @@ protected:
     ConnectionOptionsViewModelTest()
         : store(std::make_shared<test::RecordingSettings>())
         , options(std::make_shared<ConnectionOptions>(store))
-        , prober(std::make_shared<FixedProber>(std::vector<std::shared_ptr<SerialPortDataModel>>{
+        , prober(std::make_shared<CountingProber>(std::vector<std::shared_ptr<SerialPortDataModel>>{
               port("/dev/ttyUSB0", "FT232R USB UART (ttyUSB0)", "FTDI"),
               port("/dev/ttyACM0", "Twin (ttyACM0)", "first"),
               port("/dev/ttyACM1", "Twin (ttyACM0)", "second"),
@@ -60,7 +60,7 @@ protected:
 
     std::shared_ptr<test::RecordingSettings> store;
     std::shared_ptr<ConnectionOptions> options;
-    std::shared_ptr<FixedProber> prober;
+    std::shared_ptr<CountingProber> prober;
     ConnectionOptionsViewModel viewModel;
     std::vector<std::shared_ptr<ConnectionOptionsViewModel::ViewState>> states;
 };
@@ -192,7 +192,7 @@ TEST_F(ConnectionOptionsViewModelTest, StopsListeningWhenDeleted)
 {
     auto other = std::make_unique<ConnectionOptionsViewModel>(
         std::make_shared<Configuration>(), options,
-        std::make_shared<FixedProber>(std::vector<std::shared_ptr<SerialPortDataModel>>{}), nullptr);
+        std::make_shared<CountingProber>(std::vector<std::shared_ptr<SerialPortDataModel>>{}), nullptr);
     EXPECT_TRUE(other->serialDevices().isEmpty());
     other.reset();
     viewModel.setBluetoothDevice("AA:BB:CC:DD:EE:FF", "Vgate");

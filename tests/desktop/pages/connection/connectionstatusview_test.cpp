@@ -31,11 +31,6 @@ using namespace torvane::test;
 
 namespace {
 
-bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    return PageFixture::processEventsUntil(condition, timeoutMs);
-}
-
 QPushButton* button(QWidget* dialog, int textId)
 {
     for (QPushButton* candidate : dialog->findChildren<QPushButton*>()) {
@@ -102,7 +97,7 @@ TEST_F(ConnectionStatusViewTest, BuiltWithTwoColumnsAndBothButtonsOffUntilTheLoo
     const QSize hint = tree(dialog)->sizeHint();
     EXPECT_EQ(dialog->sizeHint(), QSize(int(hint.width() * 2.3), int(hint.height() * 1.8)));
 
-    ASSERT_TRUE(processEventsUntil([&] { return tree(dialog)->topLevelItemCount() == 2; }));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return tree(dialog)->topLevelItemCount() == 2; }));
     EXPECT_FALSE(close()->isEnabled());
     EXPECT_TRUE(cancel()->isEnabled());
     EXPECT_EQ(rowTexts(dialog),
@@ -112,7 +107,7 @@ TEST_F(ConnectionStatusViewTest, BuiltWithTwoColumnsAndBothButtonsOffUntilTheLoo
 
     // Cancel: the row "Disconnected", Close on, Cancel off, the bar full, the dialog stays.
     cancel()->click();
-    ASSERT_TRUE(processEventsUntil([&] { return close()->isEnabled(); }));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return close()->isEnabled(); }));
     EXPECT_FALSE(cancel()->isEnabled());
     EXPECT_EQ(rowTexts(dialog).last(), torvane::tr(TXT_Disconnected));
     EXPECT_EQ(bar()->value(), 100);
@@ -132,7 +127,7 @@ TEST_F(ConnectionStatusViewTest, FailureEndsWithTheBarFullAndTheReasonsLast)
         bus.error = "No route to host (113)";
     };
     open();
-    ASSERT_TRUE(processEventsUntil([&] { return close()->isEnabled(); }));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return close()->isEnabled(); }));
     EXPECT_FALSE(cancel()->isEnabled());
     EXPECT_EQ(bar()->value(), 100);
     EXPECT_EQ(rowTexts(dialog),
@@ -143,13 +138,13 @@ TEST_F(ConnectionStatusViewTest, FailureEndsWithTheBarFullAndTheReasonsLast)
 TEST_F(ConnectionStatusViewTest, SuccessClosesAndDeletesTheDialogASecondLater)
 {
     open();
-    ASSERT_TRUE(processEventsUntil([&] { return dialog && close()->isEnabled(); }));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return dialog && close()->isEnabled(); }));
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(rowTexts(dialog).last(), torvane::tr(TXT_Connected_to_ECU));
     EXPECT_EQ(bar()->value(), 100);
     EXPECT_TRUE(dialog->isVisible());
-    ASSERT_TRUE(processEventsUntil([&] { return !dialog; }, 5000));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return !dialog; }, 5000));
     EXPECT_GE(clock.elapsed(), 800);
     EXPECT_LE(clock.elapsed(), 3000);
     EXPECT_TRUE(connectivity.manager()->isConnected());
@@ -165,10 +160,10 @@ TEST_F(ConnectionStatusViewTest, ClosingTheDialogLeavesTheAttemptRunningToTheVeh
         connectivity.library().phase(obd::CONNECTION_PHASE_VEHICLE_CONNECTED);
     };
     open();
-    ASSERT_TRUE(processEventsUntil([&] { return connectivity.library().opens() == 1; }));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return connectivity.library().opens() == 1; }));
     dialog->close(); // the window's close control
     PageFixture::processPendingEvents();
     EXPECT_FALSE(dialog);
     release = true;
-    ASSERT_TRUE(processEventsUntil([&] { return connectivity.manager()->isConnected(); }));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return connectivity.manager()->isConnected(); }));
 }

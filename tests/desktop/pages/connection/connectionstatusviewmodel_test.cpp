@@ -31,11 +31,6 @@ using Entry = StateLog::Entry;
 
 namespace {
 
-bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    return PageFixture::processEventsUntil(condition, timeoutMs);
-}
-
 QTimer* progressTimer(ConnectionStatusViewModel& viewModel)
 {
     for (QTimer* timer : viewModel.findChildren<QTimer*>()) {
@@ -73,7 +68,7 @@ protected:
     void runAttempt()
     {
         viewModel->connect();
-        ASSERT_TRUE(processEventsUntil([&] { return log->ended(); }));
+        ASSERT_TRUE(PageFixture::processEventsUntil([&] { return log->ended(); }));
         // The watcher's finished comes after phase 4's Idle: let it land.
         QThreadPool::globalInstance()->waitForDone(10000);
         PageFixture::processPendingEvents();
@@ -235,7 +230,7 @@ TEST_F(ConnectionStatusViewModelTest, EachFailureExplainsItselfAndEndsDisconnect
         model.setConnectTask([failure](const std::shared_ptr<ConnectivityManager>&) { return failure; });
         trace.clear();
         model.connect();
-        ASSERT_TRUE(processEventsUntil([&] { return states.ended(); }));
+        ASSERT_TRUE(PageFixture::processEventsUntil([&] { return states.ended(); }));
         EXPECT_EQ(states.texts(), c.lines);
         EXPECT_FALSE(states.entries().back().connected);
         EXPECT_EQ(trace.texts(vantrel::LOG_LEVEL_FATAL), c.fatal);
@@ -252,7 +247,7 @@ TEST_F(ConnectionStatusViewModelTest, SecondAttemptWhileConnectedIsRefusedWithRe
                                      nullptr);
     StateLog states(&second);
     second.connect();
-    ASSERT_TRUE(processEventsUntil([&] { return states.ended(); }));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return states.ended(); }));
     EXPECT_EQ(states.texts(), (std::vector<QString>{
                                   text(TXT_Failed_to_connect),
                                   text(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle)}));
@@ -281,7 +276,7 @@ TEST_F(ConnectionStatusViewModelTest, CancelDuringAdapterInitialisationEndsDisco
     viewModel->connect();
     ASSERT_TRUE(connectivity.library().waitForOpens(1, std::chrono::seconds(5)));
     viewModel->cancel();
-    ASSERT_TRUE(processEventsUntil([&] { return log->ended(); }));
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return log->ended(); }));
     EXPECT_EQ(log->texts().back(), text(TXT_Disconnected));
     EXPECT_FALSE(log->entries().back().connected);
     EXPECT_FALSE(connectivity.manager()->isConnected());

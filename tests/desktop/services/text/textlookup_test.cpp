@@ -29,7 +29,7 @@ public:
     }
 };
 
-std::map<int, QString> englishTexts()
+std::map<int, QString> lookupEnglishTexts()
 {
     std::map<int, QString> texts;
     TrnEn().loadTexts(texts);
@@ -73,7 +73,7 @@ TEST_F(TextLookupTest, EveryKeyOfTheListIsFound)
 TEST_F(TextLookupTest, TablesAreEmptyUntilLoadedThenEnglish)
 {
     loadLanguage(0);
-    const auto english = englishTexts();
+    const auto english = lookupEnglishTexts();
     ASSERT_FALSE(english.empty());
     for (const auto& [id, text] : english) {
         EXPECT_EQ(tr(id), text) << id;
@@ -98,7 +98,7 @@ TEST_F(TextLookupTest, EmptyOrMissingTranslationFallsBackToEnglishAndUnknownIdsT
 
 TEST_F(TextLookupTest, EveryLanguageIndexGivesItsTableOverEnglish)
 {
-    const auto english = englishTexts();
+    const auto english = lookupEnglishTexts();
     for (int index : {0, 1, 2, 3, 4, 5, 6, 10, 11, 14, 16, 19, 20, -1}) {
         PartialTable partial;
         loadTextTables(&partial); // what an earlier load left behind

@@ -135,7 +135,7 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool neverConnected(const obd::CDateTime& value)
+bool managerNeverConnected(const obd::CDateTime& value)
 {
     return value.year() + value.month() + value.day() + value.hour() + value.minute() + value.second() == 0;
 }
@@ -259,7 +259,7 @@ TEST_F(VehicleManagerTest, RecognisesTheFirstProfileWithTheVinAndStampsItAtClose
     const unsigned stamp = first->lastConnected().toSeconds();
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, after);
-    EXPECT_TRUE(neverConnected(manager->getVehicle("S-2")->lastConnected()));
+    EXPECT_TRUE(managerNeverConnected(manager->getVehicle("S-2")->lastConnected()));
     EXPECT_EQ(journal, (Journal{"changed", "store F-1", "changed"}));
     // Written through to the settings store at once.
     EXPECT_EQ(profileFile->value("vehicles/3/licenseplate"), "F-1");
@@ -287,7 +287,7 @@ TEST_F(VehicleManagerTest, UnknownVinIsOfferedAsNewVehicle)
     ASSERT_TRUE(turnLoopUntil([&] { return events.events.size() == 2; }));
     EXPECT_EQ(events.events[1], VehicleChanged) << "also when no profile was current";
     EXPECT_EQ(journal, (Journal{"unknown", "changed"})) << "no profile stored";
-    EXPECT_TRUE(neverConnected(manager->getVehicle("O-1")->lastConnected()));
+    EXPECT_TRUE(managerNeverConnected(manager->getVehicle("O-1")->lastConnected()));
 }
 
 TEST_F(VehicleManagerTest, VehicleWithoutReadableVinIsUnknown)

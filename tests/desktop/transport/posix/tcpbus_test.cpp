@@ -104,7 +104,7 @@ int connectNonBlocking(uint16_t port)
     return fd;
 }
 
-std::vector<uint8_t> bytes(const std::string& text)
+std::vector<uint8_t> tcpBytes(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -227,7 +227,7 @@ TEST_F(TcpBusTest, ReadResults)
 
     ASSERT_EQ(::send(peer, "41 00\r", 6, MSG_NOSIGNAL), 6);
     EXPECT_EQ(bus.read(out), BUS_READ_DATA);
-    EXPECT_EQ(out, bytes("41 00\r"));
+    EXPECT_EQ(out, tcpBytes("41 00\r"));
 
     // The peer closes: end of stream.
     ::shutdown(peer, SHUT_RDWR);
@@ -255,7 +255,7 @@ TEST_F(TcpBusTest, APeerThatNeverReadsTimesTheWriteOut)
     EXPECT_LT(written, big.size());
     // The buffers are full: the next write gives up after about 250 ms.
     before = Clock::now();
-    EXPECT_EQ(bus.write(bytes("0100\r"), written), BUS_WRITE_TIMEOUT);
+    EXPECT_EQ(bus.write(tcpBytes("0100\r"), written), BUS_WRITE_TIMEOUT);
     auto waited = Clock::now() - before;
     EXPECT_GE(waited, 240ms);
     EXPECT_LT(waited, 1s);
@@ -276,7 +276,7 @@ TEST_F(TcpBusTest, APeerResetDuringWritesIsAnErrorAndNoSignal)
     int result = BUS_WRITE_OK;
     std::size_t written = 0;
     for (int i = 0; i < 50 && result == BUS_WRITE_OK; ++i) {
-        result = bus.write(bytes("010C\r"), written);
+        result = bus.write(tcpBytes("010C\r"), written);
         if (result == BUS_WRITE_OK)
             std::this_thread::sleep_for(10ms);
     }
