@@ -22,15 +22,6 @@
 
 namespace torvane {
 
-namespace {
-
-QString padded(int id)
-{
-    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
-}
-
-} // namespace
-
 DiagnosticMonitorView::DiagnosticMonitorView(IApplicationController* controller, PageHeaderView* header,
                                              QWidget* parent)
     : QWidget(parent)
@@ -61,8 +52,8 @@ DiagnosticMonitorView::~DiagnosticMonitorView()
 void DiagnosticMonitorView::createLayout()
 {
     m_tree->setColumnCount(5);
-    m_tree->setHeaderLabels({padded(TXT_Monitor_description), padded(TXT_Value), padded(TXT_Minimum),
-                             padded(TXT_Maximum), padded(TXT_Result)});
+    m_tree->setHeaderLabels({trPadded(TXT_Monitor_description), trPadded(TXT_Value), trPadded(TXT_Minimum),
+                             trPadded(TXT_Maximum), trPadded(TXT_Result)});
     m_tree->setRootIsDecorated(true);
     m_tree->setAlternatingRowColors(true);
     m_tree->setSortingEnabled(false);

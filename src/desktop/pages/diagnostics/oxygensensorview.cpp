@@ -32,15 +32,6 @@
 
 namespace torvane {
 
-namespace {
-
-QString padded(int id)
-{
-    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
-}
-
-} // namespace
-
 OxygenSensorView::OxygenSensorView(IApplicationController* controller, PageHeaderView* header, QWidget* parent)
     : QWidget(parent)
     , m_header(header)
@@ -96,8 +87,8 @@ void OxygenSensorView::createLayout(bool dark)
     QFrame* selection = createTitledFrame(this, torvane::tr(TXT_Oxygen_Sensor), {new FrameSeparator(this), strip});
 
     m_tree->setColumnCount(5);
-    m_tree->setHeaderLabels({padded(TXT_Monitor_description), padded(TXT_Value), padded(TXT_Minimum),
-                             padded(TXT_Maximum), padded(TXT_Result)});
+    m_tree->setHeaderLabels({trPadded(TXT_Monitor_description), trPadded(TXT_Value), trPadded(TXT_Minimum),
+                             trPadded(TXT_Maximum), trPadded(TXT_Result)});
     m_tree->setRootIsDecorated(false);
     m_tree->setAlternatingRowColors(true);
     m_tree->setSortingEnabled(false);

@@ -21,15 +21,6 @@
 
 namespace torvane {
 
-namespace {
-
-QString padded(int id)
-{
-    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
-}
-
-} // namespace
-
 PerformanceTrackingView::PerformanceTrackingView(IApplicationController* controller, PageHeaderView* header,
                                                  QWidget* parent)
     : QWidget(parent)
@@ -60,7 +51,7 @@ PerformanceTrackingView::~PerformanceTrackingView()
 void PerformanceTrackingView::createLayout()
 {
     m_tree->setColumnCount(2);
-    m_tree->setHeaderLabels({padded(TXT_Counter_Description), padded(TXT_Value)});
+    m_tree->setHeaderLabels({trPadded(TXT_Counter_Description), trPadded(TXT_Value)});
     m_tree->setRootIsDecorated(false);
     m_tree->setAlternatingRowColors(true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);

@@ -22,15 +22,6 @@
 
 namespace torvane {
 
-namespace {
-
-QString padded(int id)
-{
-    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
-}
-
-} // namespace
-
 ReadinessMonitorView::ReadinessMonitorView(IApplicationController* controller, PageHeaderView* header, QWidget* parent)
     : QWidget(parent)
     , m_header(header)
@@ -61,7 +52,7 @@ void ReadinessMonitorView::createLayout()
 {
     m_tree->setColumnCount(3);
     m_tree->setHeaderLabels(
-        {padded(TXT_Monitor_description), padded(TXT_Status_since_DTC_cleared), padded(TXT_Status_this_cycle)});
+        {trPadded(TXT_Monitor_description), trPadded(TXT_Status_since_DTC_cleared), trPadded(TXT_Status_this_cycle)});
     m_tree->setRootIsDecorated(false);
     m_tree->setAlternatingRowColors(true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);

@@ -34,11 +34,6 @@ namespace {
 constexpr int kHighlightMs = 75;
 constexpr int kTimerMs = 25;
 
-QString padded(int id)
-{
-    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
-}
-
 } // namespace
 
 SensorView::SensorView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
@@ -82,8 +77,8 @@ SensorView::~SensorView()
 void SensorView::initView()
 {
     m_tree->setColumnCount(6);
-    m_tree->setHeaderLabels({padded(TXT_PID), padded(TXT_Description), padded(TXT_Value), padded(TXT_Min),
-                             padded(TXT_Avg), padded(TXT_Max)});
+    m_tree->setHeaderLabels({trPadded(TXT_PID), trPadded(TXT_Description), trPadded(TXT_Value), trPadded(TXT_Min),
+                             trPadded(TXT_Avg), trPadded(TXT_Max)});
     m_tree->setRootIsDecorated(false);
     m_tree->setAlternatingRowColors(true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);

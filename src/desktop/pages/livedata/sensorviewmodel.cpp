@@ -13,7 +13,7 @@ namespace torvane {
 
 namespace {
 
-const int kItemMetaType = qRegisterMetaType<std::shared_ptr<torvane::ParameterItemViewModel>>();
+const int kParameterItemMetaType = qRegisterMetaType<std::shared_ptr<torvane::ParameterItemViewModel>>();
 
 } // namespace
 
@@ -23,7 +23,7 @@ SensorViewModel::SensorViewModel(std::shared_ptr<tvn::ParameterRepository> param
     , m_ecuManager(std::move(ecuManager))
     , m_vehicleManager(vehicleManager)
 {
-    Q_UNUSED(kItemMetaType);
+    Q_UNUSED(kParameterItemMetaType);
 }
 
 SensorViewModel::~SensorViewModel()

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kColumns = 4;
 
-QString padded(const QString& text)
+QString paddedCell(const QString& text)
 {
     return QLatin1Char(' ') + text + QLatin1Char(' ');
 }
@@ -62,10 +62,10 @@ void DtcDatabaseTableViewModel::beginAddRows(int count)
 void DtcDatabaseTableViewModel::addRow(const QString& code, const QString& manufacturer, const QString& system,
                                        const QString& description)
 {
-    m_codes.append(padded(code));
-    m_manufacturers.append(padded(manufacturer));
-    m_systems.append(padded(system));
-    m_descriptions.append(padded(description));
+    m_codes.append(paddedCell(code));
+    m_manufacturers.append(paddedCell(manufacturer));
+    m_systems.append(paddedCell(system));
+    m_descriptions.append(paddedCell(description));
 }
 
 void DtcDatabaseTableViewModel::endAddRows()
@@ -109,13 +109,13 @@ QVariant DtcDatabaseTableViewModel::headerData(int section, Qt::Orientation, int
         return {};
     switch (section) {
     case 0:
-        return padded(torvane::tr(TXT_Code));
+        return paddedCell(torvane::tr(TXT_Code));
     case 1:
-        return padded(torvane::tr(TXT_System));
+        return paddedCell(torvane::tr(TXT_System));
     case 2:
-        return padded(torvane::tr(TXT_Manufacturer));
+        return paddedCell(torvane::tr(TXT_Manufacturer));
     case 3:
-        return padded(torvane::tr(TXT_Description));
+        return paddedCell(torvane::tr(TXT_Description));
     default:
         return QString();
     }

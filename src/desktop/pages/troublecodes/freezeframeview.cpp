@@ -32,11 +32,6 @@ namespace torvane {
 
 namespace {
 
-QString padded(int id)
-{
-    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
-}
-
 QString frameText(int frame)
 {
     return torvane::tr(TXT_Freeze_Frame) + QStringLiteral("  #") + QString::number(frame);
@@ -115,14 +110,14 @@ void FreezeFrameView::createLayout(bool dark)
 
     // The content card: the frame's trouble code over its snapshot.
     setUpTree(m_troubleCodeTree, this,
-              {padded(TXT_Code), padded(TXT_System), padded(TXT_Manufacturer), padded(TXT_Description)});
+              {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer), trPadded(TXT_Description)});
     QHeaderView* codeHeader = m_troubleCodeTree->header();
     for (int i = 0; i < 3; ++i)
         codeHeader->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     codeHeader->setStretchLastSection(true);
     m_troubleCodeTree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    setUpTree(m_parameterTree, this, {padded(TXT_PID), padded(TXT_Description), padded(TXT_Value)});
+    setUpTree(m_parameterTree, this, {trPadded(TXT_PID), trPadded(TXT_Description), trPadded(TXT_Value)});
     m_parameterTree->setAlternatingRowColors(true);
     QHeaderView* parameterHeader = m_parameterTree->header();
     parameterHeader->setStretchLastSection(false);

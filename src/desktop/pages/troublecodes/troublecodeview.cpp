@@ -32,11 +32,6 @@ namespace torvane {
 
 namespace {
 
-QString padded(int id)
-{
-    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
-}
-
 // A list's title, help and the text shown when it is empty.
 struct ListTexts {
     TextId title;
@@ -111,7 +106,8 @@ QString TroubleCodeView::emptyText() const
 void TroubleCodeView::createLayout()
 {
     m_tree->setColumnCount(4);
-    m_tree->setHeaderLabels({padded(TXT_Code), padded(TXT_System), padded(TXT_Manufacturer), padded(TXT_Description)});
+    m_tree->setHeaderLabels(
+        {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer), trPadded(TXT_Description)});
     m_tree->setRootIsDecorated(false);
     m_tree->setAlternatingRowColors(true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);

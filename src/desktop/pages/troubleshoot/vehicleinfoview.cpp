@@ -25,15 +25,6 @@
 
 namespace torvane {
 
-namespace {
-
-QString padded(int id)
-{
-    return QStringLiteral(" ") + torvane::tr(id) + QStringLiteral(" ");
-}
-
-} // namespace
-
 VehicleInfoView::VehicleInfoView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
     : QWidget(parent)
     , m_header(header)
@@ -80,7 +71,7 @@ void VehicleInfoView::setupLayout()
 QFrame* VehicleInfoView::createTable(CTreeWidget* table, int title, int help, int column0, int column1)
 {
     table->setColumnCount(2);
-    table->setHeaderLabels({padded(column0), padded(column1)});
+    table->setHeaderLabels({trPadded(column0), trPadded(column1)});
     table->setRootIsDecorated(false);
     table->setAlternatingRowColors(true);
     table->setHeader(new HeaderView(this));

@@ -87,6 +87,11 @@ QString tr(int id)
     return englishText(id);
 }
 
+QString trPadded(int id)
+{
+    return QStringLiteral(" ") + tr(id) + QStringLiteral(" ");
+}
+
 QString englishText(int id)
 {
     return lookup(s_englishTexts, id);

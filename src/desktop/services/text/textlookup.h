@@ -25,6 +25,8 @@ class ITrn;
 // The active text of an id when it is not empty, else the English text, else
 // an empty text.
 QString tr(int id);
+// The active text of an id with one blank each side, as table headers show it.
+QString trPadded(int id);
 // The English text of an id; empty when English has none.
 QString englishText(int id);
 // The English label of a measurement unit code (0 to 65); empty otherwise.

@@ -26,7 +26,7 @@ namespace {
 using Items = QList<std::shared_ptr<PlotItemViewModel>>;
 using Sample = std::shared_ptr<PlotDataModel>;
 
-std::shared_ptr<tvn::SensorModel> sensor(int uid, const std::string& description, int unit, int min, int max)
+std::shared_ptr<tvn::SensorModel> graphSensor(int uid, const std::string& description, int unit, int min, int max)
 {
     return std::make_shared<tvn::SensorModel>(uid, description, MeasurementUnit(unit),
                                               std::make_shared<tvn::SensorLimits>(min, max), nullptr);
@@ -52,9 +52,9 @@ TEST(MakePlotItem, LabelsRangesAndColours)
         {2, 4, 0, 2, "Engine RPM / Voltage [V]", 0, 2},
     };
     for (const Case& c : cases) {
-        const auto value = sensor(121, "Voltage", c.unit, c.min, c.max);
+        const auto value = graphSensor(121, "Voltage", c.unit, c.min, c.max);
         const std::vector<std::shared_ptr<tvn::SensorModel>> sensors =
-            c.sensors == 2 ? std::vector{value, sensor(122, "Other", 0, 0, 1)} : std::vector{value};
+            c.sensors == 2 ? std::vector{value, graphSensor(122, "Other", 0, 0, 1)} : std::vector{value};
         const auto parameter =
             std::make_shared<tvn::ParameterModel>(obd::ParameterIdentifier::Id(12), "Engine RPM", sensors);
         const auto item = makePlotItem(parameter, value, Qt::red);
