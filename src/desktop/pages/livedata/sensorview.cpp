@@ -124,12 +124,24 @@ void SensorView::connectSignals()
             m_viewModel->load();
         });
     }
+    // The profile may become current a moment after the connection (its VIN
+    // is read then): its sensors at once, not at the next show.
+    connect(
+        m_viewModel, &SensorViewModel::vehicleChanged, this,
+        [this] {
+            if (!isVisible())
+                return;
+            m_viewModel->stop();
+            clearTable();
+            m_viewModel->load();
+        },
+        Qt::QueuedConnection);
     connect(m_timer, &QTimer::timeout, this, [this] { resetHighlights(false); });
 }
 
 void SensorView::updateExportButton()
 {
-    // A recording stays exportable after the link is lost, until the next load.
+    // A recording stays exportable after the link is lost, until the next start.
     const auto log = m_viewModel->dataLog();
     m_exportButton->setEnabled(!m_busy && !m_exporting && log && log->entryCount() > 0);
 }
