@@ -298,3 +298,20 @@ TEST_F(SensorGraphViewTest, AProfileMatchedAfterConnectingFillsTheShownGraph)
     ASSERT_TRUE(processEventsUntil([&] { return samplesOf(110) >= 2; }));
     stopButton->click();
 }
+
+TEST_F(SensorGraphViewTest, WithoutAProfileTheSessionsChoiceIsPlotted)
+{
+    // The user answered No to a new profile and configured the graph.
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    IVehicleManager* vehicles = services().vehicleManager();
+    ASSERT_EQ(vehicles->currentVehicleId(), "");
+    auto session = vehicles->getVehicle("");
+    session->setGraph({{0x7E8, {110}}});
+    vehicles->saveVehicle(session, true);
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    streamAWhile();
+    EXPECT_GE(samplesOf(110), 2u);
+}
