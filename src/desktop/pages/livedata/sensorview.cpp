@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -46,6 +47,7 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     , m_context(context)
     , m_header(header)
     , m_tree(new CTreeWidget(this))
+    , m_silentNote(new QLabel(torvane::tr(TXT_No_response_from_adapter), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_startButton(createButton(torvane::tr(TXT_Start), this))
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
@@ -71,6 +73,7 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     if (m_manager) {
         connect(m_manager.get(), &ConnectivityManager::connected, this, &SensorView::onConnected);
         connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SensorView::onDisconnected);
+        connect(m_manager.get(), &ConnectivityManager::adapterAnswering, this, &SensorView::setAnswering);
     }
 }
 
@@ -100,7 +103,17 @@ void SensorView::initView()
         header->setSectionResizeMode(i, i == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     m_tree->setFrameShape(QFrame::NoFrame);
 
-    QFrame* tableFrame = createTableFrame(this, torvane::tr(TXT_Sensors), torvane::tr(TXT_Help_sensors), m_tree);
+    m_silentNote->setObjectName(QStringLiteral("adapterSilentNote"));
+    m_silentNote->setContentsMargins(8, 4, 8, 4);
+    m_silentNote->setStyleSheet(QStringLiteral("color: #e00000;"));
+    m_silentNote->setVisible(m_manager && m_manager->isConnected() && !m_manager->isAdapterAnswering());
+    auto* content = new QWidget(this);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(m_silentNote, 0);
+    contentLayout->addWidget(m_tree, 1);
+    QFrame* tableFrame = createTableFrame(this, torvane::tr(TXT_Sensors), torvane::tr(TXT_Help_sensors), content);
 
     m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     setPageLayout(this, tableFrame,
@@ -320,6 +333,23 @@ void SensorView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_viewModel->stop();
     clearTable();
+}
+
+void SensorView::setAnswering(bool answering)
+{
+    m_silentNote->setVisible(!answering);
+    // The values shown stay, greyed while they are not current any more.
+    const QBrush brush = answering ? QBrush() : palette().brush(QPalette::Disabled, QPalette::Text);
+    if (!answering)
+        resetHighlights(true);
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_tree->topLevelItem(i);
+        for (int c = 2; c < 6; ++c) {
+            row->setForeground(c, brush);
+            for (int k = 0; k < row->childCount(); ++k)
+                row->child(k)->setForeground(c, brush);
+        }
+    }
 }
 
 void SensorView::onConnected()

@@ -425,3 +425,35 @@ TEST_F(SensorViewTest, AProfileMatchedAfterConnectingFillsTheShownTable)
     ASSERT_TRUE(processEventsUntil([&] { return rowsHaveValues(); })) << dump();
     stopButton->click();
 }
+
+TEST_F(SensorViewTest, AnAdapterThatStopsAnsweringGreysTheValuesAndSaysSo)
+{
+    connectWith({{0x7E8, {Id(5), Id(12)}}});
+    ASSERT_TRUE(startStreaming(2)) << dump();
+    auto* note = page->findChild<QLabel*>("adapterSilentNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_EQ(note->text(), torvane::tr(TXT_No_response_from_adapter));
+    auto manager = controller()->connectivityManager();
+    ASSERT_TRUE(manager->isAdapterAnswering());
+
+    // The adapter goes silent: neither OBD requests nor AT commands answered.
+    injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
+    injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
+    ASSERT_TRUE(processEventsUntil([&] { return !note->isHidden(); }, 30000));
+    EXPECT_FALSE(manager->isAdapterAnswering());
+    EXPECT_TRUE(manager->isConnected());
+    const QBrush stale = page->palette().brush(QPalette::Disabled, QPalette::Text);
+    const QStringList last = column(2);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        EXPECT_EQ(tree->topLevelItem(i)->foreground(2), stale) << i;
+    EXPECT_EQ(column(2), last) << "the last values stay, marked";
+
+    // It answers again: current values in the usual colour.
+    clearFaults();
+    ASSERT_TRUE(processEventsUntil([&] { return note->isHidden(); }, 30000));
+    EXPECT_TRUE(manager->isAdapterAnswering());
+    stopButton->click();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        EXPECT_EQ(tree->topLevelItem(i)->foreground(2), QBrush()) << i;
+}
