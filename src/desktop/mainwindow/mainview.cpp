@@ -65,6 +65,7 @@ MainView::MainView(const std::shared_ptr<IApplicationController>& controller)
     , m_openConnectionAction(new QAction(torvane::tr(TXT_Open_connection), this))
     , m_closeConnectionAction(new QAction(torvane::tr(TXT_Close_connection), this))
     , m_connectionDetailsAction(new QAction(torvane::tr(TXT_Connection_details), this))
+    , m_reconnectButton(new QPushButton(torvane::tr(TXT_Retry_connection), this))
 {
     setWindowTitle(QCoreApplication::applicationName());
     setCentralWidget(m_pages);
@@ -131,6 +132,10 @@ void MainView::createStatusBar()
             row.label->setColorVisible(true);
         statusBar()->addWidget(row.label, 0);
     }
+    m_reconnectButton->setObjectName(QStringLiteral("reconnectButton"));
+    m_reconnectButton->hide();
+    connect(m_reconnectButton, &QPushButton::clicked, this, &MainView::reconnect);
+    statusBar()->addWidget(m_reconnectButton, 0);
     statusBar()->show();
 }
 
@@ -312,6 +317,7 @@ void MainView::init()
     connect(model, &MainViewModel::busy, this,
             [this](bool busy) { updateConnectionActions(busy, m_viewModel && m_viewModel->isConnected()); });
     connect(model, &MainViewModel::connectionUpdated, this, &MainView::setConnectionStatus);
+    connect(model, &MainViewModel::connectionProblem, this, &MainView::setConnectionProblem);
     connect(model, &MainViewModel::userDetailsChanged, this, &MainView::onUserDetailsChanged);
     connect(model, &MainViewModel::logoutActionChanged, this, &MainView::onLogoutAction);
     connect(model, &MainViewModel::removeActionChanged, this, &MainView::onRemoveAction);
@@ -325,9 +331,15 @@ void MainView::updateConnectionActions(bool busy, bool connected)
     if (connected)
         return;
     const QString na = torvane::tr(TXT_NA);
-    m_connectionStatus.setText(na);
     m_interfaceStatus.setText(na);
     m_protocolStatus.setText(na);
+    // A lost link says so until the next attempt.
+    if (!m_connectionProblem.isEmpty() && !busy) {
+        m_connectionStatus.setText(m_connectionProblem);
+        m_connectionStatus.setColor(QColor(255, 0, 0));
+        return;
+    }
+    m_connectionStatus.setText(na);
     m_connectionStatus.resetColor();
 }
 
@@ -337,6 +349,16 @@ void MainView::setConnectionStatus(const MainViewItemViewModel& model)
     m_connectionStatus.setColor(model.connectionColor);
     m_interfaceStatus.setText(model.interfaceText);
     m_protocolStatus.setText(model.protocolText);
+}
+
+void MainView::setConnectionProblem(const QString& text)
+{
+    m_connectionProblem = text;
+    m_reconnectButton->setVisible(!text.isEmpty());
+    if (text.isEmpty())
+        return;
+    m_connectionStatus.setText(text);
+    m_connectionStatus.setColor(QColor(255, 0, 0));
 }
 
 void MainView::onUserDetailsChanged()

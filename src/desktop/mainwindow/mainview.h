@@ -13,6 +13,7 @@
 class QAction;
 class QIcon;
 class QMenu;
+class QPushButton;
 class QSignalMapper;
 class QStackedWidget;
 class QToolBar;
@@ -60,6 +61,7 @@ private:
     void init();
     void updateConnectionActions(bool busy, bool connected);
     void setConnectionStatus(const MainViewItemViewModel& model);
+    void setConnectionProblem(const QString& text);
     void onUserDetailsChanged();
     void onLogoutAction(const std::shared_ptr<MainViewModel::LogoutAction>& action);
     void onRemoveAction(const std::shared_ptr<MainViewModel::RemoveAction>& action);
@@ -77,6 +79,10 @@ private:
     QAction* m_openConnectionAction;
     QAction* m_closeConnectionAction;
     QAction* m_connectionDetailsAction;
+    // In the status bar while the adapter does not answer or the link is lost.
+    QPushButton* m_reconnectButton;
+    // What went wrong with the connection; empty when nothing did.
+    QString m_connectionProblem;
     QMenu* m_accountMenu = nullptr;
     std::shared_ptr<MainViewModel> m_viewModel;
 };

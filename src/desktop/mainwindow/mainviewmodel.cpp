@@ -32,6 +32,17 @@ MainViewModel::MainViewModel(std::shared_ptr<ConnectivityManager> connectivityMa
         connect(m_connectivityManager.get(), &ConnectivityManager::connectionPhaseChanged, this,
                 &MainViewModel::onConnectionPhaseChanged);
         connect(m_connectivityManager.get(), &ConnectivityManager::connected, this, [this] { emit busy(false); });
+        connect(m_connectivityManager.get(), &ConnectivityManager::connectionLost, this,
+                [this] { emit connectionProblem(torvane::tr(TXT_connection_lost)); });
+        connect(m_connectivityManager.get(), &ConnectivityManager::adapterAnswering, this, [this](bool answering) {
+            if (!answering) {
+                emit connectionProblem(torvane::tr(TXT_No_response_from_adapter));
+                return;
+            }
+            emit connectionProblem(QString());
+            if (isConnected())
+                onConnectionPhaseChanged(obd::CONNECTION_PHASE_VEHICLE_CONNECTED);
+        });
     }
     QTimer::singleShot(0, this, [this] { onChanged(m_user->value()); });
 }
@@ -75,6 +86,7 @@ void MainViewModel::onConnectionPhaseChanged(obd::ConnectionPhase phase)
     MainViewItemViewModel model;
     switch (static_cast<int>(phase)) {
     case 1:
+        emit connectionProblem(QString());
         emit busy(true);
         return;
     case 2:

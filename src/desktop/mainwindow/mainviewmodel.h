@@ -61,6 +61,10 @@ public:
 signals:
     void busy(bool busy);
     void connectionUpdated(torvane::MainViewItemViewModel model);
+    // What went wrong with the connection, for the status bar: the adapter
+    // stopped answering, or the link was lost; empty once that is over (the
+    // adapter answers again, or a new connection begins).
+    void connectionProblem(QString text);
     void userDetailsChanged();
     void logoutActionChanged(std::shared_ptr<torvane::MainViewModel::LogoutAction> action);
     void removeActionChanged(std::shared_ptr<torvane::MainViewModel::RemoveAction> action);

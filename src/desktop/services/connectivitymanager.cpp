@@ -171,6 +171,7 @@ void ConnectivityManager::onConnected()
 {
     m_options->addBluetoothDevice(m_options->bluetoothDevice());
     m_options->save();
+    m_answering.store(true);
     m_connected.store(true);
     emit connected();
 }
@@ -188,7 +189,19 @@ void ConnectivityManager::onDisconnected(bool lost)
         (void)QtConcurrent::run(QThreadPool::globalInstance(), &disconnectTask, self);
     }
     m_connected.store(false);
+    if (!m_answering.exchange(true))
+        emit adapterAnswering(true);
+    if (lost)
+        emit connectionLost();
     emit disconnected();
+}
+
+void ConnectivityManager::onAdapterAnswering(bool answering)
+{
+    if (m_answering.exchange(answering) == answering)
+        return;
+    LOG_ERROR << (answering ? "The adapter answers again" : "The adapter is not answering");
+    emit adapterAnswering(answering);
 }
 
 std::shared_ptr<ConnectionFailure> connectTask(const std::shared_ptr<ConnectivityManager>& manager)

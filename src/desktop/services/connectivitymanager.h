@@ -74,11 +74,19 @@ public:
     void onConnected() override;
     void onConnectionPhaseChanged(obd::ConnectionPhase phase) override;
     void onDisconnected(bool lost) override;
+    void onAdapterAnswering(bool answering) override;
+
+    // False while the connected adapter leaves the commands unanswered.
+    bool isAdapterAnswering() const { return m_answering.load(); }
 
 signals:
     void connectionPhaseChanged(obd::ConnectionPhase phase);
     void connected();
+    // Just before disconnected, when the link broke while connected.
+    void connectionLost();
     void disconnected();
+    // The connected adapter stopped answering (false) or answers again (true).
+    void adapterAnswering(bool answering);
 
 private:
     ConnectionSettings readSettings() const;
@@ -95,6 +103,7 @@ private:
     int m_live = 0;
     std::chrono::milliseconds m_releaseWait{30000};
     std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_answering{true};
 };
 
 // Runs manager->connect() (on a pool thread).

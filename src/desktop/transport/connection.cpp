@@ -31,11 +31,17 @@ Connection::Connection(std::shared_ptr<IMessageBus> bus, std::shared_ptr<IConnec
     : m_bus(std::move(bus))
     , m_observer(std::move(observer))
     , m_bridge(std::make_unique<tvn::ConnectionBridge>(std::move(manager), this))
+    , m_answered(std::make_unique<AnsweredBridge>(m_bridge.get(), [this](bool answering) {
+        // While opening, silence is the opening's own failure to report.
+        if (m_phase.load() == obd::CONNECTION_PHASE_VEHICLE_CONNECTED)
+            m_observer->onAdapterAnswering(answering);
+    }))
 {
 }
 
 Connection::~Connection()
 {
+    m_answered.reset();
     m_bridge.reset();
     m_bus.reset();
     m_observer.reset();
@@ -75,7 +81,7 @@ std::shared_ptr<ConnectionFailure> Connection::open(obd::DataLinkProtocol protoc
 {
     setPhase(obd::CONNECTION_PHASE_OPENING_TRANSPORT, false);
 
-    const int result = m_bus->open(m_bridge.get(), this);
+    const int result = m_bus->open(m_answered.get(), this);
     m_busOpen.store(result == BUS_OPEN_OK);
     if (result != BUS_OPEN_OK) {
         const std::string text = m_bus->lastError();

@@ -6,6 +6,7 @@
 
 #include "obd/link/datalinkprotocol.h"
 #include "obd/services/iconnectionmanager.h"
+#include "transport/answeredbridge.h"
 #include "transport/connectionfailure.h"
 #include "transport/ibusobserver.h"
 #include "transport/iconnectivityobserver.h"
@@ -22,7 +23,8 @@ namespace torvane {
 // phases (1 opening the bus, 2 connecting the bridge, 3 adapter initialised,
 // 4 vehicle connected, 0 closed), turns every failure into a
 // ConnectionFailure and tells its observer about each phase change, the
-// connected vehicle and every disconnection.
+// connected vehicle, an adapter that stopped or resumed answering while the
+// vehicle is connected, and every disconnection.
 //
 // No lock: open, close, the library's phase reports and the bus worker
 // threads meet only through atomic flags; each phase change is made by one
@@ -59,6 +61,8 @@ private:
     std::shared_ptr<IMessageBus> m_bus;
     std::shared_ptr<IConnectivityObserver> m_observer;
     std::unique_ptr<tvn::ConnectionBridge> m_bridge;
+    // What the bus sees of the bridge: it watches the adapter's answers.
+    std::unique_ptr<AnsweredBridge> m_answered;
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_bridgeConnected{false};
     std::atomic<int> m_phase{obd::CONNECTION_PHASE_CLOSED};

@@ -13,6 +13,9 @@ public:
     virtual void onConnectionPhaseChanged(obd::ConnectionPhase phase) = 0;
     // lost: the link broke while connected (else a failed attempt or a close).
     virtual void onDisconnected(bool lost) = 0;
+    // While the vehicle is connected: the adapter left several commands in a
+    // row unanswered (false), or answered again (true).
+    virtual void onAdapterAnswering(bool answering) { (void)answering; }
 };
 
 } // namespace torvane

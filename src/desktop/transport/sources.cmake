@@ -1,5 +1,7 @@
 # The Qt-free transport layer: bus interfaces, bus threads, the connection, connection options, device models and the connection logger. The buses on POSIX: serial (termios), TCP, Bluetooth RFCOMM and LE sockets, the serial port prober. Nothing here includes Qt.
 target_sources(torvane_qtfree PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/answeredbridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/answeredbridge.h
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothdevicemodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothdevicemodel.h
   ${CMAKE_CURRENT_LIST_DIR}/busresults.h

@@ -190,10 +190,13 @@ std::shared_ptr<ParameterModel> TroubleCodeRepository::getFreezeFrameParameter(u
     });
 }
 
-bool TroubleCodeRepository::resetTroubleCodes()
+bool TroubleCodeRepository::resetTroubleCodes(std::string* refusal)
 {
     clearCache();
-    const bool cleared = m_troubleCodeService && m_troubleCodeService->resetCodes();
+    std::string reason;
+    const bool cleared = m_troubleCodeService && m_troubleCodeService->resetCodes(reason);
+    if (refusal)
+        *refusal = cleared ? std::string() : reason;
     // A getter that ran while the request was under way may have stored what
     // the vehicle held before the clearing.
     clearCache();

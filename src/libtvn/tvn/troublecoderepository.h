@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,9 @@ public:
                                                             bool refresh);
 
     // Service 04; true when the vehicle confirmed the clearing. Every cache
-    // is emptied before and after the request, whatever its outcome.
-    bool resetTroubleCodes();
+    // is emptied before and after the request, whatever its outcome. When
+    // the vehicle refused, `refusal` (if given) is its reason, else empty.
+    bool resetTroubleCodes(std::string* refusal = nullptr);
 
     bool isConnected() const;
     void clearCache();

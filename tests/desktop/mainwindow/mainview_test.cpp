@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -188,7 +189,8 @@ TEST_F(MainViewTest, FollowsConnectionCourses)
         {"success", {1, 2, 3, 4}, 0, true, {"ECU", "", ""}},
         {"failure after adapter", {1, 2, 3}, 1, false, {"NA", "NA", "NA"}},
         {"bridge invalid", {1, 2}, 1, false, {"NA", "NA", "NA"}},
-        {"lost link", {1, 2, 3, 4}, 2, false, {"NA", "NA", "NA"}},
+        // A lost link says so until the next attempt.
+        {"lost link", {1, 2, 3, 4}, 2, false, {torvane::tr(TXT_connection_lost), "NA", "NA"}},
     };
     for (const Course& course : courses) {
         SCOPED_TRACE(course.name);
@@ -209,8 +211,43 @@ TEST_F(MainViewTest, FollowsConnectionCourses)
         EXPECT_EQ(statusValues().at(0), course.values.at(0));
         if (course.end == 0)
             fromPool([this] { manager->onDisconnected(false); });
-        EXPECT_EQ(statusValues(), QStringList({"NA", "NA", "NA"}));
+        if (course.end != 2)
+            EXPECT_EQ(statusValues(), QStringList({"NA", "NA", "NA"}));
     }
+}
+
+TEST_F(MainViewTest, AnAdapterThatStopsAnsweringOrALostLinkIsShownWithAReconnectButton)
+{
+    auto* reconnect = window->findChild<QPushButton*>("reconnectButton");
+    ASSERT_NE(reconnect, nullptr);
+    EXPECT_EQ(reconnect->text(), torvane::tr(TXT_Retry_connection));
+    auto connectAll = [this] {
+        for (int phase : {1, 2, 3, 4})
+            fromPool([this, phase] { manager->onConnectionPhaseChanged(obd::ConnectionPhase(phase)); });
+        fromPool([this] { manager->onConnected(); });
+    };
+    connectAll();
+    EXPECT_EQ(statusValues().at(0), "ECU");
+    EXPECT_TRUE(reconnect->isHidden());
+
+    fromPool([this] { manager->onAdapterAnswering(false); });
+    EXPECT_EQ(statusValues().at(0), torvane::tr(TXT_No_response_from_adapter));
+    EXPECT_FALSE(reconnect->isHidden());
+    fromPool([this] { manager->onAdapterAnswering(true); });
+    EXPECT_EQ(statusValues().at(0), "ECU");
+    EXPECT_TRUE(reconnect->isHidden());
+
+    // Silent, then the link breaks: the loss is what is shown.
+    fromPool([this] { manager->onAdapterAnswering(false); });
+    fromPool([this] { manager->onDisconnected(true); });
+    EXPECT_EQ(statusValues(), QStringList({torvane::tr(TXT_connection_lost), "NA", "NA"}));
+    EXPECT_FALSE(reconnect->isHidden());
+    // The next attempt starts afresh.
+    connectAll();
+    EXPECT_EQ(statusValues().at(0), "ECU");
+    EXPECT_TRUE(reconnect->isHidden());
+    fromPool([this] { manager->onDisconnected(false); });
+    EXPECT_EQ(statusValues(), QStringList({"NA", "NA", "NA"}));
 }
 
 TEST_F(MainViewTest, ClosesWithoutQuestionWhenNotConnected)

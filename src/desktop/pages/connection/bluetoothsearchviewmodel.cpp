@@ -28,8 +28,14 @@ BluetoothSearchViewModel::BluetoothSearchViewModel(std::shared_ptr<IBluetoothHci
 
 BluetoothSearchViewModel::~BluetoothSearchViewModel()
 {
-    if (m_hci)
-        m_hci->setListener(nullptr);
+    if (!m_hci)
+        return;
+    m_hci->setListener(nullptr);
+    // The dialog went during a search (Escape, the window's close): a search
+    // left running would greet the next dialog without the paired devices,
+    // which are reported only when a search starts.
+    if (m_searching.exchange(false))
+        m_hci->stopSearch();
 }
 
 void BluetoothSearchViewModel::startSearch()

@@ -96,7 +96,15 @@ GraphConfigurationView::GraphConfigurationView(IApplicationController* controlle
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setStretchLastSection(true);
     m_tree->setFrameShape(QFrame::NoFrame);
-    QFrame* selectedSection = createTitledFrame(this, torvane::tr(TXT_Selected_sensors), {m_tree});
+    // Without a current profile the choice lasts for this run only: say so.
+    QLabel* sessionNote = nullptr;
+    if (m_viewModel->keepsChoicesForSessionOnly()) {
+        sessionNote = new QLabel(torvane::tr(TXT_Edit_choices_kept_for_session), this);
+        sessionNote->setObjectName(QStringLiteral("sessionNote"));
+        sessionNote->setWordWrap(true);
+        sessionNote->setContentsMargins(8, 6, 8, 6);
+    }
+    QFrame* selectedSection = createTitledFrame(this, torvane::tr(TXT_Selected_sensors), {m_tree, sessionNote});
 
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QFrame* buttonFrame = createButtonFrame(this, m_buttonBox);

@@ -110,12 +110,8 @@ void GraphConfigurationViewModel::save(const QList<int>& uids)
     const auto ecu = currentEcu();
     if (!ecu || !m_vehicleManager)
         return;
-    // Without a current profile the manager would hand out a blank one, and
-    // storing that would add a nameless profile to the store.
-    const std::string vehicleId = m_vehicleManager->currentVehicleId();
-    if (vehicleId.empty())
-        return;
-    const auto vehicle = m_vehicleManager->getVehicle(vehicleId);
+    // Without a current profile: the session's unnamed one, never stored.
+    const auto vehicle = m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId());
     if (!vehicle)
         return;
     VehicleDescriptor::UidMap graph;

@@ -1,6 +1,7 @@
 #include "pages/livedata/sensorchoiceviewmodel.h"
 
 #include "obd/ecus/iecumanager.h"
+#include "services/vehicles/ivehiclemanager.h"
 #include "tvn/parameterrepository.h"
 
 namespace torvane {
@@ -31,6 +32,11 @@ SensorChoiceViewModel::offeredParameters(const std::function<bool(const tvn::Par
             parameters.append(std::move(item));
     }
     return parameters;
+}
+
+bool SensorChoiceViewModel::keepsChoicesForSessionOnly() const
+{
+    return m_vehicleManager && m_vehicleManager->currentVehicleId().empty();
 }
 
 std::shared_ptr<obd::IEcu> SensorChoiceViewModel::currentEcu() const

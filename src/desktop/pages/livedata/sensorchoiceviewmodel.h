@@ -31,6 +31,10 @@ class SensorChoiceViewModel : public QObject {
 public:
     ~SensorChoiceViewModel() override;
 
+    // No profile is current: the choices go to the session's unnamed
+    // profile, kept until the program ends.
+    bool keepsChoicesForSessionOnly() const;
+
 signals:
     // The parameters offered and the ids the current profile keeps for the
     // current ECU.

@@ -117,6 +117,18 @@ void SensorGraphView::connectSignals()
             m_viewModel->refresh();
         });
     }
+    // The profile may become current a moment after the connection (its VIN
+    // is read then): its graph at once, not at the next show.
+    connect(
+        m_viewModel, &SensorGraphViewModel::vehicleChanged, this,
+        [this] {
+            if (!isVisible())
+                return;
+            m_viewModel->stop();
+            m_plot->clear();
+            m_viewModel->refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void SensorGraphView::updateButtons(bool busy, bool connected)

@@ -112,11 +112,21 @@ SensorGraphViewModel::SensorGraphViewModel(std::shared_ptr<tvn::ParameterReposit
     Q_UNUSED(kItemMetaType);
     Q_UNUSED(kItemListMetaType);
     Q_UNUSED(kSampleMetaType);
+    if (m_vehicleManager)
+        m_vehicleManager->addListener(this);
 }
 
 SensorGraphViewModel::~SensorGraphViewModel()
 {
+    if (m_vehicleManager)
+        m_vehicleManager->removeListener(this);
     m_streams.finish();
+}
+
+void SensorGraphViewModel::onEvent(const VehicleManagerEvent& event)
+{
+    if (event == VehicleChanged)
+        emit vehicleChanged();
 }
 
 bool SensorGraphViewModel::isConnected() const

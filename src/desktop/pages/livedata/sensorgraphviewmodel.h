@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "services/vehicles/ivehiclemanager.h"
 #include "ui/plot/plotdatamodel.h"
 #include "ui/plot/plotitemviewmodel.h"
 #include "ui/util/loadtoken.h"
@@ -23,8 +24,6 @@ struct SensorModel;
 } // namespace tvn
 
 namespace torvane {
-
-class IVehicleManager;
 
 // The series of a graphed value: "name" (or "name / description" for a
 // parameter with several values) and " [unit]" unless the value has no unit;
@@ -53,7 +52,7 @@ buildPlotItems(const std::shared_ptr<tvn::ParameterRepository>& repository,
 // stop flag, a task started while the previous one still finishes its pass
 // waits for it on the pool, and only the newest task sends the final
 // busy(false). Refreshes are numbered: the series of an older one are dropped.
-class SensorGraphViewModel : public QObject {
+class SensorGraphViewModel : public QObject, public vantrel::IEventListener<VehicleManagerEvent> {
     Q_OBJECT
 public:
     SensorGraphViewModel(std::shared_ptr<tvn::ParameterRepository> parameterRepository,
@@ -75,8 +74,15 @@ public:
     // order (GUI thread).
     std::vector<std::shared_ptr<tvn::ParameterModel>> graphedParameters(const std::vector<int>& uids) const;
 
+    // Runs inside the vehicle manager's notify (GUI thread, its lock held):
+    // a profile that became current or went is passed on as vehicleChanged.
+    void onEvent(const VehicleManagerEvent& event) override;
+
 signals:
     void busy(bool busy);
+    // The current vehicle profile changed: what is chosen may have, too.
+    // Connect it queued (the manager's lock is held while it is sent).
+    void vehicleChanged();
     void refreshed(QList<std::shared_ptr<torvane::PlotItemViewModel>> items);
     void updated(int uid, std::shared_ptr<torvane::PlotDataModel> data);
 

@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,7 +39,15 @@ SensorSelectionView::SensorSelectionView(IApplicationController* context, QWidge
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     m_tree->setFrameShape(QFrame::NoFrame);
 
-    QFrame* tableFrame = createTitledFrame(this, torvane::tr(TXT_Sensors), {m_tree});
+    // Without a current profile the choice lasts for this run only: say so.
+    QLabel* sessionNote = nullptr;
+    if (m_viewModel->keepsChoicesForSessionOnly()) {
+        sessionNote = new QLabel(torvane::tr(TXT_Edit_choices_kept_for_session), this);
+        sessionNote->setObjectName(QStringLiteral("sessionNote"));
+        sessionNote->setWordWrap(true);
+        sessionNote->setContentsMargins(8, 6, 8, 6);
+    }
+    QFrame* tableFrame = createTitledFrame(this, torvane::tr(TXT_Sensors), {m_tree, sessionNote});
 
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* content = new QWidget(this);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -41,6 +42,7 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     , m_context(context)
     , m_header(header)
     , m_tree(new CTreeWidget(this))
+    , m_silentNote(new QLabel(torvane::tr(TXT_No_response_from_adapter), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_startButton(createButton(torvane::tr(TXT_Start), this))
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
@@ -66,6 +68,7 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     if (m_manager) {
         connect(m_manager.get(), &ConnectivityManager::connected, this, &SensorView::onConnected);
         connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SensorView::onDisconnected);
+        connect(m_manager.get(), &ConnectivityManager::adapterAnswering, this, &SensorView::setAnswering);
     }
 }
 
@@ -95,7 +98,17 @@ void SensorView::initView()
         header->setSectionResizeMode(i, i == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     m_tree->setFrameShape(QFrame::NoFrame);
 
-    QFrame* tableFrame = createTableFrame(this, torvane::tr(TXT_Sensors), torvane::tr(TXT_Help_sensors), m_tree);
+    m_silentNote->setObjectName(QStringLiteral("adapterSilentNote"));
+    m_silentNote->setContentsMargins(8, 4, 8, 4);
+    m_silentNote->setStyleSheet(QStringLiteral("color: #e00000;"));
+    m_silentNote->setVisible(m_manager && m_manager->isConnected() && !m_manager->isAdapterAnswering());
+    auto* content = new QWidget(this);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(m_silentNote, 0);
+    contentLayout->addWidget(m_tree, 1);
+    QFrame* tableFrame = createTableFrame(this, torvane::tr(TXT_Sensors), torvane::tr(TXT_Help_sensors), content);
 
     m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     setPageLayout(this, tableFrame,
@@ -119,12 +132,24 @@ void SensorView::connectSignals()
             m_viewModel->load();
         });
     }
+    // The profile may become current a moment after the connection (its VIN
+    // is read then): its sensors at once, not at the next show.
+    connect(
+        m_viewModel, &SensorViewModel::vehicleChanged, this,
+        [this] {
+            if (!isVisible())
+                return;
+            m_viewModel->stop();
+            clearTable();
+            m_viewModel->load();
+        },
+        Qt::QueuedConnection);
     connect(m_timer, &QTimer::timeout, this, [this] { resetHighlights(false); });
 }
 
 void SensorView::updateExportButton()
 {
-    // A recording stays exportable after the link is lost, until the next load.
+    // A recording stays exportable after the link is lost, until the next start.
     const auto log = m_viewModel->dataLog();
     m_exportButton->setEnabled(!m_busy && !m_exporting && log && log->entryCount() > 0);
 }
@@ -303,6 +328,23 @@ void SensorView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_viewModel->stop();
     clearTable();
+}
+
+void SensorView::setAnswering(bool answering)
+{
+    m_silentNote->setVisible(!answering);
+    // The values shown stay, greyed while they are not current any more.
+    const QBrush brush = answering ? QBrush() : palette().brush(QPalette::Disabled, QPalette::Text);
+    if (!answering)
+        resetHighlights(true);
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_tree->topLevelItem(i);
+        for (int c = 2; c < 6; ++c) {
+            row->setForeground(c, brush);
+            for (int k = 0; k < row->childCount(); ++k)
+                row->child(k)->setForeground(c, brush);
+        }
+    }
 }
 
 void SensorView::onConnected()

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
@@ -51,10 +52,14 @@ private:
     void onConnected();
     void onDisconnected();
     void updateExportButton();
+    // The adapter stopped answering: the values shown are the last ones read.
+    void setAnswering(bool answering);
 
     IApplicationController* m_context;
     PageHeaderView* m_header;
     CTreeWidget* m_tree;
+    // Shown while the adapter does not answer.
+    QLabel* m_silentNote;
     QPushButton* m_exportButton;
     QPushButton* m_startButton;
     QPushButton* m_stopButton;

@@ -24,11 +24,21 @@ SensorViewModel::SensorViewModel(std::shared_ptr<tvn::ParameterRepository> param
     , m_vehicleManager(vehicleManager)
 {
     Q_UNUSED(kParameterItemMetaType);
+    if (m_vehicleManager)
+        m_vehicleManager->addListener(this);
 }
 
 SensorViewModel::~SensorViewModel()
 {
+    if (m_vehicleManager)
+        m_vehicleManager->removeListener(this);
     m_streams.finish();
+}
+
+void SensorViewModel::onEvent(const VehicleManagerEvent& event)
+{
+    if (event == VehicleChanged)
+        emit vehicleChanged();
 }
 
 bool SensorViewModel::isConnected() const
@@ -76,6 +86,32 @@ std::shared_ptr<ParameterItemViewModel> SensorViewModel::buildItem(const std::sh
     return buildParameterItemViewModel(model, true);
 }
 
+SensorViewModel::Recorded
+SensorViewModel::recorded(const std::vector<std::shared_ptr<tvn::ParameterModel>>& models) const
+{
+    Recorded what;
+    if (m_ecuManager)
+        what.ecu = m_ecuManager->currentEcu();
+    for (const auto& model : models)
+        what.ids.push_back(model->pid);
+    return what;
+}
+
+bool SensorViewModel::isRecording(const Recorded& what) const
+{
+    if (!m_dataLog || what.ids != m_recorded.ids)
+        return false;
+    // A vanished ECU (closed connection) never matches, nor does an empty one.
+    const auto ecu = what.ecu.lock();
+    return ecu && ecu == m_recorded.ecu.lock();
+}
+
+void SensorViewModel::newRecording(const std::vector<std::shared_ptr<tvn::ParameterModel>>& models, Recorded what)
+{
+    m_dataLog = std::make_shared<SensorDataLog>(models);
+    m_recorded = std::move(what);
+}
+
 void SensorViewModel::load()
 {
     emit busy(true);
@@ -84,7 +120,11 @@ void SensorViewModel::load()
         return;
     }
     const auto models = parameters(selectedIds());
-    m_dataLog = std::make_shared<SensorDataLog>(models);
+    auto what = recorded(models);
+    // A mere show keeps the recording; a change keeps one with values in it
+    // until the next start.
+    if (!isRecording(what) && (!m_dataLog || m_dataLog->entryCount() == 0))
+        newRecording(models, std::move(what));
     for (const auto& model : models) {
         if (auto item = buildItem(model))
             emit updated(item);
@@ -100,8 +140,9 @@ void SensorViewModel::start()
         return;
     }
     auto models = parameters(selectedIds());
-    if (!m_dataLog)
-        m_dataLog = std::make_shared<SensorDataLog>(models);
+    auto what = recorded(models);
+    if (!isRecording(what))
+        newRecording(models, std::move(what));
 
     m_streams.start([this, repository = m_parameterRepository, models = std::move(models),
                      log = m_dataLog](StreamTask& task) { poll(task, repository, models, log); });

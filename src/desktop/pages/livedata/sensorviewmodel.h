@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "obd/framework/parameteridentifier.h"
+#include "services/vehicles/ivehiclemanager.h"
 #include "ui/records/itemviewmodelfactory.h"
 #include "ui/util/streamtasks.h"
 
 namespace obd {
+class IEcu;
 class IEcuManager;
-}
+} // namespace obd
 
 namespace tvn {
 class ParameterRepository;
@@ -25,7 +27,6 @@ struct ParameterModel;
 
 namespace torvane {
 
-class IVehicleManager;
 class SensorDataLog;
 
 // The live sensor table's data: the parameters chosen for the current vehicle
@@ -36,7 +37,7 @@ class SensorDataLog;
 // while the previous one still finishes its pass waits on the pool for its end
 // before its first read. A task's final busy(false) is sent only when no newer
 // task has started.
-class SensorViewModel : public QObject {
+class SensorViewModel : public QObject, public vantrel::IEventListener<VehicleManagerEvent> {
     Q_OBJECT
 public:
     SensorViewModel(std::shared_ptr<tvn::ParameterRepository> parameterRepository,
@@ -44,8 +45,14 @@ public:
     ~SensorViewModel() override;
 
     bool isConnected() const;
-    // Rows of the chosen parameters (no values) and a new recording.
+    // Rows of the chosen parameters (no values). The recording goes on while
+    // what is recorded stays the same (the parameters, the ECU and the
+    // connection it came from); a changed choice starts a new one here only
+    // when the old one is empty, else at the next start, so a recording
+    // stays exportable until then.
     void load();
+    // Polls the chosen parameters, into a new recording when what is recorded
+    // changed since the current one began.
     void start();
     // Returns at once; the running pass still makes its reads.
     void stop();
@@ -54,8 +61,15 @@ public:
     // The current recording, shared (the export writes it on a pool thread).
     std::shared_ptr<SensorDataLog> dataLog() const { return m_dataLog; }
 
+    // Runs inside the vehicle manager's notify (GUI thread, its lock held):
+    // a profile that became current or went is passed on as vehicleChanged.
+    void onEvent(const VehicleManagerEvent& event) override;
+
 signals:
     void busy(bool busy);
+    // The current vehicle profile changed: what is chosen may have, too.
+    // Connect it queued (the manager's lock is held while it is sent).
+    void vehicleChanged();
     void updated(std::shared_ptr<torvane::ParameterItemViewModel> parameter);
 
 private:
@@ -70,7 +84,18 @@ private:
     std::shared_ptr<tvn::ParameterRepository> m_parameterRepository;
     std::shared_ptr<obd::IEcuManager> m_ecuManager;
     IVehicleManager* m_vehicleManager;
+    // What one recording holds: the ECU object (a new one for each
+    // connection) and the parameters' ids.
+    struct Recorded {
+        std::weak_ptr<obd::IEcu> ecu;
+        std::vector<obd::ParameterIdentifier::Id> ids;
+    };
+    Recorded recorded(const std::vector<std::shared_ptr<tvn::ParameterModel>>& models) const;
+    bool isRecording(const Recorded& what) const;
+    void newRecording(const std::vector<std::shared_ptr<tvn::ParameterModel>>& models, Recorded what);
+
     std::shared_ptr<SensorDataLog> m_dataLog;
+    Recorded m_recorded;
     // A task ends with busy(false) only if it is still the newest.
     StreamTasks m_streams;
 };

@@ -65,7 +65,7 @@ TroubleCodeView::TroubleCodeView(IApplicationController* context, PageHeaderView
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
     , m_clearButton(createButton(torvane::tr(TXT_Clear_the_DTCs), this))
-    , m_viewModel(new TroubleCodeViewModel(context->troubleCodeRepository(), type))
+    , m_viewModel(new TroubleCodeViewModel(context->troubleCodeRepository(), type, context->diagnosticsRepository()))
 {
     QTimer::singleShot(0, this, [this] {
         createLayout();
@@ -137,6 +137,7 @@ void TroubleCodeView::createConnections()
             [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &TroubleCodeViewModel::updated, this, &TroubleCodeView::updateItems);
     connect(m_viewModel, &TroubleCodeViewModel::failed, this, &TroubleCodeView::showFailure);
+    connect(m_viewModel, &TroubleCodeViewModel::resetFailed, this, &TroubleCodeView::showResetFailure);
     connect(m_exportButton, &QPushButton::clicked, this, &TroubleCodeView::exportReport);
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_viewModel->load(true); });
     connect(m_clearButton, &QPushButton::clicked, this, &TroubleCodeView::clearTroubleCodes);
@@ -243,6 +244,20 @@ void TroubleCodeView::clearTroubleCodes()
     if (!confirm(QMessageBox::Critical, torvane::tr(TXT_Dtc_clear_title), torvane::tr(TXT_Dtc_clear_description)))
         return;
     m_viewModel->reset();
+}
+
+void TroubleCodeView::showResetFailure(const QString& reason)
+{
+    QMessageBox box(this);
+    box.setWindowTitle(QCoreApplication::applicationName());
+    box.setWindowModality(Qt::WindowModal);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(torvane::tr(TXT_Trouble_Code_clear_failed));
+    // The reason may be the car's own words.
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(reason);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }
 
 void TroubleCodeView::onDisconnected()

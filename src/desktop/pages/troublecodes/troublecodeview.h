@@ -45,6 +45,8 @@ private:
     void updateState(bool busy, bool connected);
     void updateItems(const TroubleCodeViewModel::Items& items);
     void showFailure();
+    // A box with the reason a clearing failed, before the lists load again.
+    void showResetFailure(const QString& reason);
     void exportReport();
     void clearTroubleCodes();
     void onDisconnected();

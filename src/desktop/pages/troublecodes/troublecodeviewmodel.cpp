@@ -4,6 +4,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "common/tracelogger.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "tvn/diagnosticsrepository.h"
 #include "tvn/troublecoderepository.h"
 #include "ui/reports/reportexport.h"
 #include "ui/reports/troublecodereport.h"
@@ -11,8 +14,10 @@
 namespace torvane {
 
 TroubleCodeViewModel::TroubleCodeViewModel(std::shared_ptr<tvn::TroubleCodeRepository> repository,
-                                           tvn::TroubleCodeType type)
+                                           tvn::TroubleCodeType type,
+                                           std::shared_ptr<tvn::DiagnosticsRepository> diagnostics)
     : m_repository(std::move(repository))
+    , m_diagnostics(std::move(diagnostics))
     , m_type(type)
 {
 }
@@ -71,15 +76,30 @@ void TroubleCodeViewModel::reset()
         return;
     }
     m_token.track(QtConcurrent::run(QThreadPool::globalInstance(), &TroubleCodeViewModel::resetTask, this, m_repository,
-                                    generation));
+                                    m_diagnostics, generation));
 }
 
-void TroubleCodeViewModel::resetTask(const std::shared_ptr<tvn::TroubleCodeRepository>& repository, int generation)
+void TroubleCodeViewModel::resetTask(const std::shared_ptr<tvn::TroubleCodeRepository>& repository,
+                                     const std::shared_ptr<tvn::DiagnosticsRepository>& diagnostics, int generation)
 {
-    if (!repository->resetTroubleCodes())
-        LOG_ERROR << "Failed to start MIL reset";
+    // Service 04 also resets the readiness and the monitor and oxygen-sensor
+    // results: their caches go before and after, as the codes' do (a read
+    // under way may store what the car held before).
+    if (diagnostics)
+        diagnostics->clearCache();
+    std::string refusal;
+    const bool cleared = repository->resetTroubleCodes(&refusal);
+    if (diagnostics)
+        diagnostics->clearCache();
+    if (!cleared)
+        LOG_ERROR << "Failed to start MIL reset" << (refusal.empty() ? std::string() : ": " + refusal);
     // The page stays busy until the lists as the car now has them arrive.
-    m_token.deliver(this, generation, [this] { load(true); });
+    m_token.deliver(this, generation, [this, cleared, refusal] {
+        if (!cleared)
+            emit resetFailed(refusal.empty() ? torvane::tr(TXT_Request_timeout_or_failure)
+                                             : QString::fromStdString(refusal));
+        load(true);
+    });
 }
 
 void TroubleCodeViewModel::exportReport(const QString& fileName, QWidget* warningParent)

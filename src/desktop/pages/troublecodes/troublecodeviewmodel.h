@@ -13,8 +13,9 @@
 class QWidget;
 
 namespace tvn {
+class DiagnosticsRepository;
 class TroubleCodeRepository;
-}
+} // namespace tvn
 
 namespace torvane {
 
@@ -30,13 +31,17 @@ class TroubleCodeViewModel : public QObject {
 public:
     using Items = std::vector<std::shared_ptr<TroubleCodeItemViewModel>>;
 
-    TroubleCodeViewModel(std::shared_ptr<tvn::TroubleCodeRepository> repository, tvn::TroubleCodeType type);
+    // The diagnostics repository (if given) is emptied around a clearing too:
+    // service 04 also resets the readiness and the test results it keeps.
+    TroubleCodeViewModel(std::shared_ptr<tvn::TroubleCodeRepository> repository, tvn::TroubleCodeType type,
+                         std::shared_ptr<tvn::DiagnosticsRepository> diagnostics = nullptr);
     ~TroubleCodeViewModel() override;
 
     // GUI thread. busy(true), then (when connected) the codes on the pool.
     void load(bool refresh);
     // GUI thread. Clears the codes on the pool, then loads again; busy
-    // throughout.
+    // throughout. A clearing the car refused or left unanswered is told by
+    // resetFailed before the load.
     void reset();
     // GUI thread. Builds and writes the report on the pool; a failure is
     // shown over the warning parent.
@@ -50,13 +55,17 @@ signals:
     void updated(const torvane::TroubleCodeViewModel::Items& items);
     // The list could not be read (after updated, before busy(false)).
     void failed();
+    // The clearing failed: the car's refusal, or "Request timeout or failure".
+    void resetFailed(const QString& reason);
 
 private:
     void loadTask(const std::shared_ptr<tvn::TroubleCodeRepository>& repository, tvn::TroubleCodeType type,
                   bool refresh, int generation);
-    void resetTask(const std::shared_ptr<tvn::TroubleCodeRepository>& repository, int generation);
+    void resetTask(const std::shared_ptr<tvn::TroubleCodeRepository>& repository,
+                   const std::shared_ptr<tvn::DiagnosticsRepository>& diagnostics, int generation);
 
     std::shared_ptr<tvn::TroubleCodeRepository> m_repository;
+    std::shared_ptr<tvn::DiagnosticsRepository> m_diagnostics;
     tvn::TroubleCodeType m_type;
     LoadToken m_token;
 };

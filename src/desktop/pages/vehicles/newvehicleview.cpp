@@ -1,7 +1,9 @@
 #include "pages/vehicles/newvehicleview.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
@@ -101,6 +103,21 @@ void NewVehicleView::save()
     const std::string vin = m_profileWidget->vin().toStdString();
     const std::string licensePlate = m_profileWidget->licensePlate().toStdString();
     const std::string name = m_profileWidget->name().toStdString();
+    // Replacing a profile loses its sensors, graphs and last connection: ask,
+    // as a save over an existing file does.
+    if (m_viewModel && m_viewModel->hasVehicle(licensePlate)) {
+        QMessageBox box(this);
+        box.setWindowTitle(QCoreApplication::applicationName());
+        box.setWindowModality(Qt::WindowModal);
+        box.setIcon(QMessageBox::Question);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(torvane::tr(TXT_License_plate_in_use).arg(m_profileWidget->licensePlate()));
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes)
+            return;
+    }
     auto vehicle =
         std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType, fuelCorrectionFactor,
                                             volumetricEfficiency, engineDisplacement, curbWeight);

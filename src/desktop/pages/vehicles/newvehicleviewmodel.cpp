@@ -3,6 +3,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 #include "obd/link/byteconversion.h"
 #include "obd/services/torvanesettings.h"
 #include "services/vehicles/ivehiclemanager.h"
@@ -42,6 +44,15 @@ void NewVehicleViewModel::save(const std::shared_ptr<VehicleDescriptor>& vehicle
         return;
     m_vehicleManager->saveVehicle(vehicle, true);
     m_vehicleManager->selectVehicle(vehicle->id());
+}
+
+bool NewVehicleViewModel::hasVehicle(const std::string& id) const
+{
+    if (!m_vehicleManager || id.empty())
+        return false;
+    std::vector<std::string> ids;
+    m_vehicleManager->vehicleIds(ids);
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 std::shared_ptr<NewVehicleViewModel::ViewState>

@@ -62,6 +62,8 @@ public:
     void load();
     // Stores the profile (replacing one with the same plate) and makes it current.
     void save(const std::shared_ptr<VehicleDescriptor>& vehicle);
+    // A stored profile has this id (licence plate): saving would replace it.
+    bool hasVehicle(const std::string& id) const;
 
     // The pool task's body. It gets its own copies of both pointers, so it
     // never touches the view model, which may be gone before it ends.

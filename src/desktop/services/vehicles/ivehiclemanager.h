@@ -25,9 +25,11 @@ class IVehicleManager : public virtual vantrel::IEventProducer<VehicleManagerEve
 public:
     // Appends the id of every profile in list order, leaving out empty ids.
     virtual void vehicleIds(std::vector<std::string>& ids) = 0;
-    // Never empty: the stored profile itself; for kNewVehicle while connected
-    // a fresh record with the connected vehicle's VIN and model year; else a
-    // fresh record with empty texts and default values (not stored).
+    // Never empty: the stored profile itself; for the empty id (no current
+    // profile) the session's unnamed profile, one record kept until the
+    // program ends and never stored; for kNewVehicle while connected a fresh
+    // record with the connected vehicle's VIN and model year; else a fresh
+    // record with empty texts and default values (not stored).
     virtual std::shared_ptr<VehicleDescriptor> getVehicle(const std::string& id) = 0;
     // Makes the first profile with that id current; nothing without one.
     virtual void selectVehicle(const std::string& id) = 0;
@@ -35,7 +37,8 @@ public:
     virtual std::string currentVehicleId() = 0;
     // Stores the record (last in the list, replacing the one with its id);
     // when it is the current profile and apply is set, hands its values to
-    // the OBD library. Fires nothing.
+    // the OBD library. A record without an id is never stored: it becomes the
+    // session's unnamed profile. Fires nothing.
     virtual void saveVehicle(const std::shared_ptr<VehicleDescriptor>& vehicle, bool apply) = 0;
     // Removes the profile; removing the current one clears the current vehicle
     // first and fires VehicleChanged.

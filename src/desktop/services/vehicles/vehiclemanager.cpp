@@ -42,6 +42,7 @@ VehicleManager::VehicleManager(std::shared_ptr<IVehicleSettings> vehicleSettings
     , m_vehicleSettings(std::move(vehicleSettings))
     , m_torvaneSettings(facade ? facade->settings() : nullptr)
     , m_vehicles(m_vehicleSettings ? m_vehicleSettings->vehicles() : std::vector<std::shared_ptr<VehicleDescriptor>>())
+    , m_sessionVehicle(std::make_shared<VehicleDescriptor>("", "", "", "", ""))
     , m_connectedAt(0, 0, 0, 0, 0, 0)
 {
     // Last, so that no callback arrives before the manager is complete.
@@ -69,6 +70,10 @@ std::shared_ptr<VehicleDescriptor> VehicleManager::getVehicle(const std::string&
 {
     if (id == kNewVehicle && m_connectionService && m_connectionService->isConnected())
         return std::make_shared<VehicleDescriptor>("", "", m_vin, m_modelYear, "");
+    // Also where an older version stored a nameless profile: that one stays
+    // out of sight.
+    if (id.empty())
+        return m_sessionVehicle;
     const auto found = findById(id);
     if (found != m_vehicles.end())
         return *found;
@@ -77,6 +82,8 @@ std::shared_ptr<VehicleDescriptor> VehicleManager::getVehicle(const std::string&
 
 void VehicleManager::selectVehicle(const std::string& id)
 {
+    if (id.empty())
+        return;
     const auto found = findById(id);
     if (found != m_vehicles.end()) {
         const std::shared_ptr<VehicleDescriptor> vehicle = *found;
@@ -93,6 +100,11 @@ void VehicleManager::saveVehicle(const std::shared_ptr<VehicleDescriptor>& vehic
 {
     if (!vehicle)
         return;
+    // A nameless profile would never show in a list nor could it be removed.
+    if (vehicle->id().empty()) {
+        m_sessionVehicle = vehicle;
+        return;
+    }
     const auto found = findById(vehicle->id());
     if (found != m_vehicles.end()) {
         managerDebug() << "found existing vehicle";
@@ -200,7 +212,7 @@ void VehicleManager::handleConnectionClosed()
     m_modelYear.clear();
     m_vin.clear();
 
-    const auto found = findById(m_currentVehicleId);
+    const auto found = m_currentVehicleId.empty() ? m_vehicles.end() : findById(m_currentVehicleId);
     if (found != m_vehicles.end()) {
         const std::shared_ptr<VehicleDescriptor> vehicle = *found;
         vehicle->setLastConnected(m_connectedAt);

@@ -69,6 +69,9 @@ private:
     std::string m_modelYear;
     std::vector<std::shared_ptr<VehicleDescriptor>> m_vehicles;
     std::string m_currentVehicleId;
+    // The choices made while no profile is current: kept for the session,
+    // never stored.
+    std::shared_ptr<VehicleDescriptor> m_sessionVehicle;
     obd::CDateTime m_connectedAt;
     // Number of the last opened connection, and whether it is still open.
     unsigned m_connection = 0;

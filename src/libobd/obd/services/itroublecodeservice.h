@@ -54,6 +54,13 @@ public:
                                                                           ParameterIdentifier::Id id) = 0;
     // Service 04; true when the current ECU acknowledged the clearing.
     virtual bool resetCodes() const = 0;
+    // The same; when the ECU refused, `refusal` is the text of its
+    // negative-response code, else empty (no answer, or cleared).
+    virtual bool resetCodes(std::string& refusal) const
+    {
+        refusal.clear();
+        return resetCodes();
+    }
 };
 
 namespace TroubleCodeServiceBuilder {

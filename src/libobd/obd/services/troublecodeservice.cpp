@@ -6,6 +6,7 @@
 #include "common/tracelogger.h"
 #include "obd/parameters/cleartroublecodes.h"
 #include "obd/parameters/dtcparameter.h"
+#include "obd/parameters/monitortestitem.h"
 #include "obd/parameters/parameterfactory.h"
 #include "obd/powertrain/distancetraveled.h"
 #include "obd/powertrain/engineruntimedtc.h"
@@ -127,7 +128,14 @@ bool TroubleCodeService::resetCodes() const
 {
     // The base's accessors are not const; the service itself keeps no state.
     auto* self = const_cast<TroubleCodeService*>(this);
-    return troubleCodeGuard("resetCodes", false, [self] { return self->doResetCodes(); });
+    return troubleCodeGuard("resetCodes", false, [self] { return self->doResetCodes(nullptr); });
+}
+
+bool TroubleCodeService::resetCodes(std::string& refusal) const
+{
+    refusal.clear();
+    auto* self = const_cast<TroubleCodeService*>(this);
+    return troubleCodeGuard("resetCodes", false, [self, &refusal] { return self->doResetCodes(&refusal); });
 }
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchCodes(const std::shared_ptr<DtcParameter>& query,
@@ -229,14 +237,20 @@ std::shared_ptr<ParameterDataModel> TroubleCodeService::doFetchFreezeFrameParame
     return std::make_shared<ParameterDataModel>(parameter->pid(), parameter->description(), sensors);
 }
 
-bool TroubleCodeService::doResetCodes()
+bool TroubleCodeService::doResetCodes(std::string* refusal)
 {
     const std::shared_ptr<IEcu> ecu = currentEcu();
     if (!ecu || !isConnected()) {
         return false;
     }
     auto clear = std::make_shared<ClearTroubleCodes>();
-    if (!fetchQuery(clear)) {
+    // The fetch returns once the worker is done with the query: its
+    // negative-response code is read after the worker wrote it.
+    const bool fetched = fetchQuery(clear);
+    if (refusal && clear->nack() != 0) {
+        *refusal = NackToString(clear->nack());
+    }
+    if (!fetched) {
         return false;
     }
     // Freeze-frame PIDs are learned afresh on the next request.

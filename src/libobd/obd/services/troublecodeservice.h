@@ -29,6 +29,7 @@ public:
     std::shared_ptr<ParameterDataModel> fetchFreezeFrameParameter(unsigned char frame,
                                                                   ParameterIdentifier::Id id) override;
     bool resetCodes() const override;
+    bool resetCodes(std::string& refusal) const override;
 
 private:
     // Reads one live-data parameter of the current ECU as one sensor model.
@@ -39,7 +40,7 @@ private:
     std::shared_ptr<DtcDataModel> doFetchFreezeFrameTroubleCode(unsigned char frame, bool* ok);
     std::vector<ParameterIdentifier::Id> doFetchFreezeFramePids(unsigned char frame);
     std::shared_ptr<ParameterDataModel> doFetchFreezeFrameParameter(unsigned char frame, ParameterIdentifier::Id id);
-    bool doResetCodes();
+    bool doResetCodes(std::string* refusal);
 };
 
 } // namespace obd

@@ -232,6 +232,7 @@ TEST_F(BluetoothSearchViewTest, EscapeOrTheWindowCloseDuringASearchLeaveNoWaitCu
         SCOPED_TRACE(escape);
         open();
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        const int stops = hci->stops;
         if (escape) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(dialog, &key);
@@ -242,7 +243,9 @@ TEST_F(BluetoothSearchViewTest, EscapeOrTheWindowCloseDuringASearchLeaveNoWaitCu
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         test::settle();
         EXPECT_TRUE(dialog.isNull());
-        // The search runs on unheard.
+        // The search goes with its dialog: the next one starts afresh and
+        // hears the paired devices again.
+        EXPECT_EQ(hci->stops, stops + 1);
         report({{"Late", "11:11:11:11:11:11"}}, true);
     }
 }

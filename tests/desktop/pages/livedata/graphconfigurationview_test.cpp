@@ -472,7 +472,7 @@ TEST_F(GraphConfigTest, AListForAnEarlierParameterIsDroppedWhateverItsOrder)
     EXPECT_EQ(list.at(0)->uid, 120);
 }
 
-TEST_F(GraphConfigTest, OkWithoutACurrentProfileStoresNothing)
+TEST_F(GraphConfigTest, OkWithoutACurrentProfileKeepsTheChoiceForTheSessionUnstored)
 {
     // A car whose VIN matches no profile: connected, but no profile is current.
     elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
@@ -484,10 +484,19 @@ TEST_F(GraphConfigTest, OkWithoutACurrentProfileStoresNothing)
     ASSERT_EQ(vehicles()->currentVehicleId(), "");
     const std::string before = fileBytes();
     open();
+    auto* note = dialog->findChild<QLabel*>("sessionNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), torvane::tr(TXT_Edit_choices_kept_for_session));
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     addSensor(0x0C, 120);
     EXPECT_EQ(rowUids(), QList<int>{120});
     press(QDialogButtonBox::Ok);
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(fileBytes(), before) << "nothing stored";
+    // Kept for the session: the graph page and the dialog find it again.
+    VehicleDescriptor::UidMap graph;
+    vehicles()->getVehicle("")->graph(graph);
+    EXPECT_EQ(graph, (VehicleDescriptor::UidMap{{0x7E8, {120}}}));
+    open();
+    EXPECT_EQ(rowUids(), QList<int>{120});
 }

@@ -20,6 +20,7 @@
 #include "qstringprinter.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "services/vehicles/ivehiclemanager.h"
 #include "ui/plot/plot.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotwidget.h"
@@ -278,4 +279,39 @@ TEST_F(SensorGraphViewTest, LosingTheCarWhileStreamingStopsAndEmpties)
     EXPECT_EQ(buttons(), "0000");
     EXPECT_FALSE(ecuBox->isEnabled());
     EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(SensorGraphViewTest, AProfileMatchedAfterConnectingFillsTheShownGraph)
+{
+    // The profile of the simulated car's VIN, not current: the connection
+    // makes it current once the VIN is read, after "connected".
+    auto vehicle = std::make_shared<VehicleDescriptor>("Golf", "VIN-1", "WVWZZZ1KZBW123456", "2011", "");
+    vehicle->setGraph({{0x7E8, {110, 170}}});
+    services().vehicleManager()->saveVehicle(vehicle, false);
+    startSimulator("petrol_can");
+    makePage();
+    show();
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return services().vehicleManager()->currentVehicleId() == "VIN-1"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 2; }));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(110) >= 2; }));
+    stopButton->click();
+}
+
+TEST_F(SensorGraphViewTest, WithoutAProfileTheSessionsChoiceIsPlotted)
+{
+    // The user answered No to a new profile and configured the graph.
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    IVehicleManager* vehicles = services().vehicleManager();
+    ASSERT_EQ(vehicles->currentVehicleId(), "");
+    auto session = vehicles->getVehicle("");
+    session->setGraph({{0x7E8, {110}}});
+    vehicles->saveVehicle(session, true);
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    streamAWhile();
+    EXPECT_GE(samplesOf(110), 2u);
 }

@@ -2,6 +2,7 @@
 // simulated car (petrol_can) on 127.0.0.1.
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -136,4 +137,35 @@ TEST_F(SensorSelectionTest, NotConnectedListsNothing)
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     press(QDialogButtonBox::Ok); // no current ECU: nothing stored
     EXPECT_EQ(stored().at(0x7E8), Ids{Id(5)});
+}
+
+TEST_F(SensorSelectionTest, WithoutACurrentProfileTheChoiceLastsForTheSessionUnstored)
+{
+    connectCar();
+    IVehicleManager* vehicles = services().vehicleManager();
+    ASSERT_EQ(vehicles->currentVehicleId(), "");
+    open();
+    auto* note = dialog->findChild<QLabel*>("sessionNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), torvane::tr(TXT_Edit_choices_kept_for_session));
+    EXPECT_TRUE(note->text().contains("kept until the program ends; create a vehicle profile to keep them"));
+    tick(0x0C, true);
+    press(QDialogButtonBox::Ok);
+
+    // Kept for the session in the unnamed profile, which no list holds.
+    VehicleDescriptor::SensorMap kept;
+    vehicles->getVehicle("")->sensors(kept);
+    EXPECT_EQ(kept, (VehicleDescriptor::SensorMap{{0x7E8, Ids{Id(12)}}}));
+    std::vector<std::string> ids;
+    vehicles->vehicleIds(ids);
+    EXPECT_TRUE(ids.empty());
+    open();
+    EXPECT_EQ(row(0x0C)->checkState(0), Qt::Checked);
+    press(QDialogButtonBox::Cancel);
+
+    // With a profile in use the note is not there.
+    chooseSensors({});
+    open();
+    EXPECT_EQ(dialog->findChild<QLabel*>("sessionNote"), nullptr);
+    press(QDialogButtonBox::Cancel);
 }

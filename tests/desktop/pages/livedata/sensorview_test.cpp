@@ -23,6 +23,7 @@
 #include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "services/vehicles/ivehiclemanager.h"
 #include "tvn/parameterrepository.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/ctreewidget.h"
@@ -361,4 +362,98 @@ TEST_F(SensorViewTest, ShownBeforeTheFirstTurnStillLoads)
     // The layout shows the moved widgets on a later turn.
     ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2 && tree->isVisible(); }));
     EXPECT_TRUE(tree->header()->isVisible());
+}
+
+TEST_F(SensorViewTest, TheRecordingOutlivesATabSwitchAndAReconnect)
+{
+    connectWith({{0x7E8, {Id(5), Id(12)}}});
+    ASSERT_TRUE(startStreaming(2)) << dump();
+    stopButton->click();
+    processEventsUntil([] { return false; }, 200);
+
+    QTemporaryDir dir;
+    int saved = 0;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath(QString::number(++saved)); });
+    // The export's text without the line end it adds.
+    auto exported = [&] {
+        exportButton->click();
+        const QString path = dir.filePath(QString::number(saved) + ".csv");
+        processEventsUntil([&] { return exportButton->isEnabled() && QFile::exists(path); });
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).chopped(1) : QString();
+    };
+    const QString recording = exported();
+    ASSERT_GE(recording.count('\n'), 3) << recording.toStdString();
+
+    // Another tab and back: the rows come again, the recording stays.
+    m_window->hide();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2; }));
+    EXPECT_EQ(exported(), recording);
+
+    // A new connection while shown: the old recording until the next Start,
+    // which begins a new one.
+    disconnectAdapter();
+    ASSERT_EQ(connectAdapter(), nullptr);
+    services().vehicleManager()->selectVehicle("TST-1");
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2 && startButton->isEnabled(); }));
+    EXPECT_EQ(exported(), recording);
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return rowsHaveValues(); })) << dump();
+    stopButton->click();
+    processEventsUntil([] { return false; }, 200);
+    const QString fresh = exported();
+    EXPECT_GE(fresh.count('\n'), 1);
+    EXPECT_FALSE(fresh.startsWith(recording));
+}
+
+TEST_F(SensorViewTest, AProfileMatchedAfterConnectingFillsTheShownTable)
+{
+    // The profile of the simulated car's VIN, not current: the connection
+    // makes it current once the VIN is read, after "connected".
+    auto vehicle = std::make_shared<VehicleDescriptor>("Golf", "VIN-1", "WVWZZZ1KZBW123456", "2011", "");
+    vehicle->setSensors({{0x7E8, {Id(5), Id(12)}}});
+    services().vehicleManager()->saveVehicle(vehicle, false);
+    startSimulator("petrol_can");
+    makePage();
+    show();
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return services().vehicleManager()->currentVehicleId() == "VIN-1"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 2; })) << dump();
+    EXPECT_EQ(column(0), (QStringList{"$05", "$0C"}));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return rowsHaveValues(); })) << dump();
+    stopButton->click();
+}
+
+TEST_F(SensorViewTest, AnAdapterThatStopsAnsweringGreysTheValuesAndSaysSo)
+{
+    connectWith({{0x7E8, {Id(5), Id(12)}}});
+    ASSERT_TRUE(startStreaming(2)) << dump();
+    auto* note = page->findChild<QLabel*>("adapterSilentNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_EQ(note->text(), torvane::tr(TXT_No_response_from_adapter));
+    auto manager = controller()->connectivityManager();
+    ASSERT_TRUE(manager->isAdapterAnswering());
+
+    // The adapter goes silent: neither OBD requests nor AT commands answered.
+    injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
+    injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
+    ASSERT_TRUE(processEventsUntil([&] { return !note->isHidden(); }, 30000));
+    EXPECT_FALSE(manager->isAdapterAnswering());
+    EXPECT_TRUE(manager->isConnected());
+    const QBrush stale = page->palette().brush(QPalette::Disabled, QPalette::Text);
+    const QStringList last = column(2);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        EXPECT_EQ(tree->topLevelItem(i)->foreground(2), stale) << i;
+    EXPECT_EQ(column(2), last) << "the last values stay, marked";
+
+    // It answers again: current values in the usual colour.
+    clearFaults();
+    ASSERT_TRUE(processEventsUntil([&] { return note->isHidden(); }, 30000));
+    EXPECT_TRUE(manager->isAdapterAnswering());
+    stopButton->click();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        EXPECT_EQ(tree->topLevelItem(i)->foreground(2), QBrush()) << i;
 }

@@ -149,24 +149,49 @@ TEST_F(SensorViewModelTest, PollingFillsTheLogAndAFailedReadGoesOn)
         EXPECT_EQ(line.split(',').at(2), "") << line.toStdString();
 }
 
-TEST_F(SensorViewModelTest, CyclesShareOneLogUntilTheNextLoad)
+TEST_F(SensorViewModelTest, CyclesShareOneLogUntilWhatIsRecordedChanges)
 {
     connectCar();
     auto model = makeModel();
     model->load();
     const auto log = model->dataLog();
-    for (int cycle = 0; cycle < 2; ++cycle) {
-        const int before = log->entryCount();
+    auto cycle = [&] {
+        const auto previous = model->dataLog();
+        const int before = previous->entryCount();
         busyLog.clear();
         model->start();
-        ASSERT_TRUE(processEventsUntil([&] { return log->entryCount() >= before + 3; }));
+        const auto current = model->dataLog();
+        // A new recording begins empty.
+        const int from = current == previous ? before : 0;
+        ASSERT_TRUE(processEventsUntil([&] { return current->entryCount() >= from + 3; }));
         model->stop();
         ASSERT_TRUE(processEventsUntil([&] { return busyLog.size() == 3; }));
-    }
-    EXPECT_EQ(model->dataLog(), log);
+    };
+    cycle();
+    // A load for the same parameters (the page shown again) goes on recording.
     model->load();
-    EXPECT_NE(model->dataLog(), log);
-    EXPECT_EQ(model->dataLog()->entryCount(), 0);
+    cycle();
+    EXPECT_EQ(model->dataLog(), log);
+
+    // Another choice keeps the recording with values until the next start.
+    const QString recording = model->csvText();
+    chooseSensors({{0x7E8, {obd::ParameterIdentifier::Id(5)}}});
+    model->load();
+    EXPECT_EQ(model->dataLog(), log);
+    EXPECT_EQ(model->csvText(), recording);
+    cycle();
+    ASSERT_NE(model->dataLog(), log);
+    EXPECT_EQ(model->dataLog()->titles().keys(), (QList<int>{50}));
+
+    // A new connection to the same car begins a new recording at the start.
+    const auto before = model->dataLog();
+    disconnectAdapter();
+    ASSERT_EQ(connectAdapter(), nullptr);
+    services().vehicleManager()->selectVehicle("TST-1");
+    model->load();
+    EXPECT_EQ(model->dataLog(), before);
+    cycle();
+    EXPECT_NE(model->dataLog(), before);
 }
 
 TEST_F(SensorViewModelTest, StartWhileStoppingNeverReadsTwiceAtOnce)

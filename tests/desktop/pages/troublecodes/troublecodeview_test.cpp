@@ -31,6 +31,7 @@
 #include "qstringprinter.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "tvn/diagnosticsrepository.h"
 #include "tvn/troublecoderepository.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/ctreewidget.h"
@@ -330,25 +331,74 @@ TEST_F(TroubleCodeViewTest, ClearingAsksTwiceWithCancelAsDefault)
     EXPECT_EQ(services().troubleCodeRepository()->getPermanentCodes(true).size(), 1u);
 }
 
-TEST_F(TroubleCodeViewTest, ARefusedClearingIsLoggedAndTheListReloaded)
+TEST_F(TroubleCodeViewTest, AFailedClearingShowsItsReasonBeforeTheListIsReloaded)
 {
-    elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
-    for (auto& ecu : scenario.ecus)
-        ecu.negatives["04"] = 0x22;
-    startSimulator(scenario);
+    struct Case {
+        const char* what;
+        bool refuse; // else the car leaves 04 unanswered
+        QString reason;
+    };
+    for (const Case& c : {Case{"refused", true, "Conditions not correct"},
+                          Case{"unanswered", false, torvane::tr(TXT_Request_timeout_or_failure)}}) {
+        SCOPED_TRACE(c.what);
+        elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
+        if (c.refuse) {
+            for (auto& ecu : scenario.ecus)
+                ecu.negatives["04"] = 0x22;
+        }
+        startSimulator(scenario);
+        if (!c.refuse)
+            injectFault(elmsim::FaultRule("04", elmsim::FaultKind::NoData));
+        ASSERT_EQ(connectAdapter(), nullptr);
+        makePage(0);
+        show();
+        ASSERT_TRUE(waitLoaded());
+        const int rows = tree->topLevelItemCount();
+        const size_t start = simulator().engine().commandLog().size();
+        ErrorLines errors;
+        ModalAnswer answer(QList<QMessageBox::StandardButton>{QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+        clearButton->click();
+        ASSERT_TRUE(processEventsUntil([&] { return answer.seenAll().size() == 3; }, 20000));
+        const auto& told = answer.seenAll()[2];
+        EXPECT_EQ(told.icon, QMessageBox::Warning);
+        EXPECT_EQ(told.text, torvane::tr(TXT_Trouble_Code_clear_failed));
+        EXPECT_EQ(told.informativeText, c.reason);
+        ASSERT_TRUE(waitLoaded());
+        EXPECT_TRUE(errors.containsStart("Failed to start MIL reset"));
+        // (The simulated car clears before its answer is replaced by NO DATA.)
+        if (c.refuse)
+            EXPECT_EQ(tree->topLevelItemCount(), rows);
+        EXPECT_EQ(count(commandsSince(start), "04"), 1);
+        delete m_window;
+        m_window = nullptr;
+        disconnectAdapter();
+    }
+}
+
+TEST_F(TroubleCodeViewTest, ClearingAlsoEmptiesTheDiagnosticsCaches)
+{
+    startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
+    auto diagnostics = services().diagnosticsRepository();
+    bool ok = false;
+    ASSERT_FALSE(diagnostics->getReadinessMonitorsSinceReset(true, &ok).empty());
+    ASSERT_TRUE(ok);
+    diagnostics->getDiagnosticMonitors(true);
     makePage(0);
     show();
     ASSERT_TRUE(waitLoaded());
-    const int rows = tree->topLevelItemCount();
-    ErrorLines errors;
     {
         ModalAnswer answer(QList<QMessageBox::StandardButton>{QMessageBox::Ok, QMessageBox::Ok});
         clearButton->click();
     }
     ASSERT_TRUE(waitLoaded());
-    EXPECT_TRUE(errors.contains("Failed to start MIL reset"));
-    EXPECT_EQ(tree->topLevelItemCount(), rows);
+    // What the car held before the clearing is not handed out from the cache.
+    const size_t start = simulator().engine().commandLog().size();
+    diagnostics->getReadinessMonitorsSinceReset(false);
+    diagnostics->getDiagnosticMonitors(false);
+    const auto sent = commandsSince(start);
+    EXPECT_EQ(count(sent, "0101"), 1);
+    EXPECT_GE(std::count_if(sent.begin(), sent.end(), [](const std::string& c) { return c.rfind("06", 0) == 0; }), 1);
 }
 
 TEST_F(TroubleCodeViewTest, OverlappingLoadsNeverDoubleTheRows)

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,11 +14,15 @@
 #include <memory>
 #include <string>
 
+#include "modalanswer.h"
 #include "obd/services/iobdtorvane.h"
 #include "obd/services/torvanesettings.h"
 #include "pages/vehicles/newvehicleview.h"
 #include "pages/vehicles/vehicleprofilewidget.h"
 #include "services/constants.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "services/vehicles/vehicledescriptor.h"
 #include "simulator.h"
 #include "vehiclerig.h"
 #include "waituntil.h"
@@ -25,6 +30,7 @@
 namespace torvane {
 namespace {
 
+using test::ModalAnswer;
 using test::settle;
 using test::VehicleRig;
 using test::waitUntil;
@@ -181,7 +187,12 @@ TEST_F(NewVehicleViewTest, SaveStoresSelectsAndCloses)
         type("plateEdit", "ABC-123");
         child<QLineEdit>("correctionEdit")->setText("1.2");
         QSignalSpy finished(dialog.data(), &QDialog::finished);
-        QTest::mouseClick(save(), Qt::LeftButton);
+        {
+            // The second one replaces the first, once the user agreed.
+            ModalAnswer answer(QMessageBox::Yes, 3000);
+            QTest::mouseClick(save(), Qt::LeftButton);
+            EXPECT_EQ(answer.answered(), std::string(name) == "Second");
+        }
         EXPECT_EQ(finished.count(), 1);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(rig.vehicleIds(), (std::vector<std::string>{"ABC-123"})) << "the same plate replaces";
@@ -195,6 +206,35 @@ TEST_F(NewVehicleViewTest, SaveStoresSelectsAndCloses)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(dialog.isNull()) << "deleted once finished";
     }
+}
+
+TEST_F(NewVehicleViewTest, AProfileWithTheSamePlateIsReplacedOnlyWhenTheUserAgrees)
+{
+    ASSERT_TRUE(rig.connect(kVin));
+    auto kept = std::make_shared<VehicleDescriptor>("Old car", "ABC-123", "", "2010", "");
+    kept->setSensors({{0x7E8, {obd::ParameterIdentifier::Id(12)}}});
+    rig.vehicles()->saveVehicle(kept, false);
+    open();
+    type("nameEdit", "New car");
+    type("plateEdit", "ABC-123");
+    QSignalSpy finished(dialog.data(), &QDialog::finished);
+    {
+        ModalAnswer answer(QMessageBox::No);
+        QTest::mouseClick(save(), Qt::LeftButton);
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(answer.seen().icon, QMessageBox::Question);
+        EXPECT_EQ(answer.seen().text, torvane::tr(TXT_License_plate_in_use).arg("ABC-123"));
+        EXPECT_EQ(answer.seen().defaultButton, QMessageBox::No);
+    }
+    // Nothing replaced, the dialog still open for another plate.
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(rig.vehicles()->getVehicle("ABC-123"), kept);
+    EXPECT_EQ(rig.vehicles()->currentVehicleId(), "");
+    type("plateEdit", "XYZ-9");
+    QTest::mouseClick(save(), Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(rig.vehicleIds(), (std::vector<std::string>{"ABC-123", "XYZ-9"}));
 }
 
 TEST_F(NewVehicleViewTest, ClosingWhileTheVinIsReadIsClean)

@@ -473,5 +473,41 @@ TEST_F(VehicleManagerTest, FuelTypeSetsTheOverrideAndIgnition)
     EXPECT_EQ(events.events.size(), 3u);
 }
 
+TEST_F(VehicleManagerTest, WithoutACurrentProfileChoicesStayForTheSessionAndAreNeverStored)
+{
+    // A nameless profile an older version stored stays out of sight.
+    auto nameless = profile("", "");
+    nameless->setSensors({{0x7E8, {obd::ParameterIdentifier::Id(4)}}});
+    start({profile("A-1", "VINA"), nameless});
+    ASSERT_TRUE(connect(petrolCar(kVin)));
+    ASSERT_TRUE(turnLoopUntil([&] { return !events.events.empty(); }));
+    settle();
+    ASSERT_EQ(manager->currentVehicleId(), "");
+    journal.clear();
+    settingsEvents.events.clear();
+
+    const auto session = manager->getVehicle("");
+    EXPECT_EQ(session, manager->getVehicle("")) << "one record for the session";
+    EXPECT_NE(session, nameless);
+    session->setSensors({{0x7E8, {obd::ParameterIdentifier::Id(12)}}});
+    session->setGraph({{0x7E8, {120}}});
+    manager->saveVehicle(session, true);
+    EXPECT_TRUE(journal.empty()) << "never stored";
+    EXPECT_TRUE(settingsEvents.events.empty()) << "nothing applied";
+    EXPECT_EQ(vehicleIds(), (std::vector<std::string>{"A-1"}));
+    VehicleDescriptor::SensorMap sensors;
+    manager->getVehicle(manager->currentVehicleId())->sensors(sensors);
+    EXPECT_EQ(sensors, (VehicleDescriptor::SensorMap{{0x7E8, {obd::ParameterIdentifier::Id(12)}}}));
+    manager->selectVehicle("");
+    EXPECT_EQ(manager->currentVehicleId(), "");
+
+    // The close stamps and stores no profile, and the choices outlive it.
+    disconnect();
+    ASSERT_TRUE(turnLoopUntil([&] { return events.events.size() == 2; }));
+    settle();
+    EXPECT_EQ(journal, (Journal{"changed"}));
+    EXPECT_EQ(manager->getVehicle(""), session);
+}
+
 } // namespace
 } // namespace torvane

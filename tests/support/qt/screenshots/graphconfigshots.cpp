@@ -53,8 +53,19 @@ void loadSensors(QWidget* dialog)
     PageFixture::processEventsUntil([] { return false; }, 200);
 }
 
+// The dialog while no profile is current (the user declined a new one): a
+// note says the choice lasts for the session. The next shot makes the
+// profile again.
+QWidget* sessionDialog()
+{
+    PageTestController* services = graphServices();
+    services->vehicleManager()->removeVehicle("TST-1");
+    return new GraphConfigurationView(services, nullptr);
+}
+
 const int shots = registerScreenshots({
     {"graphconfig", QSize(), [] { return new GraphConfigurationView(graphServices(), nullptr); }, loadSensors},
+    {"graphconfig-session", QSize(), sessionDialog, loadSensors},
 });
 
 } // namespace

@@ -74,9 +74,31 @@ void pollAWhile(QWidget* window)
     PageFixture::processEventsUntil([] { return false; }, 1500);
 }
 
+// The dialog while no profile is current (the user declined a new one): a
+// note says the choice lasts for the session. The profile comes back once
+// the dialog has loaded.
+std::shared_ptr<VehicleDescriptor> s_setAside;
+
+QWidget* sessionSelection()
+{
+    IVehicleManager* vehicles = liveServices()->vehicleManager();
+    s_setAside = vehicles->getVehicle("TST-1");
+    vehicles->removeVehicle("TST-1");
+    return new SensorSelectionView(liveServices(), nullptr);
+}
+
+void restoreProfile(QWidget*)
+{
+    PageFixture::processEventsUntil([] { return false; }, 300);
+    IVehicleManager* vehicles = liveServices()->vehicleManager();
+    vehicles->saveVehicle(s_setAside, false);
+    vehicles->selectVehicle("TST-1");
+}
+
 const int shots = registerScreenshots({
     {"sensorview-polling", QSize(900, 560), [] { return sensorPage(); }, pollAWhile},
     {"sensorselection", QSize(), [] { return new SensorSelectionView(liveServices(), nullptr); }},
+    {"sensorselection-session", QSize(), sessionSelection, restoreProfile},
 });
 
 } // namespace
