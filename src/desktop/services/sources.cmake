@@ -15,6 +15,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/account/approuter.h
   ${CMAKE_CURRENT_LIST_DIR}/account/authcontroller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/authcontroller.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/daoobserver.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/getuserrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/account/inputchecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/inputchecks.h
   ${CMAKE_CURRENT_LIST_DIR}/account/irequest.h
@@ -23,8 +25,29 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/account/lifecycleresponse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/lifecycleresponse.h
   ${CMAKE_CURRENT_LIST_DIR}/account/livedata.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/loginrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/loginrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/loginresponse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/loginresponse.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/logoutrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/logoutrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/account/ratelimiter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/ratelimiter.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/removeuserrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/requestencoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/requestencoding.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/resetpasswordrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/resetpasswordrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/signuprequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/signuprequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenresponse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenresponse.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/userdao.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/userdao.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/userdatamodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/userdatamodel.h
   ${CMAKE_CURRENT_LIST_DIR}/account/userrepository.h
   ${CMAKE_CURRENT_LIST_DIR}/account/utilities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/utilities.h
