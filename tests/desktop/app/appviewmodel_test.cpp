@@ -140,6 +140,8 @@ TEST_F(AppViewModelTest, UnrecognisedLifeCyclesEndUpToDateWithTwoPairsOfLines)
         {lifeCycleBody("UP-TO-DATE"), "UP-TO-DATE"},
         {lifeCycleBody(""), ""},
         {R"({"latest_version":"5.4.0"})", ""},
+        // A success answer is read leniently: a body that is no JSON gives an empty life cycle.
+        {"<html>portal</html>", ""},
     };
     for (const auto& c : cases) {
         obd::test::LogCapture log;
@@ -159,7 +161,6 @@ TEST_F(AppViewModelTest, FailedRequestsEndUpToDate)
         FakeHttpServer::Response response;
     } cases[] = {
         {"service error", FakeHttpServer::Response::json(500, R"({"code": 3, "message": "Maintenance"})")},
-        {"not JSON", FakeHttpServer::Response::text(200, "<html>portal</html>")},
         {"closed", FakeHttpServer::Response::close()},
     };
     for (const auto& c : cases) {

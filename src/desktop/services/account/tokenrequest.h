@@ -24,6 +24,9 @@ public:
     QString path() const override;
     QByteArray body() const override;
 
+    // "authorization_code" or "refresh_token".
+    const QString& grantType() const { return m_grantType; }
+
 private:
     const QString m_clientId;
     const QString m_grantType;
