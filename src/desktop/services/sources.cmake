@@ -28,6 +28,7 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/account/lifecycleresponse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/lifecycleresponse.h
   ${CMAKE_CURRENT_LIST_DIR}/account/livedata.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/livedataobserver.h
   ${CMAKE_CURRENT_LIST_DIR}/account/loginrequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/loginrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/account/loginresponse.cpp
@@ -59,6 +60,10 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/account/userdao.h
   ${CMAKE_CURRENT_LIST_DIR}/account/userdatamodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/userdatamodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/userlivedata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/userlivedata.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/usermodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/userrepository.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/userrepository.h
   ${CMAKE_CURRENT_LIST_DIR}/account/userrouter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/userrouter.h

@@ -4,11 +4,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -40,7 +42,7 @@
 #include "pagetestcontroller.h"
 #include "recordingsettings.h"
 #include "servers.h"
-#include "services/account/userrepository.h"
+#include "services/account/userdao.h"
 #include "services/connectivitymanager.h"
 #include "services/settings/guisettings.h"
 #include "services/vehicles/ivehiclemanager.h"
@@ -366,8 +368,9 @@ TEST_F(MainViewTest, TintsIconsByScheme)
 
 TEST_F(MainViewTest, AccountMenuFollowsTheUserAndShowsRemovalFailure)
 {
-    auto user = UserRepository().load();
-    user->post(std::make_shared<UserModel>());
+    // A signed-in user, as stored after a sign-in.
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/obdtorvane"));
+    ASSERT_TRUE(UserDao::instance()->insert(std::make_shared<UserDataModel>("u-1", "ann@example.org", false)));
     test::settle();
     ASSERT_EQ(menu(2)->actions().size(), 2);
     EXPECT_EQ(menu(2)->actions()[0]->text(), torvane::tr(TXT_Action_log_out));

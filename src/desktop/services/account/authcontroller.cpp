@@ -1,7 +1,7 @@
 #include "services/account/authcontroller.h"
 
 #include "services/account/errors/runtimeerror.h"
-#include "services/account/userrepository.h"
+#include "services/account/userdao.h"
 #include "services/settings/localsettings.h"
 
 #include <QTimer>
@@ -32,7 +32,7 @@ void AuthController::logout(Callback callback)
     QTimer::singleShot(0, [weak, callback = std::move(callback)] {
         if (!weak.lock())
             return;
-        UserRepository().load()->post(nullptr);
+        UserDao::instance()->remove();
         Result<Unit, Error> result;
         result.value = std::make_shared<Unit>();
         callback(std::move(result));
