@@ -16,6 +16,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
+#include "ui/util/dialogopener.h"
 
 namespace torvane {
 
@@ -36,6 +37,8 @@ DialogNavigator::DialogNavigator(const std::shared_ptr<IApplicationController>& 
 {
     setDialogParent(parent);
     setDialogContext(controller.get());
+    // Screens below the main window open dialogs by type through this.
+    setDialogOpener([](int type) { return showDialog(static_cast<DialogType>(type)); });
 }
 
 void DialogNavigator::openConnection()

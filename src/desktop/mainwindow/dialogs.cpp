@@ -4,6 +4,9 @@
 
 #include "pages/about/checkupdateview.h"
 #include "pages/account/accountplaceholders.h"
+#include "pages/account/loginview.h"
+#include "pages/account/resetpasswordview.h"
+#include "pages/account/signupview.h"
 #include "pages/connection/connectioninfoview.h"
 #include "pages/preferences/preferencesview.h"
 

@@ -62,33 +62,6 @@ private:
     bool m_cancelShown = false;
 };
 
-class LoginView : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    LoginView(IApplicationController*, QWidget* parent)
-        : PlaceholderDialog(parent, TXT_Login_view_title)
-    {
-    }
-};
-
-class SignupView : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    SignupView(IApplicationController*, QWidget* parent)
-        : PlaceholderDialog(parent, TXT_Signup_view_title)
-    {
-    }
-};
-
-class ResetPasswordView : public PlaceholderDialog {
-    Q_OBJECT
-public:
-    explicit ResetPasswordView(QWidget* parent)
-        : PlaceholderDialog(parent, TXT_Forgot_view_title)
-    {
-    }
-};
-
 class WebLoginView : public PlaceholderDialog {
     Q_OBJECT
 public:
