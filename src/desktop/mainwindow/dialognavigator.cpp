@@ -6,7 +6,8 @@
 #include <QMessageBox>
 
 #include "mainwindow/dialogs.h"
-#include "pages/account/accountplaceholders.h"
+#include "pages/account/loginselectionview.h"
+#include "pages/account/webloginview.h"
 #include "pages/connection/connectionoptionsview.h"
 #include "pages/connection/connectionstatusview.h"
 #include "pages/vehicles/newvehicleview.h"

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -33,7 +34,8 @@
 #include "modalanswer.h"
 #include "obd/services/iobdtorvane.h"
 #include "pagefixture.h"
-#include "pages/account/accountplaceholders.h"
+#include "pages/account/loginselectionview.h"
+#include "pages/account/webloginview.h"
 #include "pages/connection/connectionoptionsview.h"
 #include "pages/diagnostics/diagnosticsview.h"
 #include "pages/livedata/monitorview.h"
@@ -48,6 +50,8 @@
 #include "services/account/utilities.h"
 #include "services/connectivitymanager.h"
 #include "services/settings/guisettings.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
 #include "transport/connectionmethod.h"
 #include "transport/connectionoptions.h"

@@ -2,11 +2,12 @@
 target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/accountform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/accountform.h
-  ${CMAKE_CURRENT_LIST_DIR}/accountplaceholders.h
   ${CMAKE_CURRENT_LIST_DIR}/applelogin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/applelogin.h
   ${CMAKE_CURRENT_LIST_DIR}/googlelogin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/googlelogin.h
+  ${CMAKE_CURRENT_LIST_DIR}/loginselectionview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loginselectionview.h
   ${CMAKE_CURRENT_LIST_DIR}/loginview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loginview.h
   ${CMAKE_CURRENT_LIST_DIR}/loginviewmodel.cpp
@@ -23,4 +24,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/weblogin.h
   ${CMAKE_CURRENT_LIST_DIR}/webloginbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/webloginbutton.h
+  ${CMAKE_CURRENT_LIST_DIR}/webloginview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/webloginview.h
+  ${CMAKE_CURRENT_LIST_DIR}/webloginviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/webloginviewmodel.h
 )

@@ -25,6 +25,16 @@ WebLogin::WebLogin(QObject* parent)
 
 WebLogin::~WebLogin() = default;
 
+void WebLogin::stop()
+{
+    m_server->close();
+    m_port = 0;
+    const auto sockets = m_buffers.keys();
+    m_buffers.clear();
+    for (QTcpSocket* socket : sockets)
+        socket->abort();
+}
+
 QString WebLogin::generateNonce()
 {
     QByteArray bytes(16, '\0');

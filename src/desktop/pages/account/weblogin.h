@@ -32,6 +32,9 @@ public:
 
     // The port while listening, else 0.
     quint16 port() const { return m_port; }
+    // Closes the listener and its connections: a browser that returns later
+    // finds nobody, and no signal comes.
+    void stop();
 
 protected:
     // Starts the listener when needed, makes a new state and nonce, appends

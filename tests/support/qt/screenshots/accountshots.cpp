@@ -1,14 +1,17 @@
 // Shots of the account dialogs: login (pre-filled, and with both input
-// errors), sign-up with its password rule, and the password reset.
+// errors), sign-up with its password rule, the password reset, the login
+// selection (Skip and Cancel) and the web login waiting for the browser.
 #include "screenshot.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
+#include "pages/account/loginselectionview.h"
 #include "pages/account/loginview.h"
 #include "pages/account/resetpasswordview.h"
 #include "pages/account/signupview.h"
+#include "pages/account/webloginview.h"
 #include "services/settings/localsettings.h"
 #include "waituntil.h"
 
@@ -58,6 +61,15 @@ const int shots = registerScreenshots({
      [](QWidget* dialog) {
          fillAndSubmit(dialog, {QStringLiteral("new.driver@example.org"), QStringLiteral("short")});
      }},
+    {"account-selection", QSize(), [] { return new LoginSelectionView(nullptr); }},
+    {"account-selection-cancel", QSize(),
+     [] {
+         auto* view = new LoginSelectionView(nullptr);
+         view->showCancelButton();
+         return view;
+     }},
+    // The browser stays closed: the shot only needs the waiting dialog.
+    {"account-weblogin", QSize(), [] { return new WebLoginView(nullptr, nullptr); }},
     {"account-reset", QSize(),
      [] { return withRememberedEmail([]() -> QWidget* { return new ResetPasswordView(nullptr); }); }},
     {"account-reset-error", QSize(),
