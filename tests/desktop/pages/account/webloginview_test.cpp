@@ -174,6 +174,25 @@ TEST_F(WebLoginDialogTest, CancelStopsTheListenerAndALateResultDoesNothing)
     EXPECT_FALSE(late.waitForConnected(300));
 }
 
+TEST_F(WebLoginDialogTest, ASignInResultAfterCloseDoesNothing)
+{
+    Browser browser;
+    auto slow = test::FakeHttpServer::Response::json(200, "{}");
+    slow.delayMs = 150;
+    api.setOverride("POST", "oauth/login", slow);
+    MessageBoxCloser boxes;
+    open(WebLoginView::kApple);
+    test::settle();
+    returnToListener(portOf(browser.urls[0]), "state=" + bareState(browser.urls[0]).toLatin1() + "&id_token=T");
+    ASSERT_TRUE(api.waitForRequests(1));
+    view->dismiss();
+    delete view;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(api.count("POST", "oauth/token"), 0);
+}
+
 class SelectionTest : public WebLoginDialogTest {
 protected:
     QPushButton* buttonWith(QWidget* dialog, int textId) const
