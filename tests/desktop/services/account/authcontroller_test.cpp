@@ -181,6 +181,8 @@ TEST_F(AuthControllerTest, FailuresMapToTheCallersTexts)
 
 TEST_F(AuthControllerTest, SilentSignIn)
 {
+    // Once the keyring has been read, "no token" is known at once.
+    ASSERT_TRUE(waitUntil([] { return LocalSettings::instance()->isRefreshTokenLoaded(); }));
     LogCapture log;
     Outcome none;
     controller->login(into(none));
