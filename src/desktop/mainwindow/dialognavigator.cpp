@@ -6,7 +6,8 @@
 #include <QMessageBox>
 
 #include "mainwindow/dialogs.h"
-#include "pages/account/accountplaceholders.h"
+#include "pages/account/loginselectionview.h"
+#include "pages/account/webloginview.h"
 #include "pages/connection/connectionoptionsview.h"
 #include "pages/connection/connectionstatusview.h"
 #include "pages/vehicles/newvehicleview.h"
@@ -16,6 +17,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
+#include "ui/util/dialogopener.h"
 
 namespace torvane {
 
@@ -36,6 +38,8 @@ DialogNavigator::DialogNavigator(const std::shared_ptr<IApplicationController>& 
 {
     setDialogParent(parent);
     setDialogContext(controller.get());
+    // Screens below the main window open dialogs by type through this.
+    setDialogOpener([](int type) { return showDialog(static_cast<DialogType>(type)); });
 }
 
 void DialogNavigator::openConnection()

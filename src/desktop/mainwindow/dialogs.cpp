@@ -3,7 +3,11 @@
 #include <QDialog>
 
 #include "pages/about/checkupdateview.h"
-#include "pages/account/accountplaceholders.h"
+#include "pages/account/loginselectionview.h"
+#include "pages/account/loginview.h"
+#include "pages/account/resetpasswordview.h"
+#include "pages/account/signupview.h"
+#include "pages/account/webloginview.h"
 #include "pages/connection/connectioninfoview.h"
 #include "pages/preferences/preferencesview.h"
 

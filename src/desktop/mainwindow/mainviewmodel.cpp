@@ -26,7 +26,7 @@ MainViewModel::MainViewModel(std::shared_ptr<ConnectivityManager> connectivityMa
     qRegisterMetaType<MainViewItemViewModel>("MainViewItemViewModel");
     qRegisterMetaType<std::shared_ptr<LogoutAction>>("std::shared_ptr<torvane::MainViewModel::LogoutAction>");
     qRegisterMetaType<std::shared_ptr<RemoveAction>>("std::shared_ptr<torvane::MainViewModel::RemoveAction>");
-    attachTo(m_user);
+    attachTo(m_user.get());
     if (m_connectivityManager) {
         connect(m_connectivityManager.get(), &ConnectivityManager::disconnected, this, [this] { emit busy(false); });
         connect(m_connectivityManager.get(), &ConnectivityManager::connectionPhaseChanged, this,
@@ -49,7 +49,7 @@ MainViewModel::MainViewModel(std::shared_ptr<ConnectivityManager> connectivityMa
 
 MainViewModel::~MainViewModel()
 {
-    detachAll();
+    detachFrom(m_user.get());
 }
 
 bool MainViewModel::isConnected() const

@@ -8,6 +8,7 @@
 #include "mainwindow/mainviewitemviewmodel.h"
 #include "obd/services/iconnectionmanager.h"
 #include "services/account/livedata.h"
+#include "services/account/usermodel.h"
 
 namespace obd {
 class IConnectionService;
@@ -24,7 +25,7 @@ class UserRepository;
 // and runs log-out and account removal. Made with std::make_shared; lives on
 // the GUI thread.
 class MainViewModel : public QObject,
-                      public Observer<LiveDataObserver<UserModel>>,
+                      public vantrel::Observer<LiveDataObserver<UserModel>>,
                       public std::enable_shared_from_this<MainViewModel> {
     Q_OBJECT
 public:

@@ -8,6 +8,10 @@ set(TORVANE_API_BASE_URL "https://api.obdtorvane.invalid/"
 # Empty (the default): no dump is ever sent. A real key is never committed;
 # packagers set it when they build.
 set(TORVANE_CRASH_INGEST_URL "" CACHE STRING "Crash-report upload address (empty: no upload)")
+# The public identifiers the web sign-in sends to Google and Apple (no secrets).
+set(TORVANE_GOOGLE_CLIENT_ID "905174263881-k2tq6wz0m4hs7yb1cxe9ndv3fpa5ug8j.apps.googleusercontent.com"
+    CACHE STRING "OAuth client id of the Google sign-in")
+set(TORVANE_APPLE_SERVICE_ID "com.example.obdtorvane.signin" CACHE STRING "Service id of the Apple sign-in")
 # The product's web pages (home and download) are https addresses on
 # TORVANE_WEB_HOST, the host the text tables name (text/translations.cmake,
 # read before this file).

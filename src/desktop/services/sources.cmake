@@ -15,6 +15,11 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/account/approuter.h
   ${CMAKE_CURRENT_LIST_DIR}/account/authcontroller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/authcontroller.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/authrouter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/authrouter.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/daoobserver.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/getuserrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/handlerqueue.h
   ${CMAKE_CURRENT_LIST_DIR}/account/inputchecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/inputchecks.h
   ${CMAKE_CURRENT_LIST_DIR}/account/irequest.h
@@ -23,9 +28,45 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/account/lifecycleresponse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/lifecycleresponse.h
   ${CMAKE_CURRENT_LIST_DIR}/account/livedata.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/livedataobserver.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/loginrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/loginrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/loginresponse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/loginresponse.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/logoutrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/logoutrequest.h
   ${CMAKE_CURRENT_LIST_DIR}/account/ratelimiter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/ratelimiter.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/removeuserrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/requestencoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/requestencoding.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/requestinterceptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/requestinterceptor.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/resetpasswordrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/resetpasswordrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/router.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/router.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/signuprequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/signuprequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenauthenticator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenauthenticator.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenrepository.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenrepository.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenrequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenrequest.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenresponse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/tokenresponse.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/userdao.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/userdao.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/userdatamodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/userdatamodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/userlivedata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/userlivedata.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/usermodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/userrepository.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/userrepository.h
+  ${CMAKE_CURRENT_LIST_DIR}/account/userrouter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/account/userrouter.h
   ${CMAKE_CURRENT_LIST_DIR}/account/utilities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/account/utilities.h
   ${CMAKE_CURRENT_LIST_DIR}/account/errors/error.h

@@ -121,13 +121,24 @@ TEST_F(AppViewModelTest, UpToDateRenewsTheSignInAndEndsUpToDateWhenThatFails)
         const int before = m_server.requestCount();
         m_server.enqueue(FakeHttpServer::Response::json(200, viewModelLifeCycleBody("up-to-date")));
         EXPECT_EQ(run(), std::vector<AppLoadingState>{AppLoadingState::UpToDate});
-        const auto errors = log.texts(vantrel::LOG_LEVEL_ERROR);
-        ASSERT_EQ(errors.size(), 1u) << token.toStdString();
-        EXPECT_EQ(errors[0].rfind("Failed to complete fetch state: ", 0), 0u);
-        if (token.isEmpty())
-            EXPECT_EQ(errors[0], "Failed to complete fetch state: No refresh token");
-        // The life-cycle request only: no second request for the sign-in.
-        EXPECT_EQ(m_server.requestCount(), before + 1);
+        // Less the user file's line: nobody is signed in.
+        auto errors = log.texts(vantrel::LOG_LEVEL_ERROR);
+        std::erase(errors, std::string("Failed to load user from file"));
+        if (token.isEmpty()) {
+            // The life-cycle request only: no second request for the sign-in.
+            EXPECT_EQ(errors, std::vector<std::string>{"Failed to complete fetch state: No refresh token"});
+            EXPECT_EQ(m_server.requestCount(), before + 1);
+        } else {
+            // The renewal goes to the token endpoint, which this server
+            // doesn't have (404): the sign-in fails, the program goes on.
+            ASSERT_EQ(m_server.requestCount(), before + 2);
+            const auto renewal = m_server.requests().last();
+            EXPECT_EQ(renewal.target, "/oauth/token");
+            EXPECT_TRUE(renewal.body.contains("grant_type=refresh_token&refresh_token=stored-token"));
+            ASSERT_EQ(errors.size(), 2u);
+            EXPECT_EQ(errors[0].rfind("Failed to update tokens: Network error", 0), 0u) << errors[0];
+            EXPECT_EQ(errors[1].rfind("Failed to complete fetch state: Network error", 0), 0u) << errors[1];
+        }
     }
 }
 
@@ -140,6 +151,8 @@ TEST_F(AppViewModelTest, UnrecognisedLifeCyclesEndUpToDateWithTwoPairsOfLines)
         {viewModelLifeCycleBody("UP-TO-DATE"), "UP-TO-DATE"},
         {viewModelLifeCycleBody(""), ""},
         {R"({"latest_version":"5.4.0"})", ""},
+        // A success answer is read leniently: a body that is no JSON gives an empty life cycle.
+        {"<html>portal</html>", ""},
     };
     for (const auto& c : cases) {
         obd::test::LogCapture log;
@@ -159,7 +172,6 @@ TEST_F(AppViewModelTest, FailedRequestsEndUpToDate)
         FakeHttpServer::Response response;
     } cases[] = {
         {"service error", FakeHttpServer::Response::json(500, R"({"code": 3, "message": "Maintenance"})")},
-        {"not JSON", FakeHttpServer::Response::text(200, "<html>portal</html>")},
         {"closed", FakeHttpServer::Response::close()},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@
 #include "mainwindow/dialogs.h"
 #include "obd/services/iconnectionmanager.h"
 #include "obd/services/iobdtorvane.h"
-#include "pages/account/accountplaceholders.h"
+#include "pages/account/loginselectionview.h"
+#include "pages/account/webloginview.h"
 #include "pages/connection/connectioninfoview.h"
 #include "pages/connection/connectionoptionsview.h"
 #include "pages/connection/connectionstatusview.h"

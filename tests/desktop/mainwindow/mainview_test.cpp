@@ -4,12 +4,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "common/eventproducer.h"
+#include "fakeapiserver.h"
 #include "fakeapplicationcontroller.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/mainview.h"
@@ -30,7 +34,8 @@
 #include "modalanswer.h"
 #include "obd/services/iobdtorvane.h"
 #include "pagefixture.h"
-#include "pages/account/accountplaceholders.h"
+#include "pages/account/loginselectionview.h"
+#include "pages/account/webloginview.h"
 #include "pages/connection/connectionoptionsview.h"
 #include "pages/diagnostics/diagnosticsview.h"
 #include "pages/livedata/monitorview.h"
@@ -41,9 +46,12 @@
 #include "pagetestcontroller.h"
 #include "recordingsettings.h"
 #include "servers.h"
-#include "services/account/userrepository.h"
+#include "services/account/userdao.h"
+#include "services/account/utilities.h"
 #include "services/connectivitymanager.h"
 #include "services/settings/guisettings.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
 #include "transport/connectionmethod.h"
 #include "transport/connectionoptions.h"
@@ -403,8 +411,14 @@ TEST_F(MainViewTest, TintsIconsByScheme)
 
 TEST_F(MainViewTest, AccountMenuFollowsTheUserAndShowsRemovalFailure)
 {
-    auto user = UserRepository().load();
-    user->post(std::make_shared<UserModel>());
+    // A signed-in user, as stored after a sign-in, with a token the web API
+    // takes; the API refuses the removal.
+    test::FakeApiServer api;
+    ASSERT_TRUE(api.start());
+    api.setOverride("DELETE", "me", test::FakeHttpServer::Response::json(500, "{}"));
+    storeTokens("rt", "at", QDateTime::currentDateTimeUtc().addSecs(3600));
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/obdtorvane"));
+    ASSERT_TRUE(UserDao::instance()->insert(std::make_shared<UserDataModel>("u-1", "ann@example.org", false)));
     test::settle();
     ASSERT_EQ(menu(2)->actions().size(), 2);
     EXPECT_EQ(menu(2)->actions()[0]->text(), torvane::tr(TXT_Action_log_out));
@@ -434,13 +448,22 @@ TEST_F(MainViewTest, AccountMenuFollowsTheUserAndShowsRemovalFailure)
 
 TEST(MainViewModelTest, EmitsNothingOnceGone)
 {
+    // The sign-out's answer comes late.
+    test::FakeApiServer api;
+    ASSERT_TRUE(api.start());
+    auto slow = test::FakeHttpServer::Response::json(200, "{}");
+    slow.delayMs = 100;
+    api.setOverride("POST", "me/logout", slow);
+    storeTokens("rt", "at", QDateTime::currentDateTimeUtc().addSecs(3600));
     auto model = std::make_shared<MainViewModel>(nullptr, nullptr);
     int emitted = 0;
     QObject::connect(model.get(), &MainViewModel::logoutActionChanged, [&] { ++emitted; });
     model->logout();
+    ASSERT_TRUE(test::waitUntil([&] { return api.count("POST", "me/logout") == 1; }));
     model.reset();
-    test::settle();
+    QTest::qWait(200);
     EXPECT_EQ(emitted, 0);
+    storeTokens(QString(), QString());
 }
 
 // The window against the simulated car on 127.0.0.1: Ctrl+R connects through

@@ -1,6 +1,6 @@
 #include "services/account/lifecyclerequest.h"
 
-#include <QUrlQuery>
+#include "services/account/requestencoding.h"
 
 #include <utility>
 
@@ -26,12 +26,10 @@ QString LifeCycleRequest::contentType() const
 
 QString LifeCycleRequest::path() const
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("os_name"), m_osName);
-    query.addQueryItem(QStringLiteral("os_version"), m_osVersion);
-    query.addQueryItem(QStringLiteral("app_platform"), m_appPlatform);
-    query.addQueryItem(QStringLiteral("app_version"), m_appVersion);
-    return QStringLiteral("app/lifecycle?") + query.toString();
+    return QStringLiteral("app/lifecycle?") + formEncoded({{QStringLiteral("os_name"), m_osName},
+                                                           {QStringLiteral("os_version"), m_osVersion},
+                                                           {QStringLiteral("app_platform"), m_appPlatform},
+                                                           {QStringLiteral("app_version"), m_appVersion}});
 }
 
 QByteArray LifeCycleRequest::body() const

@@ -1,77 +1,45 @@
 #pragma once
 
-// Stand-in for the account feature's live data: a value that observers are
-// told about whenever it is posted. GUI thread only. The account feature's
-// own work replaces it.
+#include "common/notifier.h"
+#include "services/account/livedataobserver.h"
+#include "services/uicontext.h"
 
-#include <algorithm>
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace torvane {
 
-// The signed-in user; an empty pointer means signed out.
-struct UserModel {
-    std::string email;
-};
-
+// An observable value for the GUI: a subclass posts new values from any
+// thread; each is delivered on a later turn of the GUI thread's event loop
+// (never inside post), in posting order, one pass per value: the value is
+// set, then every observer is called in attach order, also one that attaches
+// during the pass. Attaching delivers nothing: an observer reads value().
+// Values still queued when the live data is destroyed are dropped.
 template <typename T>
-class LiveDataObserver {
+class LiveData : public vantrel::Notifier<LiveDataObserver<T>> {
 public:
-    virtual ~LiveDataObserver() = default;
-    virtual void onChanged(const std::shared_ptr<T>& value) = 0;
-};
+    LiveData() = default;
 
-template <typename T>
-class LiveData {
-public:
+    // The current value; GUI thread.
     std::shared_ptr<T> value() const { return m_value; }
-    void post(std::shared_ptr<T> value)
+
+protected:
+    void post(const std::shared_ptr<T>& value)
     {
-        m_value = std::move(value);
-        const auto observers = m_observers;
-        for (LiveDataObserver<T>* observer : observers)
-            observer->onChanged(m_value);
+        m_context.post([this, value] { deliver(value); });
     }
-    void attach(LiveDataObserver<T>* observer) { m_observers.push_back(observer); }
-    void detach(LiveDataObserver<T>* observer)
-    {
-        m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
-    }
+    // Sets the value without telling anybody (the initial value).
+    void setInitialValue(const std::shared_ptr<T>& value) { m_value = value; }
 
 private:
+    void deliver(const std::shared_ptr<T>& value)
+    {
+        m_value = value;
+        this->notify(&LiveDataObserver<T>::onChanged, value);
+    }
+
     std::shared_ptr<T> m_value;
-    std::vector<LiveDataObserver<T>*> m_observers;
-};
-
-// An observer that remembers what it is attached to and detaches on destruction.
-template <typename Base>
-class Observer : public Base {
-public:
-    ~Observer() override { detachAll(); }
-
-    template <typename Notifier>
-    void attachTo(const std::shared_ptr<Notifier>& notifier)
-    {
-        notifier->attach(this);
-        std::weak_ptr<Notifier> weak = notifier;
-        m_detachers.push_back([this, weak] {
-            if (auto n = weak.lock())
-                n->detach(this);
-        });
-    }
-    void detachAll()
-    {
-        auto detachers = std::move(m_detachers);
-        m_detachers.clear();
-        for (auto& detach : detachers)
-            detach();
-    }
-
-private:
-    std::vector<std::function<void()>> m_detachers;
+    // Declared last, destroyed first: closures still queued find it gone.
+    UiContext m_context;
 };
 
 } // namespace torvane

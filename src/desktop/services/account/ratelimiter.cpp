@@ -10,6 +10,12 @@ RateLimiter::RateLimiter(int seconds, Clock clock)
 {
 }
 
+void RateLimiter::setClock(Clock clock)
+{
+    std::lock_guard lock(m_lock);
+    m_clock = clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); });
+}
+
 bool RateLimiter::shouldFetch(const std::string& key)
 {
     std::lock_guard lock(m_lock);

@@ -19,6 +19,9 @@ public:
     // The clock defaults to the monotonic clock; tests pass their own.
     explicit RateLimiter(int seconds, Clock clock = {});
 
+    // Replaces the clock (tests drive the process-wide throttle with their own).
+    void setClock(Clock clock);
+
     bool shouldFetch(const std::string& key);
     // Marks the key now; "ALL" also marks every key already known.
     void markFetched(const std::string& key);

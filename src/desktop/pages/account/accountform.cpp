@@ -1,0 +1,80 @@
+#include "pages/account/accountform.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include "platform/platformhooks.h"
+#include "ui/style/fonts.h"
+#include "ui/widgets/dialog.h"
+#include "ui/widgets/pageframes.h"
+#include "ui/widgets/panel.h"
+
+namespace torvane {
+
+QLabel* createErrorLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(smallFont());
+    label->setProperty("class", QStringLiteral("Error"));
+    label->setAlignment(Qt::AlignRight);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QFormLayout* createAccountForm()
+{
+    auto* form = new QFormLayout();
+    form->setContentsMargins(12, 12, 12, 12);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(3);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    return form;
+}
+
+void addSpacerRow(QFormLayout* form)
+{
+    form->addItem(new QSpacerItem(0, 3, QSizePolicy::Expanding, QSizePolicy::Expanding));
+}
+
+void setAccountContent(Dialog* dialog, QFormLayout* form, QPushButton* accept, QPushButton* reject, int minimumWidth)
+{
+    QFrame* panel = createPanel(dialog, appliedDarkTheme());
+    panel->setLayout(form);
+    auto* buttons = new QDialogButtonBox(Qt::Horizontal, dialog);
+    buttons->addButton(accept, QDialogButtonBox::AcceptRole);
+    buttons->addButton(reject, QDialogButtonBox::RejectRole);
+    QFrame* strip = createButtonFrame(dialog, buttons);
+    auto* content = new QWidget(dialog);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel, 1);
+    layout->addWidget(strip, 0, Qt::AlignBottom);
+    dialog->setContentWidget(content);
+    dialog->setMinimumWidth(minimumWidth);
+}
+
+void showAccountMessage(QWidget* parent, const QString& text, const QString& informativeText,
+                        const std::function<void()>& onButton)
+{
+    QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setIcon(QMessageBox::Information);
+    box->setText(text);
+    box->setInformativeText(informativeText);
+    // A server's text is shown as typed, never as markup.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+    box->setStandardButtons(QMessageBox::Ok);
+    if (onButton)
+        QObject::connect(box, &QMessageBox::buttonClicked, box, [onButton](QAbstractButton*) { onButton(); });
+    box->exec();
+    delete box;
+}
+
+} // namespace torvane

@@ -1,0 +1,121 @@
+#include "pages/account/resetpasswordview.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include "pages/account/accountform.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/util/dialogopener.h"
+#include "ui/widgets/button.h"
+
+namespace torvane {
+
+ResetPasswordView::ResetPasswordView(QWidget* parent)
+    : Dialog(parent, true)
+    , m_emailEdit(new QLineEdit(this))
+    , m_emailError(createErrorLabel(this))
+    , m_detailsLabel(new QLabel(torvane::tr(TXT_Password_reset_details), this))
+    , m_sendButton(createButton(torvane::tr(TXT_Action_send), this))
+    , m_cancelButton(createButton(torvane::tr(TXT_Cancel), this))
+{
+    const QString title = torvane::tr(TXT_Forgot_view_title);
+    setWindowTitle(title);
+    setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
+    QPalette palette = m_detailsLabel->palette();
+    palette.setBrush(QPalette::All, m_detailsLabel->foregroundRole(), QBrush(Qt::gray));
+    m_detailsLabel->setPalette(palette);
+    auto* details = new QHBoxLayout();
+    details->setAlignment(Qt::AlignCenter);
+    details->addWidget(m_detailsLabel);
+
+    QFormLayout* form = createAccountForm();
+    addSpacerRow(form);
+    form->addRow(torvane::tr(TXT_Hint_old_email) + QLatin1Char(':'), m_emailEdit);
+    form->addRow(m_emailError);
+    form->addRow(details);
+    setAccountContent(this, form, m_sendButton, m_cancelButton, 500);
+
+    QTimer::singleShot(0, this, &ResetPasswordView::init);
+}
+
+ResetPasswordView::~ResetPasswordView()
+{
+    m_viewModel.reset();
+}
+
+void ResetPasswordView::init()
+{
+    bindViewModel();
+    connectSignals();
+}
+
+void ResetPasswordView::bindViewModel()
+{
+    m_viewModel = ResetPasswordViewModel::create();
+    connect(m_viewModel.get(), &ResetPasswordViewModel::stateChanged, this, &ResetPasswordView::onStateChanged);
+}
+
+void ResetPasswordView::connectSignals()
+{
+    const QString email = m_viewModel->email();
+    if (!email.isEmpty())
+        m_emailEdit->setText(email);
+    connect(m_emailEdit, &QLineEdit::editingFinished, this, [this] { checkEmail(m_emailEdit->text().trimmed()); });
+    connect(m_emailEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            m_emailError->setText(QString());
+    });
+    connect(m_sendButton, &QPushButton::clicked, this, [this] {
+        const QString email = m_emailEdit->text().trimmed();
+        if (checkEmail(email))
+            m_viewModel->reset(email);
+    });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        dismiss();
+        openDialog(dialogtypes::kLogin);
+    });
+}
+
+bool ResetPasswordView::checkEmail(const QString& text)
+{
+    const QString message = m_viewModel->validateEmail(text);
+    m_emailError->setText(message);
+    return message.isEmpty();
+}
+
+void ResetPasswordView::onStateChanged(const std::shared_ptr<ResetPasswordViewModel::ViewState>& state)
+{
+    if (std::dynamic_pointer_cast<ResetPasswordViewModel::InProgress>(state))
+        onInProgress();
+    else if (std::dynamic_pointer_cast<ResetPasswordViewModel::Success>(state))
+        onSuccess();
+    else if (const auto failure = std::dynamic_pointer_cast<ResetPasswordViewModel::Failure>(state))
+        onFailure(failure->message);
+}
+
+void ResetPasswordView::onInProgress()
+{
+    m_sendButton->setEnabled(false);
+}
+
+void ResetPasswordView::onSuccess()
+{
+    showAccountMessage(this, torvane::tr(TXT_Change_password_email), QString(), [this] {
+        dismiss();
+        openDialog(dialogtypes::kLogin);
+    });
+}
+
+void ResetPasswordView::onFailure(const QString& message)
+{
+    m_sendButton->setEnabled(true);
+    showAccountMessage(this, torvane::tr(TXT_Error_operation_failed), message);
+}
+
+} // namespace torvane

@@ -1,0 +1,132 @@
+#include "pages/account/webloginview.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/tracelogger.h"
+#include "pages/account/accountform.h"
+#include "pages/account/applelogin.h"
+#include "pages/account/googlelogin.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
+#include "ui/style/fonts.h"
+#include "ui/widgets/button.h"
+
+namespace torvane {
+
+WebLoginView::WebLoginView(IApplicationController* /*controller*/, QWidget* parent)
+    : Dialog(parent, true)
+    , m_cancelButton(createButton(torvane::tr(TXT_Cancel), this))
+    , m_progressBar(new QProgressBar(this))
+    , m_appleLogin(new AppleLogin(this))
+    , m_googleLogin(new GoogleLogin(this))
+    , m_viewModel(std::make_shared<WebLoginViewModel>())
+{
+    m_progressBar->setRange(0, 0);
+    auto* note = new QLabel(torvane::tr(TXT_Complete_login), this);
+    note->setFont(largeFont());
+    auto* contentFrame = new QFrame(this);
+    auto* column = new QVBoxLayout(contentFrame);
+    column->setAlignment(Qt::AlignTop);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    column->setSpacing(12);
+    column->addWidget(note);
+    column->addWidget(m_progressBar);
+
+    auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
+    buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
+    auto* strip = new QFrame(this);
+    strip->setProperty("class", QStringLiteral("ButtonBox"));
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->addWidget(buttons);
+
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(contentFrame, 1);
+    layout->addWidget(strip, 0, Qt::AlignBottom);
+    setContentWidget(content);
+
+    // However the dialog closes, a browser that returns later finds nobody.
+    connect(this, &QDialog::finished, this, [this] {
+        m_appleLogin->stop();
+        m_googleLogin->stop();
+    });
+    QTimer::singleShot(0, this, &WebLoginView::connectSignals);
+}
+
+WebLoginView::~WebLoginView() = default;
+
+void WebLoginView::connectSignals()
+{
+    connect(m_viewModel.get(), &WebLoginViewModel::loginStateChanged, this,
+            [this](const std::shared_ptr<WebLoginViewModel::ViewState>& state) {
+                if (std::dynamic_pointer_cast<WebLoginViewModel::LoginSuccess>(state))
+                    onLoginSuccess();
+                else if (const auto failure = std::dynamic_pointer_cast<WebLoginViewModel::LoginFailure>(state))
+                    onLoginFailure(failure->message);
+            });
+    // Queued: the browser gets its page before a box can hold the event loop.
+    connect(m_appleLogin, &AppleLogin::onSuccess, m_viewModel.get(), &WebLoginViewModel::loginWithApple,
+            Qt::QueuedConnection);
+    connect(
+        m_appleLogin, &AppleLogin::onError, this,
+        [this](const QString& error) {
+            LOG_ERROR << "Apple failure: " << error.toStdString();
+            onLoginFailure(error);
+        },
+        Qt::QueuedConnection);
+    connect(m_googleLogin, &GoogleLogin::onSuccess, m_viewModel.get(), &WebLoginViewModel::loginWithGoogle,
+            Qt::QueuedConnection);
+    connect(
+        m_googleLogin, &GoogleLogin::onError, this,
+        [this](const QString& error) {
+            LOG_ERROR << "Google failure: " << error.toStdString();
+            onLoginFailure(error);
+        },
+        Qt::QueuedConnection);
+    connect(m_cancelButton, &QPushButton::clicked, this, &WebLoginView::dismiss);
+}
+
+void WebLoginView::start(int provider)
+{
+    bool started = false;
+    if (provider == kApple) {
+        const QString title = torvane::tr(TXT_Continue_with_Apple);
+        setWindowTitle(title);
+        setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
+        started = m_appleLogin->login();
+    } else if (provider == kGoogle) {
+        const QString title = torvane::tr(TXT_Continue_with_Google);
+        setWindowTitle(title);
+        setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
+        started = m_googleLogin->login();
+    } else {
+        return;
+    }
+    if (!started)
+        onLoginFailure(torvane::tr(TXT_Error_operation_failed));
+}
+
+void WebLoginView::onLoginFailure(const QString& message)
+{
+    LOG_ERROR << "onLoginFailure: " << message.toStdString();
+    if (!message.isEmpty())
+        showAccountMessage(this, torvane::tr(TXT_Error_login_failed), message);
+    dismiss();
+}
+
+void WebLoginView::onLoginSuccess()
+{
+    dismiss();
+}
+
+} // namespace torvane
