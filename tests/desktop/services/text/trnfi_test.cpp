@@ -95,8 +95,8 @@ TEST(TrnFi, ExactlyTheTenListedRowsEqualTheEnglishText)
         if (english.count(id) && english.at(id) == text)
             equal.insert(id);
     }
-    const std::set<int> listed = {TXT_Bluetooth, TXT_Data, TXT_Diesel, TXT_Max, TXT_Min,
-                                  TXT_NA,        TXT_Offline, TXT_Ok,  TXT_PID, TXT_Wifi};
+    const std::set<int> listed = {TXT_Bluetooth, TXT_Data,    TXT_Diesel, TXT_Max, TXT_Min,
+                                  TXT_NA,        TXT_Offline, TXT_Ok,     TXT_PID, TXT_Wifi};
     EXPECT_EQ(equal, listed);
 }
 
