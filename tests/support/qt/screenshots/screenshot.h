@@ -4,7 +4,8 @@
 // once in the light and then once in the dark theme, and written as
 // <name>-light.png and <name>-dark.png into the build tree's "screenshots"
 // folder (or the folder given with --out). Run it under xvfb-run; names given
-// on the command line pick shots by prefix.
+// on the command line pick shots by prefix; "--language <code>" takes the
+// texts of a language code of the settings (1 Finnish, 5 French, ...).
 //
 // A source file of this folder registers its shots at start:
 //

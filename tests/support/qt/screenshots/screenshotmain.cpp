@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,17 +118,22 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("OBD Torvane"));
     torvane::initResources();
     torvane::registerApplicationFonts();
-    torvane::loadLanguage(0);
 
     QString folder = QStringLiteral(TORVANE_SCREENSHOT_DIR);
     QStringList filters;
+    int language = 0;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--out") && i + 1 < arguments.size())
             folder = arguments[++i];
+        else if (arguments[i] == QLatin1String("--language") && i + 1 < arguments.size())
+            language = arguments[++i].toInt();
         else
             filters.append(arguments[i]);
     }
+    // The texts of the language code of the settings, as the program loads them.
+    torvane::loadLanguage(language);
+    QLocale::setDefault(torvane::localeForLanguage(language));
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
