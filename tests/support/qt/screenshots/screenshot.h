@@ -5,7 +5,7 @@
 // <name>-light.png and <name>-dark.png into the build tree's "screenshots"
 // folder (or the folder given with --out). Run it under xvfb-run; names given
 // on the command line pick shots by prefix, and --language <code> shows the
-// texts of a language code of the settings (3 German, 10 Spanish).
+// texts of a language code of the settings (1 Finnish, 3 German, 5 French, ...).
 //
 // A source file of this folder registers its shots at start:
 //

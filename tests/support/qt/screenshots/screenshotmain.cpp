@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,14 +130,16 @@ int main(int argc, char** argv)
             bool ok = false;
             language = arguments[++i].toInt(&ok);
             if (!ok) {
-                std::fprintf(stderr, "--language takes the language code of the settings (3 German, 10 Spanish)\n");
+                std::fprintf(stderr, "--language takes the language code of the settings (1 Finnish, 3 German, 5 French, ...)\n");
                 return 1;
             }
         } else {
             filters.append(arguments[i]);
         }
     }
+    // The texts of the language code of the settings, as the program loads them.
     torvane::loadLanguage(language);
+    QLocale::setDefault(torvane::localeForLanguage(language));
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
