@@ -185,6 +185,8 @@ class Generator(unittest.TestCase):
         result = subprocess.run([sys.executable, GENERATOR, "--check", data], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("en 469 texts ok", result.stdout.splitlines())
+        self.assertIn("it 469 texts ok", result.stdout.splitlines())
+        self.assertIn("nl 286 texts ok", result.stdout.splitlines())
 
 
 if __name__ == "__main__":

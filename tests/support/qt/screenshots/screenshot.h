@@ -4,7 +4,8 @@
 // once in the light and then once in the dark theme, and written as
 // <name>-light.png and <name>-dark.png into the build tree's "screenshots"
 // folder (or the folder given with --out). Run it under xvfb-run; names given
-// on the command line pick shots by prefix.
+// on the command line pick shots by prefix; "--language <code>" shows the
+// texts of that language code of the settings (English by default).
 //
 // A source file of this folder registers its shots at start:
 //

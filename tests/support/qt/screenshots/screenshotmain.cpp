@@ -117,17 +117,20 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("OBD Torvane"));
     torvane::initResources();
     torvane::registerApplicationFonts();
-    torvane::loadLanguage(0);
 
     QString folder = QStringLiteral(TORVANE_SCREENSHOT_DIR);
     QStringList filters;
+    int language = 0;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--out") && i + 1 < arguments.size())
             folder = arguments[++i];
+        else if (arguments[i] == QLatin1String("--language") && i + 1 < arguments.size())
+            language = arguments[++i].toInt();
         else
             filters.append(arguments[i]);
     }
+    torvane::loadLanguage(language);
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
