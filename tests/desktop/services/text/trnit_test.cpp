@@ -74,9 +74,9 @@ TEST(TrnIt, FixedRowsStandAsWritten)
         {TXT_Ok, "Ok"},
         {TXT_Help_histogram, "Questa vista mostra l'istogramma del sensore selezionato"},
         {TXT_Sensor_data_mail_body, "Consulta i dati dai sensori come allegato,"},
-        {TXT_Help_troubleshoot_send,
-         "Poi, tornare indietro e connettersi come al solito. Attendere che la connessione fallisca, quindi, inviare il "
-         "registro dei dati agli sviluppatori, toccando il  pulsante qui sotto."},
+        {TXT_Help_troubleshoot_send, "Poi, tornare indietro e connettersi come al solito. Attendere che la connessione "
+                                     "fallisca, quindi, inviare il registro dei dati agli sviluppatori, toccando il  "
+                                     "pulsante qui sotto."},
         {TXT_Confirmed_DTCs, "DTCs confermati"},
         {TXT_Pending_DTCs, "DTCs in sospeso"},
         {TXT_Permanent_DTCs, "DTCs permanenti"},
@@ -106,10 +106,10 @@ TEST(TrnIt, EndpointRowsCarryTheEnglishAddresses)
     const qsizetype from = englishHelp.indexOf(before) + before.size();
     const QString address = englishHelp.mid(from, englishHelp.indexOf(QLatin1Char(' '), from) - from);
     ASSERT_TRUE(address.contains(QLatin1Char('@')));
-    EXPECT_EQ(texts.at(TXT_Crash_help),
-              u8("Scusate. Sembra che l'applicazione non si sia chiusa in modo regolare. Si prega di inviare una e-mail "
-                 "a ") +
-                  address + u8(" e di fornire dettagli circa l'errore. Apprezziamo il vostro aiuto."));
+    EXPECT_EQ(
+        texts.at(TXT_Crash_help),
+        u8("Scusate. Sembra che l'applicazione non si sia chiusa in modo regolare. Si prega di inviare una e-mail a ") +
+            address + u8(" e di fornire dettagli circa l'errore. Apprezziamo il vostro aiuto."));
 
     const QStringList lines = texts.at(TXT_For_more_info_and_adapters_check).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
@@ -153,9 +153,9 @@ TEST(TrnIt, ClearingListsKeepTheirLinesAndTrailingBlanks)
 TEST(TrnIt, EveryKeyInItalianAndExactlyTheListedRowsEqualEnglish)
 {
     const std::set<int> keptEnglish = {
-        TXT_No,     TXT_Bus, TXT_Console, TXT_Diesel,    TXT_Max,       TXT_Min,   TXT_Account, TXT_File, TXT_Newsletter,
-        TXT_OBD_standard, TXT_On,  TXT_Off,     TXT_Start,     TXT_Stop,      TXT_Bluetooth, TXT_Wifi,  TXT_ECU,
-        TXT_PID,
+        TXT_No,      TXT_Bus,  TXT_Console,    TXT_Diesel,       TXT_Max, TXT_Min,
+        TXT_Account, TXT_File, TXT_Newsletter, TXT_OBD_standard, TXT_On,  TXT_Off,
+        TXT_Start,   TXT_Stop, TXT_Bluetooth,  TXT_Wifi,         TXT_ECU, TXT_PID,
     };
     ASSERT_EQ(keptEnglish.size(), 18u);
     const auto english = englishTexts();
@@ -176,8 +176,7 @@ TEST(TrnIt, EveryKeyInItalianAndExactlyTheListedRowsEqualEnglish)
     TrnIt().loadTexts(fresh);
     EXPECT_EQ(fresh, texts);
 
-    EXPECT_EQ(texts.at(TXT_Password_at_least_chars).arg(8),
-              u8("La password non può essere più corta di 8 caratteri"));
+    EXPECT_EQ(texts.at(TXT_Password_at_least_chars).arg(8), u8("La password non può essere più corta di 8 caratteri"));
     EXPECT_EQ(texts.at(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
               u8("La versione più recente è 5.5.0. Stai utilizzando la versione 5.4.0."));
 }

@@ -17,6 +17,7 @@ namespace torvane {
 namespace {
 
 // Every key the Dutch table writes; all others stay English.
+// clang-format off
 const std::set<int> kDutchKeys = {
     TXT_3rd_Party_Licenses_and_Credits, TXT_About, TXT_Acknowledged, TXT_Activate, TXT_Active,
     TXT_Active_sensors_limited, TXT_Add, TXT_Add_sensors_to_graph, TXT_All, TXT_All_rights_reserved,
@@ -80,6 +81,7 @@ const std::set<int> kDutchKeys = {
     TXT_Volumetric_efficiency, TXT_Volumetric_efficiency_help, TXT_Website, TXT_Welcome_to,
     TXT_WiFi_connection_settings, TXT_Wifi, TXT_Yes, TXT_You_already_have_the_latest_version,
 };
+// clang-format on
 
 std::map<int, QString> englishTexts()
 {
@@ -116,12 +118,33 @@ TEST(TrnNl, AnEmptyMapReceivesExactlyTheListedKeys)
 TEST(TrnNl, OtherKeysKeepEnglishAndExactlyTheListedRowsEqualEnglish)
 {
     const std::set<int> keptEnglish = {
-        TXT_Code,          TXT_Console,      TXT_Diesel,   TXT_Export,        TXT_Histogram,
-        TXT_Interface,     TXT_Max,          TXT_Maximum,  TXT_Min,           TXT_Minimum,
-        TXT_OBD_II_protocol, TXT_OBD_protocol, TXT_Protocol, TXT_Start,         TXT_Status,
-        TXT_Stop,          TXT_Website,      TXT_Bluetooth, TXT_Wifi,         TXT_ECU,
-        TXT_PID,           TXT_Baud_rate,    TXT_Freeze_Frame, TXT_Freeze_Frame_Parameter_Snapshots, TXT_Imperial,
-        TXT_Scantool,      TXT_Sensor_Snapshots,
+        TXT_Code,
+        TXT_Console,
+        TXT_Diesel,
+        TXT_Export,
+        TXT_Histogram,
+        TXT_Interface,
+        TXT_Max,
+        TXT_Maximum,
+        TXT_Min,
+        TXT_Minimum,
+        TXT_OBD_II_protocol,
+        TXT_OBD_protocol,
+        TXT_Protocol,
+        TXT_Start,
+        TXT_Status,
+        TXT_Stop,
+        TXT_Website,
+        TXT_Bluetooth,
+        TXT_Wifi,
+        TXT_ECU,
+        TXT_PID,
+        TXT_Baud_rate,
+        TXT_Freeze_Frame,
+        TXT_Freeze_Frame_Parameter_Snapshots,
+        TXT_Imperial,
+        TXT_Scantool,
+        TXT_Sensor_Snapshots,
     };
     ASSERT_EQ(keptEnglish.size(), 27u);
     const auto english = englishTexts();
