@@ -15,7 +15,8 @@ set(TORVANE_TRN_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/services/text)
 # One data file per language, listed here (a new language adds its file).
 set(TORVANE_TRN_DATA ${TORVANE_TRN_DATA_DIR}/en.txt ${TORVANE_TRN_DATA_DIR}/de.txt
                      ${TORVANE_TRN_DATA_DIR}/es.txt ${TORVANE_TRN_DATA_DIR}/fi.txt
-                     ${TORVANE_TRN_DATA_DIR}/fr.txt)
+                     ${TORVANE_TRN_DATA_DIR}/fr.txt ${TORVANE_TRN_DATA_DIR}/it.txt
+                     ${TORVANE_TRN_DATA_DIR}/nl.txt)
 
 set(TORVANE_TRN_OUTPUTS "")
 foreach(name textids.h textkeys.h textkeys.cpp texttables.h texttables.cpp)
