@@ -241,8 +241,12 @@ void App::saveWindowGeometry()
 
 void App::onEvent(const GuiSettingsEvent& event)
 {
+    // A new theme takes effect at the next start, as the preferences say: the
+    // palette, the style sheet and the pages' own colours are all chosen at
+    // start, and changing only some of them now would leave a window in two
+    // themes at once.
     if (event == GuiSettingsEvent::ThemeChanged)
-        applyTheme(m_guiSettings->theme());
+        s_debug << "Theme " << m_guiSettings->theme() << " applies at the next start";
 }
 
 } // namespace torvane

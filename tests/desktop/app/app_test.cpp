@@ -279,7 +279,8 @@ TEST(AppTest, DeprecatedNamesTheSystemThenOpensTheWindowAndABadGeometryIsLogged)
 }
 
 // The style sheet's two colour tokens follow the theme applied at start; a
-// later theme change re-applies the palette and keeps the sheet.
+// later theme change waits for the next start: the palette, the sheet and
+// the applied flag stay as they were, so no window shows two themes.
 TEST(AppTest, StyleSheetTokensFollowTheThemeAppliedAtStart)
 {
     setDarkThemeQuery([] { return true; }); // a dark desktop
@@ -308,11 +309,15 @@ TEST(AppTest, StyleSheetTokensFollowTheThemeAppliedAtStart)
     AppHarness harness(settings);
     ASSERT_TRUE(harness.waitLoaded());
     const QString sheet = qApp->styleSheet();
-    const QColor lightWindow = QApplication::palette().color(QPalette::Window);
+    const QPalette lightPalette = QApplication::palette();
+    const QPalette windowPalette = harness.app().mainView()->palette();
     harness.app().controller()->guiSettings()->setTheme(2);
-    EXPECT_TRUE(appliedDarkTheme());
-    EXPECT_NE(QApplication::palette().color(QPalette::Window), lightWindow);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(appliedDarkTheme());
+    EXPECT_EQ(QApplication::palette(), lightPalette);
+    EXPECT_EQ(harness.app().mainView()->palette(), windowPalette);
     EXPECT_EQ(qApp->styleSheet(), sheet);
+    EXPECT_EQ(harness.app().controller()->guiSettings()->theme(), 2);
     setDarkThemeQuery({});
 }
 

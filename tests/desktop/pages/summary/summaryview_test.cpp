@@ -109,7 +109,7 @@ protected:
         if (icon->movie())
             return QStringLiteral("busy");
         const QImage shown = icon->pixmap().toImage();
-        for (const char* base : {"mil_off", "mil_on", "status_ok", "status_attention"}) {
+        for (const char* base : {"mil_off", "mil_on", "status_ok", "status_attention", "link_break"}) {
             if (QPixmap(QStringLiteral(":/image/%1.png").arg(base)).toImage() == shown)
                 return QString::fromLatin1(base);
         }
@@ -150,9 +150,9 @@ protected:
         EXPECT_EQ(text("name"), "VEHICLE");
         for (const char* value : {"licensePlate", "vin", "standard", "lastConnected"})
             EXPECT_EQ(text(value), QString()) << value;
-        const std::string notConnected = torvane::tr(TXT_Not_connected).toStdString();
-        EXPECT_EQ(cards(),
-                  notConnected + " [mil_off]\n" + notConnected + " [status_ok]\n" + notConnected + " [status_ok]\n");
+        // Nothing was read: no check mark and no unlit lamp, the broken link.
+        const std::string notConnected = torvane::tr(TXT_Not_connected).toStdString() + " [link_break]\n";
+        EXPECT_EQ(cards(), notConnected + notConnected + notConnected);
         EXPECT_TRUE(connectButton->isEnabled());
         EXPECT_FALSE(disconnectButton->isEnabled());
     }
@@ -412,6 +412,26 @@ TEST_F(SummaryViewTest, QuickConnectOpensTheOptionsOrTheStatusDialog)
         status->reject();
 
     disconnectButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
+    expectStartUpLook();
+}
+
+TEST_F(SummaryViewTest, QuickConnectIsOffWhileAnAttemptRunsAndBackOnAfterItFails)
+{
+    makePage();
+    show();
+    // An adapter that answers its reset late, then goes away: the attempt
+    // runs for a while and then fails.
+    startSimulator("petrol_can");
+    simulator().engine().setLatency("ATZ", 1500);
+    ASSERT_TRUE(connectButton->isEnabled());
+    startConnecting();
+    ASSERT_TRUE(waitForPhase(obd::CONNECTION_PHASE_OPENING_TRANSPORT));
+    processPendingEvents();
+    EXPECT_FALSE(connectButton->isEnabled());
+    EXPECT_FALSE(disconnectButton->isEnabled());
+    stopSimulator();
+    ASSERT_TRUE(waitForPhase(obd::CONNECTION_PHASE_CLOSED));
     ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
     expectStartUpLook();
 }
