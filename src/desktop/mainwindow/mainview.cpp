@@ -186,7 +186,9 @@ void MainView::createMenus()
     m_accountMenu = menuBar()->addMenu(amp + torvane::tr(TXT_Account));
     QMenu* help = menuBar()->addMenu(amp + torvane::tr(TXT_Help));
 
-    m_openConnectionAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+C"), QKeySequence::NativeText));
+    // Never a key a text widget binds: Ctrl+C must stay copy in the console
+    // and the data log.
+    m_openConnectionAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+O"), QKeySequence::NativeText));
     connect(m_openConnectionAction, &QAction::triggered, this, &MainView::openConnectionOptions);
     file->addAction(m_openConnectionAction);
     m_closeConnectionAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+D"), QKeySequence::NativeText));
