@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -434,6 +436,36 @@ TEST_F(SummaryViewTest, QuickConnectIsOffWhileAnAttemptRunsAndBackOnAfterItFails
     ASSERT_TRUE(waitForPhase(obd::CONNECTION_PHASE_CLOSED));
     ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
     expectStartUpLook();
+}
+
+// A user's translation file (-tr FILE) with markup in its texts: the page,
+// connected, shows every one of them as written, none read as rich text (no
+// colour, no link, no image loaded from the disk).
+TEST_F(SummaryViewTest, MarkupInAUsersTextsShowsAsWritten)
+{
+    const std::map<std::string, std::string> texts = {
+        {"TXT_License_plate", "<font color=red>Kenteken</font>"},
+        {"TXT_Identification_number", "<img src=\"/etc/hosts\">VIN"},
+        {"TXT_Last_connected", "<a href=\"https://example.invalid\">Laatst</a>"},
+        {"TXT_Engine_Codes", "<b>Codes</b>"},
+    };
+    ASSERT_TRUE(loadUserTexts(texts));
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    QStringList shown;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        EXPECT_FALSE(rich) << label->text().toStdString();
+        shown << label->text().remove(QChar(0x2060));
+    }
+    for (const char* written : {"<font color=red>Kenteken</font>: ", "<img src=\"/etc/hosts\">VIN: ",
+                                "<a href=\"https://example.invalid\">Laatst</a>: ", "<B>CODES</B>"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(written))) << written;
+    loadLanguage(0);
 }
 
 TEST_F(SummaryViewTest, AFailedReadShowsTheFailureNotZero)
