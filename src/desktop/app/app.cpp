@@ -138,19 +138,12 @@ void App::loadTranslations(int argc, char** argv, int language)
 
 void App::loadStyleSheet(bool dark)
 {
-    QFile file(QStringLiteral(":/file/torvane.qss"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const QString sheet = programStyleSheet(dark);
+    if (sheet.isEmpty()) {
         LOG_FATAL << "Failed to open style sheet file";
         return;
     }
-    const QString sheet = QString::fromUtf8(file.readAll());
-    QString darkSheet = sheet;
-    darkSheet.replace(QStringLiteral("tvn-button-bg"), QStringLiteral("dimgray"))
-        .replace(QStringLiteral("tvn-info-gray"), QStringLiteral("dimgray"));
-    QString lightSheet = sheet;
-    lightSheet.replace(QStringLiteral("tvn-button-bg"), QStringLiteral("white"))
-        .replace(QStringLiteral("tvn-info-gray"), QStringLiteral("#8b8b8b"));
-    setStyleSheet(dark ? darkSheet : lightSheet);
+    setStyleSheet(sheet);
 }
 
 void App::afterSplashDelay(std::function<void()> function)

@@ -84,6 +84,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/style/resources.h
   ${CMAKE_CURRENT_LIST_DIR}/style/statuscolors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/style/statuscolors.h
+  ${CMAKE_CURRENT_LIST_DIR}/style/tint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/style/tint.h
   ${CMAKE_CURRENT_LIST_DIR}/util/linkstate.h
   ${CMAKE_CURRENT_LIST_DIR}/util/loadtoken.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util/loadtoken.h

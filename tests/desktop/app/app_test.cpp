@@ -30,6 +30,7 @@
 #include "services/settings/iguisettings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/resources.h"
 
 using namespace torvane;
 using torvane::test::FakeHttpServer;
@@ -284,10 +285,6 @@ TEST(AppTest, DeprecatedNamesTheSystemThenOpensTheWindowAndABadGeometryIsLogged)
 TEST(AppTest, StyleSheetTokensFollowTheThemeAppliedAtStart)
 {
     setDarkThemeQuery([] { return true; }); // a dark desktop
-    QFile file(QStringLiteral(":/file/torvane.qss"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString raw = QString::fromUtf8(file.readAll());
-    ASSERT_TRUE(raw.contains(QStringLiteral("tvn-button-bg")) && raw.contains(QStringLiteral("tvn-info-gray")));
     const struct {
         int theme;
         bool dark;
@@ -298,10 +295,8 @@ TEST(AppTest, StyleSheetTokensFollowTheThemeAppliedAtStart)
         AppHarness harness(settings);
         ASSERT_TRUE(harness.waitResources()) << c.theme;
         EXPECT_EQ(appliedDarkTheme(), c.dark) << c.theme;
-        QString expected = raw;
-        expected.replace(QStringLiteral("tvn-button-bg"), c.dark ? QStringLiteral("dimgray") : QStringLiteral("white"))
-            .replace(QStringLiteral("tvn-info-gray"), c.dark ? QStringLiteral("dimgray") : QStringLiteral("#8b8b8b"));
-        EXPECT_EQ(qApp->styleSheet(), expected) << c.theme;
+        EXPECT_EQ(qApp->styleSheet(), programStyleSheet(c.dark)) << c.theme;
+        EXPECT_FALSE(qApp->styleSheet().contains(QStringLiteral("tvn-"))) << c.theme;
     }
 
     auto settings = std::make_shared<obd::test::MemorySettings>();

@@ -7,6 +7,7 @@
 #include "pages/diagnostics/diagnosticsplaceholders.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/tint.h"
 
 namespace torvane {
 
@@ -14,7 +15,8 @@ DiagnosticsView::DiagnosticsView(IApplicationController* context, QWidget* paren
     : TorvanePage(context, parent)
     , m_context(context)
 {
-    setHeader(QPixmap(QStringLiteral(":/image/diagnostics.png")), torvane::tr(TXT_Diagnostics));
+    // White on the blue header, as every other page.
+    setHeader(tintedPixmap(QStringLiteral(":/image/diagnostics.png"), Qt::white), torvane::tr(TXT_Diagnostics));
     QTimer::singleShot(0, this, [this] { createTabs(); });
 }
 

@@ -54,9 +54,10 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     , m_highlightBrush(QColor(0, 87, 177, 255), Qt::SolidPattern)
     , m_viewModel(new SensorViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
 {
-    // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
+    // Qt 6.4 has no colour-scheme hint: the applied theme decides, once. A
+    // fresh value is blue, never a grey dimmer than the text around it.
     if (appliedDarkTheme())
-        m_highlightBrush.setColor(QColor(192, 192, 192));
+        m_highlightBrush.setColor(QColor(120, 180, 255));
 
     QTimer::singleShot(0, this, [this] {
         initView();

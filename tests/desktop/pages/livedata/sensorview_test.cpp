@@ -89,7 +89,7 @@ protected:
         }
         return out;
     }
-    QBrush highlight() const { return QBrush(appliedDarkTheme() ? QColor(192, 192, 192) : QColor(0, 87, 177)); }
+    QBrush highlight() const { return QBrush(appliedDarkTheme() ? QColor(120, 180, 255) : QColor(0, 87, 177)); }
 
     CTreeWidget* tree = nullptr;
     QTimer* timer = nullptr;

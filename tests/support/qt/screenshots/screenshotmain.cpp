@@ -35,19 +35,6 @@ std::vector<Screenshot>& registry()
     return shots;
 }
 
-// The program's style sheet with its colour tokens filled in for the theme,
-// as the application object applies it.
-QString styleSheet(bool dark)
-{
-    QFile file(QStringLiteral(":/file/torvane.qss"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QString sheet = QString::fromUtf8(file.readAll());
-    sheet.replace(QStringLiteral("tvn-button-bg"), dark ? QStringLiteral("dimgray") : QStringLiteral("white"));
-    sheet.replace(QStringLiteral("tvn-info-gray"), dark ? QStringLiteral("dimgray") : QStringLiteral("#8b8b8b"));
-    return sheet;
-}
-
 bool picked(const Screenshot& shot, const QStringList& filters)
 {
     if (filters.isEmpty())
@@ -143,7 +130,7 @@ int main(int argc, char** argv)
             continue;
         for (const bool dark : {false, true}) {
             torvane::applyTheme(dark ? 2 : 1);
-            app.setStyleSheet(styleSheet(dark));
+            app.setStyleSheet(torvane::programStyleSheet(dark));
             const QString path =
                 QDir(folder).filePath(shot.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
             if (take(shot, path))

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace torvane {
+
+// The program's widget style: Fusion, with the border of check boxes (in
+// dialogs and in list rows) drawn in a colour between the text and the base
+// colour, readable at 4.5:1 or more on the base in both themes. Fusion draws
+// that border a little darker than the window colour, which vanishes on the
+// dark theme's base.
+class IndicatorStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    IndicatorStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
+    // The border colour of a check box over this palette.
+    static QColor indicatorBorder(const QPalette& palette);
+};
+
+} // namespace torvane
