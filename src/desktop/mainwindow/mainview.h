@@ -13,6 +13,7 @@
 class QAction;
 class QIcon;
 class QMenu;
+class QActionGroup;
 class QSignalMapper;
 class QStackedWidget;
 class QToolBar;
@@ -69,6 +70,8 @@ private:
     std::shared_ptr<IApplicationController> m_controller;
     DialogNavigator* m_navigator;
     QSignalMapper* m_pageMapper;
+    // The side bar's page entries: one checked, the page shown.
+    QActionGroup* m_pageGroup;
     QToolBar* m_toolBar;
     QStackedWidget* m_pages;
     StatusLabel m_connectionStatus;

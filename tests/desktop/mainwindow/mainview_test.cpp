@@ -155,8 +155,18 @@ TEST_F(MainViewTest, BuildsPagesMenusAndStatusBar)
         EXPECT_EQ(pageActions[i]->text(), torvane::tr(titles[i]).toUpper());
     auto* pages = window->findChild<QStackedWidget*>();
     EXPECT_EQ(pages->currentIndex(), 0);
+    // The side bar marks the page shown, and only that one.
+    const auto marked = [&] {
+        std::vector<int> checked;
+        for (int i = 0; i < 5; ++i)
+            if (pageActions[i]->isChecked())
+                checked.push_back(i);
+        return checked;
+    };
+    EXPECT_EQ(marked(), std::vector<int>{0});
     pageActions[3]->trigger();
     EXPECT_EQ(pages->currentIndex(), 3);
+    EXPECT_EQ(marked(), std::vector<int>{3});
 
     ASSERT_EQ(window->menuBar()->actions().size(), 4);
     EXPECT_EQ(window->menuBar()->actions()[0]->text(), "&" + torvane::tr(TXT_File));

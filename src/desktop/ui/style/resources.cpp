@@ -40,10 +40,12 @@ QString programStyleSheet(bool dark)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QString sheet = QString::fromUtf8(file.readAll());
-    // White text on the info grey reads at 5.7:1 in the light theme.
+    // Every text reads at 4.5:1 or more on what is under it: white on the
+    // info grey, the grey of text buttons on the window.
     sheet.replace(QStringLiteral("tvn-button-bg"), dark ? QStringLiteral("dimgray") : QStringLiteral("white"))
         .replace(QStringLiteral("tvn-info-gray"), dark ? QStringLiteral("dimgray") : QStringLiteral("#666666"))
-        .replace(QStringLiteral("tvn-grid-line"), dark ? QStringLiteral("#505050") : QStringLiteral("#d9d9d9"));
+        .replace(QStringLiteral("tvn-grid-line"), dark ? QStringLiteral("#505050") : QStringLiteral("#d9d9d9"))
+        .replace(QStringLiteral("tvn-link-gray"), dark ? QStringLiteral("#a6a6a6") : QStringLiteral("#595959"));
     return sheet;
 }
 

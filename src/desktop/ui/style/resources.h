@@ -19,8 +19,8 @@ bool registerApplicationFonts();
 
 // The program's style sheet (":/file/torvane.qss") with its colour tokens
 // filled in for the theme: tvn-button-bg, tvn-info-gray (the vehicle panel
-// and the summary cards under white text) and tvn-grid-line (the lines
-// between table columns). Empty when the sheet cannot be read.
+// and the summary cards under white text), tvn-grid-line (the lines
+// between table columns) and tvn-link-gray (text buttons). Empty when the sheet cannot be read.
 QString programStyleSheet(bool dark);
 
 } // namespace torvane

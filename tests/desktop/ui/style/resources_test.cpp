@@ -83,6 +83,7 @@ TEST(ProgramResources, StyleSheetHasItsRulesAndTokens)
     EXPECT_EQ(sheet.count(QStringLiteral("tvn-info-gray")), 3);
     EXPECT_EQ(sheet.count(QStringLiteral("tvn-button-bg")), 2);
     EXPECT_EQ(sheet.count(QStringLiteral("tvn-grid-line")), 1);
+    EXPECT_EQ(sheet.count(QStringLiteral("tvn-link-gray")), 1);
     for (bool dark : {false, true})
         EXPECT_FALSE(programStyleSheet(dark).contains(QStringLiteral("tvn-"))) << dark;
 }
@@ -152,7 +153,8 @@ TEST(ProgramResources, StyleSheetStylesClassedWidgets)
         EXPECT_EQ(colourAt(signup, 4), QStringLiteral("#ff6600"));
         EXPECT_EQ(colourAt(login, 1), QStringLiteral("#ff6600")) << "border";
         EXPECT_EQ(colourAt(login, 5), dark ? QColor("dimgray").name() : QStringLiteral("#ffffff"));
-        EXPECT_EQ(colourAt(tableLabel, 2), QStringLiteral("#457ac6"));
+        EXPECT_EQ(colourAt(tableLabel, 2), QStringLiteral("#3b6cb4"));
+        EXPECT_GE(contrastRatio(Qt::white, QColor(QStringLiteral("#3b6cb4"))), 4.5);
         EXPECT_EQ(colourAt(summary, 10), dark ? QColor("dimgray").name() : QStringLiteral("#666666"));
         // White text on the summary cards reads at 4.5:1 or more.
         EXPECT_GE(contrastRatio(Qt::white,

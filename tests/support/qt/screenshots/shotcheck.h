@@ -8,12 +8,14 @@
 //     widget gives it: the text is clipped or elided;
 //   - a tool bar entry pushed behind the overflow chevron;
 //   - a window larger than a laptop's usable screen (1366x700);
-//   - text whose colour is under 4.5:1 against its background (the widget's
-//     palette roles as the style draws them).
+//   - a label's text colour under 4.5:1 against what the picture shows
+//     behind it, and item text (its own colour or the view's text role)
+//     under 4.5:1 against the view's base and alternate base.
 
 #include <QSize>
 #include <QStringList>
 
+class QImage;
 class QWidget;
 
 namespace torvane::test {
@@ -22,7 +24,8 @@ namespace torvane::test {
 inline constexpr QSize kLargestWindow{1366, 700};
 
 // Every fault found in the window and its visible children, one line each,
-// naming the widget (class, object name) and the text.
-QStringList checkShot(QWidget* window);
+// naming the widget (class, object name) and the text; the picture is the
+// window as just grabbed.
+QStringList checkShot(QWidget* window, const QImage& picture);
 
 } // namespace torvane::test
