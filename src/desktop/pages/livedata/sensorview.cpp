@@ -138,6 +138,9 @@ void SensorView::updateExportButton()
 void SensorView::updateButtons(bool busy, bool connected)
 {
     m_busy = busy;
+    // Not connected: the empty table says what to do first.
+    m_tree->setMessage(busy || connected ? QString() : torvane::tr(TXT_Open_connection_to_get_information));
+    m_tree->viewport()->update();
     if (!busy) {
         m_startButton->setEnabled(connected);
         m_stopButton->setEnabled(false);
@@ -329,6 +332,8 @@ void SensorView::onDisconnected()
     updateExportButton();
     m_highlights.clear();
     clearTable();
+    m_tree->setMessage(torvane::tr(TXT_Open_connection_to_get_information));
+    m_tree->viewport()->update();
 }
 
 } // namespace torvane

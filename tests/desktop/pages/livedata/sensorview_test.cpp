@@ -107,10 +107,12 @@ TEST_F(SensorViewTest, LayoutHeadersAndTheFourButtonStates)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->buttons().size(), 4);
 
-    // Not connected: the load ends idle and disconnected, everything off.
+    // Not connected: the load ends idle and disconnected, everything off;
+    // the empty table says to open the connection.
     show();
     EXPECT_EQ(buttons(), "0000");
     EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Open_connection_to_get_information));
 
     connectWith({{0x7E8, {Id(5), Id(12)}}});
     // The profile was chosen after the connection's load: show again.
@@ -120,6 +122,7 @@ TEST_F(SensorViewTest, LayoutHeadersAndTheFourButtonStates)
     EXPECT_EQ(column(0), (QStringList{"$05", "$0C"}));
     EXPECT_EQ(buttons(), "1011");
     EXPECT_TRUE(ecuBox->isEnabled());
+    EXPECT_EQ(tree->message(), QString());
 
     startButton->click();
     EXPECT_EQ(buttons(), "0100");

@@ -139,6 +139,19 @@ TEST_F(ConsoleViewTest, EachControlUnitsAnswerOnItsOwnLine)
     EXPECT_TRUE(QRegularExpression("^" + answer).match(lines[1]).hasMatch()) << lines[1].toStdString();
 }
 
+// Not connected, the empty transcript says what to do first; connected, it
+// leaves the room to the replies.
+TEST_F(ConsoleViewTest, TheEmptyTranscriptHintsAtTheConnection)
+{
+    const QString hint = torvane::tr(TXT_Open_connection_to_get_information);
+    EXPECT_EQ(transcript->placeholderText(), hint);
+    connectPage();
+    EXPECT_EQ(transcript->placeholderText(), QString());
+    disconnectAdapter();
+    ASSERT_TRUE(processEventsUntil([&] { return !line->isEnabled(); }));
+    EXPECT_EQ(transcript->placeholderText(), hint);
+}
+
 TEST_F(ConsoleViewTest, NoReplyWithinTheTimeOutShowsTheFailureText)
 {
     connectPage();
