@@ -269,7 +269,8 @@ void SummaryView::updateFailure(int card)
 void SummaryView::updateVehicle(const SummaryVehicleItemViewModel& model)
 {
     setAvatar(model.avatar);
-    m_nameLabel->setText(model.name.toUpper());
+    // A car without a profile has no name: the panel says "Vehicle".
+    m_nameLabel->setText((model.name.isEmpty() ? torvane::tr(TXT_Vehicle) : model.name).toUpper());
     m_licensePlateLabel->setText(model.licensePlate);
     m_vinLabel->setText(model.vin);
     m_standardLabel->setText(model.standard);

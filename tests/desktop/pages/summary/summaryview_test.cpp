@@ -468,6 +468,22 @@ TEST_F(SummaryViewTest, MarkupInAUsersTextsShowsAsWritten)
     loadLanguage(0);
 }
 
+// Connected to a car without a profile (the new-profile question answered
+// No): the panel is titled "VEHICLE" and shows the VIN the car gave.
+TEST_F(SummaryViewTest, ACarWithoutAProfileShowsItsVinUnderVehicle)
+{
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    ASSERT_TRUE(services().vehicleManager()->currentVehicleId().empty());
+    showOtherTab();
+    showPage();
+    ASSERT_TRUE(processEventsUntil([&] { return loaded() && text("vin") == kPetrolVin; })) << text("vin").toStdString();
+    EXPECT_EQ(text("name"), "VEHICLE");
+}
+
 TEST_F(SummaryViewTest, AFailedReadShowsTheFailureNotZero)
 {
     makePage();
