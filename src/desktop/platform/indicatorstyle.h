@@ -4,7 +4,8 @@
 
 namespace torvane {
 
-// The program's widget style: Fusion, with the border of check boxes (in
+// The program's widget style: Fusion, without icons on standard dialog
+// buttons, and with the border of check boxes (in
 // dialogs and in list rows) drawn in a colour between the text and the base
 // colour, readable at 4.5:1 or more on the base in both themes. Fusion draws
 // that border a little darker than the window colour, which vanishes on the
@@ -16,6 +17,10 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    // Standard dialog buttons (OK, Cancel...) carry no icons, like every
+    // other button of the program's dialogs.
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
 
     // The border colour of a check box over this palette.
     static QColor indicatorBorder(const QPalette& palette);

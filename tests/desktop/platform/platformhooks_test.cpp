@@ -92,6 +92,8 @@ TEST_F(ThemeTest, SettingAndDesktopDecideTheTheme)
         auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
+        // OK and Cancel look like every other dialog button: no icons.
+        EXPECT_EQ(style->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
         // The check box border reads at 4.5:1 or more on the base.
         const QPalette palette = QApplication::palette();
         EXPECT_GE(contrastRatio(IndicatorStyle::indicatorBorder(palette), palette.color(QPalette::Base)), 4.5);
