@@ -31,13 +31,18 @@ void IndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
                                    const QWidget* widget) const
 {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
-    if (element != PE_IndicatorCheckBox || !option || !painter)
+    if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) || !option || !painter)
         return;
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(indicatorBorder(option->palette), 1));
-    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    if (element == PE_IndicatorCheckBox) {
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    } else {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->drawEllipse(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
     painter->restore();
 }
 

@@ -5,7 +5,7 @@
 namespace torvane {
 
 // The program's widget style: Fusion, without icons on standard dialog
-// buttons, and with the border of check boxes (in
+// buttons, and with the border of check boxes and radio buttons (in
 // dialogs and in list rows) drawn in a colour between the text and the base
 // colour, readable at 4.5:1 or more on the base in both themes. Fusion draws
 // that border a little darker than the window colour, which vanishes on the
