@@ -138,8 +138,13 @@ void SensorView::updateExportButton()
 void SensorView::updateButtons(bool busy, bool connected)
 {
     m_busy = busy;
-    // Not connected: the empty table says what to do first.
-    m_tree->setMessage(busy || connected ? QString() : torvane::tr(TXT_Open_connection_to_get_information));
+    // An empty table says what to do first: connect, or choose sensors.
+    QString hint;
+    if (!busy && !connected)
+        hint = torvane::tr(TXT_Open_connection_to_get_information);
+    else if (!busy && m_tree->topLevelItemCount() == 0)
+        hint = torvane::tr(TXT_Select_sensors_to_monitor);
+    m_tree->setMessage(hint);
     m_tree->viewport()->update();
     if (!busy) {
         m_startButton->setEnabled(connected);

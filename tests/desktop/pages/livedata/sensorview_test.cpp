@@ -114,6 +114,17 @@ TEST_F(SensorViewTest, LayoutHeadersAndTheFourButtonStates)
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(tree->message(), torvane::tr(TXT_Open_connection_to_get_information));
 
+    // Connected without chosen sensors: the hint to choose them.
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    m_window->hide();
+    show();
+    EXPECT_TRUE(processEventsUntil([&] { return tree->message() == torvane::tr(TXT_Select_sensors_to_monitor); }))
+        << tree->message().toStdString();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    disconnectAdapter();
+    processPendingEvents();
+
     connectWith({{0x7E8, {Id(5), Id(12)}}});
     // The profile was chosen after the connection's load: show again.
     m_window->hide();
