@@ -138,19 +138,12 @@ void App::loadTranslations(int argc, char** argv, int language)
 
 void App::loadStyleSheet(bool dark)
 {
-    QFile file(QStringLiteral(":/file/torvane.qss"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const QString sheet = programStyleSheet(dark);
+    if (sheet.isEmpty()) {
         LOG_FATAL << "Failed to open style sheet file";
         return;
     }
-    const QString sheet = QString::fromUtf8(file.readAll());
-    QString darkSheet = sheet;
-    darkSheet.replace(QStringLiteral("tvn-button-bg"), QStringLiteral("dimgray"))
-        .replace(QStringLiteral("tvn-info-gray"), QStringLiteral("dimgray"));
-    QString lightSheet = sheet;
-    lightSheet.replace(QStringLiteral("tvn-button-bg"), QStringLiteral("white"))
-        .replace(QStringLiteral("tvn-info-gray"), QStringLiteral("#8b8b8b"));
-    setStyleSheet(dark ? darkSheet : lightSheet);
+    setStyleSheet(sheet);
 }
 
 void App::afterSplashDelay(std::function<void()> function)
@@ -241,8 +234,12 @@ void App::saveWindowGeometry()
 
 void App::onEvent(const GuiSettingsEvent& event)
 {
+    // A new theme takes effect at the next start, as the preferences say: the
+    // palette, the style sheet and the pages' own colours are all chosen at
+    // start, and changing only some of them now would leave a window in two
+    // themes at once.
     if (event == GuiSettingsEvent::ThemeChanged)
-        applyTheme(m_guiSettings->theme());
+        s_debug << "Theme " << m_guiSettings->theme() << " applies at the next start";
 }
 
 } // namespace torvane

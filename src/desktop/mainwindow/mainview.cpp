@@ -1,6 +1,7 @@
 #include "mainwindow/mainview.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -58,6 +59,7 @@ MainView::MainView(const std::shared_ptr<IApplicationController>& controller)
     , m_controller(controller)
     , m_navigator(new DialogNavigator(controller, this))
     , m_pageMapper(new QSignalMapper(this))
+    , m_pageGroup(new QActionGroup(this))
     , m_toolBar(new QToolBar(this))
     , m_pages(new QStackedWidget(this))
     , m_connectionStatus(nullptr)
@@ -106,7 +108,8 @@ void MainView::createToolBar()
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setIconSize(QSize(40, 40));
+    // Five entries fit the side bar down to a 420-pixel window.
+    m_toolBar->setIconSize(QSize(32, 32));
     addToolBar(Qt::LeftToolBarArea, m_toolBar);
     setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -167,6 +170,10 @@ void MainView::addPage(bool light, const QString& iconPath, const QString& title
 {
     auto* action = new QAction(tintedIcon(iconPath, light), title.toUpper(), this);
     action->setFont(font);
+    // The side bar marks the page shown.
+    action->setCheckable(true);
+    action->setChecked(m_pages->count() == 0);
+    m_pageGroup->addAction(action);
     m_pageMapper->setMapping(action, m_pages->count());
     connect(action, &QAction::triggered, m_pageMapper, qOverload<>(&QSignalMapper::map));
     m_pages->addWidget(page);
@@ -192,7 +199,9 @@ void MainView::createMenus()
     m_accountMenu = menuBar()->addMenu(amp + torvane::tr(TXT_Account));
     QMenu* help = menuBar()->addMenu(amp + torvane::tr(TXT_Help));
 
-    m_openConnectionAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+C"), QKeySequence::NativeText));
+    // Never a key a text widget binds: Ctrl+C must stay copy in the console
+    // and the data log.
+    m_openConnectionAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+O"), QKeySequence::NativeText));
     connect(m_openConnectionAction, &QAction::triggered, this, &MainView::openConnectionOptions);
     file->addAction(m_openConnectionAction);
     m_closeConnectionAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+D"), QKeySequence::NativeText));

@@ -14,6 +14,7 @@ class QAction;
 class QIcon;
 class QMenu;
 class QPushButton;
+class QActionGroup;
 class QSignalMapper;
 class QStackedWidget;
 class QToolBar;
@@ -71,6 +72,8 @@ private:
     std::shared_ptr<IApplicationController> m_controller;
     DialogNavigator* m_navigator;
     QSignalMapper* m_pageMapper;
+    // The side bar's page entries: one checked, the page shown.
+    QActionGroup* m_pageGroup;
     QToolBar* m_toolBar;
     QStackedWidget* m_pages;
     StatusLabel m_connectionStatus;

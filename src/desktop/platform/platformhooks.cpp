@@ -1,5 +1,6 @@
 #include "platform/platformhooks.h"
 
+#include "platform/indicatorstyle.h"
 #include <QApplication>
 #include <QColor>
 #include <QDBusConnection>
@@ -12,6 +13,7 @@
 #include <atomic>
 
 #include "common/tracelogger.h"
+#include "platform/indicatorstyle.h"
 
 namespace torvane {
 
@@ -146,7 +148,7 @@ void setDarkThemeQuery(std::function<bool()> query)
 bool applyTheme(int theme)
 {
     rememberDesktopPalette();
-    QApplication::setStyle(QStringLiteral("fusion"));
+    QApplication::setStyle(new IndicatorStyle);
 
     bool dark = false;
     if (theme == 2) {

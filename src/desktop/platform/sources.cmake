@@ -12,6 +12,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/minidumpwriter.h
   ${CMAKE_CURRENT_LIST_DIR}/msbluetoothhci.cpp
   ${CMAKE_CURRENT_LIST_DIR}/msbluetoothhci.h
+  ${CMAKE_CURRENT_LIST_DIR}/indicatorstyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/indicatorstyle.h
   ${CMAKE_CURRENT_LIST_DIR}/platformhooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platformhooks.h
 )

@@ -30,6 +30,7 @@
 #include "services/settings/iguisettings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/resources.h"
 
 using namespace torvane;
 using torvane::test::FakeHttpServer;
@@ -279,14 +280,11 @@ TEST(AppTest, DeprecatedNamesTheSystemThenOpensTheWindowAndABadGeometryIsLogged)
 }
 
 // The style sheet's two colour tokens follow the theme applied at start; a
-// later theme change re-applies the palette and keeps the sheet.
+// later theme change waits for the next start: the palette, the sheet and
+// the applied flag stay as they were, so no window shows two themes.
 TEST(AppTest, StyleSheetTokensFollowTheThemeAppliedAtStart)
 {
     setDarkThemeQuery([] { return true; }); // a dark desktop
-    QFile file(QStringLiteral(":/file/torvane.qss"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString raw = QString::fromUtf8(file.readAll());
-    ASSERT_TRUE(raw.contains(QStringLiteral("tvn-button-bg")) && raw.contains(QStringLiteral("tvn-info-gray")));
     const struct {
         int theme;
         bool dark;
@@ -297,10 +295,8 @@ TEST(AppTest, StyleSheetTokensFollowTheThemeAppliedAtStart)
         AppHarness harness(settings);
         ASSERT_TRUE(harness.waitResources()) << c.theme;
         EXPECT_EQ(appliedDarkTheme(), c.dark) << c.theme;
-        QString expected = raw;
-        expected.replace(QStringLiteral("tvn-button-bg"), c.dark ? QStringLiteral("dimgray") : QStringLiteral("white"))
-            .replace(QStringLiteral("tvn-info-gray"), c.dark ? QStringLiteral("dimgray") : QStringLiteral("#8b8b8b"));
-        EXPECT_EQ(qApp->styleSheet(), expected) << c.theme;
+        EXPECT_EQ(qApp->styleSheet(), programStyleSheet(c.dark)) << c.theme;
+        EXPECT_FALSE(qApp->styleSheet().contains(QStringLiteral("tvn-"))) << c.theme;
     }
 
     auto settings = std::make_shared<obd::test::MemorySettings>();
@@ -308,11 +304,15 @@ TEST(AppTest, StyleSheetTokensFollowTheThemeAppliedAtStart)
     AppHarness harness(settings);
     ASSERT_TRUE(harness.waitLoaded());
     const QString sheet = qApp->styleSheet();
-    const QColor lightWindow = QApplication::palette().color(QPalette::Window);
+    const QPalette lightPalette = QApplication::palette();
+    const QPalette windowPalette = harness.app().mainView()->palette();
     harness.app().controller()->guiSettings()->setTheme(2);
-    EXPECT_TRUE(appliedDarkTheme());
-    EXPECT_NE(QApplication::palette().color(QPalette::Window), lightWindow);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(appliedDarkTheme());
+    EXPECT_EQ(QApplication::palette(), lightPalette);
+    EXPECT_EQ(harness.app().mainView()->palette(), windowPalette);
     EXPECT_EQ(qApp->styleSheet(), sheet);
+    EXPECT_EQ(harness.app().controller()->guiSettings()->theme(), 2);
     setDarkThemeQuery({});
 }
 

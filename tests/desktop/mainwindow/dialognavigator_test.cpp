@@ -148,8 +148,8 @@ TEST_F(DialogNavigatorTest, CreatesTheDialogOfEachTypeUnshownWithTheMainWindowAs
         EXPECT_EQ(dialog->parentWidget(), &mainWindow) << className;
         EXPECT_TRUE(dialog->isModal()) << className;
         EXPECT_FALSE(dialog->isVisible()) << className;
-        // Everything but the preferences is one of the program's dialogs.
-        EXPECT_EQ(qobject_cast<Dialog*>(dialog.get()) != nullptr, type != DialogType::Preferences) << className;
+        // Each is one of the program's dialogs (header band, button strip).
+        EXPECT_NE(qobject_cast<Dialog*>(dialog.get()), nullptr) << className;
     }
     for (int value : {0, 1, 10, -1}) {
         EXPECT_EQ(createDialog(static_cast<DialogType>(value)), nullptr) << value;

@@ -3,6 +3,7 @@
 // observer face is driven from pool threads as the connection drives it.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -41,6 +43,7 @@
 #include "pages/livedata/monitorview.h"
 #include "pages/troublecodes/troublecodepage.h"
 #include "pages/troublecodes/troublecodeview.h"
+#include "pages/troubleshoot/consoleview.h"
 #include "pages/troubleshoot/troubleshootview.h"
 #include "pages/vehicles/vehicleselectionview.h"
 #include "pagetestcontroller.h"
@@ -56,6 +59,7 @@
 #include "transport/connectionmethod.h"
 #include "transport/connectionoptions.h"
 #include "transport/tcpdevicemodel.h"
+#include "ui/widgets/cplaintextedit.h"
 #include "ui/widgets/pageheaderview.h"
 #include "waituntil.h"
 #include "widgetlookup.h"
@@ -160,8 +164,18 @@ TEST_F(MainViewTest, BuildsPagesMenusAndStatusBar)
         EXPECT_EQ(pageActions[i]->text(), torvane::tr(titles[i]).toUpper());
     auto* pages = window->findChild<QStackedWidget*>();
     EXPECT_EQ(pages->currentIndex(), 0);
+    // The side bar marks the page shown, and only that one.
+    const auto marked = [&] {
+        std::vector<int> checked;
+        for (int i = 0; i < 5; ++i)
+            if (pageActions[i]->isChecked())
+                checked.push_back(i);
+        return checked;
+    };
+    EXPECT_EQ(marked(), std::vector<int>{0});
     pageActions[3]->trigger();
     EXPECT_EQ(pages->currentIndex(), 3);
+    EXPECT_EQ(marked(), std::vector<int>{3});
 
     ASSERT_EQ(window->menuBar()->actions().size(), 4);
     EXPECT_EQ(window->menuBar()->actions()[0]->text(), "&" + torvane::tr(TXT_File));
@@ -170,7 +184,7 @@ TEST_F(MainViewTest, BuildsPagesMenusAndStatusBar)
     QAction* close = fileAction(TXT_Close_connection);
     QAction* details = fileAction(TXT_Connection_details);
     ASSERT_TRUE(open && close && details);
-    EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(close->shortcut(), QKeySequence("Ctrl+D"));
     EXPECT_TRUE(open->isEnabled());
     EXPECT_FALSE(close->isEnabled());
@@ -505,6 +519,88 @@ TEST(MainViewE2ETest, ReconnectKeyConnectsToTheSimulator)
     }
     QThreadPool::globalInstance()->waitForDone(20000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The window's shortcuts leave the keys of text widgets alone: with the
+// adapter's transcript focused while not connected, Ctrl+C copies it and
+// opens no connection dialog; no action or shortcut of the window takes a key that
+// a text widget binds (copy, cut, paste, undo, select all and the rest).
+using MainViewShortcutTest = test::PageFixture;
+
+TEST_F(MainViewShortcutTest, CopyInTheConsoleCopiesAndNoShortcutTakesATextKey)
+{
+    startSimulator("petrol_can");
+    MainView window(std::shared_ptr<IApplicationController>(controller(), [](IApplicationController*) {}));
+    window.resize(1024, 680);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    processPendingEvents();
+    window.findChild<QToolBar*>()->actions().at(4)->trigger();
+    processPendingEvents();
+    auto* console = window.findChild<ConsoleView*>();
+    ASSERT_NE(console, nullptr);
+    for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+        if (tabs->indexOf(console) >= 0)
+            tabs->setCurrentWidget(console);
+    }
+    processPendingEvents();
+
+    // A reply that came after the link closed (the transcript keeps it while
+    // the connection can be opened again).
+    auto* transcript = console->findChild<CPlainTextEdit*>();
+    transcript->appendPlainText("[10:00:00] > ATI\nELM327 v1.5");
+    ASSERT_FALSE(services().connectivityManager()->isConnected());
+
+    QApplication::clipboard()->clear();
+    transcript->setFocus();
+    transcript->selectAll();
+    const QString selected = transcript->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
+    ASSERT_FALSE(selected.isEmpty());
+    QTest::keyClick(transcript, Qt::Key_C, Qt::ControlModifier);
+    processPendingEvents();
+    EXPECT_EQ(QApplication::clipboard()->text(), selected);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->inherits("torvane::ConnectionOptionsView"));
+
+    QList<QKeySequence> textKeys;
+    for (QKeySequence::StandardKey key : {QKeySequence::Copy,
+                                          QKeySequence::Cut,
+                                          QKeySequence::Paste,
+                                          QKeySequence::Undo,
+                                          QKeySequence::Redo,
+                                          QKeySequence::SelectAll,
+                                          QKeySequence::Delete,
+                                          QKeySequence::Backspace,
+                                          QKeySequence::DeleteStartOfWord,
+                                          QKeySequence::DeleteEndOfWord,
+                                          QKeySequence::DeleteEndOfLine,
+                                          QKeySequence::DeleteCompleteLine,
+                                          QKeySequence::MoveToStartOfLine,
+                                          QKeySequence::MoveToEndOfLine,
+                                          QKeySequence::MoveToStartOfDocument,
+                                          QKeySequence::MoveToEndOfDocument,
+                                          QKeySequence::MoveToNextWord,
+                                          QKeySequence::MoveToPreviousWord,
+                                          QKeySequence::SelectNextWord,
+                                          QKeySequence::SelectPreviousWord,
+                                          QKeySequence::Deselect,
+                                          QKeySequence::InsertLineSeparator})
+        textKeys << QKeySequence::keyBindings(key);
+    QList<QKeySequence> taken;
+    for (QAction* action : window.findChildren<QAction*>())
+        taken << action->shortcuts();
+    for (QShortcut* shortcut : window.findChildren<QShortcut*>())
+        taken << shortcut->key();
+    ASSERT_FALSE(taken.isEmpty());
+    for (const QKeySequence& key : taken) {
+        if (!key.isEmpty())
+            EXPECT_FALSE(textKeys.contains(key)) << key.toString().toStdString();
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &window)
+            top->close();
+    }
 }
 
 } // namespace

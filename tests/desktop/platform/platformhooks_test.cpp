@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QToolTip>
 
 #include "logcapture.h"
+#include "platform/indicatorstyle.h"
 #include "platform/platformhooks.h"
+#include "ui/style/statuscolors.h"
 
 namespace torvane {
 namespace {
@@ -86,7 +89,14 @@ TEST_F(ThemeTest, SettingAndDesktopDecideTheTheme)
         obd::test::LogCapture log;
         EXPECT_EQ(applyTheme(c.theme), c.dark);
         EXPECT_EQ(appliedDarkTheme(), c.dark);
-        EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+        auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
+        // OK and Cancel look like every other dialog button: no icons.
+        EXPECT_EQ(style->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+        // The check box border reads at 4.5:1 or more on the base.
+        const QPalette palette = QApplication::palette();
+        EXPECT_GE(contrastRatio(IndicatorStyle::indicatorBorder(palette), palette.color(QPalette::Base)), 4.5);
         EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_INFO),
                   std::vector<std::string>{c.dark ? "Using dark theme: yes" : "Using dark theme: no"});
         if (c.dark) {

@@ -737,8 +737,9 @@ TEST_F(DriverFixture, TextRequests)
         const char* response;
     };
     const Row rows[] = {
+        // One line a control unit, as the adapter sent them.
         {"7E8 06 41 00 BE 3F B8 13\r7E9 06 41 00 98 18 80 01\r\r>", true, TR_SUCCESS,
-         "7E8 06 41 00 BE 3F B8 137E9 06 41 00 98 18 80 01"},
+         "7E8 06 41 00 BE 3F B8 13\n7E9 06 41 00 98 18 80 01"},
         {"NO DATA\r\r>", true, TR_TIMEOUT, ""},
         {"NO DATA\r\r>", false, TR_FAILURE, ""},
         {"", true, TR_TIMEOUT, ""},

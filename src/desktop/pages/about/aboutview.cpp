@@ -78,7 +78,8 @@ AboutView::AboutView(IApplicationController*, QWidget* parent)
     m_versionLabel->setTextFormat(Qt::PlainText);
     notices->addWidget(m_versionLabel);
     notices->addWidget(plainLine(
-        QStringLiteral("Copyright (C) Vantrel. ") + torvane::tr(TXT_All_rights_reserved) + QLatin1Char('.'), panel));
+        // As the LICENSE file says: the program is free under the MIT licence.
+        QStringLiteral("Copyright (c) 2026 OBD Torvane developers. Released under the MIT License."), panel));
     notices->addWidget(plainLine(QStringLiteral("This program comes with no warranty of any kind. Use it at your own "
                                                 "risk, and never while driving."),
                                  panel));

@@ -3,15 +3,21 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "platform/platformhooks.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/statuscolors.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
@@ -105,15 +111,38 @@ void ConnectionStatusView::onStateChanged(const std::shared_ptr<ConnectionStatus
         // Values past 100 leave the bar where it was.
         m_progressBar->setValue(updated->progress);
         if (updated->item) {
-            m_tree->addTopLevelItem(
-                createHeaderItem({updated->item->time.toString(Qt::TextDate), updated->item->text}, nullptr));
+            QTreeWidgetItem* row =
+                createHeaderItem({updated->item->time.toString(Qt::TextDate), updated->item->text}, nullptr);
+            if (updated->item->failure) {
+                // Why it failed: the message box's warning icon and colour.
+                row->setIcon(1, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+                row->setForeground(1, failureColor(appliedDarkTheme()));
+            }
+            m_tree->addTopLevelItem(row);
         }
     } else if (const auto* idle = dynamic_cast<const ViewModel::Idle*>(state.get())) {
         setBusy(false);
-        m_progressBar->setValue(100);
-        if (idle->connected)
+        if (idle->connected) {
+            m_progressBar->setValue(100);
             QTimer::singleShot(kCloseAfterSuccessMs, this, [this] { close(); });
+        } else if (idle->failed) {
+            showFailedBar();
+        }
+        // Cancelled: the bar stays where the attempt stopped.
     }
+}
+
+void ConnectionStatusView::showFailedBar()
+{
+    // A full bar would read as success: it keeps the step reached, in the
+    // failure colour.
+    m_progressBar->setValue(std::min(m_progressBar->value(), 99));
+    QPalette palette = m_progressBar->palette();
+    const QColor failure = failureColor(false);
+    palette.setColor(QPalette::Active, QPalette::Highlight, failure);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, failure);
+    m_progressBar->setPalette(palette);
+    m_progressBar->setFormat(torvane::tr(TXT_Failed_to_connect));
 }
 
 void ConnectionStatusView::setBusy(bool busy)

@@ -32,6 +32,7 @@ private:
     void init();
     void onStateChanged(const std::shared_ptr<ConnectionStatusViewModel::ViewState>& state);
     void setBusy(bool busy);
+    void showFailedBar();
 
     CTreeWidget* m_tree;
     QProgressBar* m_progressBar;

@@ -98,15 +98,15 @@ void ConnectionStatusViewModel::raiseProgress(int floor)
         m_progress = floor;
 }
 
-void ConnectionStatusViewModel::emitLine(const QString& text)
+void ConnectionStatusViewModel::emitLine(const QString& text, bool failure)
 {
-    auto item = std::make_shared<ConnectionStatusItemViewModel>(QTime::currentTime(), text);
+    auto item = std::make_shared<ConnectionStatusItemViewModel>(QTime::currentTime(), text, failure);
     emit stateChanged(std::make_shared<Updated>(m_progress, std::move(item)));
 }
 
-void ConnectionStatusViewModel::emitIdle(bool connected)
+void ConnectionStatusViewModel::emitIdle(bool connected, bool failed)
 {
-    emit stateChanged(std::make_shared<Idle>(connected));
+    emit stateChanged(std::make_shared<Idle>(connected, failed));
 }
 
 QString ConnectionStatusViewModel::targetText() const
@@ -185,13 +185,16 @@ void ConnectionStatusViewModel::handleFailure(const std::shared_ptr<ConnectionFa
     } else if (const auto* bridge = dynamic_cast<const BridgeConnectionFailure*>(raw)) {
         handleBridgeFailure(*bridge);
     } else if (dynamic_cast<const LostConnectionFailure*>(raw)) {
-        emitLine(QStringLiteral("Connection lost"));
+        emitLine(QStringLiteral("Connection lost"), true);
     } else if (dynamic_cast<const CanceledConnectionFailure*>(raw)) {
+        // The user's own cancel is no failure.
         emitLine(torvane::tr(TXT_Disconnected));
+        emitIdle(false);
+        return;
     } else {
         LOG_FATAL << "Unknown connection failure";
     }
-    emitIdle(false);
+    emitIdle(false, true);
 }
 
 void ConnectionStatusViewModel::handleConditionFailure(const ConditionFailure&)
@@ -200,14 +203,14 @@ void ConnectionStatusViewModel::handleConditionFailure(const ConditionFailure&)
     // settings: the user still learns that the attempt failed and where to
     // look.
     LOG_FATAL << "NOT implemented";
-    emitLine(torvane::tr(TXT_Failed_to_connect));
+    emitLine(torvane::tr(TXT_Failed_to_connect), true);
     emitLine(torvane::tr(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle));
 }
 
 void ConnectionStatusViewModel::handleBusFailure(const BusConnectionFailure& failure)
 {
-    emitLine(torvane::tr(TXT_Failed_to_connect) + QStringLiteral(" (") + QString::fromStdString(failure.text) +
-             QLatin1Char(')'));
+    emitLine(torvane::tr(TXT_Failed_to_connect) + QStringLiteral(" (") + QString::fromStdString(failure.text) + QLatin1Char(')'),
+             true);
     emitLine(torvane::tr(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle));
 }
 
@@ -215,11 +218,11 @@ void ConnectionStatusViewModel::handleBridgeFailure(const BridgeConnectionFailur
 {
     switch (failure.reason) {
     case 0:
-        emitLine(torvane::tr(TXT_Failed_to_initialize_the_adapter));
+        emitLine(torvane::tr(TXT_Failed_to_initialize_the_adapter), true);
         emitLine(torvane::tr(TXT_Check_the_adapter_compatibility));
         break;
     case 1:
-        emitLine(torvane::tr(TXT_Failed_to_connect_to_the_ECU));
+        emitLine(torvane::tr(TXT_Failed_to_connect_to_the_ECU), true);
         emitLine(torvane::tr(TXT_Turn_the_ignition_to_the_ON_position_and_try_again));
         break;
     default:

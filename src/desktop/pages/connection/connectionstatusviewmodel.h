@@ -46,13 +46,16 @@ public:
         const int progress;
         const std::shared_ptr<ConnectionStatusItemViewModel> item;
     };
-    // The attempt has ended; connected: the vehicle is connected.
+    // The attempt has ended; connected: the vehicle is connected; failed:
+    // it did not connect for a reason other than the user's cancel.
     struct Idle : ViewState {
-        explicit Idle(bool connected)
+        explicit Idle(bool connected, bool failed = false)
             : connected(connected)
+            , failed(failed)
         {
         }
         const bool connected;
+        const bool failed;
     };
 
     using ConnectTask = std::function<std::shared_ptr<ConnectionFailure>(const std::shared_ptr<ConnectivityManager>&)>;
@@ -82,8 +85,8 @@ private:
     void handleConditionFailure(const ConditionFailure& failure);
     void handleBusFailure(const BusConnectionFailure& failure);
     void handleBridgeFailure(const BridgeConnectionFailure& failure);
-    void emitLine(const QString& text);
-    void emitIdle(bool connected);
+    void emitLine(const QString& text, bool failure = false);
+    void emitIdle(bool connected, bool failed = false);
     void raiseProgress(int floor);
     QString targetText() const;
 

@@ -11,6 +11,7 @@
 #include "pages/diagnostics/serviceroutinesview.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/tint.h"
 
 namespace torvane {
 
@@ -18,7 +19,8 @@ DiagnosticsView::DiagnosticsView(IApplicationController* context, QWidget* paren
     : TorvanePage(context, parent)
     , m_context(context)
 {
-    setHeader(QPixmap(QStringLiteral(":/image/diagnostics.png")), torvane::tr(TXT_Diagnostics));
+    // White on the blue header, as every other page.
+    setHeader(tintedPixmap(QStringLiteral(":/image/diagnostics.png"), Qt::white), torvane::tr(TXT_Diagnostics));
     QTimer::singleShot(0, this, [this] { createTabs(); });
 }
 

@@ -51,9 +51,10 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     , m_highlightBrush(QColor(0, 87, 177, 255), Qt::SolidPattern)
     , m_viewModel(new SensorViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
 {
-    // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
+    // Qt 6.4 has no colour-scheme hint: the applied theme decides, once. A
+    // fresh value is blue, never a grey dimmer than the text around it.
     if (appliedDarkTheme())
-        m_highlightBrush.setColor(QColor(192, 192, 192));
+        m_highlightBrush.setColor(QColor(120, 180, 255));
 
     QTimer::singleShot(0, this, [this] {
         initView();
@@ -157,6 +158,14 @@ void SensorView::updateExportButton()
 void SensorView::updateButtons(bool busy, bool connected)
 {
     m_busy = busy;
+    // An empty table says what to do first: connect, or choose sensors.
+    QString hint;
+    if (!busy && !connected)
+        hint = torvane::tr(TXT_Open_connection_to_get_information);
+    else if (!busy && m_tree->topLevelItemCount() == 0)
+        hint = torvane::tr(TXT_Select_sensors_to_monitor);
+    m_tree->setMessage(hint);
+    m_tree->viewport()->update();
     if (!busy) {
         m_startButton->setEnabled(connected);
         m_stopButton->setEnabled(false);
@@ -365,6 +374,8 @@ void SensorView::onDisconnected()
     updateExportButton();
     m_highlights.clear();
     clearTable();
+    m_tree->setMessage(torvane::tr(TXT_Open_connection_to_get_information));
+    m_tree->viewport()->update();
 }
 
 } // namespace torvane

@@ -33,6 +33,8 @@ const QString kMilOff = QStringLiteral(":/image/mil_off.png");
 const QString kMilOn = QStringLiteral(":/image/mil_on.png");
 const QString kStatusOk = QStringLiteral(":/image/status_ok.png");
 const QString kStatusAttention = QStringLiteral(":/image/status_attention.png");
+// Nothing was read: the broken link, never a check mark or an unlit lamp.
+const QString kNotRead = QStringLiteral(":/image/link_break.png");
 
 // Profile texts are the user's own: never read as rich text.
 QLabel* plainLabel(const QString& text, QWidget* parent)
@@ -76,6 +78,8 @@ SummaryView::SummaryView(IApplicationController* controller, QWidget* parent)
     if (m_manager) {
         connect(m_manager.get(), &ConnectivityManager::connected, this, &SummaryView::onConnected);
         connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SummaryView::onDisconnected);
+        connect(m_manager.get(), &ConnectivityManager::connectionPhaseChanged, this,
+                [this](obd::ConnectionPhase phase) { onConnectionPhaseChanged(phase); });
     }
     createLayout();
 }
@@ -213,8 +217,20 @@ void SummaryView::updateState(bool busy, bool connected)
     m_troubleCodeCard->setBusy(busy);
     m_freezeFrameCard->setBusy(busy);
     m_monitorCard->setBusy(busy);
-    m_connectButton->setEnabled(!busy && !connected);
+    updateConnectButton(!busy && !connected);
     m_disconnectButton->setEnabled(connected);
+}
+
+void SummaryView::updateConnectButton(bool enabled)
+{
+    m_connectButton->setEnabled(enabled && !m_attempting);
+}
+
+void SummaryView::onConnectionPhaseChanged(int phase)
+{
+    m_attempting = phase > obd::CONNECTION_PHASE_CLOSED && phase < obd::CONNECTION_PHASE_VEHICLE_CONNECTED;
+    const bool connected = m_manager && m_manager->isConnected();
+    updateConnectButton(!connected && phase != obd::CONNECTION_PHASE_VEHICLE_CONNECTED);
 }
 
 void SummaryView::updateTroubleCodes(const SummaryDtcItemViewModel& model)
@@ -253,7 +269,8 @@ void SummaryView::updateFailure(int card)
 void SummaryView::updateVehicle(const SummaryVehicleItemViewModel& model)
 {
     setAvatar(model.avatar);
-    m_nameLabel->setText(model.name.toUpper());
+    // A car without a profile has no name: the panel says "Vehicle".
+    m_nameLabel->setText((model.name.isEmpty() ? torvane::tr(TXT_Vehicle) : model.name).toUpper());
     m_licensePlateLabel->setText(model.licensePlate);
     m_vinLabel->setText(model.vin);
     m_standardLabel->setText(model.standard);
@@ -278,7 +295,7 @@ void SummaryView::onDisconnected()
     // Counts of a load still running would otherwise land on the cards.
     m_viewModel->invalidate();
 
-    m_connectButton->setEnabled(true);
+    updateConnectButton(true);
     m_disconnectButton->setEnabled(false);
     showNotConnected();
 }
@@ -290,18 +307,10 @@ void SummaryView::showNotConnected()
     for (QLabel* value : {m_licensePlateLabel, m_vinLabel, m_standardLabel, m_lastConnectedLabel})
         value->setText(QString());
 
-    const struct {
-        SummaryWidget* card;
-        const QString& icon;
-    } cards[] = {
-        {m_troubleCodeCard, kMilOff},
-        {m_monitorCard, kStatusOk},
-        {m_freezeFrameCard, kStatusOk},
-    };
-    for (const auto& card : cards) {
-        card.card->setBusy(false);
-        card.card->setMessage({torvane::tr(TXT_Not_connected)});
-        card.card->setIcon(QPixmap(card.icon));
+    for (SummaryWidget* card : {m_troubleCodeCard, m_monitorCard, m_freezeFrameCard}) {
+        card->setIcon(QPixmap(kNotRead));
+        card->setBusy(false);
+        card->setMessage({torvane::tr(TXT_Not_connected)});
     }
 }
 

@@ -59,6 +59,8 @@ private:
     void onDisconnected();
     // The default picture and name, empty rows and "Not connected" cards.
     void showNotConnected();
+    void onConnectionPhaseChanged(int phase);
+    void updateConnectButton(bool enabled);
 
     IApplicationController* m_controller;
     QLabel* m_avatarLabel;
@@ -75,6 +77,9 @@ private:
     // Owned alone by the view.
     SummaryViewModel* m_viewModel;
     std::shared_ptr<ConnectivityManager> m_manager;
+    // A connection attempt runs (from opening the transport until the
+    // vehicle is connected or the connection closed): no second one.
+    bool m_attempting = false;
 };
 
 } // namespace torvane

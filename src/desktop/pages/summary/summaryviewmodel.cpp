@@ -11,6 +11,7 @@
 #include "obd/framework/cdatetime.h"
 #include "obd/framework/dtcdatamodel.h"
 #include "obd/framework/readinessmonitordatamodel.h"
+#include "services/constants.h"
 #include "services/vehicles/vehicledescriptor.h"
 #include "tvn/diagnosticsrepository.h"
 #include "tvn/troublecoderepository.h"
@@ -66,8 +67,12 @@ void SummaryViewModel::loadVehicle()
 {
     if (!m_vehicleManager)
         return;
-    const std::shared_ptr<VehicleDescriptor> vehicle =
-        m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId());
+    // No profile for this car (none made when asked): the car as the
+    // connection knows it, with its VIN.
+    std::string id = m_vehicleManager->currentVehicleId();
+    if (id.empty())
+        id = kNewVehicle;
+    const std::shared_ptr<VehicleDescriptor> vehicle = m_vehicleManager->getVehicle(id);
     if (!vehicle)
         return;
     SummaryVehicleItemViewModel model;

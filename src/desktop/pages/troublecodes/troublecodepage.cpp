@@ -9,6 +9,7 @@
 #include "pages/troublecodes/troublecodeview.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/tint.h"
 
 namespace torvane {
 
@@ -16,7 +17,8 @@ TroubleCodePage::TroubleCodePage(IApplicationController* context, QWidget* paren
     : TorvanePage(context, parent)
     , m_context(context)
 {
-    setHeader(QPixmap(QStringLiteral(":/image/trouble_codes.png")), torvane::tr(TXT_Trouble_Codes));
+    // White on the blue header, as every other page.
+    setHeader(tintedPixmap(QStringLiteral(":/image/trouble_codes.png"), Qt::white), torvane::tr(TXT_Trouble_Codes));
     QTimer::singleShot(0, this, [this] { createTabs(); });
 }
 

@@ -187,7 +187,13 @@ void TroubleCodeView::updateState(bool busy, bool connected)
             m_tree->clear();
             return;
         }
-        // Not connected: the ECU selection stays as the busy state left it.
+        // Not connected: the ECU selection stays as the busy state left it,
+        // and the page says so instead of reporting a list it never read.
+        if (!connected) {
+            m_tree->clear();
+            showMessage(torvane::tr(TXT_Not_connected));
+            return;
+        }
     }
     if (m_tree->topLevelItemCount() == 0)
         showMessage(m_failed ? torvane::tr(TXT_Request_timeout_or_failure) : emptyText());
@@ -266,8 +272,8 @@ void TroubleCodeView::onDisconnected()
     if (m_header)
         m_header->disableEcuSelection();
     setButtonsEnabled(false);
-    showMessage(QString());
     m_tree->clear();
+    showMessage(torvane::tr(TXT_Not_connected));
 }
 
 } // namespace torvane

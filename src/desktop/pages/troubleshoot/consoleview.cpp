@@ -82,6 +82,8 @@ void ConsoleView::setUp(bool dark)
     m_timeout->setEnabled(false);
     m_send->setEnabled(false);
     m_command->setEnabled(false);
+    if (!m_viewModel->isConnected())
+        m_transcript->setPlaceholderText(torvane::tr(TXT_Open_connection_to_get_information));
 
     auto* barFrame = new QFrame(this);
     barFrame->setAutoFillBackground(true);
@@ -194,6 +196,7 @@ void ConsoleView::appendResponse(const QString& response)
 
 void ConsoleView::onConnected()
 {
+    m_transcript->setPlaceholderText(QString());
     m_send->setEnabled(true);
     m_timeout->setEnabled(true);
     m_command->setEnabled(true);
@@ -205,6 +208,8 @@ void ConsoleView::onDisconnected()
     m_timeout->setEnabled(false);
     m_command->setEnabled(false);
     m_transcript->clear();
+    // The empty transcript says what to do first.
+    m_transcript->setPlaceholderText(torvane::tr(TXT_Open_connection_to_get_information));
 }
 
 } // namespace torvane

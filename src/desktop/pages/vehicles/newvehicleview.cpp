@@ -33,7 +33,7 @@ NewVehicleView::NewVehicleView(IApplicationController* controller, QWidget* pare
     setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), torvane::tr(TXT_Create_new_vehicle_profile));
 
     QFrame* panel = createPanel(this, appliedDarkTheme());
-    placeProfileForm(panel, m_profileWidget);
+    m_formScroll = placeProfileForm(panel, m_profileWidget);
 
     m_saveButton->setEnabled(false);
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
@@ -47,7 +47,7 @@ NewVehicleView::~NewVehicleView() = default;
 
 QSize NewVehicleView::sizeHint() const
 {
-    return widenedProfileDialogSize(Dialog::sizeHint());
+    return widenedProfileDialogSize(Dialog::sizeHint(), m_formScroll);
 }
 
 void NewVehicleView::init()

@@ -14,6 +14,7 @@
 #include "ui/widgets/dialog.h"
 
 class QPushButton;
+class QScrollArea;
 
 namespace torvane {
 
@@ -38,6 +39,7 @@ private:
     bool formValid() const;
 
     VehicleProfileWidget* m_profileWidget;
+    QScrollArea* m_formScroll = nullptr;
     QPushButton* m_saveButton;
     QPushButton* m_discardButton;
     QPointer<NewVehicleViewModel> m_viewModel;

@@ -2,7 +2,11 @@
 
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "pages/vehicles/vehicleprofilewidget.h"
 #include "ui/widgets/dialog.h"
@@ -10,12 +14,25 @@
 
 namespace torvane {
 
-void placeProfileForm(QFrame* panel, VehicleProfileWidget* form)
+QScrollArea* placeProfileForm(QFrame* panel, VehicleProfileWidget* form)
 {
+    auto* inner = new QWidget;
+    auto* innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(12, 12, 12, 12);
+    innerLayout->setSpacing(12);
+    innerLayout->addWidget(form);
+
+    auto* scroll = new QScrollArea(panel);
+    scroll->setObjectName(QStringLiteral("profileFormScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(inner);
+
     auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(12);
-    layout->addWidget(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    return scroll;
 }
 
 void setProfileDialogContent(Dialog* dialog, std::initializer_list<DialogSection> sections, QDialogButtonBox* buttons)
@@ -33,9 +50,17 @@ void setProfileDialogContent(Dialog* dialog, std::initializer_list<DialogSection
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
 }
 
-QSize widenedProfileDialogSize(const QSize& natural)
+QSize widenedProfileDialogSize(const QSize& natural, const QScrollArea* form)
 {
-    return QSize(static_cast<int>(natural.width() * 1.3), natural.height());
+    QSize size = natural;
+    if (form && form->widget()) {
+        // The scroll area asks for a bounded part of the form: ask for all
+        // of it where the screen allows.
+        const QSize whole = form->widget()->sizeHint() + QSize(form->verticalScrollBar()->sizeHint().width(), 0);
+        size += (whole - form->sizeHint()).expandedTo(QSize(0, 0));
+    }
+    size.setWidth(static_cast<int>(size.width() * 1.3));
+    return size.boundedTo(kProfileDialogMaximum);
 }
 
 } // namespace torvane

@@ -80,7 +80,7 @@ VehicleSettingsView::VehicleSettingsView(IApplicationController* controller, QWi
 
     QFrame* formPanel = nullptr;
     QFrame* formSection = createSection(this, torvane::tr(TXT_Vehicle_Profile_Settings), formPanel);
-    placeProfileForm(formPanel, m_profileWidget);
+    m_formScroll = placeProfileForm(formPanel, m_profileWidget);
 
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
     buttons->addButton(m_saveButton, QDialogButtonBox::ActionRole);
@@ -94,7 +94,7 @@ VehicleSettingsView::~VehicleSettingsView() = default;
 
 QSize VehicleSettingsView::sizeHint() const
 {
-    return widenedProfileDialogSize(Dialog::sizeHint());
+    return widenedProfileDialogSize(Dialog::sizeHint(), m_formScroll);
 }
 
 QString VehicleSettingsView::itemText(const VehicleDescriptor& vehicle)

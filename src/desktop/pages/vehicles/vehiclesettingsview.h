@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QPushButton;
+class QScrollArea;
 
 namespace torvane {
 
@@ -48,6 +49,7 @@ private:
     QString fieldText(const char* objectName) const;
 
     VehicleProfileWidget* m_profileWidget;
+    QScrollArea* m_formScroll = nullptr;
     QComboBox* m_vehicleCombo;
     QPushButton* m_saveButton;
     QPushButton* m_removeButton;

@@ -1,6 +1,7 @@
 #include "services/text/textlookup.h"
 
 #include <QLatin1String>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -176,6 +177,32 @@ QLocale localeForLanguage(int languageIndex)
     }
 }
 
+QString userTextForDisplay(const QString& english, const QString& text)
+{
+    const QLatin1String open("<u>");
+    if (english.contains(open)) {
+        // Meant as rich text for its underline: that one tag is kept, the
+        // rest is escaped so that it shows as written.
+        static const QRegularExpression underline(QStringLiteral("</?u>"));
+        QString out;
+        qsizetype from = 0;
+        for (auto it = underline.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            out += text.mid(from, match.capturedStart() - from).toHtmlEscaped() + match.captured();
+            from = match.capturedEnd();
+        }
+        return out + text.mid(from).toHtmlEscaped();
+    }
+    // A label left to guess the format takes text whose first tag is a
+    // known element, or one with "&lt;", as rich text: a word joiner after
+    // each '<' and in each "&lt;" keeps it plain and looks the same.
+    QString out = text;
+    const QChar joiner(0x2060);
+    out.replace(QLatin1String("&lt;"), QString(QLatin1Char('&')) + joiner + QLatin1String("lt;"));
+    out.replace(QLatin1Char('<'), QString(QLatin1Char('<')) + joiner);
+    return out;
+}
+
 bool loadUserTexts(const std::map<std::string, std::string>& texts)
 {
     loadEnglish();
@@ -192,7 +219,7 @@ bool loadUserTexts(const std::map<std::string, std::string>& texts)
         }
         QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
         value.replace(QLatin1String("\\n"), QLatin1String("\n"));
-        s_texts[entry->id] = value;
+        s_texts[entry->id] = userTextForDisplay(s_englishTexts[entry->id], value);
     }
     return true;
 }

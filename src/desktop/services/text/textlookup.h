@@ -56,8 +56,14 @@ void loadTextTables(ITrn* translation);
 QLocale localeForLanguage(int languageIndex);
 // Fills the tables with English and lays the non-empty texts of a user
 // translation file over the active texts (a written "\n" becomes a line
-// feed). A key name that is not a text key is skipped and reported on the
-// standard error stream as "Unknown key: <key>". Returns true.
+// feed), each as userTextForDisplay makes it. A key name that is not a text
+// key is skipped and reported on the standard error stream as "Unknown key:
+// <key>". Returns true.
 bool loadUserTexts(const std::map<std::string, std::string>& texts);
+// A text of a user's translation file as the program shows it: plain text
+// wherever a widget would guess its format (nothing of it read as markup),
+// except where the English text carries <u> on purpose: then <u> and </u>
+// stay tags and everything else is escaped to show as written.
+QString userTextForDisplay(const QString& english, const QString& text);
 
 } // namespace torvane

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace torvane {
 
 PlotHAxis::PlotHAxis(QWidget* parent)
@@ -75,6 +77,22 @@ QRect PlotHAxis::labelBox(int index) const
     return QRect(static_cast<int>(x), 7, advance + 1, m_metrics.height());
 }
 
+QList<int> PlotHAxis::shownLabels() const
+{
+    // A space's width between two labels, at least 4 pixels.
+    const int gap = std::max(4, m_metrics.horizontalAdvance(QLatin1Char(' ')));
+    QList<int> shown;
+    int leftEdge = 0;
+    for (int i = static_cast<int>(m_labels.size()) - 1; i >= 0; --i) {
+        const QRect box = labelBox(i);
+        if (!shown.isEmpty() && box.right() + gap >= leftEdge)
+            continue;
+        shown.prepend(i);
+        leftEdge = box.left();
+    }
+    return shown;
+}
+
 void PlotHAxis::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
@@ -93,10 +111,9 @@ void PlotHAxis::paintEvent(QPaintEvent* event)
     for (int i = 0; i < n; ++i) {
         const double x = tickX(i);
         painter.drawLine(QPointF(x, 0), QPointF(x, 5));
-        if (i < m_labels.size()) {
-            painter.drawText(labelBox(i), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_labels.at(i));
-        }
     }
+    for (const int i : shownLabels())
+        painter.drawText(labelBox(i), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_labels.at(i));
 }
 
 } // namespace torvane

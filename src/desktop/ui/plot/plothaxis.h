@@ -26,6 +26,10 @@ public:
     QStringList labels() const { return m_labels; }
     // The box the label of tick `index` is drawn into.
     QRect labelBox(int index) const;
+    // The ticks whose labels are drawn: from the newest (right) end on, each
+    // label that keeps a gap to the one drawn before; the others are left
+    // out, so labels never run together on a narrow axis.
+    QList<int> shownLabels() const;
 
     QSize sizeHint() const override;
 

@@ -1,5 +1,6 @@
 #include "ui/style/resources.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 
@@ -31,6 +32,21 @@ bool registerApplicationFonts()
     // The pages ask for Oswald, a family Debian does not carry.
     QFont::insertSubstitution(QStringLiteral("Oswald"), QStringLiteral("Roboto Condensed"));
     return all;
+}
+
+QString programStyleSheet(bool dark)
+{
+    QFile file(QStringLiteral(":/file/torvane.qss"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QString sheet = QString::fromUtf8(file.readAll());
+    // Every text reads at 4.5:1 or more on what is under it: white on the
+    // info grey, the grey of text buttons on the window.
+    sheet.replace(QStringLiteral("tvn-button-bg"), dark ? QStringLiteral("dimgray") : QStringLiteral("white"))
+        .replace(QStringLiteral("tvn-info-gray"), dark ? QStringLiteral("dimgray") : QStringLiteral("#666666"))
+        .replace(QStringLiteral("tvn-grid-line"), dark ? QStringLiteral("#505050") : QStringLiteral("#d9d9d9"))
+        .replace(QStringLiteral("tvn-link-gray"), dark ? QStringLiteral("#a6a6a6") : QStringLiteral("#595959"));
+    return sheet;
 }
 
 } // namespace torvane

@@ -48,7 +48,8 @@ QPixmap ViewHeader::paintBackground(const QSize& size, bool bottomLine)
     QPainter painter(&picture);
     QLinearGradient gradient(0, 0, 0, size.height());
     gradient.setColorAt(0, QColor(23, 46, 105));
-    gradient.setColorAt(1, QColor(69, 122, 198));
+    // White titles read at 4.5:1 or more down to the band's lower edge.
+    gradient.setColorAt(1, QColor(59, 108, 180));
     painter.fillRect(QRect(QPoint(0, 0), size), gradient);
     if (bottomLine)
         painter.drawLine(0, size.height() - 1, size.width(), size.height() - 1);

@@ -21,7 +21,7 @@ public:
     void setHeader(const QPixmap& icon, const QString& title);
 
     // The header background of a size: a vertical gradient from RGB(23, 46,
-    // 105) to RGB(69, 122, 198), with a black line on its last row when asked.
+    // 105) to RGB(59, 108, 180), with a black line on its last row when asked.
     // A null picture for an empty size.
     static QPixmap paintBackground(const QSize& size, bool bottomLine);
 

@@ -674,7 +674,15 @@ TransactionResult ElmScantool::execute(const std::string& command, std::string& 
 {
     if (!sendString(command))
         return TR_FAILURE;
-    response = receiveString(timeoutMs);
+    // The adapter's lines stay apart (one ECU's answer a line), as it sent
+    // them.
+    ByteVector payload;
+    if (receivePayload(payload, timeoutMs, true)) {
+        const auto text = std::find_if(payload.begin(), payload.end(), [](unsigned char c) { return c != 0xFF; });
+        response.assign(text, payload.end());
+    } else {
+        response.clear();
+    }
     if (!response.empty())
         return TR_SUCCESS;
     return m_enabled ? TR_TIMEOUT : TR_FAILURE;

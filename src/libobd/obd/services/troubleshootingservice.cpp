@@ -97,14 +97,33 @@ void TroubleshootingService::logChunk(const std::vector<uint8_t>& data, int dire
 {
     if (!mDataLogEnabled)
         return;
-    ByteVector kept;
-    kept.reserve(data.size());
-    for (uint8_t b : data) {
-        if (b != 0x00 && b != 0x0A && b != 0x0D && b != '>')
-            kept.push_back(b);
+    // One entry a line as the adapter sent it: the echo of a command and
+    // each line of its answer apart. A received line that a chunk leaves
+    // open waits for the rest of it.
+    std::string finished;
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(mLineMutex);
+        std::string& open = direction == 0 ? mOpenReceivedLine : mOpenSentLine;
+        for (uint8_t b : data) {
+            if (b == 0x0A || b == 0x0D || b == '>') {
+                if (!open.empty())
+                    lines.push_back(std::move(open));
+                open.clear();
+            } else if (b != 0x00) {
+                open.push_back(static_cast<char>(b));
+            }
+        }
+        // What is sent goes in one piece: nothing of it waits.
+        if (direction != 0 && !open.empty()) {
+            lines.push_back(std::move(open));
+            open.clear();
+        }
     }
-    auto entry = std::make_shared<MessageDataModel>(clockText(), direction, BytesToText(kept));
-    notify(&ITroubleshootingServiceObserver::onLogEntryAdded, entry);
+    for (const std::string& line : lines) {
+        auto entry = std::make_shared<MessageDataModel>(clockText(), direction, line);
+        notify(&ITroubleshootingServiceObserver::onLogEntryAdded, entry);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
 
 #include "obd/link/iconnectionlogger.h"
 #include "obd/services/baseservice.h"
@@ -37,6 +39,10 @@ private:
     std::shared_ptr<IConnectionManager> mConnectionManager;
     // Switched on the caller's thread, read on the bus threads.
     std::atomic<bool> mDataLogEnabled{false};
+    // The line each direction has begun and not yet ended.
+    std::mutex mLineMutex;
+    std::string mOpenReceivedLine;
+    std::string mOpenSentLine;
 };
 
 } // namespace obd

@@ -36,6 +36,12 @@ TEST(AboutTest, ShowsTheVersionAfterTheSetUpTurn)
     EXPECT_EQ(version->text(), "Version 5.4.0");
     EXPECT_EQ(view.windowTitle(), "About OBD Torvane");
     EXPECT_TRUE(view.isModal());
+    // The copyright line says what the LICENSE file says.
+    QStringList texts;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Copyright (c) 2026 OBD Torvane developers. Released under the MIT License."))
+        << texts.join('|').toStdString();
 }
 
 TEST(AboutTest, NoticesAndCreditsArePlainWrappedLines)

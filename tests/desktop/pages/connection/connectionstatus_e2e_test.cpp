@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -12,11 +13,13 @@
 #include "pagefixture.h"
 #include "pages/connection/connectioninfoview.h"
 #include "pages/connection/connectionstatusview.h"
+#include "platform/platformhooks.h"
 #include "qstringprinter.h"
 #include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "tvn/donglerepository.h"
+#include "ui/style/statuscolors.h"
 #include "ui/widgets/ctreewidget.h"
 
 using namespace torvane;
@@ -106,6 +109,21 @@ TEST_F(ConnectionDialogsE2e, ClosedPortIsRefusedWithTheSystemsReason)
     EXPECT_EQ(rowTexts(status),
               (QStringList{torvane::tr(TXT_Initializing_connection), "Failed to connect (Connection refused (111))",
                            torvane::tr(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle)}));
+
+    // A failure never looks like success: the bar short of full, saying it
+    // failed, in the failure colour; the reason marked with the warning icon
+    // and colour, the other rows plain.
+    auto* bar = status->findChild<QProgressBar*>();
+    EXPECT_LT(bar->value(), 100);
+    EXPECT_EQ(bar->format(), torvane::tr(TXT_Failed_to_connect));
+    EXPECT_EQ(bar->palette().color(QPalette::Active, QPalette::Highlight), failureColor(false));
+    auto* rows = status->findChild<CTreeWidget*>();
+    for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = rows->topLevelItem(i);
+        const bool reason = i == 1;
+        EXPECT_EQ(!row->icon(1).isNull(), reason) << i;
+        EXPECT_EQ(row->foreground(1).color() == failureColor(appliedDarkTheme()), reason) << i;
+    }
     delete status;
 }
 

@@ -105,12 +105,14 @@ TEST_F(ConnectionStatusViewTest, BuiltWithTwoColumnsAndBothButtonsOffUntilTheLoo
     // The time column: HH:MM:SS.
     EXPECT_TRUE(QTime::fromString(tree(dialog)->topLevelItem(0)->text(0).trimmed(), "HH:mm:ss").isValid());
 
-    // Cancel: the row "Disconnected", Close on, Cancel off, the bar full, the dialog stays.
+    // Cancel: the row "Disconnected", Close on, Cancel off, the bar where the
+    // attempt stopped (full only for a connection), the dialog stays.
     cancel()->click();
     ASSERT_TRUE(PageFixture::processEventsUntil([&] { return close()->isEnabled(); }));
     EXPECT_FALSE(cancel()->isEnabled());
     EXPECT_EQ(rowTexts(dialog).last(), torvane::tr(TXT_Disconnected));
-    EXPECT_EQ(bar()->value(), 100);
+    EXPECT_LT(bar()->value(), 100);
+    EXPECT_NE(bar()->format(), torvane::tr(TXT_Failed_to_connect));
     PageFixture::processEventsUntil([] { return false; }, 1200);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
@@ -120,7 +122,7 @@ TEST_F(ConnectionStatusViewTest, BuiltWithTwoColumnsAndBothButtonsOffUntilTheLoo
     EXPECT_FALSE(dialog); // finished, then deleted by its opener's deleteLater
 }
 
-TEST_F(ConnectionStatusViewTest, FailureEndsWithTheBarFullAndTheReasonsLast)
+TEST_F(ConnectionStatusViewTest, FailureEndsWithTheBarFailedAndTheReasonsLast)
 {
     connectivity.scriptBus = [](ScriptedMessageBus& bus) {
         bus.openResult = BUS_OPEN_HOST_DOWN;
@@ -129,7 +131,8 @@ TEST_F(ConnectionStatusViewTest, FailureEndsWithTheBarFullAndTheReasonsLast)
     open();
     ASSERT_TRUE(PageFixture::processEventsUntil([&] { return close()->isEnabled(); }));
     EXPECT_FALSE(cancel()->isEnabled());
-    EXPECT_EQ(bar()->value(), 100);
+    EXPECT_LT(bar()->value(), 100);
+    EXPECT_EQ(bar()->format(), torvane::tr(TXT_Failed_to_connect));
     EXPECT_EQ(rowTexts(dialog),
               (QStringList{torvane::tr(TXT_Initializing_connection), "Failed to connect (No route to host (113))",
                            torvane::tr(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle)}));

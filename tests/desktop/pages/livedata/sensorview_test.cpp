@@ -90,7 +90,7 @@ protected:
         }
         return out;
     }
-    QBrush highlight() const { return QBrush(appliedDarkTheme() ? QColor(192, 192, 192) : QColor(0, 87, 177)); }
+    QBrush highlight() const { return QBrush(appliedDarkTheme() ? QColor(120, 180, 255) : QColor(0, 87, 177)); }
 
     CTreeWidget* tree = nullptr;
     QTimer* timer = nullptr;
@@ -108,10 +108,23 @@ TEST_F(SensorViewTest, LayoutHeadersAndTheFourButtonStates)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->buttons().size(), 4);
 
-    // Not connected: the load ends idle and disconnected, everything off.
+    // Not connected: the load ends idle and disconnected, everything off;
+    // the empty table says to open the connection.
     show();
     EXPECT_EQ(buttons(), "0000");
     EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Open_connection_to_get_information));
+
+    // Connected without chosen sensors: the hint to choose them.
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    m_window->hide();
+    show();
+    EXPECT_TRUE(processEventsUntil([&] { return tree->message() == torvane::tr(TXT_Select_sensors_to_monitor); }))
+        << tree->message().toStdString();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    disconnectAdapter();
+    processPendingEvents();
 
     connectWith({{0x7E8, {Id(5), Id(12)}}});
     // The profile was chosen after the connection's load: show again.
@@ -121,6 +134,7 @@ TEST_F(SensorViewTest, LayoutHeadersAndTheFourButtonStates)
     EXPECT_EQ(column(0), (QStringList{"$05", "$0C"}));
     EXPECT_EQ(buttons(), "1011");
     EXPECT_TRUE(ecuBox->isEnabled());
+    EXPECT_EQ(tree->message(), QString());
 
     startButton->click();
     EXPECT_EQ(buttons(), "0100");

@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,7 +111,7 @@ protected:
         if (icon->movie())
             return QStringLiteral("busy");
         const QImage shown = icon->pixmap().toImage();
-        for (const char* base : {"mil_off", "mil_on", "status_ok", "status_attention"}) {
+        for (const char* base : {"mil_off", "mil_on", "status_ok", "status_attention", "link_break"}) {
             if (QPixmap(QStringLiteral(":/image/%1.png").arg(base)).toImage() == shown)
                 return QString::fromLatin1(base);
         }
@@ -150,9 +152,9 @@ protected:
         EXPECT_EQ(text("name"), "VEHICLE");
         for (const char* value : {"licensePlate", "vin", "standard", "lastConnected"})
             EXPECT_EQ(text(value), QString()) << value;
-        const std::string notConnected = torvane::tr(TXT_Not_connected).toStdString();
-        EXPECT_EQ(cards(),
-                  notConnected + " [mil_off]\n" + notConnected + " [status_ok]\n" + notConnected + " [status_ok]\n");
+        // Nothing was read: no check mark and no unlit lamp, the broken link.
+        const std::string notConnected = torvane::tr(TXT_Not_connected).toStdString() + " [link_break]\n";
+        EXPECT_EQ(cards(), notConnected + notConnected + notConnected);
         EXPECT_TRUE(connectButton->isEnabled());
         EXPECT_FALSE(disconnectButton->isEnabled());
     }
@@ -414,6 +416,72 @@ TEST_F(SummaryViewTest, QuickConnectOpensTheOptionsOrTheStatusDialog)
     disconnectButton->click();
     ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
     expectStartUpLook();
+}
+
+TEST_F(SummaryViewTest, QuickConnectIsOffWhileAnAttemptRunsAndBackOnAfterItFails)
+{
+    makePage();
+    show();
+    // An adapter that answers its reset late, then goes away: the attempt
+    // runs for a while and then fails.
+    startSimulator("petrol_can");
+    simulator().engine().setLatency("ATZ", 1500);
+    ASSERT_TRUE(connectButton->isEnabled());
+    startConnecting();
+    ASSERT_TRUE(waitForPhase(obd::CONNECTION_PHASE_OPENING_TRANSPORT));
+    processPendingEvents();
+    EXPECT_FALSE(connectButton->isEnabled());
+    EXPECT_FALSE(disconnectButton->isEnabled());
+    stopSimulator();
+    ASSERT_TRUE(waitForPhase(obd::CONNECTION_PHASE_CLOSED));
+    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
+    expectStartUpLook();
+}
+
+// A user's translation file (-tr FILE) with markup in its texts: the page,
+// connected, shows every one of them as written, none read as rich text (no
+// colour, no link, no image loaded from the disk).
+TEST_F(SummaryViewTest, MarkupInAUsersTextsShowsAsWritten)
+{
+    const std::map<std::string, std::string> texts = {
+        {"TXT_License_plate", "<font color=red>Kenteken</font>"},
+        {"TXT_Identification_number", "<img src=\"/etc/hosts\">VIN"},
+        {"TXT_Last_connected", "<a href=\"https://example.invalid\">Laatst</a>"},
+        {"TXT_Engine_Codes", "<b>Codes</b>"},
+    };
+    ASSERT_TRUE(loadUserTexts(texts));
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    QStringList shown;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        EXPECT_FALSE(rich) << label->text().toStdString();
+        shown << label->text().remove(QChar(0x2060));
+    }
+    for (const char* written : {"<font color=red>Kenteken</font>: ", "<img src=\"/etc/hosts\">VIN: ",
+                                "<a href=\"https://example.invalid\">Laatst</a>: ", "<B>CODES</B>"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(written))) << written;
+    loadLanguage(0);
+}
+
+// Connected to a car without a profile (the new-profile question answered
+// No): the panel is titled "VEHICLE" and shows the VIN the car gave.
+TEST_F(SummaryViewTest, ACarWithoutAProfileShowsItsVinUnderVehicle)
+{
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    ASSERT_TRUE(services().vehicleManager()->currentVehicleId().empty());
+    showOtherTab();
+    showPage();
+    ASSERT_TRUE(processEventsUntil([&] { return loaded() && text("vin") == kPetrolVin; })) << text("vin").toStdString();
+    EXPECT_EQ(text("name"), "VEHICLE");
 }
 
 TEST_F(SummaryViewTest, AFailedReadShowsTheFailureNotZero)

@@ -179,11 +179,12 @@ TEST_P(TroubleCodeStateTest, TheFourStatesAndTheRows)
     ASSERT_NE(page->findChild<HelpWidget*>(), nullptr);
     EXPECT_EQ(page->findChild<HelpWidget*>()->toolTip(), torvane::tr(helps[type]));
 
-    // Not connected: the empty message, everything off, the ECU box left
-    // as the busy state left it (disabled).
+    // Not connected: "Not connected", never the empty list's all-clear;
+    // everything off, the ECU box left as the busy state left it (disabled).
     show();
     EXPECT_EQ(buttons(), "000");
-    EXPECT_EQ(tree->message(), empty);
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
+    EXPECT_NE(tree->message(), empty);
     EXPECT_TRUE(ecuBox->isVisible());
     EXPECT_FALSE(ecuBox->isEnabled());
 
@@ -204,12 +205,16 @@ TEST_P(TroubleCodeStateTest, TheFourStatesAndTheRows)
     EXPECT_EQ(column(2).first(), "Generic");
     EXPECT_FALSE(column(3).first().isEmpty());
 
-    // Disconnected: no rows, no message, everything off.
+    // Disconnected: no rows, "Not connected", everything off; shown again
+    // the same.
     disconnectAdapter();
     ASSERT_TRUE(processEventsUntil([&] { return !refreshButton->isEnabled(); }));
     processPendingEvents();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
+    showAgain();
+    processPendingEvents();
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
     EXPECT_EQ(buttons(), "000");
     EXPECT_FALSE(ecuBox->isEnabled());
 }
@@ -431,7 +436,7 @@ TEST_F(TroubleCodeViewTest, ADisconnectDuringALoadBringsNothingBack)
     QThreadPool::globalInstance()->waitForDone(10000);
     processPendingEvents();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
     EXPECT_EQ(buttons(), "000");
 }
 

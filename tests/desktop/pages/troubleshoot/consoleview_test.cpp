@@ -124,6 +124,34 @@ TEST_F(ConsoleViewTest, ReplyContinuesTheRequestLine)
     EXPECT_TRUE(QRegularExpression("^" + kTime + "atrv > \\S+").match(lines[1]).hasMatch()) << lines[1].toStdString();
 }
 
+// Both control units of the car answer: one line each, as the adapter sent
+// them, the first continuing the request line.
+TEST_F(ConsoleViewTest, EachControlUnitsAnswerOnItsOwnLine)
+{
+    connectPage();
+    enter(QStringLiteral("0100"));
+    ASSERT_TRUE(processEventsUntil([&] { return sendButton->isEnabled(); }));
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << text().toStdString();
+    const QString answer = QStringLiteral("[0-9A-F ]*41 ?00[0-9A-F ]+$");
+    EXPECT_TRUE(QRegularExpression("^" + kTime + "0100 > " + answer).match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^" + answer).match(lines[1]).hasMatch()) << lines[1].toStdString();
+}
+
+// Not connected, the empty transcript says what to do first; connected, it
+// leaves the room to the replies.
+TEST_F(ConsoleViewTest, TheEmptyTranscriptHintsAtTheConnection)
+{
+    const QString hint = torvane::tr(TXT_Open_connection_to_get_information);
+    EXPECT_EQ(transcript->placeholderText(), hint);
+    connectPage();
+    EXPECT_EQ(transcript->placeholderText(), QString());
+    disconnectAdapter();
+    ASSERT_TRUE(processEventsUntil([&] { return !line->isEnabled(); }));
+    EXPECT_EQ(transcript->placeholderText(), hint);
+}
+
 TEST_F(ConsoleViewTest, NoReplyWithinTheTimeOutShowsTheFailureText)
 {
     connectPage();

@@ -247,7 +247,10 @@ TEST_F(DataLogViewTest, ConnectionDialogueIsLoggedAndExportedAsShown)
         const QStringList cells = row(i);
         const QString data = cells[2].mid(1, cells[2].size() - 2);
         EXPECT_FALSE(data.contains(QLatin1Char('\r')) || data.contains(QLatin1Char('>'))) << data.toStdString();
-        identity = identity || data.contains(QStringLiteral("ELM327"));
+        // Each line as the adapter sent it: the echo and the reply apart.
+        identity = identity || data == QStringLiteral("ELM327 v1.5");
+        EXPECT_FALSE(data.contains(QStringLiteral("ATZ")) && data.contains(QStringLiteral("ELM327")))
+            << data.toStdString();
         expected += (cells[0].trimmed() + "\t" + cells[1].trimmed() + "\t\t" + data + "\n").toUtf8();
     }
     EXPECT_TRUE(identity);

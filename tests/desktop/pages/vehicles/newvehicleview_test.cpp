@@ -96,7 +96,11 @@ TEST_F(NewVehicleViewTest, ShowsTheVinLockedAndItsModelYear)
     EXPECT_EQ(child<QLineEdit>("weightEdit")->text(), "1500");
     EXPECT_FALSE(save()->isEnabled()) << "no name or plate yet";
     EXPECT_TRUE(discard()->isEnabled());
-    EXPECT_EQ(dialog->sizeHint().width(), static_cast<int>(dialog->QDialog::sizeHint().width() * 1.3));
+    // Wider than its natural size, and never taller than a laptop's screen:
+    // the form scrolls instead.
+    EXPECT_GE(dialog->sizeHint().width(), static_cast<int>(dialog->QDialog::sizeHint().width() * 1.3));
+    EXPECT_LE(dialog->sizeHint().height(), 640);
+    EXPECT_LE(dialog->minimumSizeHint().height(), 640);
 }
 
 TEST_F(NewVehicleViewTest, WithoutVinSupportSavesAProfileWithoutVin)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QTextDocument>
 
 #include <map>
 #include <memory>
@@ -201,6 +202,39 @@ TEST_F(TextLookupTest, UserTextsGoOverEnglishAndUnknownKeysAreReported)
     EXPECT_EQ(tr(TXT_Close), englishText(TXT_Close));
     EXPECT_EQ(tr(TXT_NA), na);
     EXPECT_EQ(errors, "Unknown key: TXT_Abuot\nUnknown key: TXT_Close \n");
+}
+
+// A user's texts never become markup: the text a widget would guess rich
+// keeps its look but is no longer rich; a text whose English carries <u>
+// keeps exactly that tag, everything else escaped.
+TEST_F(TextLookupTest, UserTextsShowAsPlainTextExceptTheUnderline)
+{
+    const QChar joiner(0x2060);
+    const struct {
+        const char* english;
+        const char* text;
+        QString shown;
+    } cases[] = {
+        {"Vehicle", "<font color=red>Auto</font>", QString("<%1font color=red>Auto<%1/font>").arg(joiner)},
+        {"Vehicle", "<img src=\"/etc/hosts\">", QString("<%1img src=\"/etc/hosts\">").arg(joiner)},
+        {"Vehicle", "a &lt; b", QString("a &%1lt; b").arg(joiner)},
+        {"Vehicle", "A & B", "A & B"},
+        {"<u>Terms</u>", "<u>Bedingungen</u> & <a href=\"x\">mehr</a>",
+         "<u>Bedingungen</u> &amp; &lt;a href=&quot;x&quot;&gt;mehr&lt;/a&gt;"},
+        {"<u>Terms</u>", "<U>Bedingungen</U>", "&lt;U&gt;Bedingungen&lt;/U&gt;"},
+    };
+    for (const auto& c : cases) {
+        const QString shown = userTextForDisplay(c.english, c.text);
+        EXPECT_EQ(shown, c.shown) << c.text;
+        if (!QString(c.english).contains("<u>")) {
+            EXPECT_FALSE(Qt::mightBeRichText(shown)) << c.text;
+            EXPECT_EQ(QString(shown).remove(joiner), c.text);
+        }
+    }
+    loadTextTables(nullptr);
+    ASSERT_TRUE(loadUserTexts({{"TXT_Terms", "<u>Bedingungen</u><img src=x>"}, {"TXT_Vehicle", "<b>Auto</b>"}}));
+    EXPECT_EQ(tr(TXT_Terms), "<u>Bedingungen</u>&lt;img src=x&gt;");
+    EXPECT_FALSE(Qt::mightBeRichText(tr(TXT_Vehicle)));
 }
 
 } // namespace

@@ -111,6 +111,27 @@ TEST(PlotHAxis, LabelBoxesStartEndAndCentreOnTheirTicks)
     EXPECT_FALSE(axis.grab().isNull());
 }
 
+// A narrow axis leaves labels out instead of running them together ("-60-58"):
+// the newest end always shows, and the labels drawn keep a gap.
+TEST(PlotHAxis, LabelsNeverRunTogether)
+{
+    PlotHAxis axis;
+    QStringList labels;
+    for (int second = -60; second <= 0; second += 2)
+        labels << QString::number(second);
+    axis.setLabels(labels);
+    for (const int width : {900, 400, 200, 90}) {
+        axis.resize(width, 40);
+        const QList<int> shown = axis.shownLabels();
+        ASSERT_FALSE(shown.isEmpty()) << width;
+        EXPECT_EQ(shown.last(), labels.size() - 1) << width;
+        for (int k = 1; k < shown.size(); ++k)
+            EXPECT_LT(axis.labelBox(shown[k - 1]).right() + 4, axis.labelBox(shown[k]).left()) << width;
+    }
+    axis.resize(2000, 40);
+    EXPECT_EQ(axis.shownLabels().size(), labels.size());
+}
+
 class PlotViewTest : public ::testing::Test {
 protected:
     void SetUp() override

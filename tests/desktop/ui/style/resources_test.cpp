@@ -1,5 +1,6 @@
 // The compiled-in resources: style sheet, images and fonts.
 #include "ui/style/resources.h"
+#include "ui/style/statuscolors.h"
 
 #include <QFile>
 #include <QFont>
@@ -81,6 +82,10 @@ TEST(ProgramResources, StyleSheetHasItsRulesAndTokens)
     }
     EXPECT_EQ(sheet.count(QStringLiteral("tvn-info-gray")), 3);
     EXPECT_EQ(sheet.count(QStringLiteral("tvn-button-bg")), 2);
+    EXPECT_EQ(sheet.count(QStringLiteral("tvn-grid-line")), 1);
+    EXPECT_EQ(sheet.count(QStringLiteral("tvn-link-gray")), 1);
+    for (bool dark : {false, true})
+        EXPECT_FALSE(programStyleSheet(dark).contains(QStringLiteral("tvn-"))) << dark;
 }
 
 TEST(ProgramResources, FontsRegisteredWithOswaldAsRobotoCondensed)
@@ -107,13 +112,8 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 // the widgets whose "class" property names them, in both colour schemes.
 TEST(ProgramResources, StyleSheetStylesClassedWidgets)
 {
-    QFile file(QStringLiteral(":/file/torvane.qss"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString sheet = QString::fromUtf8(file.readAll());
     for (bool dark : {false, true}) {
-        QString text = sheet;
-        text.replace(QStringLiteral("tvn-button-bg"), dark ? QStringLiteral("dimgray") : QStringLiteral("white"));
-        text.replace(QStringLiteral("tvn-info-gray"), dark ? QStringLiteral("dimgray") : QStringLiteral("#8b8b8b"));
+        const QString text = programStyleSheet(dark);
 
         QWidget window;
         window.setAutoFillBackground(true);
@@ -153,8 +153,13 @@ TEST(ProgramResources, StyleSheetStylesClassedWidgets)
         EXPECT_EQ(colourAt(signup, 4), QStringLiteral("#ff6600"));
         EXPECT_EQ(colourAt(login, 1), QStringLiteral("#ff6600")) << "border";
         EXPECT_EQ(colourAt(login, 5), dark ? QColor("dimgray").name() : QStringLiteral("#ffffff"));
-        EXPECT_EQ(colourAt(tableLabel, 2), QStringLiteral("#457ac6"));
-        EXPECT_EQ(colourAt(summary, 10), dark ? QColor("dimgray").name() : QStringLiteral("#8b8b8b"));
+        EXPECT_EQ(colourAt(tableLabel, 2), QStringLiteral("#3b6cb4"));
+        EXPECT_GE(contrastRatio(Qt::white, QColor(QStringLiteral("#3b6cb4"))), 4.5);
+        EXPECT_EQ(colourAt(summary, 10), dark ? QColor("dimgray").name() : QStringLiteral("#666666"));
+        // White text on the summary cards reads at 4.5:1 or more.
+        EXPECT_GE(contrastRatio(Qt::white,
+                                image.pixelColor(summary->geometry().left() + 10, summary->geometry().center().y())),
+                  4.5);
         EXPECT_EQ(colourAt(buttonBox, 10).size(), 7);
 
         if (const QByteArray folder = qgetenv("TORVANE_SCREENSHOT_DIR"); !folder.isEmpty())

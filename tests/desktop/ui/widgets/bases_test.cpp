@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/style/fonts.h"
+#include "ui/style/statuscolors.h"
 #include "ui/widgets/dialog.h"
 #include "ui/widgets/panel.h"
 #include "ui/widgets/viewheader.h"
@@ -86,9 +87,11 @@ TEST(HeaderBackground, GradientSpansTheHeightWithTheLineOnTheLastRow)
         EXPECT_EQ(QColor(withLine.pixel(10, height - 1)), QColor(Qt::black));
         EXPECT_EQ(QColor(withLine.pixel(199, height - 1)), QColor(Qt::black));
         const QColor last = without.pixel(10, height - 1);
-        EXPECT_NEAR(last.red(), 69, 2);
-        EXPECT_NEAR(last.green(), 122, 2);
-        EXPECT_NEAR(last.blue(), 198, 2);
+        EXPECT_NEAR(last.red(), 59, 2);
+        EXPECT_NEAR(last.green(), 108, 2);
+        EXPECT_NEAR(last.blue(), 180, 2);
+        // White titles read at 4.5:1 or more down to the lower edge.
+        EXPECT_GE(contrastRatio(Qt::white, last), 4.5);
     }
     EXPECT_TRUE(ViewHeader::paintBackground(QSize(0, 70), true).isNull());
 }

@@ -1,10 +1,15 @@
 // Shots of the main window: connected to the simulated car on 127.0.0.1
 // (the status bar green with the adapter and the protocol), on the Extras
-// page so that the tab pages show.
+// page so that the tab pages show; and "mainwindow": every page of the side
+// bar and every tab of each, as the window holds them when the shot runs
+// (a page or tab added later is shot without a change here), connected.
 #include "screenshot.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QThreadPool>
 #include <QToolBar>
 #include <QtConcurrent>
@@ -53,6 +58,42 @@ void connectAndShowExtras(QWidget* window)
     PageFixture::processEventsUntil([] { return false; }, 300);
 }
 
+// "summary", "trouble-codes" and so on.
+QString slug(const QString& text)
+{
+    QString out = text.toLower();
+    out.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    return out.remove(QRegularExpression(QStringLiteral("^-+|-+$")));
+}
+
+// Lets a page read the car: its loads run on the pool and come back queued.
+void settle()
+{
+    PageFixture::processEventsUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 3000);
+    PageFixture::processEventsUntil([] { return false; }, 250);
+}
+
+void walkPagesAndTabs(QWidget* window, const std::function<void(const QString&)>& snap)
+{
+    const auto actions = window->findChild<QToolBar*>()->actions();
+    auto* pages = window->findChild<QStackedWidget*>();
+    for (int page = 0; page < actions.size() && page < pages->count(); ++page) {
+        actions.at(page)->trigger();
+        settle();
+        const QString pageName = slug(actions.at(page)->text());
+        auto* tabs = pages->widget(page)->findChild<QTabWidget*>();
+        if (!tabs) {
+            snap(pageName);
+            continue;
+        }
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            settle();
+            snap(pageName + QLatin1Char('-') + slug(tabs->tabText(tab)));
+        }
+    }
+}
+
 const int shots = registerScreenshots({
     {"mainview-idle", QSize(1024, 680),
      [] {
@@ -60,6 +101,19 @@ const int shots = registerScreenshots({
          return new MainView(ShotCar::get().services);
      }},
     {"mainview-connected", QSize(1024, 680), [] { return connectedWindow(); }, connectAndShowExtras},
+    // The size of the first start, and the shortest a laptop leaves: every
+    // side-bar entry in view.
+    {"mainview-first-start", QSize(682, 480),
+     [] {
+         ShotCar::get().pointAt(ShotCar::get().server.port());
+         return new MainView(ShotCar::get().services);
+     }},
+    {"mainview-short", QSize(682, 420),
+     [] {
+         ShotCar::get().pointAt(ShotCar::get().server.port());
+         return new MainView(ShotCar::get().services);
+     }},
+    {"mainwindow", QSize(1024, 680), [] { return connectedWindow(); }, connectAndShowExtras, false, walkPagesAndTabs},
 });
 
 } // namespace

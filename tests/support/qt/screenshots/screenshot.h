@@ -37,6 +37,11 @@ struct Screenshot {
     // per process and follows the facade made last, so these shots run after
     // every shot of the shared simulated car.
     bool ownFacade = false;
+    // Several pictures of one widget: brings it into each state it should be
+    // seen in and calls snap(suffix) there; each picture is written as
+    // <name>-<suffix>-<theme>.png and checked like any other. Runs after
+    // prepare; the widget itself is then not written once more.
+    std::function<void(QWidget*, const std::function<void(const QString&)>& snap)> walk = {};
 };
 
 // Adds shots to the program's list; returns how many are registered.

@@ -1,6 +1,7 @@
 // Writes the light and dark screenshots of every registered widget; see
 // screenshot.h.
 #include "screenshot.h"
+#include "shotcheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,19 +37,6 @@ std::vector<Screenshot>& registry()
     return shots;
 }
 
-// The program's style sheet with its colour tokens filled in for the theme,
-// as the application object applies it.
-QString styleSheet(bool dark)
-{
-    QFile file(QStringLiteral(":/file/torvane.qss"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QString sheet = QString::fromUtf8(file.readAll());
-    sheet.replace(QStringLiteral("tvn-button-bg"), dark ? QStringLiteral("dimgray") : QStringLiteral("white"));
-    sheet.replace(QStringLiteral("tvn-info-gray"), dark ? QStringLiteral("dimgray") : QStringLiteral("#8b8b8b"));
-    return sheet;
-}
-
 bool picked(const Screenshot& shot, const QStringList& filters)
 {
     if (filters.isEmpty())
@@ -60,13 +48,32 @@ bool picked(const Screenshot& shot, const QStringList& filters)
     return false;
 }
 
-// Shows the widget, lets its deferred set-up run, grabs it and saves it.
-bool take(const Screenshot& shot, const QString& path)
+// Grabs the widget as it is now, saves it and checks it; false on a fault.
+bool snap(QWidget* widget, const QString& name, const QString& path)
+{
+    const QPixmap picture = widget->grab();
+    if (picture.isNull() || !picture.save(path)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", qPrintable(name), qPrintable(path));
+        return false;
+    }
+    std::printf("%s (%dx%d)\n", qPrintable(path), picture.width(), picture.height());
+    std::fflush(stdout);
+    const QStringList faults = checkShot(widget, picture.toImage());
+    for (const QString& fault : faults)
+        std::printf("FAULT %s: %s\n", qPrintable(name), qPrintable(fault));
+    std::fflush(stdout);
+    return faults.isEmpty();
+}
+
+// Shows the widget, lets its deferred set-up run, grabs it and saves it (or
+// each state its walk brings it into); the pictures taken and the faults.
+void take(const Screenshot& shot, const QString& folder, const QString& theme, int& taken, int& failures)
 {
     std::unique_ptr<QWidget> widget(shot.create());
     if (!widget) {
         std::fprintf(stderr, "%s: no widget\n", qPrintable(shot.name));
-        return false;
+        ++failures;
+        return;
     }
     if (!shot.size.isEmpty())
         widget->resize(shot.size);
@@ -77,13 +84,16 @@ bool take(const Screenshot& shot, const QString& path)
         shot.prepare(widget.get());
         QTest::qWait(100);
     }
-    const QPixmap picture = widget->grab();
-    if (picture.isNull() || !picture.save(path)) {
-        std::fprintf(stderr, "%s: cannot write %s\n", qPrintable(shot.name), qPrintable(path));
-        return false;
-    }
-    std::printf("%s (%dx%d)\n", qPrintable(path), picture.width(), picture.height());
-    return true;
+    const auto one = [&](const QString& name) {
+        const QString path = QDir(folder).filePath(name + QLatin1Char('-') + theme + QStringLiteral(".png"));
+        ++taken;
+        if (!snap(widget.get(), name, path))
+            ++failures;
+    };
+    if (shot.walk)
+        shot.walk(widget.get(), [&](const QString& suffix) { one(shot.name + QLatin1Char('-') + suffix); });
+    else
+        one(shot.name);
 }
 
 } // namespace
@@ -155,18 +165,14 @@ int main(int argc, char** argv)
             continue;
         for (const bool dark : {false, true}) {
             torvane::applyTheme(dark ? 2 : 1);
-            app.setStyleSheet(styleSheet(dark));
-            const QString path =
-                QDir(folder).filePath(shot.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
-            if (take(shot, path))
-                ++taken;
-            else
-                ++failures;
+            app.setStyleSheet(torvane::programStyleSheet(dark));
+            take(shot, folder, dark ? QStringLiteral("dark") : QStringLiteral("light"), taken, failures);
         }
     }
     if (taken == 0 && failures == 0) {
         std::fprintf(stderr, "no screenshot matches\n");
         return 1;
     }
+    std::printf("%d pictures, %d with faults\n", taken, failures);
     return failures == 0 ? 0 : 1;
 }

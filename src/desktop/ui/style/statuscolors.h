@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+
+namespace torvane {
+
+// Text colour of a failure line (a failed connection step), readable at
+// 4.5:1 or more on the theme's base and alternate base colours.
+QColor failureColor(bool dark);
+
+// The contrast ratio of two colours as the web's accessibility guidelines
+// define it: (L1 + 0.05) / (L2 + 0.05) of their relative luminances, from 1
+// (the same) to 21 (black on white).
+double contrastRatio(const QColor& first, const QColor& second);
+
+} // namespace torvane

@@ -1,0 +1,283 @@
+#include "shotcheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+
+#include "ui/style/statuscolors.h"
+
+namespace torvane::test {
+
+namespace {
+
+// Antialiasing and rounding: a pixel or two of overhang is not a cut text.
+constexpr int kSlack = 2;
+constexpr double kMinimumContrast = 4.5;
+
+QString describe(const QWidget* widget)
+{
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        name += QLatin1Char('#') + widget->objectName();
+    return name;
+}
+
+QString shown(QString text)
+{
+    // A lone '&' marks the mnemonic and is not drawn; "&&" is one '&'.
+    text.replace(QLatin1String("&&"), QChar(0x1));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0x1), QLatin1Char('&'));
+    return text;
+}
+
+int textWidth(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+void checkLabel(QLabel* label, QStringList& faults)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || label->pixmap().isNull() == false || label->movie())
+        return;
+    const bool rich =
+        label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    const QRect room =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    QSize needed;
+    if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(text);
+        if (label->wordWrap())
+            document.setTextWidth(room.width());
+        needed = QSize(static_cast<int>(document.idealWidth()), static_cast<int>(document.size().height()));
+    } else {
+        const int flags =
+            static_cast<int>(label->alignment()) | Qt::TextExpandTabs | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        needed = label->fontMetrics()
+                     .boundingRect(QRect(0, 0, label->wordWrap() ? room.width() : 4000, 4000), flags, text)
+                     .size();
+    }
+    if (needed.width() > room.width() + kSlack || needed.height() > room.height() + kSlack) {
+        faults << QStringLiteral("text-fit: %1 \"%2\" needs %3x%4, has %5x%6")
+                      .arg(describe(label), text.left(60))
+                      .arg(needed.width())
+                      .arg(needed.height())
+                      .arg(room.width())
+                      .arg(room.height());
+    }
+}
+
+void checkButton(QAbstractButton* button, QStringList& faults)
+{
+    const QString text = shown(button->text());
+    if (text.isEmpty())
+        return;
+    QStyle* style = button->style();
+    const int advance = textWidth(button->fontMetrics(), text);
+    const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+    int needed = 0;
+    if (qobject_cast<QCheckBox*>(button)) {
+        needed = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                 style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button) + icon + advance;
+    } else if (qobject_cast<QRadioButton*>(button)) {
+        needed = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                 style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button) + icon + advance;
+    } else if (auto* tool = qobject_cast<QToolButton*>(button)) {
+        needed = tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon ||
+                         tool->toolButtonStyle() == Qt::ToolButtonTextOnly || button->icon().isNull()
+                     ? advance
+                     : advance + icon;
+    } else {
+        needed = advance + icon + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    }
+    if (needed > button->width() + kSlack) {
+        faults << QStringLiteral("text-fit: %1 \"%2\" needs %3 px, has %4")
+                      .arg(describe(button), text)
+                      .arg(needed)
+                      .arg(button->width());
+    }
+}
+
+void checkHeader(QHeaderView* header, QStringList& faults)
+{
+    if (!header->model() || header->orientation() != Qt::Horizontal)
+        return;
+    const QFontMetrics metrics(header->font());
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical) || header->sectionSize(logical) == 0)
+            continue;
+        const QString text = header->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        // The style sheet pads a section by 4 px each side.
+        const int needed = metrics.horizontalAdvance(text) + 8;
+        if (needed > header->sectionSize(logical) + kSlack) {
+            faults << QStringLiteral("text-fit: %1 section \"%2\" needs %3 px, has %4")
+                          .arg(describe(header), text.trimmed())
+                          .arg(needed)
+                          .arg(header->sectionSize(logical));
+        }
+    }
+}
+
+void checkTabs(QTabBar* tabs, QStringList& faults)
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect rect = tabs->tabRect(i);
+        const QString text = shown(tabs->tabText(i));
+        const int needed = tabs->fontMetrics().horizontalAdvance(text) + 8;
+        if (rect.right() > tabs->width() + kSlack || rect.width() < needed) {
+            faults << QStringLiteral("text-fit: %1 tab \"%2\" needs %3 px, has %4 (bar %5)")
+                          .arg(describe(tabs), text)
+                          .arg(needed)
+                          .arg(rect.width())
+                          .arg(tabs->width());
+        }
+    }
+}
+
+void checkMenuBar(QMenuBar* bar, QStringList& faults)
+{
+    for (QAction* action : bar->actions()) {
+        if (!action->isVisible() || action->isSeparator())
+            continue;
+        const QRect rect = bar->actionGeometry(action);
+        if (rect.isEmpty() || rect.right() > bar->width() + kSlack)
+            faults
+                << QStringLiteral("text-fit: %1 entry \"%2\" is out of view").arg(describe(bar), shown(action->text()));
+    }
+}
+
+void checkToolBar(QToolBar* bar, QStringList& faults)
+{
+    for (QAction* action : bar->actions()) {
+        if (!action->isVisible() || action->isSeparator())
+            continue;
+        QWidget* widget = bar->widgetForAction(action);
+        if (!widget || !widget->isVisible())
+            faults << QStringLiteral("text-fit: %1 entry \"%2\" is hidden behind the overflow")
+                          .arg(describe(bar), shown(action->text()));
+    }
+}
+
+// A label's text colour against what is drawn behind it in the picture:
+// the corners of its rectangle, where no glyph reaches (the darkest or
+// lightest of them, whichever reads worse).
+void checkContrast(QLabel* label, const QImage& picture, const QWidget* window, QStringList& faults)
+{
+    if (!label->isEnabled() || label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        return;
+    if (label->visibleRegion().boundingRect() != label->rect())
+        return;
+    const QRect rect(label->mapTo(window, QPoint(0, 0)), label->size());
+    if (!picture.rect().contains(rect))
+        return;
+    const QColor text = label->palette().color(QPalette::Active, label->foregroundRole());
+    double worst = 21;
+    QColor under;
+    for (const QPoint& corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+        const QColor pixel = picture.pixelColor(corner);
+        const double ratio = contrastRatio(text, pixel);
+        if (ratio < worst) {
+            worst = ratio;
+            under = pixel;
+        }
+    }
+    if (worst + 0.005 < kMinimumContrast) {
+        faults << QStringLiteral("contrast: %1 \"%2\" %3 on %4 is %5:1")
+                      .arg(describe(label), label->text().left(40), text.name(), under.name())
+                      .arg(worst, 0, 'f', 2);
+    }
+}
+
+// Item text (and an item's own foreground) on the view's base colours.
+void checkItems(QAbstractItemView* view, QStringList& faults)
+{
+    if (!view->model())
+        return;
+    const QPalette palette = view->palette();
+    const int rows = std::min(view->model()->rowCount(view->rootIndex()), 50);
+    const int columns = view->model()->columnCount(view->rootIndex());
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+            if (index.data(Qt::DisplayRole).toString().isEmpty())
+                continue;
+            const QVariant foreground = index.data(Qt::ForegroundRole);
+            const QVariant background = index.data(Qt::BackgroundRole);
+            const QColor text = foreground.isValid() ? foreground.value<QBrush>().color()
+                                                     : palette.color(QPalette::Active, QPalette::Text);
+            for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase}) {
+                const QColor under = background.isValid() ? background.value<QBrush>().color() : palette.color(role);
+                const double ratio = contrastRatio(text, under);
+                if (ratio + 0.005 < kMinimumContrast) {
+                    faults << QStringLiteral("contrast: %1 item \"%2\" %3 on %4 is %5:1")
+                                  .arg(describe(view), index.data().toString().left(40), text.name(), under.name())
+                                  .arg(ratio, 0, 'f', 2);
+                    return;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+QStringList checkShot(QWidget* window, const QImage& picture)
+{
+    QStringList faults;
+    const QSize size = window->frameGeometry().size();
+    if (size.width() > kLargestWindow.width() || size.height() > kLargestWindow.height()) {
+        faults << QStringLiteral("window: %1 is %2x%3, larger than %4x%5")
+                      .arg(describe(window))
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(kLargestWindow.width())
+                      .arg(kLargestWindow.height());
+    }
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+        // A message box or dialog over the window is a window of its own.
+        if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0 || widget->window() != window)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            checkLabel(label, faults);
+            if (!label->text().isEmpty())
+                checkContrast(label, picture, window, faults);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            checkButton(button, faults);
+        } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+            checkHeader(header, faults);
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            checkTabs(tabs, faults);
+        } else if (auto* menu = qobject_cast<QMenuBar*>(widget)) {
+            checkMenuBar(menu, faults);
+        } else if (auto* bar = qobject_cast<QToolBar*>(widget)) {
+            checkToolBar(bar, faults);
+        }
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && !qobject_cast<QHeaderView*>(widget))
+            checkItems(view, faults);
+    }
+    return faults;
+}
+
+} // namespace torvane::test

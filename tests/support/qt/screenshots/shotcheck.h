@@ -1,0 +1,31 @@
+#pragma once
+
+// The checks the screenshot program runs over every picture it takes, on the
+// widget tree as it is at that moment (so they cover every page and dialog a
+// shot shows, whoever added it):
+//   - a label, button, check box, tab, header section, menu bar entry or tool
+//     bar entry whose text is wider (or a label's taller) than the room its
+//     widget gives it: the text is clipped or elided;
+//   - a tool bar entry pushed behind the overflow chevron;
+//   - a window larger than a laptop's usable screen (1366x700);
+//   - a label's text colour under 4.5:1 against what the picture shows
+//     behind it, and item text (its own colour or the view's text role)
+//     under 4.5:1 against the view's base and alternate base.
+
+#include <QSize>
+#include <QStringList>
+
+class QImage;
+class QWidget;
+
+namespace torvane::test {
+
+// The largest window that fits a 1366x768 screen with a desktop panel.
+inline constexpr QSize kLargestWindow{1366, 700};
+
+// Every fault found in the window and its visible children, one line each,
+// naming the widget (class, object name) and the text; the picture is the
+// window as just grabbed.
+QStringList checkShot(QWidget* window, const QImage& picture);
+
+} // namespace torvane::test
