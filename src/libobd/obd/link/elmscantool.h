@@ -111,8 +111,9 @@ private:
     bool configureProtocol(DataLinkProtocol protocol);
     bool tryProtocol(DataLinkProtocol protocol);
     bool setProtocol(DataLinkProtocol protocol);
-    bool identifyProtocol();
-    bool queryProtocolNumber();
+    // `chosen`: the protocol the adapter was told to use (automatic or one).
+    bool identifyProtocol(DataLinkProtocol chosen);
+    bool queryProtocolNumber(DataLinkProtocol chosen);
     bool queryProtocolDescription();
     bool turnHeadersOn();
     bool closeProtocol();
