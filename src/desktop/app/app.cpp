@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include "services/connectivitymanager.h"
 #include "services/constants.h"
 #include "services/settings/guisettings.h"
+#include "services/settings/settings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/text/translationfileparser.h"
@@ -73,6 +75,7 @@ App::App(int& argc, char** argv, std::shared_ptr<obd::ISettings> settings, const
 
 App::~App()
 {
+    Settings::setProblemHandler({});
     m_guiSettings->removeListener(this);
     if (m_mainView) {
         saveWindowGeometry();
@@ -212,6 +215,33 @@ void App::showMainWindow()
     m_mainView = std::make_unique<MainView>(m_controller);
     restoreWindowGeometry();
     m_mainView->show();
+    // Problems of the settings file are met on any thread, some before the
+    // window was up: each is shown here, on the application's thread.
+    Settings::setProblemHandler([this](const SettingsProblem& problem) {
+        QMetaObject::invokeMethod(
+            this, [this, problem] { showSettingsProblem(problem); }, Qt::QueuedConnection);
+    });
+}
+
+void App::showSettingsProblem(const SettingsProblem& problem)
+{
+    const QString file = QDir::toNativeSeparators(problem.file);
+    const QString text =
+        problem.kind == SettingsProblem::Kind::Damaged
+            ? torvane::tr(TXT_Stored_settings_damaged).arg(file, QDir::toNativeSeparators(problem.detail))
+            : torvane::tr(TXT_Stored_settings_not_saved).arg(file, problem.detail);
+    // Not modal: a save that fails again while one is up adds no other box.
+    const QString name = QStringLiteral("settingsProblem");
+    for (QMessageBox* shown : m_mainView->findChildren<QMessageBox*>(name)) {
+        if (shown->text() == text)
+            return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                                m_mainView.get());
+    box->setObjectName(name);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void App::restoreWindowGeometry()

@@ -18,6 +18,7 @@ class QTimer;
 
 namespace torvane {
 
+struct SettingsProblem;
 class AppViewModel;
 class ApplicationController;
 class GuiSettings;
@@ -70,6 +71,8 @@ private:
     void onLoaded(AppLoadingState state);
     void showUpdateMessage(const QString& informativeText);
     void showMainWindow();
+    // Tells the user of a damaged settings file or a failed save.
+    void showSettingsProblem(const SettingsProblem& problem);
     void restoreWindowGeometry();
     void saveWindowGeometry();
 

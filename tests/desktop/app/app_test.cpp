@@ -3,11 +3,13 @@
 // translation file, the window geometry and the Oswald substitute. Each test
 // makes its own App; the life-cycle answers come from the fake web service
 // on 127.0.0.1.
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +30,7 @@
 #include "services/account/utilities.h"
 #include "services/constants.h"
 #include "services/settings/iguisettings.h"
+#include "services/settings/settings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 
@@ -233,6 +236,42 @@ TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothin
     EXPECT_EQ(harness.states.size(), 1u);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(harness.app().mainView()->isVisible());
+}
+
+// A save of the settings file that failed before the window was up is shown
+// on it once it is: a warning with the file and the system's reason, one box
+// for one problem however often it is met.
+TEST(AppTest, AFailedSettingsSaveIsShownOnTheWindowOnce)
+{
+    Settings store;
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("obdtorvane"),
+                                   QStringLiteral("OBDTorvane"))
+                             .fileName();
+    store.sync();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    store.setInt("test/lost", 1);
+    EXPECT_FALSE(store.sync());
+
+    AppHarness harness;
+    auto server = serve(harness, "up-to-date");
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(harness.waitLoaded());
+    ASSERT_TRUE(harness.app().mainView());
+    store.setInt("test/lost", 2);
+    EXPECT_FALSE(store.sync());
+    QList<QMessageBox*> boxes;
+    for (int n = 0; n < 50 && boxes.size() < 2; ++n) {
+        QTest::qWait(10);
+        boxes = harness.app().mainView()->findChildren<QMessageBox*>(QStringLiteral("settingsProblem"));
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->icon(), QMessageBox::Warning);
+    EXPECT_TRUE(boxes[0]->isVisible());
+    EXPECT_EQ(boxes[0]->text(), torvane::tr(TXT_Stored_settings_not_saved).arg(file, QStringLiteral("Is a directory")));
+    boxes[0]->accept();
+    QDir(file).removeRecursively();
+    EXPECT_TRUE(store.sync());
 }
 
 TEST(AppTest, MandatoryUpdateSaysSoAndEndsWithoutAWindow)
