@@ -87,7 +87,12 @@ App::~App()
         if (auto manager = m_controller->connectivityManager())
             manager->disconnect();
     }
-    QThreadPool::globalInstance()->waitForDone(kShutdownWaitMs);
+    // A task still running would call into them while they are destroyed:
+    // the wait has no bound (with the adapter closed, its waits end soon).
+    if (!QThreadPool::globalInstance()->waitForDone(kShutdownWaitMs)) {
+        LOG_ERROR << "Background tasks still running at exit; waiting for them";
+        QThreadPool::globalInstance()->waitForDone();
+    }
     m_splash.reset();
     m_viewModel.reset();
     m_controller.reset();

@@ -12,11 +12,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -33,6 +37,7 @@
 #include "services/settings/settings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "tvn/diagnosticsrepository.h"
 
 using namespace torvane;
 using torvane::test::FakeHttpServer;
@@ -272,6 +277,30 @@ TEST(AppTest, AFailedSettingsSaveIsShownOnTheWindowOnce)
     boxes[0]->accept();
     QDir(file).removeRecursively();
     EXPECT_TRUE(store.sync());
+}
+
+// A background task that outlives the shut-down's first wait (a slow
+// adapter) still finds the repositories: they go only once every task ended.
+TEST(AppTest, ShutDownWaitsForEveryBackgroundTaskBeforeTheRepositoriesGo)
+{
+    obd::test::LogCapture log;
+    std::atomic<int> seen{-1};
+    {
+        AppHarness harness;
+        auto server = serve(harness, "up-to-date");
+        ASSERT_TRUE(server);
+        ASSERT_TRUE(harness.waitLoaded());
+        std::weak_ptr<tvn::DiagnosticsRepository> repository = harness.app().controller()->diagnosticsRepository();
+        std::atomic<bool> started{false};
+        QThreadPool::globalInstance()->start([repository, &seen, &started] {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(App::kShutdownWaitMs + 300));
+            seen = repository.expired() ? 0 : 1;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 2000));
+    }
+    EXPECT_EQ(seen.load(), 1);
+    EXPECT_EQ(log.count("Background tasks still running at exit; waiting for them"), 1);
 }
 
 TEST(AppTest, MandatoryUpdateSaysSoAndEndsWithoutAWindow)
