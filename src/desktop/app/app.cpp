@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
@@ -11,6 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -135,11 +138,19 @@ void App::loadTranslations(int argc, char** argv, int language)
     if (findOption(argc, argv, "-tr", fileName)) {
         std::map<std::string, std::string> texts;
         TranslationFileParser parser;
-        if (parser.parse(fileName, texts)) {
+        // A folder opens as a stream too, and reads as an empty file.
+        const QFileInfo info(QString::fromLocal8Bit(fileName.c_str()));
+        errno = 0;
+        if (!info.isDir() && parser.parse(fileName, texts)) {
             s_debug << "Try to load user provided translations";
             loadUserTexts(texts);
             return;
         }
+        const int error = info.isDir() ? EISDIR : (errno != 0 ? errno : EIO);
+        const std::string message = "Cannot read the translation file " + fileName + ": " + std::strerror(error) +
+                                    "; the built-in texts are used";
+        std::fprintf(stderr, "%s\n", message.c_str());
+        LOG_ERROR << message;
     }
     loadLanguage(language);
 }

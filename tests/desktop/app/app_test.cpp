@@ -399,21 +399,42 @@ TEST(AppTest, UserTranslationFileFromTheCommandLine)
     loadLanguage(0);
     const QString english = englishText(TXT_About);
     ASSERT_FALSE(english.isEmpty());
+    const std::string missing = folder.filePath(QStringLiteral("none.txt")).toStdString();
+    // A file that cannot be read is said so, on stderr and in the log.
+    const std::string missingMessage =
+        "Cannot read the translation file " + missing + ": No such file or directory; the built-in texts are used";
     const struct {
         const char* name;
         std::vector<std::string> arguments;
         QString about;
+        std::string message;
     } cases[] = {
-        {"good file", {"-tr", first.toStdString()}, QStringLiteral("Erste")},
-        {"twice", {"-tr", first.toStdString(), "-tr", second.toStdString()}, QStringLiteral("Erste")},
-        {"last argument", {"-tr"}, english},
-        {"missing file", {"-tr", folder.filePath(QStringLiteral("none.txt")).toStdString()}, english},
+        {"good file", {"-tr", first.toStdString()}, QStringLiteral("Erste"), ""},
+        {"twice", {"-tr", first.toStdString(), "-tr", second.toStdString()}, QStringLiteral("Erste"), ""},
+        {"last argument", {"-tr"}, english, ""},
+        {"missing file", {"-tr", missing}, english, missingMessage},
+        {"a folder",
+         {"-tr", folder.path().toStdString()},
+         english,
+         "Cannot read the translation file " + folder.path().toStdString() +
+             ": Is a directory; the built-in texts are used"},
     };
     for (const auto& c : cases) {
         loadLanguage(0);
-        AppHarness harness(nullptr, c.arguments);
-        ASSERT_TRUE(harness.waitResources()) << c.name;
-        EXPECT_EQ(torvane::tr(TXT_About), c.about) << c.name;
+        obd::test::LogCapture log;
+        testing::internal::CaptureStderr();
+        {
+            AppHarness harness(nullptr, c.arguments);
+            ASSERT_TRUE(harness.waitResources()) << c.name;
+            EXPECT_EQ(torvane::tr(TXT_About), c.about) << c.name;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.message.empty()) {
+            EXPECT_EQ(err.find("translation file"), std::string::npos) << c.name;
+        } else {
+            EXPECT_NE(err.find(c.message + "\n"), std::string::npos) << c.name << ": " << err;
+            EXPECT_EQ(log.count(c.message), 1) << c.name;
+        }
     }
 }
 
