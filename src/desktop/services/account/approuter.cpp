@@ -40,6 +40,8 @@ Result<LifeCycleResponse, Error> readReply(QNetworkReply* reply)
 AppRouter::AppRouter()
     : m_manager(std::make_unique<QNetworkAccessManager>())
 {
+    // A redirect never takes a request (and its credentials) to another server.
+    m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 AppRouter::~AppRouter() = default;
