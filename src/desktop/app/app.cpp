@@ -20,6 +20,7 @@
 
 #include "app/applicationcontroller.h"
 #include "app/appviewmodel.h"
+#include "app/settingsproblembox.h"
 #include "common/tracelogger.h"
 #include "mainwindow/mainview.h"
 #include "platform/platformhooks.h"
@@ -241,22 +242,14 @@ void App::showMainWindow()
 
 void App::showSettingsProblem(const SettingsProblem& problem)
 {
-    const QString file = QDir::toNativeSeparators(problem.file);
-    const QString text =
-        problem.kind == SettingsProblem::Kind::Damaged
-            ? torvane::tr(TXT_Stored_settings_damaged).arg(file, QDir::toNativeSeparators(problem.detail))
-            : torvane::tr(TXT_Stored_settings_not_saved).arg(file, problem.detail);
+    QMessageBox* box = createSettingsProblemBox(problem, m_mainView.get());
     // Not modal: a save that fails again while one is up adds no other box.
-    const QString name = QStringLiteral("settingsProblem");
-    for (QMessageBox* shown : m_mainView->findChildren<QMessageBox*>(name)) {
-        if (shown->text() == text)
+    for (QMessageBox* shown : m_mainView->findChildren<QMessageBox*>(box->objectName())) {
+        if (shown != box && shown->text() == box->text()) {
+            delete box;
             return;
+        }
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                                m_mainView.get());
-    box->setObjectName(name);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 

@@ -13,4 +13,6 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/crashhandler.h
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.h
+  ${CMAKE_CURRENT_LIST_DIR}/settingsproblembox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settingsproblembox.h
 )
