@@ -164,7 +164,8 @@ TEST_F(ConnectionInfoViewTest, LostLinkShowsDisconnectedWhileTheLibraryStillSays
     // The manager clears its flag on the bus's worker thread just before it
     // emits disconnected(): the dialog hears of the loss only once that
     // queued signal arrives, so that is what is waited for.
-    ASSERT_TRUE(processEventsUntil([&] { return values(dialog) == kDisconnected; })) << values(dialog).join('|').toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return values(dialog) == kDisconnected; }))
+        << values(dialog).join('|').toStdString();
     EXPECT_FALSE(connectivity.manager()->isConnected());
     EXPECT_TRUE(connectivity.facade().notifier().isConnected());
 }
