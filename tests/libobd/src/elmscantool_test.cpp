@@ -610,19 +610,28 @@ TEST_F(DriverFixture, AutomaticSearchStopsAtTheFirstAnsweringProtocol)
 }
 
 // With the automatic search chosen, "A0" still means that it settled on
-// nothing; each protocol the search then tries on its own is taken when the
-// vehicle answers on it, whatever the adapter names.
-TEST_F(DriverFixture, AutomaticSearchTakesTheTriedProtocolThatAnsweredWhenTheAdapterNamesNone)
+// nothing. A protocol tried on its own that the adapter does not name is
+// set without the search and asked again: it is taken only when the vehicle
+// answers on it then.
+TEST_F(DriverFixture, ATriedProtocolTheAdapterDoesNotNameIsTakenWhenItAnswersWithoutTheSearch)
 {
     initialized("ELM327 v1.5");
     pipe->on("ATTP0", OK);
-    pipe->on("0100", "7E8 06 41 00 BE 3F B8 13\r\r>");
     pipe->on("ATDPN", "A0\r\r>");
+    pipe->on("ATDP", "AUTO\r\r>");
     pipe->on("ATPC", OK);
-    for (int n = 1; n <= 9; ++n)
+    for (int n = 1; n <= 9; ++n) {
         pipe->on("ATTP" + std::to_string(n), OK);
+        pipe->on("ATSP" + std::to_string(n), OK);
+    }
+    // Every try answers (the adapter falls back on its search); set without
+    // it, protocol 1 never answers and protocol 2 does at its second try.
+    pipe->sequence("0100", {"41 00 BE 3F B8 13\r\r>", "41 00 BE 3F B8 13\r\r>", "NO DATA\r\r>",
+                            "41 00 BE 3F B8 13\r\r>", "NO DATA\r\r>", "41 00 BE 3F B8 13\r\r>", "NO DATA\r\r>",
+                            "41 00 BE 3F B8 13\r\r>", "41 00 BE 3F B8 13\r\r>"});
     EXPECT_TRUE(driver->detectVehicle(DLP_AUTOMATIC));
-    EXPECT_EQ(Probe::protocol(*driver), DLP_SAE_J1850_PWM) << "the first protocol of the search that answered";
+    EXPECT_EQ(Probe::protocol(*driver), DLP_SAE_J1850_VPW);
+    EXPECT_TRUE(logged(log, "Failed to query protocol number: A0"));
 }
 
 TEST_F(DriverFixture, SetProtocolWhenTryIsRefusedOrTheAdapterIsNoElm)
@@ -678,6 +687,7 @@ TEST_F(DriverFixture, ProtocolIdentificationAnswers)
         driver = std::make_unique<ElmScantool>(pipe);
         initialized("ELM327 v1.5");
         pipe->on("ATTP6", OK);
+        pipe->on("ATSP6", OK);
         pipe->on("0100", "41 00 BE 3F B8 13\r\r>");
         pipe->on("ATDPN", std::string(row.dpn) + "\r\r>");
         pipe->on("ATDP", std::string(row.dp) + "\r\r>");

@@ -534,7 +534,7 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
         LOG_FATAL << "empty response to 0100";
         return false;
     }
-    if (!identifyProtocol(protocol)) {
+    if (!identifyProtocol(protocol, timeoutMs)) {
         LOG_FATAL << "Failed to identify protocol";
         return false;
     }
@@ -582,12 +582,12 @@ bool ElmScantool::setProtocol(DataLinkProtocol protocol)
     return false;
 }
 
-bool ElmScantool::identifyProtocol(DataLinkProtocol chosen)
+bool ElmScantool::identifyProtocol(DataLinkProtocol chosen, unsigned timeoutMs)
 {
-    return queryProtocolNumber(chosen) && queryProtocolDescription();
+    return queryProtocolNumber(chosen, timeoutMs) && queryProtocolDescription();
 }
 
-bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen)
+bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs)
 {
     const std::string command = isDiamex() ? "ATN" : "ATDPN";
     if (!sendString(command))
@@ -599,12 +599,16 @@ bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen)
                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
     // Protocol 0 is the automatic search itself ("0", "A0": it settled on
     // nothing), never a protocol the vehicle speaks. Some adapters keep
-    // saying so after a chosen protocol was tried: the vehicle answered on
-    // that one, so it is the one.
+    // saying so after a chosen protocol was tried. A try may fall back on
+    // the search, so the protocol is set without it and asked again: the
+    // vehicle answers on it only when it is the one.
     if (digit != answer.end() && *digit == '0' && chosen != DLP_AUTOMATIC) {
-        LOG_INFO << "Adapter names no protocol (" << answer << "); the vehicle answered on the one tried";
-        m_protocol = chosen;
-        return true;
+        std::string confirmation;
+        if (setProtocol(chosen) && request("0100", confirmation, timeoutMs)) {
+            LOG_INFO << "Adapter names no protocol (" << answer << "); the vehicle answers on the one tried";
+            m_protocol = chosen;
+            return true;
+        }
     }
     if (digit == answer.end() || *digit == '0') {
         LOG_FATAL << "Failed to query protocol number: " << answer;
