@@ -184,7 +184,7 @@ class Generator(unittest.TestCase):
         data = os.path.join(os.path.dirname(os.path.abspath(GENERATOR)), "data")
         result = subprocess.run([sys.executable, GENERATOR, "--check", data], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("en 469 texts ok", result.stdout.splitlines())
+        self.assertIn("en 471 texts ok", result.stdout.splitlines())
 
 
 if __name__ == "__main__":
