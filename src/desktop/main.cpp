@@ -55,10 +55,14 @@ void makePrivateFolder(const QString& path)
 }
 
 // The program's data folder: the generic data location plus "/obdtorvane".
+// A relative XDG_DATA_HOME is not valid (the XDG base directory rules): it is
+// ignored for the default under the home folder.
 QString dataFolder()
 {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/obdtorvane");
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString folder = base + QStringLiteral("/obdtorvane");
     makePrivateFolder(folder);
     return folder;
 }
@@ -104,7 +108,6 @@ int main(int argc, char* argv[])
     std::shared_ptr<obd::IObdTorvane> obd = obd::ObdTorvaneBuilder::create(settings);
     obd->connectionManager()->addLogger(&connectionLogger);
     QLocale::setDefault(torvane::localeForLanguage(obd->settings()->language()));
-    logSystemInfo();
     obd::LIBOBDOpen((folder + QStringLiteral("/libobd.log")).toStdString());
 
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -113,6 +116,9 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     {
         torvane::App app(argc, argv, settings, obd);
+        // After the application object: the SSL library's version loads
+        // Qt's TLS back-end, which connects itself to that object.
+        logSystemInfo();
         // The keyring read needs the application object; it runs during the splash.
         torvane::LocalSettings::instance();
         torvane::QuitSignals quitSignals;

@@ -1,6 +1,8 @@
 #include "app/app.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
@@ -10,12 +12,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <utility>
 
 #include "app/applicationcontroller.h"
 #include "app/appviewmodel.h"
+#include "app/settingsproblembox.h"
 #include "common/tracelogger.h"
 #include "mainwindow/mainview.h"
 #include "platform/platformhooks.h"
@@ -23,6 +28,7 @@
 #include "services/connectivitymanager.h"
 #include "services/constants.h"
 #include "services/settings/guisettings.h"
+#include "services/settings/settings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/text/translationfileparser.h"
@@ -73,6 +79,7 @@ App::App(int& argc, char** argv, std::shared_ptr<obd::ISettings> settings, const
 
 App::~App()
 {
+    Settings::setProblemHandler({});
     m_guiSettings->removeListener(this);
     if (m_mainView) {
         saveWindowGeometry();
@@ -84,7 +91,12 @@ App::~App()
         if (auto manager = m_controller->connectivityManager())
             manager->disconnect();
     }
-    QThreadPool::globalInstance()->waitForDone(kShutdownWaitMs);
+    // A task still running would call into them while they are destroyed:
+    // the wait has no bound (with the adapter closed, its waits end soon).
+    if (!QThreadPool::globalInstance()->waitForDone(kShutdownWaitMs)) {
+        LOG_ERROR << "Background tasks still running at exit; waiting for them";
+        QThreadPool::globalInstance()->waitForDone();
+    }
     m_splash.reset();
     m_viewModel.reset();
     m_controller.reset();
@@ -127,11 +139,19 @@ void App::loadTranslations(int argc, char** argv, int language)
     if (findOption(argc, argv, "-tr", fileName)) {
         std::map<std::string, std::string> texts;
         TranslationFileParser parser;
-        if (parser.parse(fileName, texts)) {
+        // A folder opens as a stream too, and reads as an empty file.
+        const QFileInfo info(QString::fromLocal8Bit(fileName.c_str()));
+        errno = 0;
+        if (!info.isDir() && parser.parse(fileName, texts)) {
             s_debug << "Try to load user provided translations";
             loadUserTexts(texts);
             return;
         }
+        const int error = info.isDir() ? EISDIR : (errno != 0 ? errno : EIO);
+        const std::string message = "Cannot read the translation file " + fileName + ": " + std::strerror(error) +
+                                    "; the built-in texts are used";
+        std::fprintf(stderr, "%s\n", message.c_str());
+        LOG_ERROR << message;
     }
     loadLanguage(language);
 }
@@ -205,6 +225,25 @@ void App::showMainWindow()
     m_mainView = std::make_unique<MainView>(m_controller);
     restoreWindowGeometry();
     m_mainView->show();
+    // Problems of the settings file are met on any thread, some before the
+    // window was up: each is shown here, on the application's thread.
+    Settings::setProblemHandler([this](const SettingsProblem& problem) {
+        QMetaObject::invokeMethod(
+            this, [this, problem] { showSettingsProblem(problem); }, Qt::QueuedConnection);
+    });
+}
+
+void App::showSettingsProblem(const SettingsProblem& problem)
+{
+    QMessageBox* box = createSettingsProblemBox(problem, m_mainView.get());
+    // Not modal: a save that fails again while one is up adds no other box.
+    for (QMessageBox* shown : m_mainView->findChildren<QMessageBox*>(box->objectName())) {
+        if (shown != box && shown->text() == box->text()) {
+            delete box;
+            return;
+        }
+    }
+    box->open();
 }
 
 void App::restoreWindowGeometry()

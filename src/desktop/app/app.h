@@ -18,6 +18,7 @@ class QTimer;
 
 namespace torvane {
 
+struct SettingsProblem;
 class AppViewModel;
 class ApplicationController;
 class GuiSettings;
@@ -34,13 +35,15 @@ bool findOption(int argc, char** argv, const std::string& option, std::string& v
 // the splash has been up for 1500 ms, makes the application controller and,
 // unless an update is mandatory, the main window. Saves the window's geometry
 // and, before the controller goes, closes the adapter connection and waits
-// for the pool's tasks (at most about 5 s). GUI thread only.
+// for every pool task to end (a wait longer than 5 s is logged). GUI thread
+// only.
 class App : public QApplication, public vantrel::IEventListener<GuiSettingsEvent> {
     Q_OBJECT
 public:
     static constexpr int kLoadingTimeoutMs = 3000;
     static constexpr int kSplashMinimumMs = 1500;
-    // How long shut-down waits for the pool's tasks.
+    // How long shut-down waits for the pool's tasks before it logs that it
+    // still waits.
     static constexpr int kShutdownWaitMs = 5000;
 
     App(int& argc, char** argv, std::shared_ptr<obd::ISettings> settings, const std::shared_ptr<obd::IObdTorvane>& obd);
@@ -70,6 +73,8 @@ private:
     void onLoaded(AppLoadingState state);
     void showUpdateMessage(const QString& informativeText);
     void showMainWindow();
+    // Tells the user of a damaged settings file or a failed save.
+    void showSettingsProblem(const SettingsProblem& problem);
     void restoreWindowGeometry();
     void saveWindowGeometry();
 

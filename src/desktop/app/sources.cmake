@@ -17,4 +17,6 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/crashuploader.h
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.h
+  ${CMAKE_CURRENT_LIST_DIR}/settingsproblembox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settingsproblembox.h
 )

@@ -169,7 +169,10 @@ ConnectionSettings ConnectivityManager::connectionSettings() const
 
 void ConnectivityManager::onConnected()
 {
-    m_options->addBluetoothDevice(m_options->bluetoothDevice());
+    // Only a Bluetooth connection names an adapter to offer again.
+    const ConnectionSettings settings = connectionSettings();
+    if (settings.bus == 0 && settings.bluetoothDevice)
+        m_options->addBluetoothDevice(settings.bluetoothDevice);
     m_options->save();
     m_answering.store(true);
     m_connected.store(true);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "obd/link/datalinkprotocol.h"
+#include "transport/storedlist.h"
 
 namespace torvane {
 
@@ -28,6 +29,8 @@ const char* const DEFAULT_TCP_ADDRESS = "192.168.0.10";
 constexpr unsigned DEFAULT_TCP_PORT = 35000;
 constexpr int DEFAULT_BT_PORT = 1;
 constexpr unsigned BUS_KINDS = 3;
+// A store that cannot list its entries is read up to this many adapters.
+constexpr int MAX_REMEMBERED = 256;
 
 std::string arrayKey(const char* array, const char* name)
 {
@@ -100,10 +103,8 @@ ConnectionOptions::Values ConnectionOptions::read() const
 std::vector<std::shared_ptr<BluetoothDeviceModel>> ConnectionOptions::readRemembered() const
 {
     std::vector<std::shared_ptr<BluetoothDeviceModel>> remembered;
-    int size = 0;
-    if (!m_settings->getInt(arrayKey(ARRAY_BLUETOOTH, "size"), size))
-        return remembered;
-    for (int n = 1; n <= size; ++n) {
+    // The entries the file holds, whatever size it claims.
+    for (int n : readStoredList(*m_settings, ARRAY_BLUETOOTH, MAX_REMEMBERED).indices) {
         std::string name;
         std::string address;
         if (!m_settings->getString(arrayKey(ARRAY_BLUETOOTH, n, "name"), name))
@@ -222,7 +223,8 @@ void ConnectionOptions::setTcpDevice(const std::shared_ptr<TcpDeviceModel>& devi
 
 void ConnectionOptions::addBluetoothDevice(const std::shared_ptr<BluetoothDeviceModel>& device)
 {
-    if (!device)
+    // A device without an address cannot be connected to again.
+    if (!device || device->address().empty())
         return;
     std::lock_guard store(m_storeLock);
     std::vector<std::shared_ptr<BluetoothDeviceModel>> list;
@@ -241,6 +243,8 @@ void ConnectionOptions::addBluetoothDevice(const std::shared_ptr<BluetoothDevice
         m_remembered.push_back(device);
         list = m_remembered;
     }
+    // Entries a damaged file held beyond the list go with the old array.
+    m_settings->remove(ARRAY_BLUETOOTH);
     for (std::size_t n = 1; n <= list.size(); ++n) {
         m_settings->setString(arrayKey(ARRAY_BLUETOOTH, n, "name"), list[n - 1]->name());
         m_settings->setString(arrayKey(ARRAY_BLUETOOTH, n, "address"), list[n - 1]->address());

@@ -45,7 +45,8 @@ public:
     virtual std::shared_ptr<TcpDeviceModel> tcpDevice() const = 0;
     virtual void setTcpDevice(const std::shared_ptr<TcpDeviceModel>& device) = 0;
     // Remembers the device (an entry with its address moves to the end when
-    // its name changed) and writes the remembered list.
+    // its name changed) and writes the remembered list; a device without an
+    // address is never remembered.
     virtual void addBluetoothDevice(const std::shared_ptr<BluetoothDeviceModel>& device) = 0;
     // The remembered devices, oldest first.
     virtual std::vector<std::shared_ptr<BluetoothDeviceModel>> bluetoothDevices() const = 0;

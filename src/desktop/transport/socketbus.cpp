@@ -25,6 +25,15 @@ int SocketBus::open(tvn::IDuplexBridge* bridge, IBusObserver* observer)
             stopThreadsLocked();
             disconnect();
         }
+        // A close that came before the first open began cancelled the
+        // attempt: it is honoured here rather than forgotten.
+        if (m_cancelledBeforeOpen) {
+            m_cancelledBeforeOpen = false;
+            m_openBegun = true;
+            LOG_INFO << "Open cancelled before it began";
+            return BUS_OPEN_FAILED;
+        }
+        m_openBegun = true;
         clearInterrupt();
         m_closed = false;
         m_opening = true;
@@ -100,6 +109,8 @@ void SocketBus::close()
 {
     std::unique_lock lock(m_mutex);
     m_closed = true;
+    if (!m_openBegun)
+        m_cancelledBeforeOpen = true;
     interruptConnect();
     m_openDone.wait(lock, [this] { return !m_opening; });
     stopThreadsLocked();

@@ -23,7 +23,9 @@ class WriteThread;
 // attempt): it marks the bus closed, interrupts a pending connect, and waits
 // until open has noticed and undone what it built; open re-checks the mark
 // after connect, after starting the threads and after configure. So a
-// descriptor is released only when no thread uses it any more.
+// descriptor is released only when no thread uses it any more. A close that
+// comes before the first open began (a connection attempt cancelled before
+// its bus was opened) is kept: that open then fails at once.
 class SocketBus : public IMessageBus, public IReadableBus, public IWritableBus {
 public:
     SocketBus();
@@ -63,8 +65,10 @@ private:
     std::unique_ptr<WriteThread> m_writeThread;
     std::mutex m_mutex;
     std::condition_variable m_openDone;
-    bool m_closed = false;  // close ran since open began
-    bool m_opening = false; // open is working
+    bool m_closed = false;              // close ran since open began
+    bool m_opening = false;             // open is working
+    bool m_openBegun = false;           // an open began once
+    bool m_cancelledBeforeOpen = false; // close ran before any open began
 };
 
 } // namespace torvane

@@ -34,6 +34,8 @@ target_sources(torvane_qtfree PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/serialportdatamodel.h
   ${CMAKE_CURRENT_LIST_DIR}/socketbus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/socketbus.h
+  ${CMAKE_CURRENT_LIST_DIR}/storedlist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/storedlist.h
   ${CMAKE_CURRENT_LIST_DIR}/tcpdevicemodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcpdevicemodel.h
   ${CMAKE_CURRENT_LIST_DIR}/writethread.cpp

@@ -167,10 +167,10 @@ protected:
 
     // Runs the program until the life-cycle request came and the window had
     // time to come up, then sends the signal; returns the exit code.
-    int runUntilSignal(int signalNumber, int windowWaitMs)
+    int runUntilSignal(int signalNumber, int windowWaitMs, const QProcessEnvironment& extra = {})
     {
         QProcess process;
-        start(process, {kProgram});
+        start(process, {kProgram}, extra);
         const pid_t pid = readPid();
         EXPECT_GT(pid, 0);
         const int before = m_server.requestCount();
@@ -178,13 +178,16 @@ protected:
         QTest::qWait(windowWaitMs);
         EXPECT_EQ(::kill(pid, signalNumber), 0);
         EXPECT_TRUE(process.waitForFinished(30000));
+        m_output = process.readAll();
         if (process.exitCode() != 0)
-            ADD_FAILURE() << process.readAll().constData();
+            ADD_FAILURE() << m_output.constData();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
     QTemporaryDir m_home;
     FakeHttpServer m_server;
+    // What the last run wrote on stdout and stderr.
+    QByteArray m_output;
 };
 
 TEST_F(ProgramE2eTest, StartsLogsAndEndsInOrderOnSignals)
@@ -199,6 +202,9 @@ TEST_F(ProgramE2eTest, StartsLogsAndEndsInOrderOnSignals)
 
     // The window is up 1500 ms after the splash at the latest.
     EXPECT_EQ(runUntilSignal(SIGTERM, 2500), 0);
+    // No warning of Qt's on a start (the TLS back-end once connected itself to
+    // an application object that did not exist yet).
+    EXPECT_FALSE(m_output.contains("QObject::connect")) << m_output.constData();
     EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(dataFolder()).constData(), &status), 0);
@@ -294,6 +300,20 @@ TEST_F(ProgramE2eTest, ADumpOfAnEarlierCrashIsSentAtStartAndRemovedOnceAccepted)
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+// A relative XDG_DATA_HOME is no valid base folder: the program keeps its
+// data under the home folder's default, never in a folder of that name at
+// the file system's root or the working folder.
+TEST_F(ProgramE2eTest, ARelativeDataHomeIsIgnored)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("torvane-relative-data"));
+    extra.insert(QStringLiteral("HOME"), m_home.path());
+    EXPECT_EQ(runUntilSignal(SIGTERM, 0, extra), 0);
+    EXPECT_TRUE(QFile::exists(m_home.filePath(QStringLiteral(".local/share/obdtorvane/trace.log"))));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/torvane-relative-data")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("torvane-relative-data")));
 }
 
 TEST_F(ProgramE2eTest, RunScriptStopsTheSimulatedCarWhenTheProgramEnds)

@@ -3,18 +3,24 @@
 // translation file, the window geometry and the Oswald substitute. Each test
 // makes its own App; the life-cycle answers come from the fake web service
 // on 127.0.0.1.
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -28,9 +34,11 @@
 #include "services/account/utilities.h"
 #include "services/constants.h"
 #include "services/settings/iguisettings.h"
+#include "services/settings/settings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/style/resources.h"
+#include "tvn/diagnosticsrepository.h"
 
 using namespace torvane;
 using torvane::test::FakeHttpServer;
@@ -236,6 +244,66 @@ TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothin
     EXPECT_TRUE(harness.app().mainView()->isVisible());
 }
 
+// A save of the settings file that failed before the window was up is shown
+// on it once it is: a warning with the file and the system's reason, one box
+// for one problem however often it is met.
+TEST(AppTest, AFailedSettingsSaveIsShownOnTheWindowOnce)
+{
+    Settings store;
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("obdtorvane"),
+                                   QStringLiteral("OBDTorvane"))
+                             .fileName();
+    store.sync();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    store.setInt("test/lost", 1);
+    EXPECT_FALSE(store.sync());
+
+    AppHarness harness;
+    auto server = serve(harness, "up-to-date");
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(harness.waitLoaded());
+    ASSERT_TRUE(harness.app().mainView());
+    store.setInt("test/lost", 2);
+    EXPECT_FALSE(store.sync());
+    QList<QMessageBox*> boxes;
+    for (int n = 0; n < 50 && boxes.size() < 2; ++n) {
+        QTest::qWait(10);
+        boxes = harness.app().mainView()->findChildren<QMessageBox*>(QStringLiteral("settingsProblem"));
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->icon(), QMessageBox::Warning);
+    EXPECT_TRUE(boxes[0]->isVisible());
+    EXPECT_EQ(boxes[0]->text(), torvane::tr(TXT_Stored_settings_not_saved).arg(file, QStringLiteral("Is a directory")));
+    boxes[0]->accept();
+    QDir(file).removeRecursively();
+    EXPECT_TRUE(store.sync());
+}
+
+// A background task that outlives the shut-down's first wait (a slow
+// adapter) still finds the repositories: they go only once every task ended.
+TEST(AppTest, ShutDownWaitsForEveryBackgroundTaskBeforeTheRepositoriesGo)
+{
+    obd::test::LogCapture log;
+    std::atomic<int> seen{-1};
+    {
+        AppHarness harness;
+        auto server = serve(harness, "up-to-date");
+        ASSERT_TRUE(server);
+        ASSERT_TRUE(harness.waitLoaded());
+        std::weak_ptr<tvn::DiagnosticsRepository> repository = harness.app().controller()->diagnosticsRepository();
+        std::atomic<bool> started{false};
+        QThreadPool::globalInstance()->start([repository, &seen, &started] {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(App::kShutdownWaitMs + 300));
+            seen = repository.expired() ? 0 : 1;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 2000));
+    }
+    EXPECT_EQ(seen.load(), 1);
+    EXPECT_EQ(log.count("Background tasks still running at exit; waiting for them"), 1);
+}
+
 TEST(AppTest, MandatoryUpdateSaysSoAndEndsWithoutAWindow)
 {
     AppHarness harness;
@@ -331,21 +399,42 @@ TEST(AppTest, UserTranslationFileFromTheCommandLine)
     loadLanguage(0);
     const QString english = englishText(TXT_About);
     ASSERT_FALSE(english.isEmpty());
+    const std::string missing = folder.filePath(QStringLiteral("none.txt")).toStdString();
+    // A file that cannot be read is said so, on stderr and in the log.
+    const std::string missingMessage =
+        "Cannot read the translation file " + missing + ": No such file or directory; the built-in texts are used";
     const struct {
         const char* name;
         std::vector<std::string> arguments;
         QString about;
+        std::string message;
     } cases[] = {
-        {"good file", {"-tr", first.toStdString()}, QStringLiteral("Erste")},
-        {"twice", {"-tr", first.toStdString(), "-tr", second.toStdString()}, QStringLiteral("Erste")},
-        {"last argument", {"-tr"}, english},
-        {"missing file", {"-tr", folder.filePath(QStringLiteral("none.txt")).toStdString()}, english},
+        {"good file", {"-tr", first.toStdString()}, QStringLiteral("Erste"), ""},
+        {"twice", {"-tr", first.toStdString(), "-tr", second.toStdString()}, QStringLiteral("Erste"), ""},
+        {"last argument", {"-tr"}, english, ""},
+        {"missing file", {"-tr", missing}, english, missingMessage},
+        {"a folder",
+         {"-tr", folder.path().toStdString()},
+         english,
+         "Cannot read the translation file " + folder.path().toStdString() +
+             ": Is a directory; the built-in texts are used"},
     };
     for (const auto& c : cases) {
         loadLanguage(0);
-        AppHarness harness(nullptr, c.arguments);
-        ASSERT_TRUE(harness.waitResources()) << c.name;
-        EXPECT_EQ(torvane::tr(TXT_About), c.about) << c.name;
+        obd::test::LogCapture log;
+        testing::internal::CaptureStderr();
+        {
+            AppHarness harness(nullptr, c.arguments);
+            ASSERT_TRUE(harness.waitResources()) << c.name;
+            EXPECT_EQ(torvane::tr(TXT_About), c.about) << c.name;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.message.empty()) {
+            EXPECT_EQ(err.find("translation file"), std::string::npos) << c.name;
+        } else {
+            EXPECT_NE(err.find(c.message + "\n"), std::string::npos) << c.name << ": " << err;
+            EXPECT_EQ(log.count(c.message), 1) << c.name;
+        }
     }
 }
 

@@ -93,6 +93,22 @@ TEST_F(AppViewModelTest, SendsTheLifeCycleQueryOfThisVersionAndPlatform)
     EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
 }
 
+// The web service's redirect to another server is not followed: that server
+// is never asked, and the query ends as a failed one does.
+TEST_F(AppViewModelTest, ARedirectToAnotherServerIsNotFollowed)
+{
+    FakeHttpServer other;
+    ASSERT_TRUE(other.start());
+    other.enqueue(FakeHttpServer::Response::json(200, lifeCycleBody("force-update")));
+    FakeHttpServer::Response away = FakeHttpServer::Response::text(302, {});
+    away.headers.append({"Location", other.url().toString().toUtf8() + "app/lifecycle"});
+    m_server.enqueue(away);
+    const std::vector<AppLoadingState> states = run();
+    EXPECT_EQ(other.requestCount(), 0);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_NE(states[0], AppLoadingState::ForceUpdate);
+}
+
 TEST_F(AppViewModelTest, RecognisedLifeCyclesAreReportedAtOnceWithoutSignIn)
 {
     const struct {

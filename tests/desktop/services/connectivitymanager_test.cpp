@@ -83,7 +83,7 @@ protected:
             std::lock_guard lock(m_lock);
             if (onCreate)
                 onCreate();
-            if (s.bus != 2)
+            if (s.bus != 2 && s.bus != 0)
                 return ConnectivityManager::createBus(s);
             buses.push_back(std::make_shared<ScriptedMessageBus>());
             if (scriptBus)
@@ -153,9 +153,31 @@ TEST_F(ConnectivityManagerTest, OptionsAreSavedBeforeConnected)
         Qt::DirectConnection);
     options->setBluetoothDevice(std::make_shared<BluetoothDeviceModel>("OBDII", "00:11", 1));
     ASSERT_EQ(manager->connect(), nullptr);
-    EXPECT_THAT(writesAtConnected, testing::Contains("bluetooth/1/address=00:11"));
     EXPECT_THAT(writesAtConnected, testing::Contains("connection/tcp/port=35000"));
     EXPECT_EQ(writesAtConnected.back(), "connection/tcp/port=35000");
+}
+
+// Only a Bluetooth connection adds its adapter to the remembered list: a TCP
+// or serial one, or a Bluetooth selection without an address, adds nothing.
+TEST_F(ConnectivityManagerTest, RemembersTheBluetoothAdapterOfABluetoothConnectionOnly)
+{
+    options->setBluetoothDevice(std::make_shared<BluetoothDeviceModel>("OBDII", "00:11", 1));
+    ASSERT_EQ(manager->connect(), nullptr);
+    EXPECT_TRUE(options->bluetoothDevices().empty());
+    EXPECT_THAT(settings->writes(), testing::Not(testing::Contains(testing::HasSubstr("bluetooth/"))));
+    disconnectTask(manager);
+
+    options->setBluetoothDevice(std::make_shared<BluetoothDeviceModel>("", "", 1));
+    options->setBus(0);
+    ASSERT_EQ(manager->connect(), nullptr);
+    EXPECT_TRUE(options->bluetoothDevices().empty());
+    disconnectTask(manager);
+
+    options->setBluetoothDevice(std::make_shared<BluetoothDeviceModel>("OBDII", "00:11", 1));
+    ASSERT_EQ(manager->connect(), nullptr);
+    ASSERT_EQ(options->bluetoothDevices().size(), 1u);
+    EXPECT_EQ(options->bluetoothDevices()[0]->address(), "00:11");
+    EXPECT_THAT(settings->writes(), testing::Contains("bluetooth/1/address=00:11"));
 }
 
 TEST_F(ConnectivityManagerTest, KeepsWhatTheOpenConnectionWasBuiltFrom)

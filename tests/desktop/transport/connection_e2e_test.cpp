@@ -39,7 +39,9 @@ public:
     void onConnectionPhaseChanged(obd::ConnectionPhase phase) override { m_calls.onConnectionPhaseChanged(phase); }
     void onDisconnected(bool lost) override
     {
-        m_calls.onDisconnected(lost);
+        // The closer is in place before the call is recorded: a test that
+        // saw "lost" and then waits for the closer must find it, or it would
+        // go on (and drop the connection) while the close is still to come.
         if (lost) {
             std::lock_guard lock(m_lock);
             m_closer = std::async(std::launch::async, [this] {
@@ -48,6 +50,7 @@ public:
                     m_connection->close();
             });
         }
+        m_calls.onDisconnected(lost);
     }
     void setConnection(Connection* connection)
     {

@@ -304,12 +304,8 @@ TEST(ConnectionOptions, AddBluetoothDeviceKeepsTheListAndWritesIt)
          {"A|AA:11|1", "C|33:33|1", "N|99:99|5"},
          {"bluetooth/1/name=A", "bluetooth/1/address=AA:11", "bluetooth/2/name=C", "bluetooth/2/address=33:33",
           "bluetooth/3/name=N", "bluetooth/3/address=99:99", "bluetooth/size=3"}},
-        {"empty address is remembered and written",
-         "",
-         "",
-         {"A|AA:11|1", "C|33:33|1", "||5"},
-         {"bluetooth/1/name=A", "bluetooth/1/address=AA:11", "bluetooth/2/name=C", "bluetooth/2/address=33:33",
-          "bluetooth/3/name=", "bluetooth/3/address=", "bluetooth/size=3"}},
+        {"empty address is never remembered", "", "", {"A|AA:11|1", "C|33:33|1"}, {}},
+        {"empty address with a name is never remembered", "OBDII", "", {"A|AA:11|1", "C|33:33|1"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +334,19 @@ TEST(ConnectionOptions, AddBluetoothDeviceKeepsTheListAndWritesIt)
         }
         EXPECT_EQ(namesOf(reread.bluetoothDevices()), expected);
     }
+}
+
+// A damaged size far beyond the entries present reads what is there without
+// walking the whole range.
+TEST(ConnectionOptions, AHugeRememberedSizeReadsOnlyTheEntriesPresent)
+{
+    auto settings = storeOf({{{"bluetooth/size", 2147483647}},
+                             {{"bluetooth/1/name", "A"},
+                              {"bluetooth/1/address", "AA:11"},
+                              {"bluetooth/2/name", "B"},
+                              {"bluetooth/2/address", "BB:22"}}});
+    ConnectionOptions options(settings);
+    EXPECT_EQ(namesOf(options.bluetoothDevices()), (std::vector<std::string>{"A|AA:11|1", "B|BB:22|1"}));
 }
 
 TEST(ConnectionOptions, SettersFireTheirEventsInOrderAndStoreUnchecked)

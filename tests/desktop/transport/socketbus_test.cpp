@@ -120,12 +120,10 @@ TEST_F(SocketBusTest, OpenFailuresUndoWhatWasBuilt)
 TEST_F(SocketBusTest, CloseAlwaysEndsInOneDisconnect)
 {
     ScriptedSocketBus bus;
-    bus.close(); // never opened
-    EXPECT_THAT(bus.steps(), ElementsAre("disconnect"));
     ASSERT_EQ(bus.open(&bridge, &observer), BUS_OPEN_OK);
     bus.close();
     bus.close(); // twice: no threads left, one more disconnect
-    EXPECT_THAT(bus.steps(), ElementsAre("disconnect", "connect", "configure", "disconnect", "disconnect"));
+    EXPECT_THAT(bus.steps(), ElementsAre("connect", "configure", "disconnect", "disconnect"));
     expectNoThreadWork(bus);
 
     // A closed bus opens again with new threads.
@@ -134,6 +132,23 @@ TEST_F(SocketBusTest, CloseAlwaysEndsInOneDisconnect)
     EXPECT_EQ(g_threadsEntered, 2);
     bus.close();
     expectNoThreadWork(bus);
+}
+
+// A close (a cancel) that comes before open began is kept: the open that
+// follows fails at once without connecting, so a connect to a silent address
+// never runs to its bound after the user cancelled. Later opens work again.
+TEST_F(SocketBusTest, ACloseBeforeOpenBeganCancelsThatOpen)
+{
+    ScriptedSocketBus bus;
+    bus.close();
+    EXPECT_THAT(bus.steps(), ElementsAre("disconnect"));
+    EXPECT_EQ(bus.open(&bridge, &observer), BUS_OPEN_FAILED);
+    EXPECT_THAT(bus.steps(), ElementsAre("disconnect"));
+    EXPECT_EQ(g_threadsEntered, 0);
+
+    ASSERT_EQ(bus.open(&bridge, &observer), BUS_OPEN_OK);
+    bus.close();
+    EXPECT_THAT(bus.steps(), ElementsAre("disconnect", "connect", "configure", "disconnect"));
 }
 
 TEST_F(SocketBusTest, OpeningAnOpenBusClosesTheOldLinkFirst)

@@ -326,11 +326,16 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
         // protocol any more: the next request sets it up again, with the
         // protocol set rather than searched.
         {elmsim::FaultKind::Err94, TR_TIMEOUT, "Got error from adapter: 7", TR_SUCCESS},
-        {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_SUCCESS},
+        // The answer owed is waited for within the next request's own
+        // time-out, which it takes whole here: that request fails too, the
+        // one after works.
+        {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_TIMEOUT},
         {elmsim::FaultKind::LateAnswer, TR_SUCCESS, nullptr, TR_SUCCESS},
         // The answer without its prompt waits out the time-out; its frames,
         // left in the pipe, give way to the next answer's.
-        {elmsim::FaultKind::NoPrompt, TR_TIMEOUT, nullptr, TR_SUCCESS},
+        // Its prompt never comes: like silence, the next request spends its
+        // time-out waiting for it.
+        {elmsim::FaultKind::NoPrompt, TR_TIMEOUT, nullptr, TR_TIMEOUT},
         // The adapter restarts with its defaults (echo on, headers off): the
         // next request sets it up again first.
         {elmsim::FaultKind::LvReset, TR_TIMEOUT, "Got error from adapter: 9", TR_SUCCESS},
@@ -359,7 +364,9 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
 
         // A late second answer is thrown away before the next command.
         EXPECT_EQ(bench.request({0x01, 0x0D}, responses), row.next);
-        if (row.next == TR_SUCCESS) {
+        if (row.next != TR_SUCCESS)
+            EXPECT_EQ(bench.request({0x01, 0x0D}, responses), TR_SUCCESS);
+        {
             ASSERT_EQ(responses.size(), 2u);
             EXPECT_EQ(responses.at(0x7E8), (ByteVector{0x41, 0x0D, 0x32}));
         }

@@ -127,12 +127,11 @@ const FaultRow ROWS[] = {
     // banner into the pipe. The next request looks at what waits there and
     // sets the adapter up again first. During a connection attempt the
     // search answers, but the chip is back at "automatic, nothing found"
-    // when its protocol number is asked.
-    {"RestartBetweenRequests", Fault::RestartBetweenRequests, true, 0, nullptr, After::Next, 2, false,
-     "Failed to detect vehicle/working protocol", false},
+    // when its protocol number is asked; a protocol tried on its own is
+    // then set and answered, and taken.
+    {"RestartBetweenRequests", Fault::RestartBetweenRequests, true, 0, nullptr, After::Next, 2, true, nullptr, false},
     // The same with a chip that prints only its identity banner.
-    {"BannerOnlyRestart", Fault::BannerOnlyRestart, true, 0, nullptr, After::Next, 2, false,
-     "Failed to detect vehicle/working protocol", false},
+    {"BannerOnlyRestart", Fault::BannerOnlyRestart, true, 0, nullptr, After::Next, 2, true, nullptr, false},
 };
 
 struct Read {
@@ -282,16 +281,22 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
     }
 
     // A read that timed out leaves an answer owed: the next read waits for
-    // it first (the adapter never sends it here).
+    // it first, within its own time-out (the adapter never sends it here).
     const uint32_t owed = !faulty.ok && row.readWaitMs > 0 ? OWED_ANSWER_MS : 0;
+    if (owed > 0) {
+        // That wait takes the whole time-out of the next read, which then
+        // fails without going out: it never waits longer than its time-out.
+        const Read owing = car.readSpeed();
+        EXPECT_FALSE(owing.ok);
+        EXPECT_GE(owing.waitedMs, std::min(owed, READ_TIMEOUT_MS));
+        EXPECT_LE(owing.waitedMs, READ_TIMEOUT_MS + 2 * PACING_MS);
+    }
     if (row.after != After::Next) {
         const Read stillFailing = car.readSpeed();
         EXPECT_FALSE(stillFailing.ok);
-        // At once (after that wait): only the worker's pauses after a request
-        // (a failed one too), the one before and its own, may fall into the
-        // read's span.
-        EXPECT_GE(stillFailing.waitedMs, owed);
-        EXPECT_LE(stillFailing.waitedMs, owed + 2 * PACING_MS);
+        // At once: only the worker's pauses after a request (a failed one
+        // too), the one before and its own, may fall into the read's span.
+        EXPECT_LE(stillFailing.waitedMs, 2 * PACING_MS);
     }
     if (row.after == After::Reopen) {
         car.close();
@@ -301,10 +306,6 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
     // left behind in the pipe.
     const Read good = car.readSpeed();
     EXPECT_TRUE(good.ok);
-    if (owed > 0 && row.after == After::Next) {
-        EXPECT_GE(good.waitedMs, owed);
-        EXPECT_LE(good.waitedMs, owed + 2 * PACING_MS);
-    }
     EXPECT_EQ(good.kmh, car.speedOfAnswer(row.goodAnswer));
     EXPECT_TRUE(car.readSpeed().ok);
     // Only an adapter that restarted is set up again.

@@ -609,6 +609,31 @@ TEST_F(DriverFixture, AutomaticSearchStopsAtTheFirstAnsweringProtocol)
     EXPECT_TRUE(driver->isEnabled());
 }
 
+// With the automatic search chosen, "A0" still means that it settled on
+// nothing. A protocol tried on its own that the adapter does not name is
+// set without the search and asked again: it is taken only when the vehicle
+// answers on it then.
+TEST_F(DriverFixture, ATriedProtocolTheAdapterDoesNotNameIsTakenWhenItAnswersWithoutTheSearch)
+{
+    initialized("ELM327 v1.5");
+    pipe->on("ATTP0", OK);
+    pipe->on("ATDPN", "A0\r\r>");
+    pipe->on("ATDP", "AUTO\r\r>");
+    pipe->on("ATPC", OK);
+    for (int n = 1; n <= 9; ++n) {
+        pipe->on("ATTP" + std::to_string(n), OK);
+        pipe->on("ATSP" + std::to_string(n), OK);
+    }
+    // Every try answers (the adapter falls back on its search); set without
+    // it, protocol 1 never answers and protocol 2 does at its second try.
+    pipe->sequence("0100", {"41 00 BE 3F B8 13\r\r>", "41 00 BE 3F B8 13\r\r>", "NO DATA\r\r>",
+                            "41 00 BE 3F B8 13\r\r>", "NO DATA\r\r>", "41 00 BE 3F B8 13\r\r>", "NO DATA\r\r>",
+                            "41 00 BE 3F B8 13\r\r>", "41 00 BE 3F B8 13\r\r>"});
+    EXPECT_TRUE(driver->detectVehicle(DLP_AUTOMATIC));
+    EXPECT_EQ(Probe::protocol(*driver), DLP_SAE_J1850_VPW);
+    EXPECT_TRUE(logged(log, "Failed to query protocol number: A0"));
+}
+
 TEST_F(DriverFixture, SetProtocolWhenTryIsRefusedOrTheAdapterIsNoElm)
 {
     initialized("ELM327 v1.5");
@@ -649,9 +674,10 @@ TEST_F(DriverFixture, ProtocolIdentificationAnswers)
         {"a5", "AUTO", true, DLP_ISO_14230_4_KWP_FAST, "AUTO"},
         {"8", "", true, DLP_ISO_15765_4_CAN_11BIT_250K, "AUTO"},
         {"AA", "x", false, DLP_AUTOMATIC, ""},
-        // The automatic search that settled on nothing names no protocol.
-        {"A0", "AUTO", false, DLP_AUTOMATIC, ""},
-        {"0", "AUTO", false, DLP_AUTOMATIC, ""},
+        // An adapter that still names the automatic search after the tried
+        // protocol was answered: the tried one is taken.
+        {"A0", "AUTO", true, DLP_ISO_15765_4_CAN_11BIT_500K, "AUTO"},
+        {"0", "AUTO", true, DLP_ISO_15765_4_CAN_11BIT_500K, "AUTO"},
         {"", "x", false, DLP_AUTOMATIC, ""},
     };
     for (const Row& row : rows) {
@@ -661,6 +687,7 @@ TEST_F(DriverFixture, ProtocolIdentificationAnswers)
         driver = std::make_unique<ElmScantool>(pipe);
         initialized("ELM327 v1.5");
         pipe->on("ATTP6", OK);
+        pipe->on("ATSP6", OK);
         pipe->on("0100", "41 00 BE 3F B8 13\r\r>");
         pipe->on("ATDPN", std::string(row.dpn) + "\r\r>");
         pipe->on("ATDP", std::string(row.dp) + "\r\r>");
@@ -788,6 +815,34 @@ TEST_F(DriverFixture, ByteRequestFailures)
     EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
     EXPECT_TRUE(responses.empty());
     EXPECT_TRUE(driver->isEnabled());
+}
+
+// An adapter that stopped answering: the wait for the answer the previous
+// request is still owed counts within the next request's own time-out, so no
+// request waits longer than it was given; once the adapter answers again, so
+// do the requests.
+TEST_F(DriverFixture, ARequestToAFrozenAdapterNeverWaitsLongerThanItsTimeOut)
+{
+    enabled(6);
+    std::map<unsigned, ByteVector> responses;
+    pipe->on("010C", "");
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        const uint32_t start = clock.tickMs();
+        EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_TIMEOUT);
+        EXPECT_LE(clock.tickMs() - start, 1000u);
+    }
+    EXPECT_TRUE(driver->isEnabled());
+
+    pipe->on("010C", "7E8 04 41 0C 1A F8\r\r>");
+    bool answered = false;
+    for (int n = 0; n < 3 && !answered; ++n) {
+        const uint32_t start = clock.tickMs();
+        answered = driver->execute(ByteVector{0x01, 0x0C}, responses, 1000) == TR_SUCCESS;
+        EXPECT_LE(clock.tickMs() - start, 1000u);
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(responses.size(), 1u);
 }
 
 TEST_F(DriverFixture, AdapterThatRestartedIsSetUpAgainBeforeTheNextRequest)

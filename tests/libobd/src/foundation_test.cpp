@@ -263,4 +263,23 @@ TEST(ByteConversion, VehicleModelYear)
         SCOPED_TRACE(row.vin);
         EXPECT_EQ(GetVehicleModelYear(row.vin), row.year);
     }
+
+    // Outside North America the 7th character tells nothing: the later year
+    // that is not after next year.
+    struct Dated {
+        const char* vin;
+        int currentYear;
+        int year;
+    };
+    const Dated dated[] = {
+        {"WVWZZZ1KZBW123456", 2026, 2011}, // 'B'; its 7th character is a digit
+        {"WVWZZZ1KZYW123456", 2026, 2000}, // 'Y': 2030 is after next year
+        {"WVWZZZ1KZYW123456", 2029, 2030}, {"VF1AAAAAA9A000000", 2026, 2009},
+        {"JHMZZZZZZSA000000", 2026, 2025}, {"JHMZZZZZZVA000000", 2026, 2027}, // next year's models are sold now
+        {"1HGCM5633BA000000", 2026, 1981},                                    // North America keeps its rule
+    };
+    for (const Dated& row : dated) {
+        SCOPED_TRACE(row.vin);
+        EXPECT_EQ(GetVehicleModelYear(row.vin, row.currentYear), row.year);
+    }
 }

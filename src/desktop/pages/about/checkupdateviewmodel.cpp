@@ -39,6 +39,8 @@ CheckUpdateViewModel::CheckUpdateViewModel(std::string currentVersion, QObject* 
     : QObject(parent)
     , m_currentVersion(std::move(currentVersion))
 {
+    // A redirect never takes the check to another server.
+    m_manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 CheckUpdateViewModel::~CheckUpdateViewModel()

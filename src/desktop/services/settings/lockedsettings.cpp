@@ -18,8 +18,16 @@ LockedSettings::LockedSettings(const QString& organization, const QString& appli
 bool LockedSettings::event(QEvent* event)
 {
     if (event->type() == QEvent::UpdateRequest) {
-        std::lock_guard guard(m_lock);
-        return QSettings::event(event);
+        bool handled = false;
+        {
+            std::lock_guard guard(m_lock);
+            handled = QSettings::event(event);
+        }
+        // A copy: the function may replace this object's successor, never
+        // this one while it runs.
+        if (const std::function<void()> after = m_afterDeferredWrite)
+            after();
+        return handled;
     }
     return QSettings::event(event);
 }

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include <functional>
 #include <mutex>
 
 namespace torvane {
@@ -15,11 +16,16 @@ class LockedSettings : public QSettings {
 public:
     LockedSettings(const QString& organization, const QString& application, std::mutex& lock);
 
+    // Runs after each deferred write, without the mutex held (the store
+    // checks there whether the write went through).
+    void setAfterDeferredWrite(std::function<void()> function) { m_afterDeferredWrite = std::move(function); }
+
 protected:
     bool event(QEvent* event) override;
 
 private:
     std::mutex& m_lock;
+    std::function<void()> m_afterDeferredWrite;
 };
 
 } // namespace torvane

@@ -9,6 +9,7 @@
 #include "common/tracelogger.h"
 #include "services/constants.h"
 #include "services/settings/settings.h"
+#include "transport/storedlist.h"
 
 namespace torvane {
 namespace {
@@ -18,6 +19,13 @@ vantrel::NullDebugStream& settingsDebug()
     static vantrel::NullDebugStream stream;
     return stream;
 }
+
+// Stores that cannot list their entries are read up to these many profiles
+// and ECUs a profile.
+constexpr int kMaxUnlistedProfiles = 1000;
+constexpr int kMaxUnlistedEcus = 64;
+// A sensor is a service 01 PID: one byte, listed once.
+constexpr int kMaxSensorId = 0xFF;
 
 std::string arrayKey(const std::string& array, int n, const std::string& name)
 {
@@ -150,12 +158,22 @@ std::vector<std::shared_ptr<VehicleDescriptor>> VehicleSettings::vehicles()
 std::vector<std::shared_ptr<VehicleDescriptor>> VehicleSettings::loadVehicles()
 {
     std::vector<std::shared_ptr<VehicleDescriptor>> vehicles;
-    int size = 0;
-    if (!m_settings->getInt(keys::kVehicles + '/' + keys::kArraySize, size))
-        return vehicles;
-    for (int n = 1; n <= size; ++n) {
+    // Every profile the file holds: its size key is written last and is lost
+    // first when the file is cut short.
+    const StoredList list = readStoredList(*m_settings, keys::kVehicles, kMaxUnlistedProfiles);
+    bool clean = list.sizeAgrees;
+    for (int n : list.indices) {
         if (auto vehicle = loadVehicle(n))
             vehicles.push_back(std::move(vehicle));
+        else
+            clean = false;
+    }
+    if (!clean) {
+        LOG_ERROR << "The vehicle profiles in the settings file are damaged: " << vehicles.size() << " of "
+                  << list.indices.size() << " read";
+        // The next save rewrites the profiles: the file as it was is kept.
+        if (auto* store = dynamic_cast<Settings*>(m_settings.get()))
+            store->setAsideDamagedFile();
     }
     return vehicles;
 }
@@ -214,14 +232,16 @@ std::shared_ptr<VehicleDescriptor> VehicleSettings::loadVehicle(int n)
     if (settings.getInt(vehicleKey(n, keys::kVehicleLastConnected), seconds) && seconds > 0)
         vehicle->setLastConnected(obd::CDateTime(seconds));
 
-    // Reads one nested array into a map; false when it has no entries.
-    const auto readMap = [&](const std::string& list, const std::string& idsKey, int minimum, auto& map) {
+    // Reads one nested array into a map; false when it has no entries. Ids
+    // above `maximum` are dropped, and with `once` an id listed twice.
+    const auto readMap = [&](const std::string& list, const std::string& idsKey, int minimum, int maximum, bool once,
+                             auto& map) {
         const std::string base = vehicleKey(n, list);
-        int size = 0;
-        if (!settings.getInt(base + '/' + keys::kArraySize, size) || size <= 0)
+        const StoredList entries = readStoredList(settings, base, kMaxUnlistedEcus);
+        if (entries.indices.empty())
             return false;
         using Value = typename std::remove_reference_t<decltype(map)>::mapped_type::value_type;
-        for (int m = 1; m <= size; ++m) {
+        for (int m : entries.indices) {
             int ecuId = 0;
             if (!settings.getInt(arrayKey(base, m, keys::kVehicleEcuId), ecuId))
                 continue;
@@ -229,20 +249,25 @@ std::shared_ptr<VehicleDescriptor> VehicleSettings::loadVehicle(int n)
             if (!settings.getString(arrayKey(base, m, idsKey), text))
                 continue;
             std::vector<Value> ids;
-            for (int id : parseIds(text, minimum))
+            for (int id : parseIds(text, minimum)) {
+                if (id > maximum)
+                    continue;
+                if (once && std::find(ids.begin(), ids.end(), static_cast<Value>(id)) != ids.end())
+                    continue;
                 ids.push_back(static_cast<Value>(id));
+            }
             map[static_cast<obd::EcuId>(ecuId)] = std::move(ids);
         }
         return true;
     };
     VehicleDescriptor::SensorMap sensors;
-    if (readMap(keys::kVehicleSensors, keys::kVehicleSensorIds, 0, sensors))
+    if (readMap(keys::kVehicleSensors, keys::kVehicleSensorIds, 0, kMaxSensorId, true, sensors))
         vehicle->setSensors(sensors);
     VehicleDescriptor::UidMap graph;
-    if (readMap(keys::kVehicleGraph, keys::kVehicleGraphUids, 1, graph))
+    if (readMap(keys::kVehicleGraph, keys::kVehicleGraphUids, 1, std::numeric_limits<int>::max(), false, graph))
         vehicle->setGraph(graph);
     VehicleDescriptor::UidMap graphGrid;
-    if (readMap(keys::kVehicleGraphGrid, keys::kVehicleGraphUids, 1, graphGrid))
+    if (readMap(keys::kVehicleGraphGrid, keys::kVehicleGraphUids, 1, std::numeric_limits<int>::max(), false, graphGrid))
         vehicle->setGraphGrid(graphGrid);
     return vehicle;
 }

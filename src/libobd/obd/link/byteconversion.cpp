@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -85,6 +86,14 @@ uint32_t BytesToUint32(const ByteVector& bytes)
 
 int GetVehicleModelYear(const std::string& vin)
 {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return GetVehicleModelYear(vin, local.tm_year + 1900);
+}
+
+int GetVehicleModelYear(const std::string& vin, int currentYear)
+{
     if (vin.size() != 17)
         return 0;
     static const char CODES[] = "ABCDEFGHJKLMNPRSTVWXY123456789";
@@ -93,8 +102,12 @@ int GetVehicleModelYear(const std::string& vin)
     if (code == '\0' || !found)
         return 0;
     const int index = static_cast<int>(found - CODES);
-    const bool firstCycle = std::isdigit(static_cast<unsigned char>(vin[6])) != 0;
-    return (firstCycle ? 1980 : 2010) + index;
+    if (vin[0] >= '1' && vin[0] <= '5') {
+        const bool firstCycle = std::isdigit(static_cast<unsigned char>(vin[6])) != 0;
+        return (firstCycle ? 1980 : 2010) + index;
+    }
+    const int later = 2010 + index;
+    return later <= currentYear + 1 ? later : 1980 + index;
 }
 
 std::string NumberToString(int value)

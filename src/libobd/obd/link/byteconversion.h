@@ -27,6 +27,12 @@ uint32_t BytesToUint32(const ByteVector& bytes);
 std::string NumberToString(int value);
 
 // Model year from the 10th character of a 17-character VIN; 0 when unknown.
+// The code repeats every 30 years. A VIN made for North America (first
+// character 1 to 5) tells the cycle by its 7th character (a digit before
+// 2010, a letter from 2010 on); for the others the later of the two years is
+// taken unless it lies after next year.
 OBD_EXPORT int GetVehicleModelYear(const std::string& vin);
+// The same with the current year given.
+OBD_EXPORT int GetVehicleModelYear(const std::string& vin, int currentYear);
 
 } // namespace obd

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/tracelogger.h"
+#include "obd/libobd.h"
 #include "obd/link/messageparser.h"
 
 namespace obd {
@@ -533,7 +534,7 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
         LOG_FATAL << "empty response to 0100";
         return false;
     }
-    if (!identifyProtocol()) {
+    if (!identifyProtocol(protocol, timeoutMs)) {
         LOG_FATAL << "Failed to identify protocol";
         return false;
     }
@@ -581,12 +582,12 @@ bool ElmScantool::setProtocol(DataLinkProtocol protocol)
     return false;
 }
 
-bool ElmScantool::identifyProtocol()
+bool ElmScantool::identifyProtocol(DataLinkProtocol chosen, unsigned timeoutMs)
 {
-    return queryProtocolNumber() && queryProtocolDescription();
+    return queryProtocolNumber(chosen, timeoutMs) && queryProtocolDescription();
 }
 
-bool ElmScantool::queryProtocolNumber()
+bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs)
 {
     const std::string command = isDiamex() ? "ATN" : "ATDPN";
     if (!sendString(command))
@@ -597,7 +598,18 @@ bool ElmScantool::queryProtocolNumber()
     const auto digit = std::find_if(answer.begin(), answer.end(),
                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
     // Protocol 0 is the automatic search itself ("0", "A0": it settled on
-    // nothing), never a protocol the vehicle speaks.
+    // nothing), never a protocol the vehicle speaks. Some adapters keep
+    // saying so after a chosen protocol was tried. A try may fall back on
+    // the search, so the protocol is set without it and asked again: the
+    // vehicle answers on it only when it is the one.
+    if (digit != answer.end() && *digit == '0' && chosen != DLP_AUTOMATIC) {
+        std::string confirmation;
+        if (setProtocol(chosen) && request("0100", confirmation, timeoutMs)) {
+            LOG_INFO << "Adapter names no protocol (" << answer << "); the vehicle answers on the one tried";
+            m_protocol = chosen;
+            return true;
+        }
+    }
     if (digit == answer.end() || *digit == '0') {
         LOG_FATAL << "Failed to query protocol number: " << answer;
         return false;
@@ -697,9 +709,17 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
     // timed out: the request waits for it first (see ElmTransport::drain).
     if (m_halted)
         return TR_FAILURE;
+    // The wait for an answer still owed is part of the request's own time:
+    // a request to an adapter that stopped answering never waits longer
+    // than its time-out.
+    const uint32_t start = GetTickMs();
     std::vector<ByteVector> unasked;
-    m_transport.drain(&unasked);
+    m_transport.drain(&unasked, timeoutMs);
     takeUnasked(unasked);
+    const uint32_t spent = GetTickMs() - start;
+    if (m_transport.answerOwed() || spent >= timeoutMs)
+        return m_enabled ? TR_TIMEOUT : TR_FAILURE;
+    timeoutMs -= spent;
     if (m_adapterReset && m_enabled) {
         if (!restoreAfterReset())
             return TR_FAILURE;

@@ -111,8 +111,10 @@ private:
     bool configureProtocol(DataLinkProtocol protocol);
     bool tryProtocol(DataLinkProtocol protocol);
     bool setProtocol(DataLinkProtocol protocol);
-    bool identifyProtocol();
-    bool queryProtocolNumber();
+    // `chosen`: the protocol the adapter was told to try (automatic or one);
+    // `timeoutMs`: the wait for the vehicle's answer on it.
+    bool identifyProtocol(DataLinkProtocol chosen, unsigned timeoutMs);
+    bool queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs);
     bool queryProtocolDescription();
     bool turnHeadersOn();
     bool closeProtocol();

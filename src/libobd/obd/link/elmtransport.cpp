@@ -43,19 +43,24 @@ ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
 {
 }
 
-void ElmTransport::drain(std::vector<ByteVector>* unasked)
+void ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
 {
     if (!m_connection)
         return;
     ByteVector stale;
     if (m_answerOwed) {
         // The adapter takes no command before its prompt; one written now
-        // would get the earlier command's answer.
-        if (awaitMessage(stale, LATE_ANSWER_GRACE_MS)) {
+        // would get the earlier command's answer. The grace is spent across
+        // the waits of several callers when each may wait less.
+        const uint32_t wait = std::min(m_graceLeftMs, maxWaitMs);
+        if (awaitMessage(stale, wait)) {
             LOG_INFO << "Late answer taken out of the pipe";
             if (unasked)
                 unasked->push_back(stale);
         } else {
+            m_graceLeftMs -= wait;
+            if (m_graceLeftMs > 0)
+                return;
             LOG_ERROR << "Adapter owes an answer that did not come; going on";
             m_answerOwed = false;
         }
@@ -78,6 +83,7 @@ bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked
     out.push_back(CR);
     m_connection->send(out);
     m_answerOwed = true;
+    m_graceLeftMs = LATE_ANSWER_GRACE_MS;
     return true;
 }
 

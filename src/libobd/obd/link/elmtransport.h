@@ -38,7 +38,10 @@ public:
     // given. An owed answer that does not come within the grace was lost (a
     // lost prompt, a command the adapter never saw, the first character
     // after its low-power sleep): the debt is then forgotten.
-    void drain(std::vector<ByteVector>* unasked = nullptr);
+    // A caller with a time budget of its own waits at most `maxWaitMs`: an
+    // answer still owed afterwards (answerOwed) keeps what is left of its
+    // grace for the next wait, and nothing else is taken out of the pipe.
+    void drain(std::vector<ByteVector>* unasked = nullptr, uint32_t maxWaitMs = LATE_ANSWER_GRACE_MS);
 
     // Drains the pipe (see drain), then writes the line and a CR.
     // False when the pipe is no longer valid.
@@ -61,6 +64,8 @@ private:
 
     std::shared_ptr<IDataConnection> m_connection;
     bool m_answerOwed = false;
+    // What is left of the grace of the answer owed.
+    uint32_t m_graceLeftMs = 0;
 };
 
 } // namespace obd

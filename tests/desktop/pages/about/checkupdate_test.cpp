@@ -164,6 +164,31 @@ TEST_F(CheckUpdateTest, AServerErrorIsAFailedCheckWithOneErrorLine)
     EXPECT_EQ(errors[0].rfind("Request failed: ", 0), 0u) << errors[0];
 }
 
+// A redirect is followed within the service's own origin only: one to
+// another server fails the check, and that server is never asked.
+TEST_F(CheckUpdateTest, ARedirectIsFollowedOnlyWithinTheSameOrigin)
+{
+    FakeHttpServer other;
+    other.setLifetime(20000);
+    ASSERT_TRUE(other.start());
+    other.enqueue(Response::json(200, R"({"desktop":{"version":"9.9.9"}})"));
+    Response away = Response::text(302, {});
+    away.headers.append({"Location", other.url().toString().toUtf8() + "app/latest"});
+    server.enqueue(away);
+    const auto refused = check();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, CheckUpdateItemViewModel::Failed);
+    EXPECT_EQ(other.requestCount(), 0);
+
+    Response here = Response::text(302, {});
+    here.headers.append({"Location", server.url().toString().toUtf8() + "app/latest-moved"});
+    server.enqueue(here);
+    server.enqueue(Response::json(200, R"({"desktop":{"version":"9.9.9"}})"));
+    const auto followed = check();
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->status, CheckUpdateItemViewModel::UpdateAvailable);
+}
+
 TEST_F(CheckUpdateTest, AClosedPortIsAFailedCheckWithOneErrorLine)
 {
     server.stop();

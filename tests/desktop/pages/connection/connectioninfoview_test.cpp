@@ -156,10 +156,13 @@ TEST_F(ConnectionInfoViewTest, LostLinkShowsDisconnectedWhileTheLibraryStillSays
     // The library has not closed yet when the dialog hears of the loss.
     connectivity.facade().notifier().setFrozen(true);
     connectivity.bus(0)->startWorker([](IBusObserver* observer) { observer->onConnectionLost(); });
-    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return !connectivity.manager()->isConnected(); }));
-    PageFixture::processPendingEvents();
+    // The manager clears its flag on the bus's worker thread just before it
+    // emits disconnected(): the dialog hears of the loss only once that
+    // queued signal arrives, so that is what is waited for.
+    ASSERT_TRUE(PageFixture::processEventsUntil([&] { return values(dialog) == kDisconnected; }))
+        << values(dialog).join('|').toStdString();
+    EXPECT_FALSE(connectivity.manager()->isConnected());
     EXPECT_TRUE(connectivity.facade().notifier().isConnected());
-    EXPECT_EQ(values(dialog), kDisconnected);
 }
 
 TEST_F(ConnectionInfoViewTest, OptionsEditedAfterConnectingLeaveTheDetailsAlone)

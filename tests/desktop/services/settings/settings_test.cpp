@@ -4,13 +4,19 @@
 #include "services/settings/guisettings.h"
 #include "services/settings/settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace torvane {
@@ -250,4 +256,138 @@ TEST_F(SettingsStoreTest, RuntimesCountFromZero)
 }
 
 } // namespace
+} // namespace torvane
+
+namespace torvane {
+namespace {
+
+// The problems the store tells, as they come.
+class ProblemLog {
+public:
+    ProblemLog()
+    {
+        Settings::setProblemHandler([this](const SettingsProblem& problem) {
+            std::lock_guard lock(m_lock);
+            m_problems.push_back(problem);
+        });
+    }
+    ~ProblemLog() { Settings::setProblemHandler({}); }
+    std::vector<SettingsProblem> take()
+    {
+        std::lock_guard lock(m_lock);
+        return std::exchange(m_problems, {});
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<SettingsProblem> m_problems;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void removeCopies()
+{
+    const QFileInfo info(settingsFile());
+    QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral(".damaged-*")}))
+        folder.remove(name);
+}
+
+class SettingsFileProblemTest : public SettingsStoreTest {
+protected:
+    void SetUp() override
+    {
+        SettingsStoreTest::SetUp();
+        removeCopies();
+    }
+    void TearDown() override
+    {
+        QDir(settingsFile()).removeRecursively();
+        removeCopies();
+        settings.sync();
+    }
+    ProblemLog problems;
+};
+
+} // namespace
+
+// A file with a line QSettings cannot read: the file as it was is copied
+// aside before anything is written, the user hears of it once, what could be
+// read stays readable, and the file is clean afterwards.
+TEST_F(SettingsFileProblemTest, ADamagedFileIsSetAsideOnceBeforeItIsWritten)
+{
+    const QByteArray damaged = "[connection]\ntcp\\address=10.1.2.3\n\x01\x02 stray line\n[gui]\nruntimes=4\n";
+    settings.sync();
+    writeAll(settingsFile(), damaged);
+    Settings::reopen();
+
+    const std::vector<SettingsProblem> told = problems.take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, SettingsProblem::Kind::Damaged);
+    EXPECT_EQ(told[0].file, settingsFile());
+    EXPECT_TRUE(told[0].detail.startsWith(settingsFile() + QStringLiteral(".damaged-")))
+        << told[0].detail.toStdString();
+    EXPECT_EQ(readAll(told[0].detail), damaged);
+
+    std::string address;
+    EXPECT_TRUE(settings.getString("connection/tcp/address", address));
+    EXPECT_EQ(address, "10.1.2.3");
+    int runtimes = 0;
+    EXPECT_TRUE(settings.getInt("gui/runtimes", runtimes));
+    EXPECT_EQ(runtimes, 4);
+
+    // Clean now: a second start finds nothing to tell.
+    Settings::reopen();
+    EXPECT_TRUE(problems.take().empty());
+}
+
+// A save that cannot reach the disk is told with the file and the system's
+// reason; once the file can be written again, the changes land.
+TEST_F(SettingsFileProblemTest, AFailedSaveIsToldWithTheFileAndTheReason)
+{
+    settings.setInt("test/kept", 1);
+    ASSERT_TRUE(settings.sync());
+    QFile::remove(settingsFile());
+    ASSERT_TRUE(QDir().mkpath(settingsFile()));
+
+    settings.setInt("test/lost", 2);
+    EXPECT_FALSE(settings.sync());
+    const std::vector<SettingsProblem> told = problems.take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, SettingsProblem::Kind::NotSaved);
+    EXPECT_EQ(told[0].file, settingsFile());
+    EXPECT_EQ(told[0].detail, QString::fromLocal8Bit(std::strerror(EISDIR)));
+
+    ASSERT_TRUE(QDir(settingsFile()).removeRecursively());
+    settings.setInt("test/later", 3);
+    EXPECT_TRUE(settings.sync());
+    EXPECT_TRUE(problems.take().empty());
+    EXPECT_TRUE(readAll(settingsFile()).contains("later=3"));
+}
+
+// Groups are listed as the file holds them, whatever a size key says.
+TEST_F(SettingsStoreTest, ChildGroupsListWhatTheFileHolds)
+{
+    settings.setString("test/list/1/name", "a");
+    settings.setString("test/list/7/name", "b");
+    settings.setInt("test/list/size", 2147483647);
+    std::vector<std::string> names;
+    ASSERT_TRUE(settings.childGroups("test/list", names));
+    EXPECT_EQ(names, (std::vector<std::string>{"1", "7"}));
+    ASSERT_TRUE(settings.childGroups("test/none", names));
+    EXPECT_TRUE(names.empty());
+}
+
 } // namespace torvane

@@ -184,7 +184,8 @@ class Generator(unittest.TestCase):
         data = os.path.join(os.path.dirname(os.path.abspath(GENERATOR)), "data")
         result = subprocess.run([sys.executable, GENERATOR, "--check", data], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
-        for line in ("en 469 texts ok", "de 469 texts ok", "es 469 texts ok", "it 469 texts ok", "nl 286 texts ok"):
+        for line in ("en 476 texts ok", "de 476 texts ok", "es 476 texts ok", "fi 476 texts ok", "fr 476 texts ok",
+                     "it 476 texts ok", "nl 286 texts ok"):
             self.assertIn(line, result.stdout.splitlines())
 
 

@@ -50,6 +50,8 @@ protected:
         Settings settings;
         settings.remove("vehicles");
         settings.sync();
+        // As at a start: nothing set aside yet this run.
+        Settings::reopen();
     }
     void TearDown() override { SetUp(); }
 
@@ -167,6 +169,69 @@ TEST_F(VehicleSettingsFileTest, ProfileSavedByAProcessThatDiesWithoutCleanUpIsKe
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0]->id(), "G-1");
     EXPECT_EQ(loaded[0]->lastConnected().toString(), "2024-03-02 10:11:12");
+}
+
+// A file cut short before the profiles' size key (it is written last in its
+// section) still shows every profile; the file as it was is kept aside, and
+// the next save keeps them all.
+TEST_F(VehicleSettingsFileTest, AFileCutShortKeepsEveryProfile)
+{
+    std::vector<SettingsProblem> told;
+    Settings::setProblemHandler([&](const SettingsProblem& problem) { told.push_back(problem); });
+    {
+        VehicleSettings store(std::make_shared<Settings>());
+        for (const char* plate : {"A-1", "B-2", "C-3", "D-4", "E-5"})
+            store.storeVehicle(std::make_shared<VehicleDescriptor>("Car", plate, "", "", ""));
+    }
+    QByteArray text = fileText();
+    const qsizetype cut = text.indexOf("size=5");
+    ASSERT_GT(cut, 0) << text.toStdString();
+    text.truncate(cut);
+    {
+        QFile file(settingsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    Settings::reopen();
+
+    VehicleSettings store(std::make_shared<Settings>());
+    EXPECT_EQ(store.vehicles().size(), 5u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, SettingsProblem::Kind::Damaged);
+    QFile copy(told[0].detail);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << told[0].detail.toStdString();
+    EXPECT_EQ(copy.readAll(), text);
+    copy.remove();
+
+    store.storeVehicle(std::make_shared<VehicleDescriptor>("New", "F-6", "", "", ""));
+    EXPECT_EQ(VehicleSettings(std::make_shared<Settings>()).vehicles().size(), 6u);
+    Settings::setProblemHandler({});
+}
+
+// Sizes far beyond what the file holds read only what is there, at once.
+TEST_F(VehicleSettingsFileTest, HugeStoredSizesReadOnlyWhatTheFileHolds)
+{
+    auto settings = std::make_shared<Settings>();
+    settings->setString("vehicles/3/name", "Golf");
+    settings->setString("vehicles/3/licenseplate", "G-1");
+    settings->setInt("vehicles/3/sensors/size", 2147483647);
+    settings->setInt("vehicles/3/sensors/1/ecuid", 0x7E8);
+    settings->setString("vehicles/3/sensors/1/ids", "12,13,12,4096,13");
+    settings->setInt("vehicles/3/graph/size", 2147483647);
+    settings->setInt("vehicles/3/graphgrid/size", 2147483647);
+    settings->setInt("vehicles/size", 2147483647);
+    settings->sync();
+
+    std::vector<SettingsProblem> told;
+    Settings::setProblemHandler([&](const SettingsProblem& problem) { told.push_back(problem); });
+    const auto vehicles = VehicleSettings(settings).vehicles();
+    Settings::setProblemHandler({});
+    ASSERT_EQ(vehicles.size(), 1u);
+    VehicleDescriptor::SensorMap sensors;
+    vehicles[0]->sensors(sensors);
+    EXPECT_EQ(sensors, (VehicleDescriptor::SensorMap{{0x7E8, {Pid(12), Pid(13)}}}));
+    ASSERT_EQ(told.size(), 1u) << "the size disagrees with the file: it is kept aside";
+    QFile::remove(told[0].detail);
 }
 
 } // namespace

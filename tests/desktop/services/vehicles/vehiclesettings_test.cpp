@@ -67,7 +67,9 @@ TEST(VehicleSettingsLoadTest, MissingCountMeansNoProfiles)
     EXPECT_TRUE(log.entries().empty());
 }
 
-TEST(VehicleSettingsLoadTest, ProfileWithoutNameOrPlateIsDroppedSilently)
+// An entry without its name or plate is no profile: it is dropped, and the
+// damage is told (the program's store keeps the file aside, see the file test).
+TEST(VehicleSettingsLoadTest, ProfileWithoutNameOrPlateIsDroppedAndTheDamageLogged)
 {
     auto store = std::make_shared<RecordingSettings>();
     store->put("vehicles/size", "4");
@@ -79,7 +81,8 @@ TEST(VehicleSettingsLoadTest, ProfileWithoutNameOrPlateIsDroppedSilently)
     store->erase("vehicles/3/licenseplate");
     obd::test::LogCapture log;
     EXPECT_EQ(ids(load(store)), (std::vector<std::string>{"A", "D"}));
-    EXPECT_TRUE(log.entries().empty());
+    EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_ERROR),
+              std::vector<std::string>{"The vehicle profiles in the settings file are damaged: 2 of 4 read"});
 }
 
 TEST(VehicleSettingsLoadTest, MissingVinModelYearOrAvatarIsLoggedAndLoaded)
@@ -205,7 +208,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, VehicleSettingsIdListTest,
                                            IdListCase{"-1,4", {4}, {4}}, IdListCase{"", {}, {}},
                                            IdListCase{" 7", {7}, {7}}, IdListCase{"12x,9", {12, 9}, {12, 9}},
                                            IdListCase{"99999999999", {}, {}},
-                                           IdListCase{"2147483647,3", {2147483647, 3}, {2147483647, 3}}));
+                                           IdListCase{"2147483647,3", {3}, {2147483647, 3}},
+                                           // A sensor is a one-byte PID, listed once.
+                                           IdListCase{"12,256,12,255", {12, 255}, {12, 256, 12, 255}}));
 
 TEST(VehicleSettingsLoadTest, MapEntriesSkipBrokenOnesAndTheLaterListWins)
 {

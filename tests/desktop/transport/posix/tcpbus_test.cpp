@@ -317,6 +317,14 @@ TEST_F(TcpBusTest, CloseEndsAPendingConnectAtOnce)
     EXPECT_GE(waited, 190ms);
     EXPECT_LT(waited, 2s);
     EXPECT_EQ(bounded.lastError(), "Connection timed out (110)");
+
+    // Cancelled before its open began: the open that follows does not
+    // connect at all, rather than run to the connect's 20 s bound.
+    TcpBus cancelled("127.0.0.1", listener.port());
+    cancelled.close();
+    auto late = std::async(std::launch::async, [&] { return cancelled.open(&bridge, &observer); });
+    ASSERT_EQ(late.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(late.get(), BUS_OPEN_FAILED);
     for (int fd : fillers)
         ::close(fd);
 }

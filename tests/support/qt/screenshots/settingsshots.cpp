@@ -1,0 +1,33 @@
+// Shots of the boxes that tell of a settings file that could not be read
+// cleanly and of a save that failed.
+#include "screenshot.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include "app/settingsproblembox.h"
+#include "services/settings/settings.h"
+
+namespace torvane::test {
+
+namespace {
+
+QWidget* problemBox(SettingsProblem::Kind kind, const char* detail)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("OBD Torvane"));
+    const QString file = QStringLiteral("/home/user/.config/obdtorvane/OBDTorvane.conf");
+    return createSettingsProblemBox({kind, file, QString::fromUtf8(detail)}, nullptr);
+}
+
+const int shots = registerScreenshots({
+    {"settings-damaged", QSize(),
+     [] {
+         return problemBox(SettingsProblem::Kind::Damaged,
+                           "/home/user/.config/obdtorvane/OBDTorvane.conf.damaged-20261214-101500");
+     }},
+    {"settings-not-saved", QSize(), [] { return problemBox(SettingsProblem::Kind::NotSaved, "Permission denied"); }},
+});
+
+} // namespace
+
+} // namespace torvane::test
