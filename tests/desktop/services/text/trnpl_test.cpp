@@ -62,8 +62,7 @@ TEST(TrnPl, QuotedRowsStandExactly)
         {TXT_Privacy_policy, "<u>Polityka prywatności</u>"},
         {TXT_Terms, "<u>Warunki</u>"},
         {TXT_Diagnostic_information_provided_by, "Informacje diagnostyczne dostarczane przez OBD Torvane"},
-        {TXT_Tutorial_separate_adapter,
-         "OBD Torvane wymaga osobnego adaptera do komunikacji z twoim samochodem."},
+        {TXT_Tutorial_separate_adapter, "OBD Torvane wymaga osobnego adaptera do komunikacji z twoim samochodem."},
         {TXT_Are_you_sure_you_want_to_close_the_application, "Czy na pewno chcesz wyłączyć aplikację?"},
         {TXT_Failed, "Nie udało się!"},
         {TXT_Avg, "Śr."},
@@ -92,10 +91,10 @@ TEST(TrnPl, QuotedRowsStandExactly)
     const QString crash = texts.at(TXT_Crash_help);
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@')));
-    EXPECT_EQ(crash, QStringLiteral("Przepraszam. Wygląda na to, że aplikacja wcześniej się rozbiła. Wysyłaj e -mail na "
-                                    "adres ") +
-                         address +
-                         QStringLiteral(" i podaj szczegóły dotyczące wypadku. Doceniamy twoją pomoc."));
+    EXPECT_EQ(crash,
+              QStringLiteral("Przepraszam. Wygląda na to, że aplikacja wcześniej się rozbiła. Wysyłaj e -mail na "
+                             "adres ") +
+                  address + QStringLiteral(" i podaj szczegóły dotyczące wypadku. Doceniamy twoją pomoc."));
     const QString englishMore = english.at(TXT_For_more_info_and_adapters_check);
     EXPECT_EQ(texts.at(TXT_For_more_info_and_adapters_check),
               QStringLiteral("Dla więcej informacji i adapterów, sprawdź \n") +
@@ -122,8 +121,8 @@ TEST(TrnPl, QuotedRowsStandExactly)
 
 TEST(TrnPl, EnglishEqualRowsAreExactlyTheListedOnes)
 {
-    const std::set<int> expected = {TXT_Adapter, TXT_Bluetooth, TXT_Diesel, TXT_ECU,    TXT_Histogram,
-                                    TXT_Max,     TXT_Min,       TXT_Ok,     TXT_Port,   TXT_Start,
+    const std::set<int> expected = {TXT_Adapter, TXT_Bluetooth, TXT_Diesel, TXT_ECU,  TXT_Histogram,
+                                    TXT_Max,     TXT_Min,       TXT_Ok,     TXT_Port, TXT_Start,
                                     TXT_Status,  TXT_Stop,      TXT_System, TXT_Wifi};
     const auto english = englishTexts();
     const auto texts = polishTexts();
@@ -202,7 +201,8 @@ TEST(TrnPl, LettersAndOnlyCapitalAOgonekInOneRow)
     for (const auto& [id, text] : polishTexts()) {
         for (QChar c : text) {
             if (c.unicode() >= 0x80)
-                EXPECT_TRUE(allowed.contains(c)) << "id " << id << ": U+" << QString::number(c.unicode(), 16).toStdString();
+                EXPECT_TRUE(allowed.contains(c))
+                    << "id " << id << ": U+" << QString::number(c.unicode(), 16).toStdString();
         }
         if (id != TXT_Prepare_the_vehicle_for_reset)
             EXPECT_FALSE(text.contains(QChar(0x0104))) << "id " << id;
