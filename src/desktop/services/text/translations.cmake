@@ -16,6 +16,7 @@ set(TORVANE_TRN_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/services/text)
 set(TORVANE_TRN_DATA ${TORVANE_TRN_DATA_DIR}/en.txt)
 list(APPEND TORVANE_TRN_DATA ${TORVANE_TRN_DATA_DIR}/pl.txt)
 list(APPEND TORVANE_TRN_DATA ${TORVANE_TRN_DATA_DIR}/pt.txt)
+list(APPEND TORVANE_TRN_DATA ${TORVANE_TRN_DATA_DIR}/sv.txt)
 
 set(TORVANE_TRN_OUTPUTS "")
 foreach(name textids.h textkeys.h textkeys.cpp texttables.h texttables.cpp)
