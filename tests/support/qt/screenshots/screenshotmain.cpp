@@ -117,7 +117,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("OBD Torvane"));
     torvane::initResources();
     torvane::registerApplicationFonts();
-    torvane::loadLanguage(0);
+    // TORVANE_SHOT_LANGUAGE=<language code of the settings> takes the shots
+    // in that language (English when unset).
+    const char* language = std::getenv("TORVANE_SHOT_LANGUAGE");
+    torvane::loadLanguage(language ? std::atoi(language) : 0);
 
     QString folder = QStringLiteral(TORVANE_SCREENSHOT_DIR);
     QStringList filters;
