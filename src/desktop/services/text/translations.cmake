@@ -16,7 +16,8 @@ set(TORVANE_TRN_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/services/text)
 set(TORVANE_TRN_DATA ${TORVANE_TRN_DATA_DIR}/en.txt ${TORVANE_TRN_DATA_DIR}/de.txt
                      ${TORVANE_TRN_DATA_DIR}/es.txt ${TORVANE_TRN_DATA_DIR}/fi.txt
                      ${TORVANE_TRN_DATA_DIR}/fr.txt ${TORVANE_TRN_DATA_DIR}/it.txt
-                     ${TORVANE_TRN_DATA_DIR}/nl.txt)
+                     ${TORVANE_TRN_DATA_DIR}/nl.txt ${TORVANE_TRN_DATA_DIR}/pl.txt
+                     ${TORVANE_TRN_DATA_DIR}/pt.txt ${TORVANE_TRN_DATA_DIR}/sv.txt)
 
 set(TORVANE_TRN_OUTPUTS "")
 foreach(name textids.h textkeys.h textkeys.cpp texttables.h texttables.cpp)
