@@ -37,8 +37,8 @@
 #include "services/settings/settings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "ui/style/resources.h"
 #include "tvn/diagnosticsrepository.h"
+#include "ui/style/resources.h"
 
 using namespace torvane;
 using torvane::test::FakeHttpServer;

@@ -99,7 +99,7 @@ TEST_F(AppViewModelTest, ARedirectToAnotherServerIsNotFollowed)
 {
     FakeHttpServer other;
     ASSERT_TRUE(other.start());
-    other.enqueue(FakeHttpServer::Response::json(200, lifeCycleBody("force-update")));
+    other.enqueue(FakeHttpServer::Response::json(200, viewModelLifeCycleBody("force-update")));
     FakeHttpServer::Response away = FakeHttpServer::Response::text(302, {});
     away.headers.append({"Location", other.url().toString().toUtf8() + "app/lifecycle"});
     m_server.enqueue(away);

@@ -209,7 +209,8 @@ void ConnectionStatusViewModel::handleConditionFailure(const ConditionFailure&)
 
 void ConnectionStatusViewModel::handleBusFailure(const BusConnectionFailure& failure)
 {
-    emitLine(torvane::tr(TXT_Failed_to_connect) + QStringLiteral(" (") + QString::fromStdString(failure.text) + QLatin1Char(')'),
+    emitLine(torvane::tr(TXT_Failed_to_connect) + QStringLiteral(" (") + QString::fromStdString(failure.text) +
+                 QLatin1Char(')'),
              true);
     emitLine(torvane::tr(TXT_Check_the_connection_settings_and_the_adapter_attachment_to_the_vehicle));
 }

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
@@ -88,7 +89,13 @@ void SensorGraphView::initView()
     plotFrame->setContentsMargins(0, 0, 0, 0);
     auto* plotLayout = new QVBoxLayout(plotFrame);
     plotLayout->setContentsMargins(0, 0, 0, 0);
-    plotLayout->addWidget(m_plot, 0);
+    m_hint = new QLabel(torvane::tr(TXT_Open_connection_to_get_information), plotFrame);
+    m_hint->setObjectName(QStringLiteral("graphHint"));
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setContentsMargins(0, 8, 0, 8);
+    m_hint->setVisible(!isLinkUp(m_manager, m_viewModel->isConnected()));
+    plotLayout->addWidget(m_hint, 0);
+    plotLayout->addWidget(m_plot, 1);
 
     QFrame* tableFrame =
         createTableFrame(this, torvane::tr(TXT_Sensor_Graph), torvane::tr(TXT_Help_oscilloscope), plotFrame);
@@ -134,6 +141,8 @@ void SensorGraphView::connectSignals()
 void SensorGraphView::updateButtons(bool busy, bool connected)
 {
     m_busy = busy;
+    if (m_hint)
+        m_hint->setVisible(!busy && !connected);
     if (!busy) {
         m_startButton->setEnabled(connected);
         m_stopButton->setEnabled(false);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QTimer;
 
@@ -49,6 +50,8 @@ private:
     QPushButton* m_exportButton;
     QPushButton* m_selectButton;
     PlotWidget* m_plot;
+    // Over the empty plot while no car is connected: what to do first.
+    QLabel* m_hint = nullptr;
     QTimer* m_timer;
     SensorGraphViewModel* m_viewModel;
     std::shared_ptr<ConnectivityManager> m_manager;

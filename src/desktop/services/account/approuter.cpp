@@ -9,8 +9,6 @@ namespace torvane {
 AppRouter::AppRouter()
     : m_router(std::make_unique<Router>(std::make_shared<RequestInterceptor>(nullptr)))
 {
-    // A redirect never takes a request (and its credentials) to another server.
-    m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 AppRouter::~AppRouter() = default;

@@ -99,9 +99,14 @@ TEST_F(SensorGraphViewTest, LayoutAndTheFourButtonStates)
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->toolTip(), torvane::tr(TXT_Help_oscilloscope));
 
-    // Not connected: the refresh ends idle and disconnected, everything off.
+    // Not connected: the refresh ends idle and disconnected, everything off,
+    // and the empty graph says what to do first.
     show();
     EXPECT_EQ(buttons(), "0000");
+    auto* hint = page->findChild<QLabel*>("graphHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), torvane::tr(TXT_Open_connection_to_get_information));
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(plot->seriesCount(), 0);
 
@@ -118,6 +123,7 @@ TEST_F(SensorGraphViewTest, LayoutAndTheFourButtonStates)
     EXPECT_EQ(buttons(), "1011");
     EXPECT_TRUE(ecuBox->isEnabled());
     EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(hint->isVisible());
 
     startButton->click();
     EXPECT_EQ(buttons(), "0100");
@@ -279,6 +285,7 @@ TEST_F(SensorGraphViewTest, LosingTheCarWhileStreamingStopsAndEmpties)
     EXPECT_EQ(buttons(), "0000");
     EXPECT_FALSE(ecuBox->isEnabled());
     EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(page->findChild<QLabel*>("graphHint")->isVisible());
 }
 
 TEST_F(SensorGraphViewTest, AProfileMatchedAfterConnectingFillsTheShownGraph)

@@ -185,7 +185,8 @@ class Generator(unittest.TestCase):
         result = subprocess.run([sys.executable, GENERATOR, "--check", data], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
         for line in ("en 476 texts ok", "de 476 texts ok", "es 476 texts ok", "fi 476 texts ok", "fr 476 texts ok",
-                     "it 476 texts ok", "nl 286 texts ok"):
+                     "it 476 texts ok", "nl 286 texts ok", "pl 476 texts ok",
+                     "pt 476 texts ok", "sv 476 texts ok"):
             self.assertIn(line, result.stdout.splitlines())
 
 

@@ -50,7 +50,7 @@ void expectFillRules()
 
     std::map<int, QString> own;
     Table().loadTexts(own);
-    ASSERT_EQ(own.size(), 469u);
+    ASSERT_EQ(own.size(), 476u);
     for (const auto& [id, text] : english) {
         ASSERT_EQ(own.count(id), 1u) << "id " << id;
         EXPECT_FALSE(own.at(id).isEmpty()) << "id " << id;

@@ -104,13 +104,13 @@ TEST(TrnFi, FillOverEnglishReplacesEveryTextAndKeepsOtherIds)
 {
     const auto english = englishTexts();
     const auto finnish = finnishTexts();
-    ASSERT_EQ(english.size(), 469u);
-    EXPECT_EQ(finnish.size(), 469u);
+    ASSERT_EQ(english.size(), 476u);
+    EXPECT_EQ(finnish.size(), 476u);
 
     std::map<int, QString> texts = english;
     texts[17] = QStringLiteral("kept"); // an id without a key
     TrnFi().loadTexts(texts);
-    EXPECT_EQ(texts.size(), 470u);
+    EXPECT_EQ(texts.size(), 477u);
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
     for (const auto& [id, text] : english) {
         ASSERT_EQ(finnish.count(id), 1u) << "id " << id;

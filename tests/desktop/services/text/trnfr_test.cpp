@@ -148,13 +148,13 @@ TEST(TrnFr, FillOverEnglishReplacesEveryTextAndKeepsOtherIds)
 {
     const auto english = englishTexts();
     const auto french = frenchTexts();
-    ASSERT_EQ(english.size(), 469u);
-    EXPECT_EQ(french.size(), 469u);
+    ASSERT_EQ(english.size(), 476u);
+    EXPECT_EQ(french.size(), 476u);
 
     std::map<int, QString> texts = english;
     texts[17] = QStringLiteral("kept"); // an id without a key
     TrnFr().loadTexts(texts);
-    EXPECT_EQ(texts.size(), 470u);
+    EXPECT_EQ(texts.size(), 477u);
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
     for (const auto& [id, text] : english) {
         ASSERT_EQ(french.count(id), 1u) << "id " << id;

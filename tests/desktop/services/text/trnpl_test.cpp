@@ -158,7 +158,7 @@ TEST(TrnPl, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
     texts[17] = QStringLiteral("kept");
     TrnPl().loadTexts(texts);
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
-    EXPECT_EQ(texts.size(), 469u + 1u);
+    EXPECT_EQ(texts.size(), 476u + 1u);
     EXPECT_EQ(texts.at(TXT_Adapter), QStringLiteral("Adapter"));
     EXPECT_EQ(texts.at(TXT_About), QStringLiteral("O programie"));
 

@@ -158,7 +158,7 @@ TEST(TrnPt, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
     texts[17] = QStringLiteral("kept");
     TrnPt().loadTexts(texts);
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
-    EXPECT_EQ(texts.size(), 469u + 1u);
+    EXPECT_EQ(texts.size(), 476u + 1u);
     EXPECT_EQ(texts, [] {
         auto expected = portugueseTexts();
         expected[17] = QStringLiteral("kept");

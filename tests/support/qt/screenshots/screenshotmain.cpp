@@ -140,7 +140,9 @@ int main(int argc, char** argv)
             bool ok = false;
             language = arguments[++i].toInt(&ok);
             if (!ok) {
-                std::fprintf(stderr, "--language takes the language code of the settings (1 Finnish, 3 German, 5 French, ...)\n");
+                std::fprintf(
+                    stderr,
+                    "--language takes the language code of the settings (1 Finnish, 3 German, 5 French, ...)\n");
                 return 1;
             }
         } else {
