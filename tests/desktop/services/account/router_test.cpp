@@ -27,7 +27,7 @@ using test::FakeHttpServer;
 using test::waitUntil;
 
 template <typename T>
-struct Outcome {
+struct RoutedOutcome {
     std::optional<Result<T, Error>> result;
     int calls = 0;
     std::function<void(Result<T, Error>)> callback()
@@ -51,23 +51,23 @@ TEST_F(RouterTest, RequestsCarryTheirHeadersAndTheBearerOnlyOnMe)
     const int start = api.requestCount();
     AuthRouter auth;
     UserRouter user;
-    Outcome<LoginResponse> login;
+    RoutedOutcome<LoginResponse> login;
     auth.login(LoginRequest::withEmail("-", "d", "s", "c", "S256", "EUR", "a@b.example", "pw"), login.callback());
     ASSERT_TRUE(login.wait());
-    Outcome<Unit> signup;
+    RoutedOutcome<Unit> signup;
     auth.signup(std::make_shared<SignupRequest>("a@b.example", "pw", "-", "EUR"), signup.callback());
     ASSERT_TRUE(signup.wait());
-    Outcome<UserDataModel> me;
+    RoutedOutcome<UserDataModel> me;
     user.getUser(me.callback());
     ASSERT_TRUE(me.wait());
-    Outcome<Unit> logout;
+    RoutedOutcome<Unit> logout;
     user.logout(std::make_shared<LogoutRequest>("rt"), logout.callback());
     ASSERT_TRUE(logout.wait());
-    Outcome<Unit> removal;
+    RoutedOutcome<Unit> removal;
     user.removeUser(removal.callback());
     ASSERT_TRUE(removal.wait());
     AppRouter app;
-    Outcome<LifeCycleResponse> lifeCycle;
+    RoutedOutcome<LifeCycleResponse> lifeCycle;
     app.getLifeCycle(std::make_shared<LifeCycleRequest>("debian", "12", "qt", "5.4.0"), lifeCycle.callback());
     ASSERT_TRUE(lifeCycle.wait());
     ASSERT_TRUE(lifeCycle.result->value);
@@ -136,7 +136,7 @@ TEST_F(RouterTest, AnswersBecomeValuesOrErrorsByStatus)
         SCOPED_TRACE(c.name);
         api.overrideOnce("POST", "oauth/login", c.response);
         LogCapture log;
-        Outcome<LoginResponse> outcome;
+        RoutedOutcome<LoginResponse> outcome;
         router.login(LoginRequest::withEmail("-", "d", "s", "c", "S256", "EUR", "e", "p"), outcome.callback());
         ASSERT_TRUE(outcome.wait());
         const Result<LoginResponse, Error>& result = *outcome.result;
@@ -166,7 +166,7 @@ TEST_F(RouterTest, AnswersBecomeValuesOrErrorsByStatus)
 
     // Any body of a success gives a Unit where no value is read.
     api.overrideOnce("POST", "oauth/password", FakeHttpServer::Response::text(200, "whatever"));
-    Outcome<Unit> reset;
+    RoutedOutcome<Unit> reset;
     router.resetPassword(std::make_shared<ResetPasswordRequest>("a@b.example"), reset.callback());
     ASSERT_TRUE(reset.wait());
     EXPECT_TRUE(reset.result->value);
@@ -205,7 +205,7 @@ TEST_F(RouterTest, SilenceEndsInANetworkErrorAfterTheTransferTimeOut)
     Router::setTransferTimeoutForTesting(200);
     api.setOverride("POST", "oauth/password", FakeHttpServer::Response::hang());
     AuthRouter router;
-    Outcome<Unit> outcome;
+    RoutedOutcome<Unit> outcome;
     router.resetPassword(std::make_shared<ResetPasswordRequest>("a@b.example"), outcome.callback());
     ASSERT_TRUE(outcome.wait());
     EXPECT_TRUE(std::dynamic_pointer_cast<NetworkError>(outcome.result->error));
@@ -223,7 +223,7 @@ TEST_F(RouterTest, ARedirectToAnotherHostIsNotFollowedWithTheBearer)
     away.headers.append({"Location", QStringLiteral("http://localhost:%1/steal").arg(other.port()).toLatin1()});
     api.overrideOnce("GET", "me", away);
     UserRouter router;
-    Outcome<UserDataModel> outcome;
+    RoutedOutcome<UserDataModel> outcome;
     router.getUser(outcome.callback());
     ASSERT_TRUE(outcome.wait());
     EXPECT_TRUE(outcome.result->error);

@@ -20,9 +20,9 @@ namespace {
 
 using obd::test::LogCapture;
 
-class Recorder : public vantrel::Observer<DaoObserver<UserDataModel>> {
+class DaoRecorder : public vantrel::Observer<DaoObserver<UserDataModel>> {
 public:
-    Recorder(std::vector<std::string>* calls, std::string name)
+    DaoRecorder(std::vector<std::string>* calls, std::string name)
         : m_calls(calls)
         , m_name(std::move(name))
     {
@@ -173,8 +173,8 @@ TEST_F(UserDaoTest, ObserversHearWritesAndRemovalsInAttachOrder)
 {
     std::vector<std::string> calls;
     {
-        Recorder first(&calls, "first");
-        Recorder second(&calls, "second");
+        DaoRecorder first(&calls, "first");
+        DaoRecorder second(&calls, "second");
         ASSERT_TRUE(UserDao::instance()->insert(m_user));
         UserDao::instance()->load();
         UserDao::instance()->remove();
@@ -189,7 +189,7 @@ TEST_F(UserDaoTest, ObserversHearWritesAndRemovalsInAttachOrder)
 TEST_F(UserDaoTest, AFailedWriteReportsFailureAndTellsNobody)
 {
     std::vector<std::string> calls;
-    Recorder recorder(&calls, "r");
+    DaoRecorder recorder(&calls, "r");
 
     // The data folder's path is a plain file: nothing can be written below it.
     ASSERT_TRUE(QDir(m_folder).removeRecursively());

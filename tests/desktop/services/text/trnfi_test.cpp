@@ -15,16 +15,10 @@
 #include <string>
 
 #include "qstringprinter.h"
+#include "translationchecks.h"
 
 namespace torvane {
 namespace {
-
-std::map<int, QString> englishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEn().loadTexts(texts);
-    return texts;
-}
 
 std::map<int, QString> finnishTexts()
 {
@@ -73,7 +67,7 @@ TEST(TrnFi, FixedRowsStandAsWritten)
         EXPECT_EQ(texts.at(row.id), QString::fromUtf16(row.text)) << "id " << row.id;
 
     // The rows that name an endpoint carry the English text's address.
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@'))) << address.toStdString();
     EXPECT_EQ(texts.at(TXT_Crash_help),
@@ -88,7 +82,7 @@ TEST(TrnFi, FixedRowsStandAsWritten)
 
 TEST(TrnFi, ExactlyTheTenListedRowsEqualTheEnglishText)
 {
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const auto texts = finnishTexts();
     std::set<int> equal;
     for (const auto& [id, text] : texts) {
@@ -102,7 +96,7 @@ TEST(TrnFi, ExactlyTheTenListedRowsEqualTheEnglishText)
 
 TEST(TrnFi, FillOverEnglishReplacesEveryTextAndKeepsOtherIds)
 {
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const auto finnish = finnishTexts();
     ASSERT_EQ(english.size(), 476u);
     EXPECT_EQ(finnish.size(), 476u);

@@ -16,18 +16,12 @@
 #include <string>
 
 #include "qstringprinter.h"
+#include "translationchecks.h"
 
 namespace torvane {
 namespace {
 
 constexpr char16_t kNoBreakSpace = 0x00A0;
-
-std::map<int, QString> englishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEn().loadTexts(texts);
-    return texts;
-}
 
 std::map<int, QString> frenchTexts()
 {
@@ -104,7 +98,7 @@ TEST(TrnFr, FixedRowsStandAsWritten)
         EXPECT_TRUE(texts.at(part.id).contains(QString::fromUtf16(part.part))) << "id " << part.id;
 
     // The rows that name an endpoint carry the English text's address.
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@'))) << address.toStdString();
     EXPECT_EQ(texts.at(TXT_Crash_help),
@@ -126,7 +120,7 @@ TEST(TrnFr, FixedRowsStandAsWritten)
 
 TEST(TrnFr, ExactlyTheListedRowsEqualTheEnglishText)
 {
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     std::set<int> equal;
     for (const auto& [id, text] : frenchTexts()) {
         if (english.count(id) && english.at(id) == text)
@@ -146,7 +140,7 @@ TEST(TrnFr, ExactlyTheListedRowsEqualTheEnglishText)
 
 TEST(TrnFr, FillOverEnglishReplacesEveryTextAndKeepsOtherIds)
 {
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const auto french = frenchTexts();
     ASSERT_EQ(english.size(), 476u);
     EXPECT_EQ(french.size(), 476u);

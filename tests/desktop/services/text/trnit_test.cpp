@@ -5,6 +5,7 @@
 #include "services/text/texttables.h"
 #include "services/text/trnen.h"
 #include "services/text/trnit.h"
+#include "translationchecks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,9 @@
 namespace torvane {
 namespace {
 
-std::map<int, QString> englishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEn().loadTexts(texts);
-    return texts;
-}
-
 std::map<int, QString> italianOverEnglish()
 {
-    auto texts = englishTexts();
+    auto texts = translationchecks::englishTexts();
     TrnIt().loadTexts(texts);
     return texts;
 }
@@ -97,7 +91,7 @@ TEST(TrnIt, FixedRowsStandAsWritten)
 
 TEST(TrnIt, EndpointRowsCarryTheEnglishAddresses)
 {
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const auto texts = italianOverEnglish();
 
     // The support address, as the English text carries it.
@@ -158,7 +152,7 @@ TEST(TrnIt, EveryKeyInItalianAndExactlyTheListedRowsEqualEnglish)
         TXT_Start,   TXT_Stop, TXT_Bluetooth,  TXT_Wifi,         TXT_ECU, TXT_PID,
     };
     ASSERT_EQ(keptEnglish.size(), 18u);
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     auto texts = english;
     TrnIt().loadTexts(texts);
     EXPECT_EQ(texts.size(), english.size());
@@ -183,7 +177,7 @@ TEST(TrnIt, EveryKeyInItalianAndExactlyTheListedRowsEqualEnglish)
 
 TEST(TrnIt, FillIsRepeatableAndLeavesOtherIdsAndUnitsAlone)
 {
-    auto texts = englishTexts();
+    auto texts = translationchecks::englishTexts();
     texts[17] = QStringLiteral("kept");
     texts[900] = QStringLiteral("beyond");
     TrnIt().loadTexts(texts);

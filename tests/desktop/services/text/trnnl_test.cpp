@@ -83,7 +83,7 @@ const std::set<int> kDutchKeys = {
 };
 // clang-format on
 
-std::map<int, QString> englishTexts()
+std::map<int, QString> dutchTestEnglishTexts()
 {
     std::map<int, QString> texts;
     TrnEn().loadTexts(texts);
@@ -92,7 +92,7 @@ std::map<int, QString> englishTexts()
 
 std::map<int, QString> dutchOverEnglish()
 {
-    auto texts = englishTexts();
+    auto texts = dutchTestEnglishTexts();
     TrnNl().loadTexts(texts);
     return texts;
 }
@@ -147,7 +147,7 @@ TEST(TrnNl, OtherKeysKeepEnglishAndExactlyTheListedRowsEqualEnglish)
         TXT_Sensor_Snapshots,
     };
     ASSERT_EQ(keptEnglish.size(), 27u);
-    const auto english = englishTexts();
+    const auto english = dutchTestEnglishTexts();
     const auto texts = dutchOverEnglish();
     EXPECT_EQ(texts.size(), english.size());
 
@@ -189,7 +189,7 @@ TEST(TrnNl, FixedRowsStandAsWritten)
         {TXT_Serial_port, "Seriële poort"},
         {TXT_You_already_have_the_latest_version, "U hebt al de nieuwste versie geïnstalleerd."},
     };
-    const auto english = englishTexts();
+    const auto english = dutchTestEnglishTexts();
     const auto texts = dutchOverEnglish();
     for (const auto& c : cases)
         EXPECT_EQ(texts.at(c.id), u8(c.text)) << "id " << c.id;
@@ -231,7 +231,7 @@ TEST(TrnNl, ClearingDescriptionIsTheOnlyRowWithLineFeeds)
 
 TEST(TrnNl, FillIsRepeatableAndLeavesOtherIdsAndUnitsAlone)
 {
-    auto texts = englishTexts();
+    auto texts = dutchTestEnglishTexts();
     texts[17] = QStringLiteral("kept");
     texts[900] = QStringLiteral("beyond");
     TrnNl().loadTexts(texts);

@@ -3,6 +3,7 @@
 #include "services/text/texttables.h"
 #include "services/text/trnen.h"
 #include "services/text/trnpl.h"
+#include "translationchecks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@
 
 namespace torvane {
 namespace {
-
-std::map<int, QString> englishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEn().loadTexts(texts);
-    return texts;
-}
 
 std::map<int, QString> polishTexts()
 {
@@ -87,7 +81,7 @@ TEST(TrnPl, QuotedRowsStandExactly)
     for (const Case& c : cases)
         EXPECT_EQ(texts.at(c.id), QString::fromUtf8(c.text)) << "id " << c.id;
 
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const QString crash = texts.at(TXT_Crash_help);
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@')));
@@ -124,7 +118,7 @@ TEST(TrnPl, EnglishEqualRowsAreExactlyTheListedOnes)
     const std::set<int> expected = {TXT_Adapter, TXT_Bluetooth, TXT_Diesel, TXT_ECU,  TXT_Histogram,
                                     TXT_Max,     TXT_Min,       TXT_Ok,     TXT_Port, TXT_Start,
                                     TXT_Status,  TXT_Stop,      TXT_System, TXT_Wifi};
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const auto texts = polishTexts();
     std::set<int> equal;
     for (const auto& [id, text] : texts) {
@@ -136,7 +130,7 @@ TEST(TrnPl, EnglishEqualRowsAreExactlyTheListedOnes)
 
 TEST(TrnPl, EveryEnglishKeyHasAPolishTextAndTrNeverFallsBack)
 {
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const auto texts = polishTexts();
     EXPECT_EQ(texts.size(), english.size());
     for (const auto& [id, text] : english) {
@@ -154,7 +148,7 @@ TEST(TrnPl, EveryEnglishKeyHasAPolishTextAndTrNeverFallsBack)
 
 TEST(TrnPl, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 {
-    auto texts = englishTexts();
+    auto texts = translationchecks::englishTexts();
     texts[17] = QStringLiteral("kept");
     TrnPl().loadTexts(texts);
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));

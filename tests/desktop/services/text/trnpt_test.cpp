@@ -3,6 +3,7 @@
 #include "services/text/texttables.h"
 #include "services/text/trnen.h"
 #include "services/text/trnpt.h"
+#include "translationchecks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@
 
 namespace torvane {
 namespace {
-
-std::map<int, QString> englishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEn().loadTexts(texts);
-    return texts;
-}
 
 std::map<int, QString> portugueseTexts()
 {
@@ -89,7 +83,7 @@ TEST(TrnPt, QuotedRowsStandExactly)
     for (int id : {TXT_Help_onboard_monitoring, TXT_Help_oxygen_sensors})
         EXPECT_FALSE(texts.at(id).endsWith(QLatin1Char('.'))) << "id " << id;
 
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@')));
     EXPECT_EQ(
@@ -111,7 +105,7 @@ TEST(TrnPt, QuotedRowsStandExactly)
 
 TEST(TrnPt, AdapterAddressEndsWithASlash)
 {
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const QString englishMore = english.at(TXT_For_more_info_and_adapters_check);
     const QString address = englishMore.mid(englishMore.indexOf(QStringLiteral("<u>")));
     ASSERT_TRUE(address.endsWith(QStringLiteral("/obd-adapters</u>")));
@@ -124,7 +118,7 @@ TEST(TrnPt, EnglishEqualRowsAreExactlyTheListedOnes)
 {
     const std::set<int> expected = {TXT_Bluetooth, TXT_Diesel, TXT_ECU, TXT_Extras, TXT_Imperial, TXT_Interface,
                                     TXT_Max,       TXT_Min,    TXT_NA,  TXT_PID,    TXT_Wifi,     TXT_Continue};
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     std::set<int> equal;
     for (const auto& [id, text] : portugueseTexts()) {
         if (english.at(id) == text)
@@ -135,7 +129,7 @@ TEST(TrnPt, EnglishEqualRowsAreExactlyTheListedOnes)
 
 TEST(TrnPt, EveryEnglishKeyHasAPortugueseTextAndTrNeverFallsBack)
 {
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const auto texts = portugueseTexts();
     EXPECT_EQ(texts.size(), english.size());
     for (const auto& [id, text] : english) {
@@ -154,7 +148,7 @@ TEST(TrnPt, EveryEnglishKeyHasAPortugueseTextAndTrNeverFallsBack)
 
 TEST(TrnPt, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 {
-    auto texts = englishTexts();
+    auto texts = translationchecks::englishTexts();
     texts[17] = QStringLiteral("kept");
     TrnPt().loadTexts(texts);
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));

@@ -3,6 +3,7 @@
 #include "services/text/texttables.h"
 #include "services/text/trnen.h"
 #include "services/text/trnsv.h"
+#include "translationchecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@
 
 namespace torvane {
 namespace {
-
-std::map<int, QString> englishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEn().loadTexts(texts);
-    return texts;
-}
 
 std::map<int, QString> swedishTexts()
 {
@@ -93,7 +87,7 @@ TEST(TrnSv, QuotedRowsStandExactly)
     for (const Case& c : cases)
         EXPECT_EQ(texts.at(c.id), QString::fromUtf8(c.text)) << "id " << c.id;
 
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@')));
     EXPECT_EQ(texts.at(TXT_Crash_help),
@@ -140,7 +134,7 @@ TEST(TrnSv, EnglishEqualRowsAreExactlyTheListedOnes)
                                     TXT_Sensor_data_mail_subject,
                                     TXT_Timeout};
     ASSERT_EQ(expected.size(), 32u);
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     std::set<int> equal;
     for (const auto& [id, text] : swedishTexts()) {
         if (english.at(id) == text)
@@ -188,7 +182,7 @@ TEST(TrnSv, LayoutOfEveryText)
 
 TEST(TrnSv, EveryEnglishKeyHasASwedishTextAndTrNeverFallsBack)
 {
-    const auto english = englishTexts();
+    const auto english = translationchecks::englishTexts();
     const auto texts = swedishTexts();
     EXPECT_EQ(texts.size(), english.size());
     for (const auto& [id, text] : english) {
@@ -209,7 +203,7 @@ TEST(TrnSv, EveryEnglishKeyHasASwedishTextAndTrNeverFallsBack)
 
 TEST(TrnSv, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 {
-    auto texts = englishTexts();
+    auto texts = translationchecks::englishTexts();
     texts[17] = QStringLiteral("kept");
     TrnSv().loadTexts(texts);
     auto expected = swedishTexts();
