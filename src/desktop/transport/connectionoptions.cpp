@@ -32,12 +32,12 @@ constexpr unsigned BUS_KINDS = 3;
 // A store that cannot list its entries is read up to this many adapters.
 constexpr int MAX_REMEMBERED = 256;
 
-std::string arrayKey(const char* array, const char* name)
+std::string optionsKey(const char* array, const char* name)
 {
     return std::string(array) + '/' + name;
 }
 
-std::string arrayKey(const char* array, std::size_t index, const char* name)
+std::string optionsKey(const char* array, std::size_t index, const char* name)
 {
     return std::string(array) + '/' + std::to_string(index) + '/' + name;
 }
@@ -107,9 +107,9 @@ std::vector<std::shared_ptr<BluetoothDeviceModel>> ConnectionOptions::readRememb
     for (int n : readStoredList(*m_settings, ARRAY_BLUETOOTH, MAX_REMEMBERED).indices) {
         std::string name;
         std::string address;
-        if (!m_settings->getString(arrayKey(ARRAY_BLUETOOTH, n, "name"), name))
+        if (!m_settings->getString(optionsKey(ARRAY_BLUETOOTH, n, "name"), name))
             continue;
-        if (!m_settings->getString(arrayKey(ARRAY_BLUETOOTH, n, "address"), address) || address.empty())
+        if (!m_settings->getString(optionsKey(ARRAY_BLUETOOTH, n, "address"), address) || address.empty())
             continue;
         remembered.push_back(std::make_shared<BluetoothDeviceModel>(name, address, DEFAULT_BT_PORT));
     }
@@ -246,10 +246,10 @@ void ConnectionOptions::addBluetoothDevice(const std::shared_ptr<BluetoothDevice
     // Entries a damaged file held beyond the list go with the old array.
     m_settings->remove(ARRAY_BLUETOOTH);
     for (std::size_t n = 1; n <= list.size(); ++n) {
-        m_settings->setString(arrayKey(ARRAY_BLUETOOTH, n, "name"), list[n - 1]->name());
-        m_settings->setString(arrayKey(ARRAY_BLUETOOTH, n, "address"), list[n - 1]->address());
+        m_settings->setString(optionsKey(ARRAY_BLUETOOTH, n, "name"), list[n - 1]->name());
+        m_settings->setString(optionsKey(ARRAY_BLUETOOTH, n, "address"), list[n - 1]->address());
     }
-    m_settings->setInt(arrayKey(ARRAY_BLUETOOTH, "size"), static_cast<int>(list.size()));
+    m_settings->setInt(optionsKey(ARRAY_BLUETOOTH, "size"), static_cast<int>(list.size()));
 }
 
 std::vector<std::shared_ptr<BluetoothDeviceModel>> ConnectionOptions::bluetoothDevices() const
