@@ -33,6 +33,12 @@ QThread* gattBackendThread()
     return s_gattBackend;
 }
 
+QString gattControllerError(QLowEnergyController* controller, QLowEnergyController::Error error)
+{
+    const QString text = controller->errorString();
+    return text.isEmpty() ? QStringLiteral("Bluetooth LE error %1").arg(int(error)) : text;
+}
+
 bool gattBackendRunning()
 {
     std::lock_guard lock(s_gattBackendLock);
@@ -160,8 +166,10 @@ int QtGattClient::run(const std::function<void(const std::shared_ptr<Step>&)>& b
     QMetaObject::invokeMethod(
         target, [step] { step->disconnectAll(); }, Qt::QueuedConnection);
     const int code = result.get();
-    std::lock_guard lock(m_errorLock);
-    m_error = step->error();
+    if (!step->error().empty()) {
+        std::lock_guard lock(m_errorLock);
+        m_error = step->error(); // a step that went well keeps the last reason
+    }
     return code;
 }
 
@@ -180,6 +188,12 @@ void QtGattClient::dropLink()
 
 bool QtGattClient::connectDevice(const std::string& address, std::chrono::milliseconds timeout)
 {
+    if (!available()) {
+        // Qt Bluetooth is never driven without BlueZ and an adapter.
+        std::lock_guard lock(m_errorLock);
+        m_error = "BLE APIs not available";
+        return false;
+    }
     const int ok = run(
         [this, address](const std::shared_ptr<Step>& step) {
             dropLink();
@@ -192,9 +206,10 @@ bool QtGattClient::connectDevice(const std::string& address, std::chrono::millis
                     m_mtu = controller->mtu();
                     step->finish(1);
                 }));
-            step->connections.push_back(QObject::connect(
-                controller, &QLowEnergyController::errorOccurred, m_context,
-                [step, controller](QLowEnergyController::Error) { step->finish(0, controller->errorString()); }));
+            step->connections.push_back(QObject::connect(controller, &QLowEnergyController::errorOccurred, m_context,
+                                                         [step, controller](QLowEnergyController::Error error) {
+                                                             step->finish(0, gattControllerError(controller, error));
+                                                         }));
             QObject::connect(controller, &QLowEnergyController::mtuChanged, m_context,
                              [this](int mtu) { m_mtu = mtu; });
             controller->connectToDevice();
@@ -263,9 +278,10 @@ bool QtGattClient::findService(const std::string& serviceUuid, std::vector<GattC
             };
             step->connections.push_back(
                 QObject::connect(controller, &QLowEnergyController::discoveryFinished, m_context, takeService));
-            step->connections.push_back(QObject::connect(
-                controller, &QLowEnergyController::errorOccurred, m_context,
-                [step, controller](QLowEnergyController::Error) { step->finish(0, controller->errorString()); }));
+            step->connections.push_back(QObject::connect(controller, &QLowEnergyController::errorOccurred, m_context,
+                                                         [step, controller](QLowEnergyController::Error error) {
+                                                             step->finish(0, gattControllerError(controller, error));
+                                                         }));
             controller->discoverServices();
         },
         STEP_TIMEOUT, 0);
@@ -368,11 +384,11 @@ bool QtGattClient::disconnectDevice()
                    QLowEnergyController* controller = m_controller;
                    step->connections.push_back(QObject::connect(controller, &QLowEnergyController::disconnected,
                                                                 m_context, [step] { step->finish(1); }));
-                   step->connections.push_back(QObject::connect(controller, &QLowEnergyController::errorOccurred,
-                                                                m_context,
-                                                                [step, controller](QLowEnergyController::Error) {
-                                                                    step->finish(0, controller->errorString());
-                                                                }));
+                   step->connections.push_back(
+                       QObject::connect(controller, &QLowEnergyController::errorOccurred, m_context,
+                                        [step, controller](QLowEnergyController::Error error) {
+                                            step->finish(0, gattControllerError(controller, error));
+                                        }));
                    delete m_service;
                    m_service = nullptr;
                    controller->disconnectFromDevice();
