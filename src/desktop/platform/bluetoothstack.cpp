@@ -11,6 +11,8 @@
 
 #include "common/tracelogger.h"
 #include "platform/msbluetoothhci.h"
+#include "platform/qtgattclient.h"
+#include "transport/posix/blebus.h"
 #include "transport/posix/bluetoothbusfactory.h"
 
 namespace torvane {
@@ -56,7 +58,8 @@ bool BluetoothStack::initialize()
 
 void BluetoothStack::shutdown()
 {
-    // Nothing of the stack runs in the background in this build.
+    // The LE buses' backend thread, when one was started.
+    QtGattClient::stopBackend();
     ++s_shutdowns;
 }
 
@@ -68,7 +71,13 @@ std::shared_ptr<IBluetoothHci> BluetoothStack::hci()
 
 std::shared_ptr<IMessageBus> BluetoothStack::createBus(std::string name, std::string address, int port)
 {
-    return createBluetoothBus(name, address, port);
+    return createBluetoothBus(name, address, port,
+                              [](std::shared_ptr<BleLongDeviceDescriptor> longDescriptor,
+                                 std::shared_ptr<BleShortDeviceDescriptor> shortDescriptor,
+                                 const std::string& leAddress) -> std::shared_ptr<IMessageBus> {
+                                  return std::make_shared<BleBus>(std::move(longDescriptor), std::move(shortDescriptor),
+                                                                  leAddress, std::make_shared<QtGattClient>());
+                              });
 }
 
 bool BluetoothStack::needsEventPolling(const std::shared_ptr<IMessageBus>&)

@@ -16,4 +16,6 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/indicatorstyle.h
   ${CMAKE_CURRENT_LIST_DIR}/platformhooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platformhooks.h
+  ${CMAKE_CURRENT_LIST_DIR}/qtgattclient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qtgattclient.h
 )

@@ -46,6 +46,7 @@ target_sources(torvane_qtfree PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/posix/bluetoothbusfactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix/bluetoothbusfactory.h
   ${CMAKE_CURRENT_LIST_DIR}/posix/descriptorio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix/igattclient.h
   ${CMAKE_CURRENT_LIST_DIR}/posix/descriptorio.h
   ${CMAKE_CURRENT_LIST_DIR}/posix/msbluetoothbus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix/msbluetoothbus.h

@@ -18,7 +18,7 @@ std::shared_ptr<IMessageBus> makeBleBus(std::shared_ptr<BleLongDeviceDescriptor>
                                         std::shared_ptr<BleShortDeviceDescriptor> shortDescriptor,
                                         const std::string& address)
 {
-    return std::make_shared<BleBus>(std::move(longDescriptor), std::move(shortDescriptor), address);
+    return std::make_shared<BleBus>(std::move(longDescriptor), std::move(shortDescriptor), address, nullptr);
 }
 
 std::shared_ptr<IMessageBus> createBluetoothBus(const std::string& name, const std::string& address, int port,

@@ -13,7 +13,8 @@ namespace torvane {
 using BleBusMaker = std::function<std::shared_ptr<IMessageBus>(
     std::shared_ptr<BleLongDeviceDescriptor>, std::shared_ptr<BleShortDeviceDescriptor>, const std::string& address)>;
 
-// The LE bus of this build (BleBus).
+// The LE bus without a platform GATT client: it cannot be made (throws
+// "BLE APIs not available"). The Bluetooth stack passes its own maker.
 std::shared_ptr<IMessageBus> makeBleBus(std::shared_ptr<BleLongDeviceDescriptor> longDescriptor,
                                         std::shared_ptr<BleShortDeviceDescriptor> shortDescriptor,
                                         const std::string& address);

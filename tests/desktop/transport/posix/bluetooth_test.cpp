@@ -241,7 +241,7 @@ TEST(BluetoothCreateBus, WithoutLeSupportTheLeFamiliesGetNoBus)
     EXPECT_FALSE(createBluetoothBus("Kiwi 3", "", 1, throwing));
     EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_ERROR),
               std::vector<std::string>{"Failed to create BleBus: no adapter library"});
-    EXPECT_THROW(BleBus(std::make_shared<BleLongDeviceDescriptor>(kiwiDeviceDescriptor()), nullptr, ""),
+    EXPECT_THROW(BleBus(std::make_shared<BleLongDeviceDescriptor>(kiwiDeviceDescriptor()), nullptr, "", nullptr),
                  std::runtime_error);
 }
 
