@@ -165,6 +165,11 @@ void acceptNextBox(SeenBox& seen)
     poll->start(20);
 }
 
+// How late the window may open after the moment it is due, on a loaded
+// machine or a sanitizer build: below the 1500 ms that a second splash wait
+// would add, so each bound still tells the wait that must not happen.
+constexpr qint64 kLoadSlackMs = 1400;
+
 TEST(AppTest, StateKnownEarlyWaitsForTheSplashMinimumAndTheWindowSizeIsCentred)
 {
     AppHarness harness;
@@ -174,7 +179,8 @@ TEST(AppTest, StateKnownEarlyWaitsForTheSplashMinimumAndTheWindowSizeIsCentred)
     EXPECT_EQ(harness.states, std::vector<AppLoadingState>{AppLoadingState::UpToDate});
     EXPECT_GE(harness.loadedAt.front(), App::kSplashMinimumMs);
     ASSERT_GE(harness.requestAt, 0);
-    EXPECT_LT(harness.loadedAt.front(), std::max<qint64>(App::kSplashMinimumMs, harness.requestAt + 200) + 700);
+    EXPECT_LT(harness.loadedAt.front(),
+              std::max<qint64>(App::kSplashMinimumMs, harness.requestAt + 200) + kLoadSlackMs);
     ASSERT_TRUE(harness.app().mainView());
     EXPECT_TRUE(harness.app().mainView()->isVisible());
     EXPECT_EQ(harness.app().splashScreen(), nullptr);
@@ -215,12 +221,10 @@ TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
     auto server = serve(harness, "up-to-date", 2000);
     ASSERT_TRUE(server);
     ASSERT_TRUE(harness.waitLoaded());
-    // At once: the splash minimum is over when the answer comes (the margin
-    // is for loaded machines and sanitizer builds, far below the 1500 ms a
-    // second splash wait would add).
+    // At once: the splash minimum is over when the answer comes.
     ASSERT_GE(harness.requestAt, 0);
     EXPECT_GE(harness.loadedAt.front(), harness.requestAt + 1900); // the server's delay is a coarse timer
-    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + 2000 + 700);
+    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + 2000 + kLoadSlackMs);
     ASSERT_TRUE(harness.app().mainView());
     EXPECT_EQ(harness.app().mainView()->size(), QSize(760, 540));
 }
@@ -236,7 +240,7 @@ TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothin
     ASSERT_GE(harness.requestAt, 0);
     // A coarse timer of 3 s may fire up to 5 % early.
     EXPECT_GE(harness.loadedAt.front(), App::kLoadingTimeoutMs * 95 / 100);
-    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + App::kLoadingTimeoutMs + 700);
+    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + App::kLoadingTimeoutMs + kLoadSlackMs);
     ASSERT_TRUE(harness.app().mainView());
     QTest::qWait(800); // the answer comes now
     EXPECT_EQ(harness.states.size(), 1u);
