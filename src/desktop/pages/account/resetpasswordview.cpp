@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "pages/account/accountform.h"
+#include "platform/platformhooks.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/util/dialogopener.h"
@@ -28,7 +29,9 @@ ResetPasswordView::ResetPasswordView(QWidget* parent)
     setWindowTitle(title);
     setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
     QPalette palette = m_detailsLabel->palette();
-    palette.setBrush(QPalette::All, m_detailsLabel->foregroundRole(), QBrush(Qt::gray));
+    // A quieter grey than the text, still 4.5:1 or more on the window.
+    palette.setBrush(QPalette::All, m_detailsLabel->foregroundRole(),
+                     QBrush(appliedDarkTheme() ? QColor(0xa6, 0xa6, 0xa6) : QColor(0x59, 0x59, 0x59)));
     m_detailsLabel->setPalette(palette);
     auto* details = new QHBoxLayout();
     details->setAlignment(Qt::AlignCenter);

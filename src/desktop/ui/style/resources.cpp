@@ -41,11 +41,13 @@ QString programStyleSheet(bool dark)
         return {};
     QString sheet = QString::fromUtf8(file.readAll());
     // Every text reads at 4.5:1 or more on what is under it: white on the
-    // info grey, the grey of text buttons on the window.
+    // info grey, the grey of text buttons and the red of input errors on the
+    // window.
     sheet.replace(QStringLiteral("tvn-button-bg"), dark ? QStringLiteral("dimgray") : QStringLiteral("white"))
         .replace(QStringLiteral("tvn-info-gray"), dark ? QStringLiteral("dimgray") : QStringLiteral("#666666"))
         .replace(QStringLiteral("tvn-grid-line"), dark ? QStringLiteral("#505050") : QStringLiteral("#d9d9d9"))
-        .replace(QStringLiteral("tvn-link-gray"), dark ? QStringLiteral("#a6a6a6") : QStringLiteral("#595959"));
+        .replace(QStringLiteral("tvn-link-gray"), dark ? QStringLiteral("#a6a6a6") : QStringLiteral("#595959"))
+        .replace(QStringLiteral("tvn-error-red"), dark ? QStringLiteral("#ff8076") : QStringLiteral("#b00020"));
     return sheet;
 }
 

@@ -27,7 +27,7 @@ namespace torvane::test {
 
 namespace {
 
-const QSize kPageSize(1366, 768);
+const QSize kPageSize(1366, 700);
 
 bool connectCar()
 {

@@ -75,7 +75,7 @@ void pollHalfAMinute(QWidget* window)
 }
 
 const int shots = registerScreenshots({
-    {"graphgrid-polling", QSize(1366, 768), [] { return gridPage(); }, pollHalfAMinute},
+    {"graphgrid-polling", QSize(1366, 700), [] { return gridPage(); }, pollHalfAMinute},
 });
 
 } // namespace

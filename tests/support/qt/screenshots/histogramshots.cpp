@@ -59,8 +59,8 @@ std::function<void(QWidget*)> sampleFor(int pid)
 }
 
 const int shots = registerScreenshots({
-    {"histogram-load", QSize(1366, 768), [] { return histogramPage(); }, sampleFor(0x04)},
-    {"histogram-oxygen", QSize(1366, 768), [] { return histogramPage(); }, sampleFor(0x14)},
+    {"histogram-load", QSize(1366, 700), [] { return histogramPage(); }, sampleFor(0x04)},
+    {"histogram-oxygen", QSize(1366, 700), [] { return histogramPage(); }, sampleFor(0x14)},
 });
 
 } // namespace
