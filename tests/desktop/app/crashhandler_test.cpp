@@ -279,7 +279,10 @@ TEST(CrashHandler, ACrashWhileOtherThreadsLogAndAddTrafficStillLeavesBothFiles)
             fatal = i;
     }
     ASSERT_LT(fatal, logLines.size());
-    EXPECT_EQ(logLines.size() - fatal - 1, ConnectionLogger::kMaxLines);
+    // At most the ring's lines: a slot another thread was writing at the
+    // moment of the crash is left out rather than copied half-written.
+    EXPECT_LE(logLines.size() - fatal - 1, ConnectionLogger::kMaxLines);
+    EXPECT_GE(logLines.size() - fatal - 1, 1u);
     for (std::size_t i = fatal + 1; i < logLines.size(); ++i)
         EXPECT_NE(logLines[i].find(" ERROR - "), std::string::npos) << logLines[i];
 }

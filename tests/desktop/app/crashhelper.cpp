@@ -22,7 +22,9 @@
 
 extern "C" {
 
-__attribute__((noinline)) void crashByNullWrite()
+// The faults are meant: the undefined-behaviour sanitizer must let the
+// hardware raise them, as a real fault would.
+__attribute__((noinline, no_sanitize("undefined"))) void crashByNullWrite()
 {
     volatile int* volatile target = nullptr;
     *target = 1;
@@ -38,7 +40,7 @@ __attribute__((noinline)) void crashByTerminate()
     std::terminate();
 }
 
-__attribute__((noinline)) int crashByDivision(int divisor)
+__attribute__((noinline, no_sanitize("undefined"))) int crashByDivision(int divisor)
 {
     volatile int dividend = 7;
     volatile int zero = divisor;
