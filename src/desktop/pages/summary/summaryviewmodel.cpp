@@ -87,7 +87,8 @@ void SummaryViewModel::loadVehicle()
 
 void SummaryViewModel::onEvent(const VehicleManagerEvent& event)
 {
-    if (event == VehicleChanged && isConnected())
+    // An unknown car is still this connection's car: its VIN is known now.
+    if ((event == VehicleChanged || event == VehicleUnknown) && isConnected())
         loadVehicle();
 }
 

@@ -484,6 +484,18 @@ TEST_F(SummaryViewTest, ACarWithoutAProfileShowsItsVinUnderVehicle)
     EXPECT_EQ(text("name"), "VEHICLE");
 }
 
+// The VIN of a car without a profile comes a moment after the connection:
+// the page shown at that moment takes it at once, not at its next show.
+TEST_F(SummaryViewTest, TheVinOfACarWithoutAProfileReachesTheShownPage)
+{
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return text("vin") == kPetrolVin; })) << text("vin").toStdString();
+    EXPECT_EQ(text("name"), "VEHICLE");
+}
+
 TEST_F(SummaryViewTest, AFailedReadShowsTheFailureNotZero)
 {
     makePage();

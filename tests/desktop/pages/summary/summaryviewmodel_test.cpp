@@ -82,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(SummaryViewModelTest, OnlyVehicleChangedWhileConnectedReadsTheProfile)
+TEST_F(SummaryViewModelTest, VehicleEventsWhileConnectedReadTheProfile)
 {
     auto model = make();
     QSignalSpy vehicle(model.get(), &SummaryViewModel::vehicleUpdated);
@@ -96,8 +96,10 @@ TEST_F(SummaryViewModelTest, OnlyVehicleChangedWhileConnectedReadsTheProfile)
     ASSERT_EQ(connectAdapter(), nullptr);
     processPendingEvents();
     vehicle.clear();
+    // A car without a profile: the panel shows the car the connection knows.
     model->onEvent(VehicleUnknown);
-    EXPECT_EQ(vehicle.size(), 0);
+    EXPECT_EQ(vehicle.size(), 1);
+    vehicle.clear();
     vehicles->selectVehicle("AB-123");
     ASSERT_EQ(vehicle.size(), 1);
     const auto item = vehicle[0][0].value<SummaryVehicleItemViewModel>();
