@@ -18,6 +18,7 @@
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/statuscolors.h"
 #include "ui/util/linkstate.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
@@ -101,7 +102,8 @@ void SensorView::initView()
 
     m_silentNote->setObjectName(QStringLiteral("adapterSilentNote"));
     m_silentNote->setContentsMargins(8, 4, 8, 4);
-    m_silentNote->setStyleSheet(QStringLiteral("color: #e00000;"));
+    // The failure red of the applied theme, readable on either.
+    m_silentNote->setStyleSheet(QStringLiteral("color: %1;").arg(failureColor(appliedDarkTheme()).name()));
     m_silentNote->setVisible(m_manager && m_manager->isConnected() && !m_manager->isAdapterAnswering());
     auto* content = new QWidget(this);
     auto* contentLayout = new QVBoxLayout(content);

@@ -25,6 +25,7 @@
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
 #include "tvn/parameterrepository.h"
+#include "ui/style/statuscolors.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/pageheaderview.h"
@@ -440,6 +441,21 @@ TEST_F(SensorViewTest, AProfileMatchedAfterConnectingFillsTheShownTable)
     stopButton->click();
 }
 
+// The silent-adapter note is the failure red of the theme the page was made
+// in: readable on the dark theme's window too.
+TEST_F(SensorViewTest, TheSilentAdapterNoteReadsOnTheDarkTheme)
+{
+    ASSERT_TRUE(applyTheme(2));
+    makePage();
+    auto* note = page->findChild<QLabel*>("adapterSilentNote");
+    ASSERT_NE(note, nullptr);
+    note->ensurePolished();
+    const double ratio =
+        contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window));
+    applyTheme(1);
+    EXPECT_GE(ratio, 4.5);
+}
+
 TEST_F(SensorViewTest, AnAdapterThatStopsAnsweringGreysTheValuesAndSaysSo)
 {
     connectWith({{0x7E8, {Id(5), Id(12)}}});
@@ -455,6 +471,9 @@ TEST_F(SensorViewTest, AnAdapterThatStopsAnsweringGreysTheValuesAndSaysSo)
     injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
     injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
     ASSERT_TRUE(processEventsUntil([&] { return !note->isHidden(); }, 30000));
+    note->ensurePolished();
+    EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
+              4.5);
     EXPECT_FALSE(manager->isAdapterAnswering());
     EXPECT_TRUE(manager->isConnected());
     const QBrush stale = page->palette().brush(QPalette::Disabled, QPalette::Text);
