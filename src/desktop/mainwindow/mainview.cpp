@@ -365,6 +365,10 @@ void MainView::setConnectionProblem(const QString& text)
 {
     m_connectionProblem = text;
     m_reconnectButton->setVisible(!text.isEmpty());
+    // The problem needs the status bar's width, even in a small window; the
+    // adapter's and protocol's values say nothing current meanwhile.
+    m_interfaceStatus.setVisible(text.isEmpty());
+    m_protocolStatus.setVisible(text.isEmpty());
     if (text.isEmpty())
         return;
     m_connectionStatus.setText(text);

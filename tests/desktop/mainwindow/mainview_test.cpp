@@ -272,6 +272,29 @@ TEST_F(MainViewTest, AnAdapterThatStopsAnsweringOrALostLinkIsShownWithAReconnect
     EXPECT_EQ(statusValues(), QStringList({"NA", "NA", "NA"}));
 }
 
+// In the window's first-start size the problem's text fits the status bar
+// whole, beside the Reconnect button.
+TEST_F(MainViewTest, TheConnectionProblemFitsTheStatusBarOfASmallWindow)
+{
+    window->resize(682, 480);
+    window->show();
+    for (int phase : {1, 2, 3, 4})
+        fromPool([this, phase] { manager->onConnectionPhaseChanged(obd::ConnectionPhase(phase)); });
+    fromPool([this] { manager->onConnected(); });
+    fromPool([this] { manager->onAdapterAnswering(false); });
+    QCoreApplication::processEvents();
+    const auto statuses = window->findChildren<StatusLabel*>();
+    ASSERT_FALSE(statuses.isEmpty());
+    QLabel* text = statuses.first()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).last();
+    ASSERT_EQ(text->text(), torvane::tr(TXT_No_response_from_adapter));
+    EXPECT_GE(text->width(), text->sizeHint().width());
+    fromPool([this] { manager->onAdapterAnswering(true); });
+    QCoreApplication::processEvents();
+    for (StatusLabel* status : statuses)
+        EXPECT_TRUE(status->isVisible());
+    fromPool([this] { manager->onDisconnected(false); });
+}
+
 TEST_F(MainViewTest, ClosesWithoutQuestionWhenNotConnected)
 {
     window->show();
