@@ -20,9 +20,23 @@
 
 namespace torvane::test {
 
+// Counts the vehicle manager's answers to a connection (it tells them on the
+// GUI thread).
+class PageFixture::VehicleEvents : public vantrel::IEventListener<VehicleManagerEvent> {
+public:
+    void onEvent(const VehicleManagerEvent& event) override
+    {
+        if (event == VehicleChanged || event == VehicleUnknown)
+            ++identified;
+    }
+    int identified = 0;
+};
+
 PageFixture::PageFixture()
     : m_controller(std::make_unique<PageTestController>())
+    , m_vehicleEvents(std::make_unique<VehicleEvents>())
 {
+    m_controller->vehicleManager()->addListener(m_vehicleEvents.get());
     QObject::connect(
         m_controller->connectivityManager().get(), &ConnectivityManager::connectionPhaseChanged,
         m_controller->connectivityManager().get(),
@@ -38,6 +52,7 @@ PageFixture::~PageFixture()
     // Views the test deleted later go now, then the connection, then what
     // the pool still runs; only then the services and the adapter.
     processPendingEvents();
+    m_controller->vehicleManager()->removeListener(m_vehicleEvents.get());
     disconnectTask(m_controller->connectivityManager());
     QThreadPool::globalInstance()->waitForDone(10000);
     processPendingEvents();
@@ -82,6 +97,7 @@ void PageFixture::clearFaults()
 
 std::shared_ptr<ConnectionFailure> PageFixture::connectAdapter(int timeoutMs)
 {
+    m_vehicleEvents->identified = 0;
     QFuture<std::shared_ptr<ConnectionFailure>> attempt =
         QtConcurrent::run(QThreadPool::globalInstance(), &connectTask, m_controller->connectivityManager());
     if (!processEventsUntil([&] { return attempt.isFinished(); }, timeoutMs)) {
@@ -95,6 +111,7 @@ std::shared_ptr<ConnectionFailure> PageFixture::connectAdapter(int timeoutMs)
 
 void PageFixture::startConnecting()
 {
+    m_vehicleEvents->identified = 0;
     (void)QtConcurrent::run(QThreadPool::globalInstance(), &connectTask, m_controller->connectivityManager());
 }
 
@@ -133,6 +150,11 @@ bool PageFixture::waitForConnected(bool connected, int timeoutMs)
 {
     return processEventsUntil([&] { return m_controller->connectivityManager()->isConnected() == connected; },
                               timeoutMs);
+}
+
+bool PageFixture::waitForVehicleIdentified(int timeoutMs)
+{
+    return processEventsUntil([&] { return m_vehicleEvents->identified > 0; }, timeoutMs);
 }
 
 void PageFixture::useVehicle(const std::function<void(VehicleDescriptor&)>& configure)

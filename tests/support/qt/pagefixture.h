@@ -86,6 +86,10 @@ protected:
     // or the last clearPhases).
     bool waitForPhase(obd::ConnectionPhase phase, int timeoutMs = 20000);
     bool waitForConnected(bool connected, int timeoutMs = 20000);
+    // Runs the event loop until the vehicle manager has told what car the
+    // last connection reached (a profile made current, or none): the VIN read
+    // that follows every connection is over and sends no more events.
+    bool waitForVehicleIdentified(int timeoutMs = 20000);
 
     // Saves the vehicle profile "Test car" ("TST-1") as the test configures
     // it and makes it the current one.
@@ -117,6 +121,8 @@ private:
     uint16_t m_port = 0;
     mutable std::mutex m_lock;
     std::vector<obd::ConnectionPhase> m_phases;
+    class VehicleEvents;
+    std::unique_ptr<VehicleEvents> m_vehicleEvents;
 };
 
 } // namespace torvane::test

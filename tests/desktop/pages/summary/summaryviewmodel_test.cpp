@@ -94,7 +94,7 @@ TEST_F(SummaryViewModelTest, VehicleEventsWhileConnectedReadTheProfile)
 
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
-    processPendingEvents();
+    ASSERT_TRUE(waitForVehicleIdentified());
     vehicle.clear();
     // A car without a profile: the panel shows the car the connection knows.
     model->onEvent(VehicleUnknown);
@@ -115,6 +115,9 @@ TEST_F(SummaryViewModelTest, ALoadSignalsInOrderAndCountsOnlyCompleteAndIncomple
 {
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
+    // The VIN read after the connection tells the model of the car again;
+    // the order below is a load's alone.
+    ASSERT_TRUE(waitForVehicleIdentified());
     auto model = make();
     QStringList order;
     QObject::connect(model.get(), &SummaryViewModel::busy, [&](bool b) { order << (b ? "busy" : "idle"); });
