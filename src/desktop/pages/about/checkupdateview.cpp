@@ -120,6 +120,8 @@ void CheckUpdateView::onLoaded(const std::shared_ptr<CheckUpdateItemViewModel>& 
     m_progressBar->hide();
     m_resultLabel->show();
     m_cancelButton->setText(torvane::tr(TXT_Close));
+    // The answer may wrap to more lines than the progress bar took.
+    adjustSize();
 }
 
 void CheckUpdateView::showDownloadButton()

@@ -288,6 +288,12 @@ TEST_F(CheckUpdateTest, ShowsEachResult)
         {Response::json(200, R"({"desktop":{"version":"6<b>%2</b>"}})"), "Update available",
          "The latest version is 6<b>%2</b>. You are running version 5.4.0.", true},
         {Response::json(503, {}), "Check failed", "The check failed. Please check updates manually.", true},
+        // An answer of several lines: the dialog grows to show them all.
+        {Response::json(200, R"({"desktop":{"version":"7.0.0 for every desktop, with the new trouble-code data"}})"),
+         "Update available",
+         "The latest version is 7.0.0 for every desktop, with the new trouble-code data. You are running version "
+         "5.4.0.",
+         true},
     };
     for (const Case& c : cases) {
         server.enqueue(c.response);
@@ -300,7 +306,10 @@ TEST_F(CheckUpdateTest, ShowsEachResult)
         EXPECT_TRUE(DialogParts::label(&view, "Checking for updates..."));
         EXPECT_EQ(parts.cancel->text(), "Cancel");
         ASSERT_TRUE(test::waitUntil([&] { return DialogParts::label(&view, c.text) != nullptr; }, 10000)) << c.title;
-        EXPECT_EQ(DialogParts::label(&view, c.text)->textFormat(), Qt::PlainText);
+        QLabel* text = DialogParts::label(&view, c.text);
+        EXPECT_EQ(text->textFormat(), Qt::PlainText);
+        test::settle();
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << c.title;
         EXPECT_TRUE(DialogParts::label(&view, c.title)) << c.title;
         EXPECT_FALSE(parts.progress->isVisible());
         EXPECT_EQ(parts.cancel->text(), "Close");

@@ -178,8 +178,9 @@ void checkToolBar(QToolBar* bar, QStringList& faults)
 }
 
 // A label's text colour against what is drawn behind it in the picture:
-// the corners of its rectangle, where no glyph reaches (the darkest or
-// lightest of them, whichever reads worse).
+// the corners just outside its rectangle, where none of its glyphs reaches
+// even when the label is sized to its text (a "J" fills its own corners);
+// the darkest or lightest of them, whichever reads worse.
 void checkContrast(QLabel* label, const QImage& picture, const QWidget* window, QStringList& faults)
 {
     if (!label->isEnabled() || label->textFormat() == Qt::RichText ||
@@ -193,7 +194,8 @@ void checkContrast(QLabel* label, const QImage& picture, const QWidget* window, 
     const QColor text = label->palette().color(QPalette::Active, label->foregroundRole());
     double worst = 21;
     QColor under;
-    for (const QPoint& corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+    const QRect around = rect.adjusted(-1, -1, 1, 1) & picture.rect();
+    for (const QPoint& corner : {around.topLeft(), around.topRight(), around.bottomLeft(), around.bottomRight()}) {
         const QColor pixel = picture.pixelColor(corner);
         const double ratio = contrastRatio(text, pixel);
         if (ratio < worst) {
