@@ -113,7 +113,8 @@ const int shots = registerScreenshots({
          ShotCar::get().pointAt(ShotCar::get().server.port());
          return new MainView(ShotCar::get().services);
      }},
-    {"mainwindow", QSize(1024, 680), [] { return connectedWindow(); }, connectAndShowExtras, false, walkPagesAndTabs},
+    {"mainwindow", QSize(1024, 680), [] { return connectedWindow(); }, connectAndShowExtras, false, walkPagesAndTabs,
+     true},
 });
 
 } // namespace

@@ -5,7 +5,9 @@
 // <name>-light.png and <name>-dark.png into the build tree's "screenshots"
 // folder (or the folder given with --out). Run it under xvfb-run; names given
 // on the command line pick shots by prefix, and --language <code> shows the
-// texts of a language code of the settings (1 Finnish, 3 German, 5 French, ...).
+// texts of a language code of the settings (1 Finnish, 3 German, 5 French, ...),
+// and --window WxH the size of the main window's walk over every page (the
+// room a screen of that size leaves it).
 //
 // A source file of this folder registers its shots at start:
 //
@@ -42,6 +44,9 @@ struct Screenshot {
     // <name>-<suffix>-<theme>.png and checked like any other. Runs after
     // prepare; the widget itself is then not written once more.
     std::function<void(QWidget*, const std::function<void(const QString&)>& snap)> walk = {};
+    // The main window as a user's screen holds it: --window WxH gives it that
+    // size in place of the one above.
+    bool mainWindow = false;
 };
 
 // Adds shots to the program's list; returns how many are registered.

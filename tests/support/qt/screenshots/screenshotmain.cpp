@@ -67,7 +67,8 @@ bool snap(QWidget* widget, const QString& name, const QString& path)
 
 // Shows the widget, lets its deferred set-up run, grabs it and saves it (or
 // each state its walk brings it into); the pictures taken and the faults.
-void take(const Screenshot& shot, const QString& folder, const QString& theme, int& taken, int& failures)
+void take(const Screenshot& shot, const QSize& window, const QString& folder, const QString& theme, int& taken,
+          int& failures)
 {
     std::unique_ptr<QWidget> widget(shot.create());
     if (!widget) {
@@ -75,8 +76,9 @@ void take(const Screenshot& shot, const QString& folder, const QString& theme, i
         ++failures;
         return;
     }
-    if (!shot.size.isEmpty())
-        widget->resize(shot.size);
+    const QSize size = shot.mainWindow && !window.isEmpty() ? window : shot.size;
+    if (!size.isEmpty())
+        widget->resize(size);
     widget->show();
     (void)QTest::qWaitForWindowExposed(widget.get(), 2000);
     QTest::qWait(100);
@@ -132,6 +134,7 @@ int main(int argc, char** argv)
     QString folder = QStringLiteral(TORVANE_SCREENSHOT_DIR);
     QStringList filters;
     int language = 0;
+    QSize window;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--out") && i + 1 < arguments.size()) {
@@ -143,6 +146,14 @@ int main(int argc, char** argv)
                 std::fprintf(
                     stderr,
                     "--language takes the language code of the settings (1 Finnish, 3 German, 5 French, ...)\n");
+                return 1;
+            }
+        } else if (arguments[i] == QLatin1String("--window") && i + 1 < arguments.size()) {
+            const QStringList sides = arguments[++i].split(QLatin1Char('x'));
+            if (sides.size() == 2)
+                window = QSize(sides[0].toInt(), sides[1].toInt());
+            if (window.isEmpty()) {
+                std::fprintf(stderr, "--window takes a size such as 1024x540\n");
                 return 1;
             }
         } else {
@@ -168,7 +179,7 @@ int main(int argc, char** argv)
         for (const bool dark : {false, true}) {
             torvane::applyTheme(dark ? 2 : 1);
             app.setStyleSheet(torvane::programStyleSheet(dark));
-            take(shot, folder, dark ? QStringLiteral("dark") : QStringLiteral("light"), taken, failures);
+            take(shot, window, folder, dark ? QStringLiteral("dark") : QStringLiteral("light"), taken, failures);
         }
     }
     if (taken == 0 && failures == 0) {

@@ -177,10 +177,11 @@ void checkToolBar(QToolBar* bar, QStringList& faults)
     }
 }
 
-// A label's text colour against what is drawn behind it in the picture:
-// the corners just outside its rectangle, where none of its glyphs reaches
-// even when the label is sized to its text (a "J" fills its own corners);
-// the darkest or lightest of them, whichever reads worse.
+// A label's text colour against what is drawn behind it in the picture: at
+// each corner of its rectangle the better of the pixel just inside (a glyph
+// of a label sized to its text may fill it, as a "J" does) and the one just
+// outside (a neighbour or a band's edge may be there); of the four corners
+// the one that reads worst.
 void checkContrast(QLabel* label, const QImage& picture, const QWidget* window, QStringList& faults)
 {
     if (!label->isEnabled() || label->textFormat() == Qt::RichText ||
@@ -195,9 +196,16 @@ void checkContrast(QLabel* label, const QImage& picture, const QWidget* window, 
     double worst = 21;
     QColor under;
     const QRect around = rect.adjusted(-1, -1, 1, 1) & picture.rect();
-    for (const QPoint& corner : {around.topLeft(), around.topRight(), around.bottomLeft(), around.bottomRight()}) {
-        const QColor pixel = picture.pixelColor(corner);
-        const double ratio = contrastRatio(text, pixel);
+    const QPoint inside[] = {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()};
+    const QPoint outside[] = {around.topLeft(), around.topRight(), around.bottomLeft(), around.bottomRight()};
+    for (int corner = 0; corner < 4; ++corner) {
+        QColor pixel = picture.pixelColor(inside[corner]);
+        double ratio = contrastRatio(text, pixel);
+        const QColor next = picture.pixelColor(outside[corner]);
+        if (contrastRatio(text, next) > ratio) {
+            pixel = next;
+            ratio = contrastRatio(text, next);
+        }
         if (ratio < worst) {
             worst = ratio;
             under = pixel;
