@@ -3,7 +3,9 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -17,6 +19,12 @@
 
 namespace torvane {
 
+void setAccountTitle(Dialog* dialog, const QString& title)
+{
+    dialog->setWindowTitle(title);
+    dialog->setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
+}
+
 QLabel* createErrorLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -25,6 +33,21 @@ QLabel* createErrorLabel(QWidget* parent)
     label->setAlignment(Qt::AlignRight);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+bool showInputError(QLabel* error, const QString& message)
+{
+    error->setText(message);
+    return message.isEmpty();
+}
+
+void watchField(QLineEdit* edit, QLabel* error, const std::function<void(const QString&)>& check)
+{
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, check] { check(edit->text().trimmed()); });
+    QObject::connect(edit, &QLineEdit::textEdited, error, [error](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            error->setText(QString());
+    });
 }
 
 QFormLayout* createAccountForm()
@@ -40,6 +63,13 @@ QFormLayout* createAccountForm()
 void addSpacerRow(QFormLayout* form)
 {
     form->addItem(new QSpacerItem(0, 3, QSizePolicy::Expanding, QSizePolicy::Expanding));
+}
+
+void addFieldRows(QFormLayout* form, const QString& label, QWidget* field, QLabel* error)
+{
+    addSpacerRow(form);
+    form->addRow(label + QLatin1Char(':'), field);
+    form->addRow(error);
 }
 
 void setAccountContent(Dialog* dialog, QFormLayout* form, QPushButton* accept, QPushButton* reject, int minimumWidth)
