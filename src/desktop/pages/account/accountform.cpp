@@ -72,6 +72,18 @@ void addFieldRows(QFormLayout* form, const QString& label, QWidget* field, QLabe
     form->addRow(error);
 }
 
+void setAccountBody(Dialog* dialog, QWidget* body, QDialogButtonBox* buttons)
+{
+    QFrame* strip = createButtonFrame(dialog, buttons);
+    auto* content = new QWidget(dialog);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(body, 1);
+    layout->addWidget(strip, 0, Qt::AlignBottom);
+    dialog->setContentWidget(content);
+}
+
 void setAccountContent(Dialog* dialog, QFormLayout* form, QPushButton* accept, QPushButton* reject, int minimumWidth)
 {
     QFrame* panel = createPanel(dialog, appliedDarkTheme());
@@ -79,14 +91,7 @@ void setAccountContent(Dialog* dialog, QFormLayout* form, QPushButton* accept, Q
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, dialog);
     buttons->addButton(accept, QDialogButtonBox::AcceptRole);
     buttons->addButton(reject, QDialogButtonBox::RejectRole);
-    QFrame* strip = createButtonFrame(dialog, buttons);
-    auto* content = new QWidget(dialog);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(panel, 1);
-    layout->addWidget(strip, 0, Qt::AlignBottom);
-    dialog->setContentWidget(content);
+    setAccountBody(dialog, panel, buttons);
     dialog->setMinimumWidth(minimumWidth);
 }
 

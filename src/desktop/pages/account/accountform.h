@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QDialogButtonBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,9 @@ QFormLayout* createAccountForm();
 void addSpacerRow(QFormLayout* form);
 // A spacer row, the field labelled "<label>:", and its error label under it.
 void addFieldRows(QFormLayout* form, const QString& label, QWidget* field, QLabel* error);
+// Installs the dialog's content: the body, taking the spare height, over the
+// strip of the buttons.
+void setAccountBody(Dialog* dialog, QWidget* body, QDialogButtonBox* buttons);
 // Puts the form into a panel (shaded in the dark theme) over a button strip
 // with the accept and reject buttons, installs that as the dialog's content
 // and sets the minimum width.

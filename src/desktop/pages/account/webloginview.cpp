@@ -16,7 +16,6 @@
 #include "services/text/textlookup.h"
 #include "ui/style/fonts.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/pageframes.h"
 
 namespace torvane {
 
@@ -41,15 +40,7 @@ WebLoginView::WebLoginView(IApplicationController* /*controller*/, QWidget* pare
 
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
     buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
-    QFrame* strip = createButtonFrame(this, buttons);
-
-    auto* content = new QWidget(this);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(contentFrame, 1);
-    layout->addWidget(strip, 0, Qt::AlignBottom);
-    setContentWidget(content);
+    setAccountBody(this, contentFrame, buttons);
 
     // However the dialog closes, a browser that returns later finds nobody.
     connect(this, &QDialog::finished, this, [this] {
