@@ -3,7 +3,9 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -17,6 +19,12 @@
 
 namespace torvane {
 
+void setAccountTitle(Dialog* dialog, const QString& title)
+{
+    dialog->setWindowTitle(title);
+    dialog->setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
+}
+
 QLabel* createErrorLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -25,6 +33,21 @@ QLabel* createErrorLabel(QWidget* parent)
     label->setAlignment(Qt::AlignRight);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+bool showInputError(QLabel* error, const QString& message)
+{
+    error->setText(message);
+    return message.isEmpty();
+}
+
+void watchField(QLineEdit* edit, QLabel* error, const std::function<void(const QString&)>& check)
+{
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, check] { check(edit->text().trimmed()); });
+    QObject::connect(edit, &QLineEdit::textEdited, error, [error](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            error->setText(QString());
+    });
 }
 
 QFormLayout* createAccountForm()
@@ -42,6 +65,25 @@ void addSpacerRow(QFormLayout* form)
     form->addItem(new QSpacerItem(0, 3, QSizePolicy::Expanding, QSizePolicy::Expanding));
 }
 
+void addFieldRows(QFormLayout* form, const QString& label, QWidget* field, QLabel* error)
+{
+    addSpacerRow(form);
+    form->addRow(label + QLatin1Char(':'), field);
+    form->addRow(error);
+}
+
+void setAccountBody(Dialog* dialog, QWidget* body, QDialogButtonBox* buttons)
+{
+    QFrame* strip = createButtonFrame(dialog, buttons);
+    auto* content = new QWidget(dialog);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(body, 1);
+    layout->addWidget(strip, 0, Qt::AlignBottom);
+    dialog->setContentWidget(content);
+}
+
 void setAccountContent(Dialog* dialog, QFormLayout* form, QPushButton* accept, QPushButton* reject, int minimumWidth)
 {
     QFrame* panel = createPanel(dialog, appliedDarkTheme());
@@ -49,14 +91,7 @@ void setAccountContent(Dialog* dialog, QFormLayout* form, QPushButton* accept, Q
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, dialog);
     buttons->addButton(accept, QDialogButtonBox::AcceptRole);
     buttons->addButton(reject, QDialogButtonBox::RejectRole);
-    QFrame* strip = createButtonFrame(dialog, buttons);
-    auto* content = new QWidget(dialog);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(panel, 1);
-    layout->addWidget(strip, 0, Qt::AlignBottom);
-    dialog->setContentWidget(content);
+    setAccountBody(dialog, panel, buttons);
     dialog->setMinimumWidth(minimumWidth);
 }
 

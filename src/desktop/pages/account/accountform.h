@@ -1,15 +1,18 @@
 #pragma once
 
-// The parts the account dialogs share: the error label under a field, the
-// form layout, the dialog's content (the form in a panel over the button
-// strip) and the information box that reports an outcome.
+// The parts the account dialogs share: the title, the error label under a
+// field and its checks, the form layout, the dialog's content (the form in a
+// panel over the button strip) and the information box that reports an
+// outcome.
 
 #include <QString>
 
 #include <functional>
 
+class QDialogButtonBox;
 class QFormLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -17,12 +20,26 @@ namespace torvane {
 
 class Dialog;
 
+// The window title, and the header: the logo and the title.
+void setAccountTitle(Dialog* dialog, const QString& title);
 // Small, red ("Error" class), right-aligned; empty at first.
 QLabel* createErrorLabel(QWidget* parent);
+// Shows the check's message (empty when the input is valid) in the error
+// label; true when valid.
+bool showInputError(QLabel* error, const QString& message);
+// Runs the check on the trimmed text when editing of the field finishes, and
+// empties the error label as soon as the user's edit leaves a text that is
+// not blank.
+void watchField(QLineEdit* edit, QLabel* error, const std::function<void(const QString&)>& check);
 // Margins 12, spacing 12 across and 3 down, fields growing.
 QFormLayout* createAccountForm();
 // A 3-pixel row that takes spare height.
 void addSpacerRow(QFormLayout* form);
+// A spacer row, the field labelled "<label>:", and its error label under it.
+void addFieldRows(QFormLayout* form, const QString& label, QWidget* field, QLabel* error);
+// Installs the dialog's content: the body, taking the spare height, over the
+// strip of the buttons.
+void setAccountBody(Dialog* dialog, QWidget* body, QDialogButtonBox* buttons);
 // Puts the form into a panel (shaded in the dark theme) over a button strip
 // with the accept and reject buttons, installs that as the dialog's content
 // and sets the minimum width.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "pages/account/accountform.h"
 #include "pages/account/webloginbutton.h"
 #include "pages/account/webloginview.h"
 #include "services/text/textids.h"
@@ -20,7 +21,6 @@
 #include "ui/style/fonts.h"
 #include "ui/util/dialogopener.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/pageframes.h"
 
 namespace torvane {
 
@@ -64,15 +64,7 @@ LoginSelectionView::LoginSelectionView(QWidget* parent)
 
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
     buttons->addButton(m_dismissButton, QDialogButtonBox::RejectRole);
-    QFrame* strip = createButtonFrame(this, buttons);
-
-    auto* content = new QWidget(this);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(columnFrame, 1);
-    layout->addWidget(strip, 0, Qt::AlignBottom);
-    setContentWidget(content);
+    setAccountBody(this, columnFrame, buttons);
     // At least 200 wide, and wide enough for the header's title (the longer
     // translations of it would be cut otherwise).
     const QPixmap logo(QStringLiteral(":/image/logo-white.png"));

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -28,20 +27,14 @@ LoginView::LoginView(IApplicationController* /*controller*/, QWidget* parent)
     , m_loginButton(createButton(torvane::tr(TXT_Action_log_in), this))
     , m_cancelButton(createButton(torvane::tr(TXT_Cancel), this))
 {
-    const QString title = torvane::tr(TXT_Login_view_title);
-    setWindowTitle(title);
-    setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
+    setAccountTitle(this, torvane::tr(TXT_Login_view_title));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     m_forgotPasswordButton->setText(torvane::tr(TXT_Login_forgot_password));
     m_forgotPasswordButton->setAlignment(Qt::AlignRight);
 
     QFormLayout* form = createAccountForm();
-    addSpacerRow(form);
-    form->addRow(torvane::tr(TXT_Hint_old_email) + QLatin1Char(':'), m_emailEdit);
-    form->addRow(m_emailError);
-    addSpacerRow(form);
-    form->addRow(torvane::tr(TXT_Hint_old_password) + QLatin1Char(':'), m_passwordEdit);
-    form->addRow(m_passwordError);
+    addFieldRows(form, torvane::tr(TXT_Hint_old_email), m_emailEdit, m_emailError);
+    addFieldRows(form, torvane::tr(TXT_Hint_old_password), m_passwordEdit, m_passwordError);
     auto* link = new QHBoxLayout();
     link->setAlignment(Qt::AlignRight);
     link->addWidget(m_forgotPasswordButton);
@@ -73,17 +66,8 @@ void LoginView::connectSignals()
     const QString email = m_viewModel->email();
     if (!email.isEmpty())
         m_emailEdit->setText(email);
-    connect(m_emailEdit, &QLineEdit::editingFinished, this, [this] { checkEmail(m_emailEdit->text().trimmed()); });
-    connect(m_emailEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!text.trimmed().isEmpty())
-            m_emailError->setText(QString());
-    });
-    connect(m_passwordEdit, &QLineEdit::editingFinished, this,
-            [this] { checkPassword(m_passwordEdit->text().trimmed()); });
-    connect(m_passwordEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!text.trimmed().isEmpty())
-            m_passwordError->setText(QString());
-    });
+    watchField(m_emailEdit, m_emailError, [this](const QString& text) { checkEmail(text); });
+    watchField(m_passwordEdit, m_passwordError, [this](const QString& text) { checkPassword(text); });
     connect(m_forgotPasswordButton, &TextButton::clicked, this, [this] {
         dismiss();
         openDialog(dialogtypes::kResetPassword);
@@ -94,16 +78,12 @@ void LoginView::connectSignals()
 
 bool LoginView::checkEmail(const QString& text)
 {
-    const QString message = m_viewModel->validateEmail(text);
-    m_emailError->setText(message);
-    return message.isEmpty();
+    return showInputError(m_emailError, m_viewModel->validateEmail(text));
 }
 
 bool LoginView::checkPassword(const QString& text)
 {
-    const QString message = m_viewModel->validatePassword(text);
-    m_passwordError->setText(message);
-    return message.isEmpty();
+    return showInputError(m_passwordError, m_viewModel->validatePassword(text));
 }
 
 void LoginView::submit()

@@ -1,5 +1,6 @@
 #include "pages/account/loginviewmodel.h"
 
+#include "pages/account/outcomecallback.h"
 #include "services/account/authcontroller.h"
 #include "services/account/inputchecks.h"
 #include "services/settings/localsettings.h"
@@ -44,19 +45,9 @@ QString LoginViewModel::validatePassword(const QString& password) const
 void LoginViewModel::login(const QString& email, const QString& password)
 {
     emit loginStateChanged(std::make_shared<LoginInProgress>());
-    std::weak_ptr<LoginViewModel> weak = weak_from_this();
-    m_authController->loginWithEmail(email, password, [weak](Result<Unit, Error> result) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (result.value) {
-            emit self->loginStateChanged(std::make_shared<LoginSuccess>());
-        } else if (result.error) {
-            auto failure = std::make_shared<LoginFailure>();
-            failure->message = QString::fromStdString(result.error->message());
-            emit self->loginStateChanged(failure);
-        }
-    });
+    m_authController->loginWithEmail(
+        email, password,
+        outcomeCallback<LoginSuccess, LoginFailure>(weak_from_this(), &LoginViewModel::loginStateChanged));
 }
 
 } // namespace torvane

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -25,9 +24,7 @@ ResetPasswordView::ResetPasswordView(QWidget* parent)
     , m_sendButton(createButton(torvane::tr(TXT_Action_send), this))
     , m_cancelButton(createButton(torvane::tr(TXT_Cancel), this))
 {
-    const QString title = torvane::tr(TXT_Forgot_view_title);
-    setWindowTitle(title);
-    setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
+    setAccountTitle(this, torvane::tr(TXT_Forgot_view_title));
     QPalette palette = m_detailsLabel->palette();
     // A quieter grey than the text, still 4.5:1 or more on the window.
     palette.setBrush(QPalette::All, m_detailsLabel->foregroundRole(),
@@ -38,9 +35,7 @@ ResetPasswordView::ResetPasswordView(QWidget* parent)
     details->addWidget(m_detailsLabel);
 
     QFormLayout* form = createAccountForm();
-    addSpacerRow(form);
-    form->addRow(torvane::tr(TXT_Hint_old_email) + QLatin1Char(':'), m_emailEdit);
-    form->addRow(m_emailError);
+    addFieldRows(form, torvane::tr(TXT_Hint_old_email), m_emailEdit, m_emailError);
     form->addRow(details);
     setAccountContent(this, form, m_sendButton, m_cancelButton, 500);
 
@@ -69,11 +64,7 @@ void ResetPasswordView::connectSignals()
     const QString email = m_viewModel->email();
     if (!email.isEmpty())
         m_emailEdit->setText(email);
-    connect(m_emailEdit, &QLineEdit::editingFinished, this, [this] { checkEmail(m_emailEdit->text().trimmed()); });
-    connect(m_emailEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!text.trimmed().isEmpty())
-            m_emailError->setText(QString());
-    });
+    watchField(m_emailEdit, m_emailError, [this](const QString& text) { checkEmail(text); });
     connect(m_sendButton, &QPushButton::clicked, this, [this] {
         const QString email = m_emailEdit->text().trimmed();
         if (checkEmail(email))
@@ -87,9 +78,7 @@ void ResetPasswordView::connectSignals()
 
 bool ResetPasswordView::checkEmail(const QString& text)
 {
-    const QString message = m_viewModel->validateEmail(text);
-    m_emailError->setText(message);
-    return message.isEmpty();
+    return showInputError(m_emailError, m_viewModel->validateEmail(text));
 }
 
 void ResetPasswordView::onStateChanged(const std::shared_ptr<ResetPasswordViewModel::ViewState>& state)

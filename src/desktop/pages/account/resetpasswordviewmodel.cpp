@@ -1,5 +1,6 @@
 #include "pages/account/resetpasswordviewmodel.h"
 
+#include "pages/account/outcomecallback.h"
 #include "services/account/authcontroller.h"
 #include "services/account/inputchecks.h"
 #include "services/settings/localsettings.h"
@@ -37,19 +38,8 @@ QString ResetPasswordViewModel::validateEmail(const QString& address) const
 void ResetPasswordViewModel::reset(const QString& email)
 {
     emit stateChanged(std::make_shared<InProgress>());
-    std::weak_ptr<ResetPasswordViewModel> weak = weak_from_this();
-    m_authController->resetPassword(email, [weak](Result<Unit, Error> result) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (result.value) {
-            emit self->stateChanged(std::make_shared<Success>());
-        } else if (result.error) {
-            auto failure = std::make_shared<Failure>();
-            failure->message = QString::fromStdString(result.error->message());
-            emit self->stateChanged(failure);
-        }
-    });
+    m_authController->resetPassword(
+        email, outcomeCallback<Success, Failure>(weak_from_this(), &ResetPasswordViewModel::stateChanged));
 }
 
 } // namespace torvane

@@ -3,7 +3,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -24,18 +23,12 @@ SignupView::SignupView(IApplicationController* /*controller*/, QWidget* parent)
     , m_signupButton(createButton(torvane::tr(TXT_Action_sign_up), this))
     , m_cancelButton(createButton(torvane::tr(TXT_Cancel), this))
 {
-    const QString title = torvane::tr(TXT_Signup_view_title);
-    setWindowTitle(title);
-    setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
+    setAccountTitle(this, torvane::tr(TXT_Signup_view_title));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
 
     QFormLayout* form = createAccountForm();
-    addSpacerRow(form);
-    form->addRow(torvane::tr(TXT_Hint_old_email) + QLatin1Char(':'), m_emailEdit);
-    form->addRow(m_emailError);
-    addSpacerRow(form);
-    form->addRow(torvane::tr(TXT_Hint_old_password) + QLatin1Char(':'), m_passwordEdit);
-    form->addRow(m_passwordError);
+    addFieldRows(form, torvane::tr(TXT_Hint_old_email), m_emailEdit, m_emailError);
+    addFieldRows(form, torvane::tr(TXT_Hint_old_password), m_passwordEdit, m_passwordError);
     setAccountContent(this, form, m_signupButton, m_cancelButton, 500);
 
     QTimer::singleShot(0, this, &SignupView::init);
@@ -60,17 +53,8 @@ void SignupView::bindViewModel()
 
 void SignupView::connectSignals()
 {
-    connect(m_emailEdit, &QLineEdit::editingFinished, this, [this] { checkEmail(m_emailEdit->text().trimmed()); });
-    connect(m_emailEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!text.trimmed().isEmpty())
-            m_emailError->setText(QString());
-    });
-    connect(m_passwordEdit, &QLineEdit::editingFinished, this,
-            [this] { checkPassword(m_passwordEdit->text().trimmed()); });
-    connect(m_passwordEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!text.trimmed().isEmpty())
-            m_passwordError->setText(QString());
-    });
+    watchField(m_emailEdit, m_emailError, [this](const QString& text) { checkEmail(text); });
+    watchField(m_passwordEdit, m_passwordError, [this](const QString& text) { checkPassword(text); });
     connect(m_signupButton, &QPushButton::clicked, this, [this] {
         const QString email = m_emailEdit->text().trimmed();
         const QString password = m_passwordEdit->text().trimmed();
@@ -82,16 +66,12 @@ void SignupView::connectSignals()
 
 bool SignupView::checkEmail(const QString& text)
 {
-    const QString message = m_viewModel->validateEmail(text);
-    m_emailError->setText(message);
-    return message.isEmpty();
+    return showInputError(m_emailError, m_viewModel->validateEmail(text));
 }
 
 bool SignupView::checkPassword(const QString& text)
 {
-    const QString message = m_viewModel->validatePassword(text);
-    m_passwordError->setText(message);
-    return message.isEmpty();
+    return showInputError(m_passwordError, m_viewModel->validatePassword(text));
 }
 
 void SignupView::onStateChanged(const std::shared_ptr<SignupViewModel::ViewState>& state)

@@ -1,5 +1,6 @@
 #include "pages/account/signupviewmodel.h"
 
+#include "pages/account/outcomecallback.h"
 #include "services/account/authcontroller.h"
 #include "services/account/inputchecks.h"
 
@@ -35,19 +36,9 @@ QString SignupViewModel::validatePassword(const QString& password) const
 void SignupViewModel::signup(const QString& email, const QString& password)
 {
     emit signupStateChanged(std::make_shared<SignupInProgress>());
-    std::weak_ptr<SignupViewModel> weak = weak_from_this();
-    m_authController->signupWithEmail(email, password, [weak](Result<Unit, Error> result) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (result.value) {
-            emit self->signupStateChanged(std::make_shared<SignupSuccess>());
-        } else if (result.error) {
-            auto failure = std::make_shared<SignupFailure>();
-            failure->message = QString::fromStdString(result.error->message());
-            emit self->signupStateChanged(failure);
-        }
-    });
+    m_authController->signupWithEmail(
+        email, password,
+        outcomeCallback<SignupSuccess, SignupFailure>(weak_from_this(), &SignupViewModel::signupStateChanged));
 }
 
 } // namespace torvane

@@ -12,6 +12,7 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/loginview.h
   ${CMAKE_CURRENT_LIST_DIR}/loginviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loginviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/outcomecallback.h
   ${CMAKE_CURRENT_LIST_DIR}/resetpasswordview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resetpasswordview.h
   ${CMAKE_CURRENT_LIST_DIR}/resetpasswordviewmodel.cpp

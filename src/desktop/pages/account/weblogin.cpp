@@ -10,13 +10,19 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 #include "common/tracelogger.h"
 #include "services/account/utilities.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 
 namespace torvane {
 
-WebLogin::WebLogin(QObject* parent)
+WebLogin::WebLogin(QObject* parent, QString (*authorizationUrl)(), QString cancelledError)
     : QObject(parent)
+    , m_authorizationUrl(authorizationUrl)
+    , m_cancelledError(std::move(cancelledError))
     , m_server(new QTcpServer(this))
 {
     m_server->setMaxPendingConnections(1);
@@ -43,6 +49,11 @@ QString WebLogin::generateNonce()
         memcpy(bytes.data() + i, &value, 4);
     }
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool WebLogin::login()
+{
+    return authorize(m_authorizationUrl());
 }
 
 bool WebLogin::authorize(const QString& url)
@@ -138,23 +149,49 @@ QString WebLogin::handleRequest(const QString& line)
     const auto pathOf = [](const QString& target) { return target.left(target.indexOf(QLatin1Char('?'))); };
     if (parts.size() < 3) {
         LOG_ERROR << "Invalid response: " << (parts.isEmpty() ? std::string() : parts[0].toStdString());
-        return handleInvalidRequest(QStringLiteral("Invalid response"));
+        return fail(QStringLiteral("Invalid response"));
     }
     if (parts[0] != QLatin1String("GET")) {
         LOG_ERROR << "Invalid response method: " << parts[0].toStdString();
-        return handleInvalidRequest(QStringLiteral("Invalid response method"));
+        return fail(QStringLiteral("Invalid response method"));
     }
     const QUrl target(QStringLiteral("http://localhost") + parts[1], QUrl::TolerantMode);
     if (!target.isValid()) {
         LOG_ERROR << "Invalid request target: " << pathOf(parts[1]).toStdString();
-        return handleInvalidRequest(QStringLiteral("Invalid request target"));
+        return fail(QStringLiteral("Invalid request target"));
     }
     const QUrlQuery query(target);
     const QString state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     if (state == m_state && !m_state.isEmpty())
         return handleResponse(query, m_nonce);
     LOG_ERROR << "State mismatch: " << m_state.toStdString() << " vs " << state.toStdString();
-    return handleStateMismatch();
+    return fail(torvane::tr(TXT_Error_unknown));
+}
+
+QString WebLogin::handleResponse(const QUrlQuery& query, const QString& nonce)
+{
+    const QString error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
+    if (!error.isEmpty()) {
+        LOG_ERROR << "Got error: " << error.toStdString();
+        if (!m_cancelledError.isEmpty() && error == m_cancelledError) {
+            emit onError(QString());
+            return {};
+        }
+        return fail(torvane::tr(TXT_Error_unknown));
+    }
+    const QString idToken = query.queryItemValue(QStringLiteral("id_token"), QUrl::FullyDecoded);
+    if (idToken.isEmpty()) {
+        LOG_ERROR << "Missing id_token";
+        return fail(torvane::tr(TXT_Error_unknown));
+    }
+    emit onSuccess(idToken, nonce);
+    return {};
+}
+
+QString WebLogin::fail(const QString& pageText)
+{
+    emit onError(torvane::tr(TXT_Error_unknown));
+    return pageText;
 }
 
 } // namespace torvane

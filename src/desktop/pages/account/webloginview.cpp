@@ -2,9 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -42,18 +40,7 @@ WebLoginView::WebLoginView(IApplicationController* /*controller*/, QWidget* pare
 
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
     buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
-    auto* strip = new QFrame(this);
-    strip->setProperty("class", QStringLiteral("ButtonBox"));
-    auto* stripLayout = new QHBoxLayout(strip);
-    stripLayout->addWidget(buttons);
-
-    auto* content = new QWidget(this);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(contentFrame, 1);
-    layout->addWidget(strip, 0, Qt::AlignBottom);
-    setContentWidget(content);
+    setAccountBody(this, contentFrame, buttons);
 
     // However the dialog closes, a browser that returns later finds nobody.
     connect(this, &QDialog::finished, this, [this] {
@@ -75,44 +62,37 @@ void WebLoginView::connectSignals()
                     onLoginFailure(failure->message);
             });
     // Queued: the browser gets its page before a box can hold the event loop.
-    connect(m_appleLogin, &AppleLogin::onSuccess, m_viewModel.get(), &WebLoginViewModel::loginWithApple,
-            Qt::QueuedConnection);
-    connect(
-        m_appleLogin, &AppleLogin::onError, this,
-        [this](const QString& error) {
-            LOG_ERROR << "Apple failure: " << error.toStdString();
-            onLoginFailure(error);
-        },
-        Qt::QueuedConnection);
-    connect(m_googleLogin, &GoogleLogin::onSuccess, m_viewModel.get(), &WebLoginViewModel::loginWithGoogle,
-            Qt::QueuedConnection);
-    connect(
-        m_googleLogin, &GoogleLogin::onError, this,
-        [this](const QString& error) {
-            LOG_ERROR << "Google failure: " << error.toStdString();
-            onLoginFailure(error);
-        },
-        Qt::QueuedConnection);
+    const auto connectProvider =
+        [this](WebLogin* login, void (WebLoginViewModel::*signIn)(const QString&, const QString&), const char* name) {
+            connect(login, &WebLogin::onSuccess, m_viewModel.get(), signIn, Qt::QueuedConnection);
+            connect(
+                login, &WebLogin::onError, this,
+                [this, name](const QString& error) {
+                    LOG_ERROR << name << " failure: " << error.toStdString();
+                    onLoginFailure(error);
+                },
+                Qt::QueuedConnection);
+        };
+    connectProvider(m_appleLogin, &WebLoginViewModel::loginWithApple, "Apple");
+    connectProvider(m_googleLogin, &WebLoginViewModel::loginWithGoogle, "Google");
     connect(m_cancelButton, &QPushButton::clicked, this, &WebLoginView::dismiss);
 }
 
 void WebLoginView::start(int provider)
 {
-    bool started = false;
+    WebLogin* login = nullptr;
+    int titleId = 0;
     if (provider == kApple) {
-        const QString title = torvane::tr(TXT_Continue_with_Apple);
-        setWindowTitle(title);
-        setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
-        started = m_appleLogin->login();
+        login = m_appleLogin;
+        titleId = TXT_Continue_with_Apple;
     } else if (provider == kGoogle) {
-        const QString title = torvane::tr(TXT_Continue_with_Google);
-        setWindowTitle(title);
-        setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), title);
-        started = m_googleLogin->login();
+        login = m_googleLogin;
+        titleId = TXT_Continue_with_Google;
     } else {
         return;
     }
-    if (!started)
+    setAccountTitle(this, torvane::tr(titleId));
+    if (!login->login())
         onLoginFailure(torvane::tr(TXT_Error_operation_failed));
 }
 

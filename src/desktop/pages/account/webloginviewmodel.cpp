@@ -1,5 +1,6 @@
 #include "pages/account/webloginviewmodel.h"
 
+#include "pages/account/outcomecallback.h"
 #include "services/account/authcontroller.h"
 
 namespace torvane {
@@ -9,18 +10,8 @@ namespace {
 // The controller's callback: publishes the outcome while the model lives.
 AuthController::Callback publish(const std::weak_ptr<WebLoginViewModel>& weak)
 {
-    return [weak](Result<Unit, Error> result) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (result.value) {
-            emit self->loginStateChanged(std::make_shared<WebLoginViewModel::LoginSuccess>());
-        } else if (result.error) {
-            auto failure = std::make_shared<WebLoginViewModel::LoginFailure>();
-            failure->message = QString::fromStdString(result.error->message());
-            emit self->loginStateChanged(failure);
-        }
-    };
+    return outcomeCallback<WebLoginViewModel::LoginSuccess, WebLoginViewModel::LoginFailure>(
+        weak, &WebLoginViewModel::loginStateChanged);
 }
 
 } // namespace

@@ -68,6 +68,21 @@ std::function<void(Result<UserModel, Error>)> finishSignIn(const char* failureLi
     };
 }
 
+// Sign-up and password reset: a refusal by the service is only logged and
+// reads as success; a network failure reaches the caller.
+Result<Unit, Error> networkFailureOnly(const char* failureLine, const Result<Unit, Error>& answer)
+{
+    Result<Unit, Error> result;
+    if (answer.error) {
+        LOG_ERROR << failureLine << answer.error->message();
+        if (std::dynamic_pointer_cast<NetworkError>(answer.error))
+            result.error = answer.error;
+    }
+    if (!result.error)
+        result.value = std::make_shared<Unit>();
+    return result;
+}
+
 } // namespace
 
 AuthController::AuthController()
@@ -230,15 +245,7 @@ void AuthController::signupWithEmail(const QString& email, const QString& passwo
     m_localSettings->setEmail(email);
     auto request = std::make_shared<SignupRequest>(email, password, m_userId, currencySymbol());
     m_router->signup(request, [callback = std::move(callback)](Result<Unit, Error> answer) {
-        Result<Unit, Error> result;
-        if (answer.error) {
-            LOG_ERROR << "Failed to signup: " << answer.error->message();
-            if (std::dynamic_pointer_cast<NetworkError>(answer.error))
-                result.error = answer.error;
-        }
-        if (!result.error)
-            result.value = std::make_shared<Unit>();
-        callback(std::move(result));
+        callback(networkFailureOnly("Failed to signup: ", answer));
     });
 }
 
@@ -247,17 +254,8 @@ void AuthController::resetPassword(const QString& email, Callback callback)
     std::weak_ptr<AuthController> weak = weak_from_this();
     m_router->resetPassword(std::make_shared<ResetPasswordRequest>(email),
                             [weak, callback = std::move(callback)](Result<Unit, Error> answer) {
-                                if (weak.expired())
-                                    return;
-                                Result<Unit, Error> result;
-                                if (answer.error) {
-                                    LOG_ERROR << "Failed to send password reset to user : " << answer.error->message();
-                                    if (std::dynamic_pointer_cast<NetworkError>(answer.error))
-                                        result.error = answer.error;
-                                }
-                                if (!result.error)
-                                    result.value = std::make_shared<Unit>();
-                                callback(std::move(result));
+                                if (!weak.expired())
+                                    callback(networkFailureOnly("Failed to send password reset to user : ", answer));
                             });
 }
 

@@ -1,5 +1,6 @@
 // The login, sign-up and password reset dialogs, offscreen, through the real
 // authentication controller against the fake web API.
+#include "accountserverfixture.h"
 #include "fakeapiserver.h"
 #include "logcapture.h"
 #include "messageboxcloser.h"
@@ -19,7 +20,6 @@
 #include "waituntil.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -27,7 +27,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,17 +43,11 @@ using test::waitUntil;
 // The account dialogs' common set-up: a fake web API, nobody signed in, the
 // dialogs opened by type recorded (each opened dialog made as the program
 // makes it, not shown).
-class AccountDialogTest : public ::testing::Test {
+class AccountDialogTest : public test::AccountServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(api.start());
-        Router::setTransferTimeoutForTesting(5000);
-        LocalSettings::instance()->clear();
-        storeTokens(QString(), QString());
-        ASSERT_TRUE(
-            QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/obdtorvane"));
-        UserDao::instance()->remove();
+        ASSERT_NO_FATAL_FAILURE(AccountServerTest::SetUp());
         userDataRateLimiter().reset(kRateLimiterAll);
         setDialogOpener([this](int type) -> QDialog* {
             opened.push_back(type);
@@ -68,10 +61,7 @@ protected:
         setDialogOpener({});
         delete current;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Router::setTransferTimeoutForTesting(0);
-        storeTokens(QString(), QString());
-        LocalSettings::instance()->clear();
-        UserDao::instance()->remove();
+        AccountServerTest::TearDown();
     }
 
     template <typename View, typename... Args>
@@ -103,7 +93,6 @@ protected:
     static QString text(int id) { return torvane::tr(id); }
     static QString validEmailError() { return text(TXT_Enter_valid_email); }
 
-    FakeApiServer api;
     QPointer<QDialog> current;
     std::vector<int> opened;
     std::vector<bool> openedAfterClose;

@@ -1,5 +1,6 @@
 // The web login dialog and the login selection dialog, offscreen; opened
 // URLs are captured instead of a browser, and the web API is the fake one.
+#include "accountserverfixture.h"
 #include "fakeapiserver.h"
 #include "messageboxcloser.h"
 #include "pages/account/loginselectionview.h"
@@ -17,14 +18,12 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
@@ -54,17 +53,11 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
-class WebLoginDialogTest : public ::testing::Test {
+class WebLoginDialogTest : public test::AccountServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(api.start());
-        Router::setTransferTimeoutForTesting(5000);
-        LocalSettings::instance()->clear();
-        storeTokens(QString(), QString());
-        ASSERT_TRUE(
-            QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/obdtorvane"));
-        UserDao::instance()->remove();
+        ASSERT_NO_FATAL_FAILURE(AccountServerTest::SetUp());
         userDataRateLimiter().reset(kRateLimiterAll);
     }
     void TearDown() override
@@ -72,10 +65,7 @@ protected:
         setDialogOpener({});
         delete view;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Router::setTransferTimeoutForTesting(0);
-        storeTokens(QString(), QString());
-        LocalSettings::instance()->clear();
-        UserDao::instance()->remove();
+        AccountServerTest::TearDown();
     }
 
     WebLoginView* open(int provider)
@@ -104,7 +94,6 @@ protected:
         return static_cast<quint16>(QUrlQuery(url).queryItemValue("state").section('-', 0, 0).toUInt());
     }
 
-    FakeApiServer api;
     QPointer<WebLoginView> view;
 };
 

@@ -1,5 +1,6 @@
 // The web API's requests byte for byte, the encoding of form bodies and
 // queries, and the lenient reading of the answers.
+#include "fakeapiserver.h"
 #include "services/account/getuserrequest.h"
 #include "services/account/lifecyclerequest.h"
 #include "services/account/lifecycleresponse.h"
@@ -116,14 +117,7 @@ TEST(Requests, LoginKeepsItsState)
 // What a server makes of a form: '+' is a blank, %XX is the byte.
 QString decodedFormValue(const QByteArray& form, const QString& key)
 {
-    QByteArray text = form;
-    text.replace('+', ' ');
-    for (const QByteArray& item : text.split('&')) {
-        const qsizetype equals = item.indexOf('=');
-        if (QString::fromUtf8(QByteArray::fromPercentEncoding(item.left(equals))) == key)
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(item.mid(equals + 1)));
-    }
-    return QStringLiteral("<missing>");
+    return test::FakeApiServer::decodeForm(form).value(key, QStringLiteral("<missing>"));
 }
 
 TEST(Requests, FormValuesComeBackUnchangedThroughAFormDecoder)

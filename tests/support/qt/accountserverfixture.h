@@ -1,8 +1,8 @@
 #pragma once
 
-// The set-up of the account tests that talk to the fake web API: a server of
-// their own, no tokens, no stored user, a data folder for the user file and
-// a short transfer time-out.
+// The set-up of the account tests (services and dialogs) that talk to the fake
+// web API: a server of their own, no tokens, no stored user, a data folder for
+// the user file and a short transfer time-out.
 
 #include "fakeapiserver.h"
 #include "logcapture.h"
