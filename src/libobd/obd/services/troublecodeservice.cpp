@@ -113,16 +113,16 @@ std::shared_ptr<ParameterDataModel> TroubleCodeService::fetchFreezeFrameParamete
 
 bool TroubleCodeService::resetCodes() const
 {
-    // The base's accessors are not const; the service itself keeps no state.
-    auto* self = const_cast<TroubleCodeService*>(this);
-    return troubleCodeGuard("resetCodes", false, [self] { return self->doResetCodes(nullptr); });
+    std::string refusal;
+    return resetCodes(refusal);
 }
 
 bool TroubleCodeService::resetCodes(std::string& refusal) const
 {
     refusal.clear();
+    // The base's accessors are not const; the service itself keeps no state.
     auto* self = const_cast<TroubleCodeService*>(this);
-    return troubleCodeGuard("resetCodes", false, [self, &refusal] { return self->doResetCodes(&refusal); });
+    return troubleCodeGuard("resetCodes", false, [self, &refusal] { return self->doResetCodes(refusal); });
 }
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchCodes(const std::shared_ptr<DtcParameter>& query,
@@ -224,7 +224,7 @@ std::shared_ptr<ParameterDataModel> TroubleCodeService::doFetchFreezeFrameParame
     return std::make_shared<ParameterDataModel>(parameter->pid(), parameter->description(), sensors);
 }
 
-bool TroubleCodeService::doResetCodes(std::string* refusal)
+bool TroubleCodeService::doResetCodes(std::string& refusal)
 {
     const std::shared_ptr<IEcu> ecu = currentEcu();
     if (!ecu || !isConnected()) {
@@ -234,8 +234,8 @@ bool TroubleCodeService::doResetCodes(std::string* refusal)
     // The fetch returns once the worker is done with the query: its
     // negative-response code is read after the worker wrote it.
     const bool fetched = FetchQuery(clear);
-    if (refusal && clear->nack() != 0) {
-        *refusal = NackToString(clear->nack());
+    if (clear->nack() != 0) {
+        refusal = NackToString(clear->nack());
     }
     if (!fetched) {
         return false;
