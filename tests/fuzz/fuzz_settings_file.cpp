@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -137,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string vehiclesBack = describe(VehicleSettings(settings).vehicles());
     const std::string optionsBack = describe(ConnectionOptions(settings));
     if (vehiclesBack != vehiclesRead || optionsBack != optionsRead) {
-        fprintf(stderr, "Read:\n%s%s\nRead back:\n%s%s\n", vehiclesRead.c_str(), optionsRead.c_str(),
-                vehiclesBack.c_str(), optionsBack.c_str());
+        std::fprintf(stderr, "Read:\n%s%s\nRead back:\n%s%s\n", vehiclesRead.c_str(), optionsRead.c_str(),
+                     vehiclesBack.c_str(), optionsBack.c_str());
         std::abort();
     }
     removeCopies();

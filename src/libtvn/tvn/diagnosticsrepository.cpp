@@ -146,9 +146,7 @@ DiagnosticsRepository::getOxygenSensorMonitors(obd::OxygenSensorLocation locatio
             bool read = false;
             auto monitors = m_diagnosticsService ? m_diagnosticsService->fetchOxygenSensorMonitors(location, &read)
                                                  : OxygenSensorMonitors();
-            if (!read)
-                return Fetched<OxygenSensorMonitors>{std::move(monitors), FetchOutcome::Failed};
-            return Fetched<OxygenSensorMonitors>{std::move(monitors)};
+            return KeptWhenRead(std::move(monitors), read);
         },
         ok, decltype(m_oxygenSensorMonitors)::Refresh::All);
 }

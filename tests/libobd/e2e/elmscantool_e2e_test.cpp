@@ -364,12 +364,11 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
 
         // A late second answer is thrown away before the next command.
         EXPECT_EQ(bench.request({0x01, 0x0D}, responses), row.next);
-        if (row.next != TR_SUCCESS)
+        if (row.next != TR_SUCCESS) {
             EXPECT_EQ(bench.request({0x01, 0x0D}, responses), TR_SUCCESS);
-        {
-            ASSERT_EQ(responses.size(), 2u);
-            EXPECT_EQ(responses.at(0x7E8), (ByteVector{0x41, 0x0D, 0x32}));
         }
+        ASSERT_EQ(responses.size(), 2u);
+        EXPECT_EQ(responses.at(0x7E8), (ByteVector{0x41, 0x0D, 0x32}));
     }
 }
 

@@ -688,13 +688,7 @@ TransactionResult ElmScantool::execute(const std::string& command, std::string& 
         return TR_FAILURE;
     // The adapter's lines stay apart (one ECU's answer a line), as it sent
     // them.
-    ByteVector payload;
-    if (receivePayload(payload, timeoutMs, true)) {
-        const auto text = std::find_if(payload.begin(), payload.end(), [](unsigned char c) { return c != 0xFF; });
-        response.assign(text, payload.end());
-    } else {
-        response.clear();
-    }
+    response = receiveString(timeoutMs, true);
     if (!response.empty())
         return TR_SUCCESS;
     return m_enabled ? TR_TIMEOUT : TR_FAILURE;
@@ -846,10 +840,10 @@ bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool k
     }
 }
 
-std::string ElmScantool::receiveString(unsigned timeoutMs)
+std::string ElmScantool::receiveString(unsigned timeoutMs, bool keepLineBreaks)
 {
     ByteVector payload;
-    if (!receivePayload(payload, timeoutMs))
+    if (!receivePayload(payload, timeoutMs, keepLineBreaks))
         return {};
     const auto text = std::find_if(payload.begin(), payload.end(), [](unsigned char c) { return c != 0xFF; });
     return std::string(text, payload.end());

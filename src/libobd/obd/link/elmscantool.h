@@ -126,7 +126,7 @@ private:
     bool sendPayload(const ByteVector& payload);
     bool sendString(const std::string& text);
     bool receivePayload(ByteVector& payload, unsigned timeoutMs, bool keepLineBreaks = false);
-    std::string receiveString(unsigned timeoutMs);
+    std::string receiveString(unsigned timeoutMs, bool keepLineBreaks = false);
     bool request(const std::string& command, std::string& answer, unsigned timeoutMs);
     // `answer`, when given, receives the answer as it came (echo included).
     bool executeCommonQuery(const std::string& command, const std::string& expected, const std::string& failure,

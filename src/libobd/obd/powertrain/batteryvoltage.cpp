@@ -5,9 +5,6 @@
 
 namespace obd {
 
-namespace {
-} // namespace
-
 BatteryVoltage::BatteryVoltage()
     : PowertrainParameter(DP_OBD, OBD_MODE_CURRENT_DATA, 0)
     , m_sensorInfo(MakeSensorInfo(Pid2Uid(ParameterIdentifier::PID_BATTERY_VOLTAGE, 0), "Battery voltage", true,

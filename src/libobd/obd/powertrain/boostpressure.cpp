@@ -9,9 +9,6 @@
 
 namespace obd {
 
-namespace {
-} // namespace
-
 std::map<unsigned, std::shared_ptr<BoostPressureData>> BoostPressure::s_data;
 std::mutex BoostPressure::s_lock;
 uint32_t BoostPressure::s_lastBarometric = 0;

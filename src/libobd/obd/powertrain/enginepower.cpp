@@ -8,9 +8,6 @@
 
 namespace obd {
 
-namespace {
-} // namespace
-
 std::map<unsigned, std::shared_ptr<EnginePowerData>> EnginePower::s_data;
 std::mutex EnginePower::s_lock;
 

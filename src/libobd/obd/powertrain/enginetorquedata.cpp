@@ -2,9 +2,6 @@
 
 namespace obd {
 
-namespace {
-} // namespace
-
 EngineTorqueData::EngineTorqueData(const IEcu& ecu, ObdMode mode, uint8_t frame)
     : PowertrainParameter(ProtocolOf(ecu), mode, frame)
 {

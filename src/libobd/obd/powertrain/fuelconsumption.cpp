@@ -5,9 +5,6 @@
 
 namespace obd {
 
-namespace {
-} // namespace
-
 FuelConsumption::FuelConsumption(IEcu const& ecu)
     : PowertrainParameter(ProtocolOf(ecu), OBD_MODE_CURRENT_DATA, 0)
     , m_fuelRate(ecu, OBD_MODE_CURRENT_DATA, 0)

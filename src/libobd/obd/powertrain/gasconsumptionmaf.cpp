@@ -8,9 +8,6 @@
 
 namespace obd {
 
-namespace {
-} // namespace
-
 std::map<unsigned, std::shared_ptr<GasConsumptionDataMaf>> GasConsumptionMaf::sData;
 std::mutex GasConsumptionMaf::sLock;
 

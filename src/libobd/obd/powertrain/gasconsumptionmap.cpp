@@ -7,9 +7,6 @@
 
 namespace obd {
 
-namespace {
-} // namespace
-
 std::map<unsigned, std::shared_ptr<GasConsumptionDataMap>> GasConsumptionMap::sData;
 std::mutex GasConsumptionMap::sLock;
 

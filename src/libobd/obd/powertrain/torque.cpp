@@ -10,9 +10,6 @@
 
 namespace obd {
 
-namespace {
-} // namespace
-
 std::map<unsigned, std::shared_ptr<TorqueData>> Torque::s_data;
 std::mutex Torque::s_lock;
 

@@ -138,4 +138,11 @@ private:
     std::shared_ptr<T> m_query;
 };
 
+// The blocking fetch of one query (see Fetcher).
+template <typename T>
+bool FetchQuery(const std::shared_ptr<T>& query)
+{
+    return Fetcher<T>(query).fetch();
+}
+
 } // namespace obd

@@ -38,4 +38,12 @@ private:
     std::atomic<UnitSystem> m_unitSystem{UNIT_SYSTEM_METRIC};
 };
 
+// Sets the caller's `ok` flag, when the caller gave one.
+inline void SetOk(bool* ok, bool value)
+{
+    if (ok != nullptr) {
+        *ok = value;
+    }
+}
+
 } // namespace obd

@@ -25,19 +25,6 @@ bool announcesSupportOnly(uint8_t id)
     return (id & 0x1F) == 0;
 }
 
-void setOk(bool* ok, bool value)
-{
-    if (ok != nullptr) {
-        *ok = value;
-    }
-}
-
-template <typename T>
-bool fetch(const std::shared_ptr<T>& query)
-{
-    return Fetcher<T>(query).fetch();
-}
-
 DiagnosticTestDataModel::Status testStatus(int itemStatus)
 {
     switch (itemStatus) {
@@ -54,10 +41,10 @@ template <typename Performance>
 std::vector<std::shared_ptr<PerformanceCounterDataModel>> countersOf(const std::shared_ptr<IEcu>& ecu, bool* ok)
 {
     auto query = std::make_shared<Performance>();
-    if (!fetch(query)) {
+    if (!FetchQuery(query)) {
         return {};
     }
-    setOk(ok, true);
+    SetOk(ok, true);
     std::vector<std::shared_ptr<PerformanceCounterDataModel>> result;
     for (auto counter : query->supportedCounters(*ecu)) {
         result.push_back(std::make_shared<PerformanceCounterDataModel>(query->counterDescription(counter),
@@ -104,7 +91,7 @@ std::shared_ptr<IEcu> DiagnosticsService::connectedEcu()
 
 std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::fetchReadinessMonitorsSinceReset(bool* ok)
 {
-    setOk(ok, false);
+    SetOk(ok, false);
     return diagnosticsGuard("fetchReadinessMonitorsSinceReset",
                             std::vector<std::shared_ptr<ReadinessMonitorDataModel>>{},
                             [this, ok] { return sinceReset(ok); });
@@ -119,7 +106,7 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::sinc
     auto status = std::make_shared<AnswerProbe<MonitorStatus>>(*ecu);
     // Another ECU's answer makes the fetch succeed; this ECU's monitors are
     // read only from its own.
-    if (!fetch(status) || !status->answered(*ecu)) {
+    if (!FetchQuery(status) || !status->answered(*ecu)) {
         return {};
     }
     const std::vector<ReadinessMonitorTest> tests = readinessTests(status->getIgnitionType(*ecu));
@@ -148,13 +135,13 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::sinc
         }
         result.push_back(std::make_shared<ReadinessMonitorDataModel>(test, state));
     }
-    setOk(ok, true);
+    SetOk(ok, true);
     return result;
 }
 
 std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::fetchReadinessMonitorsThisCycle(bool* ok)
 {
-    setOk(ok, false);
+    SetOk(ok, false);
     return diagnosticsGuard("fetchReadinessMonitorsThisCycle",
                             std::vector<std::shared_ptr<ReadinessMonitorDataModel>>{},
                             [this, ok] { return thisCycle(ok); });
@@ -168,11 +155,11 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::this
     }
     if (!ecu->isSupported(OBD_MODE_CURRENT_DATA, 0x41, 0)) {
         // An ECU without the PID has no monitors of this cycle: read, empty.
-        setOk(ok, true);
+        SetOk(ok, true);
         return {};
     }
     auto status = std::make_shared<AnswerProbe<MonitorStatusThisCycle>>(*ecu);
-    if (!fetch(status) || !status->answered(*ecu)) {
+    if (!FetchQuery(status) || !status->answered(*ecu)) {
         return {};
     }
     // Only the list that this very ECU object reported counts: a list of
@@ -196,7 +183,7 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::this
         }
         result.push_back(std::make_shared<ReadinessMonitorDataModel>(test, state));
     }
-    setOk(ok, true);
+    SetOk(ok, true);
     return result;
 }
 
@@ -204,7 +191,7 @@ std::vector<std::shared_ptr<ReadinessMonitorDataModel>> DiagnosticsService::this
 
 std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::fetchDiagnosticMonitors(bool* ok)
 {
-    setOk(ok, false);
+    SetOk(ok, false);
     return diagnosticsGuard("fetchDiagnosticMonitors", std::vector<std::shared_ptr<DiagnosticMonitorDataModel>>{},
                             [this, ok] { return diagnosticMonitors(ok); });
 }
@@ -223,7 +210,7 @@ std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::dia
             continue;
         }
         auto query = std::make_shared<MonitorTestResult>(id);
-        if (!fetch(query)) {
+        if (!FetchQuery(query)) {
             allRead = false;
             continue;
         }
@@ -237,7 +224,7 @@ std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::dia
             result.push_back(std::make_shared<DiagnosticMonitorDataModel>(group->id(), group->description(), tests));
         }
     }
-    setOk(ok, allRead);
+    SetOk(ok, allRead);
     return result;
 }
 
@@ -245,7 +232,7 @@ std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> DiagnosticsService::dia
 
 std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::fetchPerformanceCounters(bool* ok)
 {
-    setOk(ok, false);
+    SetOk(ok, false);
     return diagnosticsGuard("fetchPerformanceCounters", std::vector<std::shared_ptr<PerformanceCounterDataModel>>{},
                             [this, ok] { return performanceCounters(ok); });
 }
@@ -263,7 +250,7 @@ std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::pe
         return countersOf<PerformanceTrackingCompression>(ecu, ok);
     }
     // No counters to read: nothing failed.
-    setOk(ok, true);
+    SetOk(ok, true);
     return {};
 }
 
@@ -281,7 +268,7 @@ std::vector<OxygenSensorLocation> DiagnosticsService::fetchOxygenSensorLocations
 std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>
 DiagnosticsService::fetchOxygenSensorMonitors(OxygenSensorLocation location, bool* ok)
 {
-    setOk(ok, false);
+    SetOk(ok, false);
     return diagnosticsGuard("fetchOxygenSensorMonitors", std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>{},
                             [this, location, ok] { return oxygenSensorMonitors(location, ok); });
 }
@@ -300,7 +287,7 @@ DiagnosticsService::oxygenSensorMonitors(OxygenSensorLocation location, bool* ok
             continue;
         }
         auto query = std::make_shared<OxygenSensorTestResult>(tid, location);
-        if (!fetch(query)) {
+        if (!FetchQuery(query)) {
             allRead = false;
             continue;
         }
@@ -308,7 +295,7 @@ DiagnosticsService::oxygenSensorMonitors(OxygenSensorLocation location, bool* ok
             result.push_back(std::move(record));
         }
     }
-    setOk(ok, allRead);
+    SetOk(ok, allRead);
     return result;
 }
 
@@ -320,7 +307,7 @@ bool DiagnosticsService::areOxygenSensorMonitorsComplete()
             return false;
         }
         auto status = std::make_shared<MonitorStatus>(*ecu);
-        return fetch(status) && status->isTestComplete(*ecu, RMT_OXYGEN_SENSOR);
+        return FetchQuery(status) && status->isTestComplete(*ecu, RMT_OXYGEN_SENSOR);
     });
 }
 
@@ -335,7 +322,7 @@ std::shared_ptr<VehicleOperationDataModel> DiagnosticsService::vehicleOperationD
         return nullptr;
     }
     auto query = std::make_shared<Vod>();
-    if (!fetch(query)) {
+    if (!FetchQuery(query)) {
         return nullptr;
     }
     auto model = std::make_shared<VehicleOperationDataModel>();

@@ -25,19 +25,6 @@ namespace {
 // Logs what a call of the service throws and answers its empty result.
 constexpr ServiceGuard troubleCodeGuard("TroubleCodeService");
 
-void setCodeOk(bool* ok, bool value)
-{
-    if (ok != nullptr) {
-        *ok = value;
-    }
-}
-
-template <typename T>
-bool fetchQuery(const std::shared_ptr<T>& query)
-{
-    return Fetcher<T>(query).fetch();
-}
-
 } // namespace
 
 TroubleCodeService::TroubleCodeService(const std::shared_ptr<IObdTorvane>& facade,
@@ -50,21 +37,21 @@ TroubleCodeService::~TroubleCodeService() = default;
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchConfirmedCodes(bool* ok)
 {
-    setCodeOk(ok, false);
+    SetOk(ok, false);
     return troubleCodeGuard("fetchConfirmedCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
                             [&] { return fetchCodes(std::make_shared<ConfirmedTroubleCodes>(), ok); });
 }
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchPendingCodes(bool* ok)
 {
-    setCodeOk(ok, false);
+    SetOk(ok, false);
     return troubleCodeGuard("fetchPendingCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
                             [&] { return fetchCodes(std::make_shared<PendingTroubleCodes>(), ok); });
 }
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchPermanentCodes(bool* ok)
 {
-    setCodeOk(ok, false);
+    SetOk(ok, false);
     return troubleCodeGuard("fetchPermanentCodes", std::vector<std::shared_ptr<DtcDataModel>>{},
                             [&] { return fetchCodes(std::make_shared<PermanentTroubleCodes>(), ok); });
 }
@@ -106,7 +93,7 @@ std::shared_ptr<SensorDataModel> TroubleCodeService::fetchRuntime(bool milOn)
 
 std::shared_ptr<DtcDataModel> TroubleCodeService::fetchFreezeFrameTroubleCode(unsigned char frame, bool* ok)
 {
-    setCodeOk(ok, false);
+    SetOk(ok, false);
     return troubleCodeGuard("fetchFreezeFrameTroubleCode", std::shared_ptr<DtcDataModel>{},
                             [&] { return doFetchFreezeFrameTroubleCode(frame, ok); });
 }
@@ -126,16 +113,16 @@ std::shared_ptr<ParameterDataModel> TroubleCodeService::fetchFreezeFrameParamete
 
 bool TroubleCodeService::resetCodes() const
 {
-    // The base's accessors are not const; the service itself keeps no state.
-    auto* self = const_cast<TroubleCodeService*>(this);
-    return troubleCodeGuard("resetCodes", false, [self] { return self->doResetCodes(nullptr); });
+    std::string refusal;
+    return resetCodes(refusal);
 }
 
 bool TroubleCodeService::resetCodes(std::string& refusal) const
 {
     refusal.clear();
+    // The base's accessors are not const; the service itself keeps no state.
     auto* self = const_cast<TroubleCodeService*>(this);
-    return troubleCodeGuard("resetCodes", false, [self, &refusal] { return self->doResetCodes(&refusal); });
+    return troubleCodeGuard("resetCodes", false, [self, &refusal] { return self->doResetCodes(refusal); });
 }
 
 std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchCodes(const std::shared_ptr<DtcParameter>& query,
@@ -145,12 +132,12 @@ std::vector<std::shared_ptr<DtcDataModel>> TroubleCodeService::fetchCodes(const 
     if (!ecu || !isConnected()) {
         return {};
     }
-    if (!fetchQuery(query)) {
+    if (!FetchQuery(query)) {
         return {};
     }
     // Another ECU's answer makes the fetch succeed; the current ECU's list
     // counts as read only when its own answer was decoded.
-    setCodeOk(ok, query->hasAnswer(*ecu));
+    SetOk(ok, query->hasAnswer(*ecu));
     return query->getTroubleCodes(*ecu);
 }
 
@@ -161,7 +148,7 @@ std::shared_ptr<ITroubleCodeService::MilStatus> TroubleCodeService::doFetchMilSt
         return nullptr;
     }
     auto status = std::make_shared<AnswerProbe<MonitorStatus>>(*ecu);
-    if (!fetchQuery(status) || !status->answered(*ecu)) {
+    if (!FetchQuery(status) || !status->answered(*ecu)) {
         return nullptr;
     }
     return std::make_shared<MilStatus>(status->isMalfunctionIndicatorLightOn(*ecu) ? On : Off);
@@ -174,10 +161,10 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
         return nullptr;
     }
     auto code = std::make_shared<AnswerProbe<FreezeFrameTroubleCode>>(*ecu, frame);
-    if (!fetchQuery(code)) {
+    if (!FetchQuery(code)) {
         return nullptr;
     }
-    setCodeOk(ok, code->answered(*ecu));
+    SetOk(ok, code->answered(*ecu));
     return code->getTroubleCode(*ecu);
 }
 
@@ -216,7 +203,7 @@ std::shared_ptr<ParameterDataModel> TroubleCodeService::doFetchFreezeFrameParame
         LOG_ERROR << "No such parameter (" << static_cast<int>(id) << ")";
         return nullptr;
     }
-    if (!fetchQuery(parameter)) {
+    if (!FetchQuery(parameter)) {
         LOG_ERROR << "Failed to update parameter (" << static_cast<int>(id) << ")";
         return nullptr;
     }
@@ -237,7 +224,7 @@ std::shared_ptr<ParameterDataModel> TroubleCodeService::doFetchFreezeFrameParame
     return std::make_shared<ParameterDataModel>(parameter->pid(), parameter->description(), sensors);
 }
 
-bool TroubleCodeService::doResetCodes(std::string* refusal)
+bool TroubleCodeService::doResetCodes(std::string& refusal)
 {
     const std::shared_ptr<IEcu> ecu = currentEcu();
     if (!ecu || !isConnected()) {
@@ -246,9 +233,9 @@ bool TroubleCodeService::doResetCodes(std::string* refusal)
     auto clear = std::make_shared<ClearTroubleCodes>();
     // The fetch returns once the worker is done with the query: its
     // negative-response code is read after the worker wrote it.
-    const bool fetched = fetchQuery(clear);
-    if (refusal && clear->nack() != 0) {
-        *refusal = NackToString(clear->nack());
+    const bool fetched = FetchQuery(clear);
+    if (clear->nack() != 0) {
+        refusal = NackToString(clear->nack());
     }
     if (!fetched) {
         return false;
@@ -267,7 +254,7 @@ std::shared_ptr<SensorDataModel> TroubleCodeService::fetchRequest(const std::sha
     if (!ecu->isSupported(OBD_MODE_CURRENT_DATA, static_cast<uint8_t>(parameter->pid()), 0)) {
         return nullptr;
     }
-    if (!fetchQuery(parameter)) {
+    if (!FetchQuery(parameter)) {
         return nullptr;
     }
     const UnitSystem system = unitSystem();

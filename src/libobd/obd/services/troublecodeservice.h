@@ -40,7 +40,7 @@ private:
     std::shared_ptr<DtcDataModel> doFetchFreezeFrameTroubleCode(unsigned char frame, bool* ok);
     std::vector<ParameterIdentifier::Id> doFetchFreezeFramePids(unsigned char frame);
     std::shared_ptr<ParameterDataModel> doFetchFreezeFrameParameter(unsigned char frame, ParameterIdentifier::Id id);
-    bool doResetCodes(std::string* refusal);
+    bool doResetCodes(std::string& refusal);
 };
 
 } // namespace obd
