@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
@@ -40,6 +39,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/weblinks.h"
+#include "ui/style/tint.h"
 
 namespace torvane {
 
@@ -182,13 +182,7 @@ void MainView::addPage(bool light, const QString& iconPath, const QString& title
 
 QIcon MainView::tintedIcon(const QString& path, bool light)
 {
-    QPixmap pixmap(path);
-    if (!pixmap.isNull()) {
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), light ? QColor(255, 255, 255) : QColor(0, 0, 0));
-    }
-    return QIcon(pixmap);
+    return QIcon(tintedPixmap(path, light ? QColor(255, 255, 255) : QColor(0, 0, 0)));
 }
 
 void MainView::createMenus()

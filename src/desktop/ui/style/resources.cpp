@@ -1,5 +1,7 @@
 #include "ui/style/resources.h"
 
+#include "ui/style/statuscolors.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -47,7 +49,7 @@ QString programStyleSheet(bool dark)
         .replace(QStringLiteral("tvn-info-gray"), dark ? QStringLiteral("dimgray") : QStringLiteral("#666666"))
         .replace(QStringLiteral("tvn-grid-line"), dark ? QStringLiteral("#505050") : QStringLiteral("#d9d9d9"))
         .replace(QStringLiteral("tvn-link-gray"), dark ? QStringLiteral("#a6a6a6") : QStringLiteral("#595959"))
-        .replace(QStringLiteral("tvn-error-red"), dark ? QStringLiteral("#ff8076") : QStringLiteral("#b00020"));
+        .replace(QStringLiteral("tvn-error-red"), failureColor(dark).name());
     return sheet;
 }
 

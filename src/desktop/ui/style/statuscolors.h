@@ -4,8 +4,9 @@
 
 namespace torvane {
 
-// Text colour of a failure line (a failed connection step), readable at
-// 4.5:1 or more on the theme's base and alternate base colours.
+// Text colour of a failure (a failed connection step, and an input error:
+// the style sheet's tvn-error-red), readable at 4.5:1 or more on the theme's
+// base and alternate base colours.
 QColor failureColor(bool dark);
 
 // The contrast ratio of two colours as the web's accessibility guidelines

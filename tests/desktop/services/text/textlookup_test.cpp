@@ -14,7 +14,7 @@
 #include "services/text/textkeys.h"
 #include "services/text/textlookup.h"
 #include "services/text/texttables.h"
-#include "services/text/trnen.h"
+#include "translationchecks.h"
 
 namespace torvane {
 namespace {
@@ -29,13 +29,6 @@ public:
         texts[TXT_Add] = QStringLiteral("Hinzufügen");
     }
 };
-
-std::map<int, QString> lookupEnglishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEn().loadTexts(texts);
-    return texts;
-}
 
 class TextLookupTest : public ::testing::Test {
 protected:
@@ -74,7 +67,7 @@ TEST_F(TextLookupTest, EveryKeyOfTheListIsFound)
 TEST_F(TextLookupTest, TablesAreEmptyUntilLoadedThenEnglish)
 {
     loadLanguage(0);
-    const auto english = lookupEnglishTexts();
+    const auto english = translationchecks::englishTexts();
     ASSERT_FALSE(english.empty());
     for (const auto& [id, text] : english) {
         EXPECT_EQ(tr(id), text) << id;
@@ -99,7 +92,7 @@ TEST_F(TextLookupTest, EmptyOrMissingTranslationFallsBackToEnglishAndUnknownIdsT
 
 TEST_F(TextLookupTest, EveryLanguageIndexGivesItsTableOverEnglish)
 {
-    const auto english = lookupEnglishTexts();
+    const auto english = translationchecks::englishTexts();
     for (int index : {0, 1, 2, 3, 4, 5, 6, 10, 11, 14, 16, 19, 20, -1}) {
         PartialTable partial;
         loadTextTables(&partial); // what an earlier load left behind

@@ -1,7 +1,6 @@
 // The German text table: the fixed rows, the English-equal ids, the fill
 // rules and the layout of the list texts.
 #include "services/text/textids.h"
-#include "services/text/texttables.h"
 #include "services/text/trnde.h"
 #include "translationchecks.h"
 
@@ -16,13 +15,6 @@ namespace torvane {
 namespace {
 
 using namespace translationchecks;
-
-std::map<int, QString> germanTexts()
-{
-    std::map<int, QString> texts;
-    TrnDe().loadTexts(texts);
-    return texts;
-}
 
 TEST(TrnDe, FixedRowsStandAsWritten)
 {
@@ -60,7 +52,7 @@ TEST(TrnDe, FixedRowsStandAsWritten)
         {15, "Ja"},
         {500, "Ja"},
     };
-    const auto texts = germanTexts();
+    const auto texts = tableTexts<TrnDe>();
     for (const auto& row : rows)
         EXPECT_EQ(texts.at(row.id), QString::fromUtf8(row.text)) << "id " << row.id;
 
@@ -83,14 +75,12 @@ TEST(TrnDe, EnglishWordingExactlyWhereTheWordIsTheSame)
 TEST(TrnDe, FillRules)
 {
     expectFillRules<TrnDe>();
-    auto table = createTextTable(3);
-    ASSERT_NE(table, nullptr);
-    EXPECT_NE(dynamic_cast<TrnDe*>(table.get()), nullptr);
+    expectFactoryMakes<TrnDe>(3);
 }
 
 TEST(TrnDe, PlaceholdersLayoutAndEncoding)
 {
-    const auto texts = germanTexts();
+    const auto texts = tableTexts<TrnDe>();
     EXPECT_EQ(texts.at(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
               QStringLiteral("Die neueste Version ist 5.5.0. Sie verwenden Version 5.4.0."));
     EXPECT_TRUE(texts.at(TXT_Create_vehicle_profile).startsWith(QStringLiteral("%1 ")));

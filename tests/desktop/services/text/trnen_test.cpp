@@ -2,6 +2,7 @@
 #include "services/text/textkeys.h"
 #include "services/text/texttables.h"
 #include "services/text/trnen.h"
+#include "translationchecks.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ const std::set<int> kGapIds = {17, 18, 39, 132, 134, 135, 136, 167, 234, 235, 23
                                // keys without a text
                                29, 84, 227, 228, 253, 255, 410, 490, 524, 535};
 
-std::map<int, QString> englishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEn().loadTexts(texts);
-    return texts;
-}
+using translationchecks::englishTexts;
 
 TEST(TrnEn, WritesEveryTextIdAndNoGapId)
 {

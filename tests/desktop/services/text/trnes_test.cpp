@@ -1,7 +1,6 @@
 // The Spanish text table: the fixed rows, the English-equal ids, the fill
 // rules and the layout of the list texts.
 #include "services/text/textids.h"
-#include "services/text/texttables.h"
 #include "services/text/trnes.h"
 #include "translationchecks.h"
 
@@ -16,13 +15,6 @@ namespace torvane {
 namespace {
 
 using namespace translationchecks;
-
-std::map<int, QString> spanishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEs().loadTexts(texts);
-    return texts;
-}
 
 TEST(TrnEs, FixedRowsStandAsWritten)
 {
@@ -61,7 +53,7 @@ TEST(TrnEs, FixedRowsStandAsWritten)
         {15, "Sí"},
         {500, "Si"},
     };
-    const auto texts = spanishTexts();
+    const auto texts = tableTexts<TrnEs>();
     for (const auto& row : rows)
         EXPECT_EQ(texts.at(row.id), QString::fromUtf8(row.text)) << "id " << row.id;
 
@@ -84,14 +76,12 @@ TEST(TrnEs, EnglishWordingExactlyWhereTheWordIsTheSame)
 TEST(TrnEs, FillRules)
 {
     expectFillRules<TrnEs>();
-    auto table = createTextTable(10);
-    ASSERT_NE(table, nullptr);
-    EXPECT_NE(dynamic_cast<TrnEs*>(table.get()), nullptr);
+    expectFactoryMakes<TrnEs>(10);
 }
 
 TEST(TrnEs, PlaceholdersLayoutAndEncoding)
 {
-    const auto texts = spanishTexts();
+    const auto texts = tableTexts<TrnEs>();
     EXPECT_EQ(texts.at(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
               QString::fromUtf8("La última versión es 5.5.0. Está ejecutando la versión 5.4.0."));
     EXPECT_TRUE(texts.at(TXT_Create_vehicle_profile).startsWith(QStringLiteral("%1 ")));

@@ -1,8 +1,6 @@
 // The Finnish text table: its fixed rows, the rows that keep the English
 // text, the fill over English, and the letter, case and line rules.
 #include "services/text/textids.h"
-#include "services/text/texttables.h"
-#include "services/text/trnen.h"
 #include "services/text/trnfi.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +18,7 @@
 namespace torvane {
 namespace {
 
-std::map<int, QString> finnishTexts()
-{
-    std::map<int, QString> texts;
-    TrnFi().loadTexts(texts);
-    return texts;
-}
+using namespace translationchecks;
 
 TEST(TrnFi, FixedRowsStandAsWritten)
 {
@@ -62,12 +55,12 @@ TEST(TrnFi, FixedRowsStandAsWritten)
         {TXT_Recommended_app_update,
          u"Suositeltu päivitys on saatavilla. Päivitäthän sovelluksen, kun se sinulle sopii."},
     };
-    const auto texts = finnishTexts();
+    const auto texts = tableTexts<TrnFi>();
     for (const auto& row : rows)
         EXPECT_EQ(texts.at(row.id), QString::fromUtf16(row.text)) << "id " << row.id;
 
     // The rows that name an endpoint carry the English text's address.
-    const auto english = translationchecks::englishTexts();
+    const auto english = englishTexts();
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@'))) << address.toStdString();
     EXPECT_EQ(texts.at(TXT_Crash_help),
@@ -82,8 +75,8 @@ TEST(TrnFi, FixedRowsStandAsWritten)
 
 TEST(TrnFi, ExactlyTheTenListedRowsEqualTheEnglishText)
 {
-    const auto english = translationchecks::englishTexts();
-    const auto texts = finnishTexts();
+    const auto english = englishTexts();
+    const auto texts = tableTexts<TrnFi>();
     std::set<int> equal;
     for (const auto& [id, text] : texts) {
         if (english.count(id) && english.at(id) == text)
@@ -96,50 +89,18 @@ TEST(TrnFi, ExactlyTheTenListedRowsEqualTheEnglishText)
 
 TEST(TrnFi, FillOverEnglishReplacesEveryTextAndKeepsOtherIds)
 {
-    const auto english = translationchecks::englishTexts();
-    const auto finnish = finnishTexts();
-    ASSERT_EQ(english.size(), 476u);
-    EXPECT_EQ(finnish.size(), 476u);
-
-    std::map<int, QString> texts = english;
-    texts[17] = QStringLiteral("kept"); // an id without a key
-    TrnFi().loadTexts(texts);
-    EXPECT_EQ(texts.size(), 477u);
-    EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
-    for (const auto& [id, text] : english) {
-        ASSERT_EQ(finnish.count(id), 1u) << "id " << id;
-        EXPECT_FALSE(finnish.at(id).isEmpty()) << "id " << id;
-        EXPECT_EQ(texts.at(id), finnish.at(id)) << "id " << id;
-    }
-
-    const auto once = texts;
-    TrnFi().loadTexts(texts);
-    EXPECT_EQ(texts, once);
-
-    const auto table = createTextTable(1);
-    ASSERT_NE(table, nullptr);
-    std::map<int, QString> viaFactory;
-    table->loadTexts(viaFactory);
-    EXPECT_EQ(viaFactory, finnish);
+    expectFillOverEnglish<TrnFi>(1);
 }
 
 TEST(TrnFi, UnitLabelsStayAsTheyAre)
 {
-    std::map<int, QString> empty;
-    TrnFi().loadUnits(empty);
-    EXPECT_TRUE(empty.empty());
-
-    std::map<int, QString> units;
-    TrnEn().loadUnits(units);
-    const auto english = units;
-    TrnFi().loadUnits(units);
-    EXPECT_EQ(units, english);
+    expectNoUnits<TrnFi>();
 }
 
 TEST(TrnFi, LettersAndInitialCase)
 {
     const std::set<int> small = {TXT_Bus, TXT_Codes, TXT_Ios_bluetooth_support_msg, TXT_Only, TXT_Or, TXT_Website};
-    for (const auto& [id, text] : finnishTexts()) {
+    for (const auto& [id, text] : tableTexts<TrnFi>()) {
         for (const QChar c : text) {
             EXPECT_TRUE(c.unicode() < 0x80 || c == QChar(0x00E4) || c == QChar(0x00F6))
                 << "id " << id << ": U+" << std::hex << static_cast<int>(c.unicode());
@@ -155,7 +116,7 @@ TEST(TrnFi, LettersAndInitialCase)
 
 TEST(TrnFi, ClearDescriptionHasElevenLinesWithoutTheMonitoringItem)
 {
-    const QStringList lines = finnishTexts().at(TXT_Dtc_clear_description).split(QLatin1Char('\n'));
+    const QStringList lines = tableTexts<TrnFi>().at(TXT_Dtc_clear_description).split(QLatin1Char('\n'));
     const QStringList expected = {
         QStringLiteral("Vikakoodien resetointikomennon suorittaminen resetoi myös:"),
         QStringLiteral(" -Vikavalon ja vikakoodien lukumäärän"),
@@ -174,7 +135,7 @@ TEST(TrnFi, ClearDescriptionHasElevenLinesWithoutTheMonitoringItem)
 
 TEST(TrnFi, PlaceholdersFillInPlace)
 {
-    const auto texts = finnishTexts();
+    const auto texts = tableTexts<TrnFi>();
     EXPECT_EQ(texts.at(TXT_Latest_version_you_are_running).arg(QStringLiteral("A"), QStringLiteral("B")),
               QStringLiteral("Uusin versio on A. Sinulla on käytössä versio B."));
     EXPECT_EQ(texts.at(TXT_Welcome_to).arg(QStringLiteral("OBD Torvane")),

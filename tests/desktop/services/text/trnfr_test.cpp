@@ -1,8 +1,6 @@
 // The French text table: its fixed rows, the rows that keep the English
 // text, the fill over English, and the letter, spacing and list-line rules.
 #include "services/text/textids.h"
-#include "services/text/texttables.h"
-#include "services/text/trnen.h"
 #include "services/text/trnfr.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +19,9 @@
 namespace torvane {
 namespace {
 
-constexpr char16_t kNoBreakSpace = 0x00A0;
+using namespace translationchecks;
 
-std::map<int, QString> frenchTexts()
-{
-    std::map<int, QString> texts;
-    TrnFr().loadTexts(texts);
-    return texts;
-}
+constexpr char16_t kNoBreakSpace = 0x00A0;
 
 TEST(TrnFr, FixedRowsStandAsWritten)
 {
@@ -73,7 +66,7 @@ TEST(TrnFr, FixedRowsStandAsWritten)
         {TXT_About, u"A propos"},
         {TXT_Off, u"Eteint"},
     };
-    const auto texts = frenchTexts();
+    const auto texts = tableTexts<TrnFr>();
     for (const auto& row : rows)
         EXPECT_EQ(texts.at(row.id), QString::fromUtf16(row.text)) << "id " << row.id;
 
@@ -98,7 +91,7 @@ TEST(TrnFr, FixedRowsStandAsWritten)
         EXPECT_TRUE(texts.at(part.id).contains(QString::fromUtf16(part.part))) << "id " << part.id;
 
     // The rows that name an endpoint carry the English text's address.
-    const auto english = translationchecks::englishTexts();
+    const auto english = englishTexts();
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@'))) << address.toStdString();
     EXPECT_EQ(texts.at(TXT_Crash_help),
@@ -120,9 +113,9 @@ TEST(TrnFr, FixedRowsStandAsWritten)
 
 TEST(TrnFr, ExactlyTheListedRowsEqualTheEnglishText)
 {
-    const auto english = translationchecks::englishTexts();
+    const auto english = englishTexts();
     std::set<int> equal;
-    for (const auto& [id, text] : frenchTexts()) {
+    for (const auto& [id, text] : tableTexts<TrnFr>()) {
         if (english.count(id) && english.at(id) == text)
             equal.insert(id);
     }
@@ -140,44 +133,12 @@ TEST(TrnFr, ExactlyTheListedRowsEqualTheEnglishText)
 
 TEST(TrnFr, FillOverEnglishReplacesEveryTextAndKeepsOtherIds)
 {
-    const auto english = translationchecks::englishTexts();
-    const auto french = frenchTexts();
-    ASSERT_EQ(english.size(), 476u);
-    EXPECT_EQ(french.size(), 476u);
-
-    std::map<int, QString> texts = english;
-    texts[17] = QStringLiteral("kept"); // an id without a key
-    TrnFr().loadTexts(texts);
-    EXPECT_EQ(texts.size(), 477u);
-    EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
-    for (const auto& [id, text] : english) {
-        ASSERT_EQ(french.count(id), 1u) << "id " << id;
-        EXPECT_FALSE(french.at(id).isEmpty()) << "id " << id;
-        EXPECT_EQ(texts.at(id), french.at(id)) << "id " << id;
-    }
-
-    const auto once = texts;
-    TrnFr().loadTexts(texts);
-    EXPECT_EQ(texts, once);
-
-    const auto table = createTextTable(5);
-    ASSERT_NE(table, nullptr);
-    std::map<int, QString> viaFactory;
-    table->loadTexts(viaFactory);
-    EXPECT_EQ(viaFactory, french);
+    expectFillOverEnglish<TrnFr>(5);
 }
 
 TEST(TrnFr, UnitLabelsStayAsTheyAre)
 {
-    std::map<int, QString> empty;
-    TrnFr().loadUnits(empty);
-    EXPECT_TRUE(empty.empty());
-
-    std::map<int, QString> units;
-    TrnEn().loadUnits(units);
-    const auto english = units;
-    TrnFr().loadUnits(units);
-    EXPECT_EQ(units, english);
+    expectNoUnits<TrnFr>();
 }
 
 TEST(TrnFr, LettersCapitalsAndSpacingBeforePunctuation)
@@ -193,7 +154,7 @@ TEST(TrnFr, LettersCapitalsAndSpacingBeforePunctuation)
         {TXT_Help_confirmed_codes, {QStringLiteral(" ;")}},
         {TXT_Help_permanent_codes, {QStringLiteral(" ;")}},
     };
-    for (const auto& [id, text] : frenchTexts()) {
+    for (const auto& [id, text] : tableTexts<TrnFr>()) {
         for (const QChar c : text) {
             EXPECT_TRUE(c.unicode() < 0x80 || letters.contains(c))
                 << "id " << id << ": U+" << std::hex << static_cast<int>(c.unicode());
@@ -214,13 +175,13 @@ TEST(TrnFr, LettersCapitalsAndSpacingBeforePunctuation)
     }
     EXPECT_EQ(withCapitalE, 6);
     EXPECT_EQ(noBreakSpaces, 1);
-    const QString question = frenchTexts().at(TXT_Create_vehicle_profile);
+    const QString question = tableTexts<TrnFr>().at(TXT_Create_vehicle_profile);
     EXPECT_EQ(question.right(2), QString(QChar(kNoBreakSpace)) + QLatin1Char('?'));
 }
 
 TEST(TrnFr, LineFeedsAndListLines)
 {
-    const auto texts = frenchTexts();
+    const auto texts = tableTexts<TrnFr>();
     EXPECT_FALSE(texts.at(TXT_Tutorial_check_settings).contains(QLatin1Char('\n')));
     EXPECT_EQ(texts.at(TXT_Tutorial_search_for).count(QStringLiteral("\n\n")), 1);
 
@@ -248,7 +209,7 @@ TEST(TrnFr, LineFeedsAndListLines)
 
 TEST(TrnFr, PlaceholdersAndEncoding)
 {
-    const auto texts = frenchTexts();
+    const auto texts = tableTexts<TrnFr>();
     EXPECT_EQ(texts.at(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
               QStringLiteral("La dernière version est 5.5.0. Vous utilisez la version 5.4.0."));
     const QString name = texts.at(TXT_DNT_current_language);

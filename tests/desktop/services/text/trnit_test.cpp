@@ -2,8 +2,6 @@
 // the table fills a text map.
 #include "services/text/textids.h"
 #include "services/text/textkeys.h"
-#include "services/text/texttables.h"
-#include "services/text/trnen.h"
 #include "services/text/trnit.h"
 #include "translationchecks.h"
 
@@ -18,17 +16,7 @@
 namespace torvane {
 namespace {
 
-std::map<int, QString> italianOverEnglish()
-{
-    auto texts = translationchecks::englishTexts();
-    TrnIt().loadTexts(texts);
-    return texts;
-}
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using namespace translationchecks;
 
 TEST(TrnIt, FixedRowsStandAsWritten)
 {
@@ -80,7 +68,7 @@ TEST(TrnIt, FixedRowsStandAsWritten)
         {TXT_Imperial, "Imperial (UK)"},
         {TXT_Imperial_long, "Imperial - Unità inglesi"},
     };
-    const auto texts = italianOverEnglish();
+    const auto texts = overEnglish<TrnIt>();
     for (const auto& c : cases)
         EXPECT_EQ(texts.at(c.id), u8(c.text)) << "id " << c.id;
 
@@ -91,8 +79,8 @@ TEST(TrnIt, FixedRowsStandAsWritten)
 
 TEST(TrnIt, EndpointRowsCarryTheEnglishAddresses)
 {
-    const auto english = translationchecks::englishTexts();
-    const auto texts = italianOverEnglish();
+    const auto english = englishTexts();
+    const auto texts = overEnglish<TrnIt>();
 
     // The support address, as the English text carries it.
     const QString englishHelp = english.at(TXT_Crash_help);
@@ -114,7 +102,7 @@ TEST(TrnIt, EndpointRowsCarryTheEnglishAddresses)
 
 TEST(TrnIt, ClearingListsKeepTheirLinesAndTrailingBlanks)
 {
-    const auto texts = italianOverEnglish();
+    const auto texts = overEnglish<TrnIt>();
     const QStringList expected = {
         u8("Rilasciando il comando di cancellazione della spia di guasto (MIL) verranno cancellati:"),
         u8("-spia di guasto (MIL) e il numero di codici del guasto "),
@@ -152,9 +140,8 @@ TEST(TrnIt, EveryKeyInItalianAndExactlyTheListedRowsEqualEnglish)
         TXT_Start,   TXT_Stop, TXT_Bluetooth,  TXT_Wifi,         TXT_ECU, TXT_PID,
     };
     ASSERT_EQ(keptEnglish.size(), 18u);
-    const auto english = translationchecks::englishTexts();
-    auto texts = english;
-    TrnIt().loadTexts(texts);
+    const auto english = englishTexts();
+    const auto texts = overEnglish<TrnIt>();
     EXPECT_EQ(texts.size(), english.size());
 
     std::set<int> equal;
@@ -166,9 +153,7 @@ TEST(TrnIt, EveryKeyInItalianAndExactlyTheListedRowsEqualEnglish)
     EXPECT_EQ(equal, keptEnglish);
 
     // An empty map receives one entry per key with a text.
-    std::map<int, QString> fresh;
-    TrnIt().loadTexts(fresh);
-    EXPECT_EQ(fresh, texts);
+    EXPECT_EQ(tableTexts<TrnIt>(), texts);
 
     EXPECT_EQ(texts.at(TXT_Password_at_least_chars).arg(8), u8("La password non può essere più corta di 8 caratteri"));
     EXPECT_EQ(texts.at(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
@@ -177,28 +162,7 @@ TEST(TrnIt, EveryKeyInItalianAndExactlyTheListedRowsEqualEnglish)
 
 TEST(TrnIt, FillIsRepeatableAndLeavesOtherIdsAndUnitsAlone)
 {
-    auto texts = translationchecks::englishTexts();
-    texts[17] = QStringLiteral("kept");
-    texts[900] = QStringLiteral("beyond");
-    TrnIt().loadTexts(texts);
-    EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
-    EXPECT_EQ(texts.at(900), QStringLiteral("beyond"));
-    const auto once = texts;
-    TrnIt().loadTexts(texts);
-    EXPECT_EQ(texts, once);
-
-    std::map<int, QString> empty;
-    TrnIt().loadUnits(empty);
-    EXPECT_TRUE(empty.empty());
-    std::map<int, QString> units;
-    TrnEn().loadUnits(units);
-    const auto englishUnits = units;
-    TrnIt().loadUnits(units);
-    EXPECT_EQ(units, englishUnits);
-
-    const auto table = createTextTable(16);
-    ASSERT_NE(table, nullptr);
-    EXPECT_NE(dynamic_cast<TrnIt*>(table.get()), nullptr);
+    expectRepeatableFillLeavingOtherIds<TrnIt>(16);
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // The Dutch text table: a partial table, its key list, the fixed rows, and the
 // keys it leaves in English.
 #include "services/text/textids.h"
-#include "services/text/texttables.h"
-#include "services/text/trnen.h"
 #include "services/text/trnnl.h"
+#include "translationchecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,8 @@
 
 namespace torvane {
 namespace {
+
+using namespace translationchecks;
 
 // Every key the Dutch table writes; all others stay English.
 // clang-format off
@@ -83,25 +84,6 @@ const std::set<int> kDutchKeys = {
 };
 // clang-format on
 
-std::map<int, QString> dutchTestEnglishTexts()
-{
-    std::map<int, QString> texts;
-    TrnEn().loadTexts(texts);
-    return texts;
-}
-
-std::map<int, QString> dutchOverEnglish()
-{
-    auto texts = dutchTestEnglishTexts();
-    TrnNl().loadTexts(texts);
-    return texts;
-}
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 TEST(TrnNl, AnEmptyMapReceivesExactlyTheListedKeys)
 {
     ASSERT_EQ(kDutchKeys.size(), 286u);
@@ -147,8 +129,8 @@ TEST(TrnNl, OtherKeysKeepEnglishAndExactlyTheListedRowsEqualEnglish)
         TXT_Sensor_Snapshots,
     };
     ASSERT_EQ(keptEnglish.size(), 27u);
-    const auto english = dutchTestEnglishTexts();
-    const auto texts = dutchOverEnglish();
+    const auto english = englishTexts();
+    const auto texts = overEnglish<TrnNl>();
     EXPECT_EQ(texts.size(), english.size());
 
     std::set<int> equal;
@@ -189,8 +171,8 @@ TEST(TrnNl, FixedRowsStandAsWritten)
         {TXT_Serial_port, "Seriële poort"},
         {TXT_You_already_have_the_latest_version, "U hebt al de nieuwste versie geïnstalleerd."},
     };
-    const auto english = dutchTestEnglishTexts();
-    const auto texts = dutchOverEnglish();
+    const auto english = englishTexts();
+    const auto texts = overEnglish<TrnNl>();
     for (const auto& c : cases)
         EXPECT_EQ(texts.at(c.id), u8(c.text)) << "id " << c.id;
 
@@ -213,7 +195,7 @@ TEST(TrnNl, FixedRowsStandAsWritten)
 
 TEST(TrnNl, ClearingDescriptionIsTheOnlyRowWithLineFeeds)
 {
-    const auto texts = dutchOverEnglish();
+    const auto texts = overEnglish<TrnNl>();
     const QStringList lines = texts.at(TXT_Dtc_clear_description).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 12);
     EXPECT_FALSE(lines[0].isEmpty());
@@ -231,28 +213,7 @@ TEST(TrnNl, ClearingDescriptionIsTheOnlyRowWithLineFeeds)
 
 TEST(TrnNl, FillIsRepeatableAndLeavesOtherIdsAndUnitsAlone)
 {
-    auto texts = dutchTestEnglishTexts();
-    texts[17] = QStringLiteral("kept");
-    texts[900] = QStringLiteral("beyond");
-    TrnNl().loadTexts(texts);
-    EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
-    EXPECT_EQ(texts.at(900), QStringLiteral("beyond"));
-    const auto once = texts;
-    TrnNl().loadTexts(texts);
-    EXPECT_EQ(texts, once);
-
-    std::map<int, QString> empty;
-    TrnNl().loadUnits(empty);
-    EXPECT_TRUE(empty.empty());
-    std::map<int, QString> units;
-    TrnEn().loadUnits(units);
-    const auto englishUnits = units;
-    TrnNl().loadUnits(units);
-    EXPECT_EQ(units, englishUnits);
-
-    const auto table = createTextTable(2);
-    ASSERT_NE(table, nullptr);
-    EXPECT_NE(dynamic_cast<TrnNl*>(table.get()), nullptr);
+    expectRepeatableFillLeavingOtherIds<TrnNl>(2);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "services/text/texttables.h"
-#include "services/text/trnen.h"
 #include "services/text/trnpl.h"
 #include "translationchecks.h"
 
@@ -16,12 +14,7 @@
 namespace torvane {
 namespace {
 
-std::map<int, QString> polishTexts()
-{
-    std::map<int, QString> texts;
-    TrnPl().loadTexts(texts);
-    return texts;
-}
+using namespace translationchecks;
 
 const QString kNbsp(QChar(0x00A0));
 
@@ -77,11 +70,11 @@ TEST(TrnPl, QuotedRowsStandExactly)
                                             "jest w pozycji ON, a silnik jest WYŁĄCZONY."},
         {TXT_Tutorial_turn_ignition, "Obróć kluczem zapłonu w pozycję 'ON' lub uruchom silnik"},
     };
-    const auto texts = polishTexts();
+    const auto texts = tableTexts<TrnPl>();
     for (const Case& c : cases)
         EXPECT_EQ(texts.at(c.id), QString::fromUtf8(c.text)) << "id " << c.id;
 
-    const auto english = translationchecks::englishTexts();
+    const auto english = englishTexts();
     const QString crash = texts.at(TXT_Crash_help);
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@')));
@@ -118,8 +111,8 @@ TEST(TrnPl, EnglishEqualRowsAreExactlyTheListedOnes)
     const std::set<int> expected = {TXT_Adapter, TXT_Bluetooth, TXT_Diesel, TXT_ECU,  TXT_Histogram,
                                     TXT_Max,     TXT_Min,       TXT_Ok,     TXT_Port, TXT_Start,
                                     TXT_Status,  TXT_Stop,      TXT_System, TXT_Wifi};
-    const auto english = translationchecks::englishTexts();
-    const auto texts = polishTexts();
+    const auto english = englishTexts();
+    const auto texts = tableTexts<TrnPl>();
     std::set<int> equal;
     for (const auto& [id, text] : texts) {
         if (english.at(id) == text)
@@ -130,27 +123,12 @@ TEST(TrnPl, EnglishEqualRowsAreExactlyTheListedOnes)
 
 TEST(TrnPl, EveryEnglishKeyHasAPolishTextAndTrNeverFallsBack)
 {
-    const auto english = translationchecks::englishTexts();
-    const auto texts = polishTexts();
-    EXPECT_EQ(texts.size(), english.size());
-    for (const auto& [id, text] : english) {
-        ASSERT_EQ(texts.count(id), 1u) << "id " << id;
-        EXPECT_FALSE(texts.at(id).isEmpty()) << "id " << id;
-    }
-
-    TrnPl table;
-    loadTextTables(&table);
-    for (const auto& [id, text] : texts)
-        EXPECT_EQ(tr(id), text) << "id " << id;
-    EXPECT_EQ(tr(TXT_About), QStringLiteral("O programie"));
-    loadTextTables(nullptr);
+    expectEveryEnglishIdServed<TrnPl>([] { EXPECT_EQ(tr(TXT_About), QStringLiteral("O programie")); });
 }
 
 TEST(TrnPl, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 {
-    auto texts = translationchecks::englishTexts();
-    texts[17] = QStringLiteral("kept");
-    TrnPl().loadTexts(texts);
+    auto texts = overEnglish<TrnPl>({{17, QStringLiteral("kept")}});
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
     EXPECT_EQ(texts.size(), 476u + 1u);
     EXPECT_EQ(texts.at(TXT_Adapter), QStringLiteral("Adapter"));
@@ -163,20 +141,12 @@ TEST(TrnPl, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 
 TEST(TrnPl, LoadUnitsWritesNothing)
 {
-    std::map<int, QString> empty;
-    TrnPl().loadUnits(empty);
-    EXPECT_TRUE(empty.empty());
-
-    std::map<int, QString> units;
-    TrnEn().loadUnits(units);
-    const auto before = units;
-    TrnPl().loadUnits(units);
-    EXPECT_EQ(units, before);
+    expectNoUnits<TrnPl>();
 }
 
 TEST(TrnPl, NoBreakSpaceOnlyInTheTwoRows)
 {
-    const auto texts = polishTexts();
+    const auto texts = tableTexts<TrnPl>();
     const QString baud = texts.at(TXT_Baud_rate);
     EXPECT_EQ(baud.size(), 19);
     EXPECT_EQ(baud.toUtf8().size(), 23);
@@ -192,7 +162,7 @@ TEST(TrnPl, NoBreakSpaceOnlyInTheTwoRows)
 TEST(TrnPl, LettersAndOnlyCapitalAOgonekInOneRow)
 {
     const QString allowed = QStringLiteral("ąćęłńóśźżĄŁŚ") + kNbsp;
-    for (const auto& [id, text] : polishTexts()) {
+    for (const auto& [id, text] : tableTexts<TrnPl>()) {
         for (QChar c : text) {
             if (c.unicode() >= 0x80)
                 EXPECT_TRUE(allowed.contains(c))
@@ -205,12 +175,8 @@ TEST(TrnPl, LettersAndOnlyCapitalAOgonekInOneRow)
 
 TEST(TrnPl, VersionFilledAndTableForCode19)
 {
-    EXPECT_EQ(polishTexts().at(TXT_Version_xyz).arg(QStringLiteral("5.4.0")), QStringLiteral("Wersja 5.4.0"));
-    const auto table = createTextTable(19);
-    ASSERT_NE(table, nullptr);
-    std::map<int, QString> texts;
-    table->loadTexts(texts);
-    EXPECT_EQ(texts, polishTexts());
+    EXPECT_EQ(tableTexts<TrnPl>().at(TXT_Version_xyz).arg(QStringLiteral("5.4.0")), QStringLiteral("Wersja 5.4.0"));
+    expectFactoryFillsAs<TrnPl>(19);
 }
 
 } // namespace

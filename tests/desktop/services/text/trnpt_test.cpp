@@ -1,7 +1,5 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "services/text/texttables.h"
-#include "services/text/trnen.h"
 #include "services/text/trnpt.h"
 #include "translationchecks.h"
 
@@ -16,12 +14,7 @@
 namespace torvane {
 namespace {
 
-std::map<int, QString> portugueseTexts()
-{
-    std::map<int, QString> texts;
-    TrnPt().loadTexts(texts);
-    return texts;
-}
+using namespace translationchecks;
 
 TEST(TrnPt, QuotedRowsStandExactly)
 {
@@ -77,13 +70,13 @@ TEST(TrnPt, QuotedRowsStandExactly)
         {TXT_Password_reset_details, "Iremos enviar-lhe um email com um link para redefinir sua senha se tiver uma "
                                      "conta connosco."},
     };
-    const auto texts = portugueseTexts();
+    const auto texts = tableTexts<TrnPt>();
     for (const Case& c : cases)
         EXPECT_EQ(texts.at(c.id), QString::fromUtf8(c.text)) << "id " << c.id;
     for (int id : {TXT_Help_onboard_monitoring, TXT_Help_oxygen_sensors})
         EXPECT_FALSE(texts.at(id).endsWith(QLatin1Char('.'))) << "id " << id;
 
-    const auto english = translationchecks::englishTexts();
+    const auto english = englishTexts();
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@')));
     EXPECT_EQ(
@@ -105,11 +98,11 @@ TEST(TrnPt, QuotedRowsStandExactly)
 
 TEST(TrnPt, AdapterAddressEndsWithASlash)
 {
-    const auto english = translationchecks::englishTexts();
+    const auto english = englishTexts();
     const QString englishMore = english.at(TXT_For_more_info_and_adapters_check);
     const QString address = englishMore.mid(englishMore.indexOf(QStringLiteral("<u>")));
     ASSERT_TRUE(address.endsWith(QStringLiteral("/obd-adapters</u>")));
-    EXPECT_EQ(portugueseTexts().at(TXT_For_more_info_and_adapters_check),
+    EXPECT_EQ(tableTexts<TrnPt>().at(TXT_For_more_info_and_adapters_check),
               QStringLiteral("Para mais informações e adaptadores, verifique \n") + address.chopped(4) +
                   QStringLiteral("/</u>"));
 }
@@ -118,9 +111,9 @@ TEST(TrnPt, EnglishEqualRowsAreExactlyTheListedOnes)
 {
     const std::set<int> expected = {TXT_Bluetooth, TXT_Diesel, TXT_ECU, TXT_Extras, TXT_Imperial, TXT_Interface,
                                     TXT_Max,       TXT_Min,    TXT_NA,  TXT_PID,    TXT_Wifi,     TXT_Continue};
-    const auto english = translationchecks::englishTexts();
+    const auto english = englishTexts();
     std::set<int> equal;
-    for (const auto& [id, text] : portugueseTexts()) {
+    for (const auto& [id, text] : tableTexts<TrnPt>()) {
         if (english.at(id) == text)
             equal.insert(id);
     }
@@ -129,32 +122,19 @@ TEST(TrnPt, EnglishEqualRowsAreExactlyTheListedOnes)
 
 TEST(TrnPt, EveryEnglishKeyHasAPortugueseTextAndTrNeverFallsBack)
 {
-    const auto english = translationchecks::englishTexts();
-    const auto texts = portugueseTexts();
-    EXPECT_EQ(texts.size(), english.size());
-    for (const auto& [id, text] : english) {
-        ASSERT_EQ(texts.count(id), 1u) << "id " << id;
-        EXPECT_FALSE(texts.at(id).isEmpty()) << "id " << id;
-    }
-
-    TrnPt table;
-    loadTextTables(&table);
-    for (const auto& [id, text] : texts)
-        EXPECT_EQ(tr(id), text) << "id " << id;
-    EXPECT_EQ(tr(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
-              QStringLiteral("A versão mais recente é 5.5.0. Você está executando a versão 5.4.0."));
-    loadTextTables(nullptr);
+    expectEveryEnglishIdServed<TrnPt>([] {
+        EXPECT_EQ(tr(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
+                  QStringLiteral("A versão mais recente é 5.5.0. Você está executando a versão 5.4.0."));
+    });
 }
 
 TEST(TrnPt, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 {
-    auto texts = translationchecks::englishTexts();
-    texts[17] = QStringLiteral("kept");
-    TrnPt().loadTexts(texts);
+    auto texts = overEnglish<TrnPt>({{17, QStringLiteral("kept")}});
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
     EXPECT_EQ(texts.size(), 476u + 1u);
     EXPECT_EQ(texts, [] {
-        auto expected = portugueseTexts();
+        auto expected = tableTexts<TrnPt>();
         expected[17] = QStringLiteral("kept");
         return expected;
     }());
@@ -166,25 +146,17 @@ TEST(TrnPt, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 
 TEST(TrnPt, LoadUnitsWritesNothing)
 {
-    std::map<int, QString> empty;
-    TrnPt().loadUnits(empty);
-    EXPECT_TRUE(empty.empty());
-
-    std::map<int, QString> units;
-    TrnEn().loadUnits(units);
-    const auto before = units;
-    TrnPt().loadUnits(units);
-    EXPECT_EQ(units, before);
+    expectNoUnits<TrnPt>();
 }
 
 TEST(TrnPt, LettersArriveAsSingleCharacters)
 {
-    const QString name = portugueseTexts().at(TXT_DNT_current_language);
+    const QString name = tableTexts<TrnPt>().at(TXT_DNT_current_language);
     EXPECT_EQ(name.size(), 9);
     EXPECT_EQ(name.toUtf8().size(), 10);
 
     const QString allowed = QStringLiteral("áàâãçéêíóôõúÉÚ");
-    for (const auto& [id, text] : portugueseTexts()) {
+    for (const auto& [id, text] : tableTexts<TrnPt>()) {
         for (QChar c : text) {
             if (c.unicode() >= 0x80)
                 EXPECT_TRUE(allowed.contains(c))
@@ -195,11 +167,7 @@ TEST(TrnPt, LettersArriveAsSingleCharacters)
 
 TEST(TrnPt, TableForCode14)
 {
-    const auto table = createTextTable(14);
-    ASSERT_NE(table, nullptr);
-    std::map<int, QString> texts;
-    table->loadTexts(texts);
-    EXPECT_EQ(texts, portugueseTexts());
+    expectFactoryFillsAs<TrnPt>(14);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "services/text/texttables.h"
-#include "services/text/trnen.h"
 #include "services/text/trnsv.h"
 #include "translationchecks.h"
 
@@ -17,12 +15,7 @@
 namespace torvane {
 namespace {
 
-std::map<int, QString> swedishTexts()
-{
-    std::map<int, QString> texts;
-    TrnSv().loadTexts(texts);
-    return texts;
-}
+using namespace translationchecks;
 
 TEST(TrnSv, QuotedRowsStandExactly)
 {
@@ -83,11 +76,11 @@ TEST(TrnSv, QuotedRowsStandExactly)
         {TXT_Portuguese_Brazil, "Portugisiska - Brasilien"},
         {TXT_Vehicle_Identification_Number, "VIN - Nummer"},
     };
-    const auto texts = swedishTexts();
+    const auto texts = tableTexts<TrnSv>();
     for (const Case& c : cases)
         EXPECT_EQ(texts.at(c.id), QString::fromUtf8(c.text)) << "id " << c.id;
 
-    const auto english = translationchecks::englishTexts();
+    const auto english = englishTexts();
     const QString address = english.at(TXT_Crash_help).section(QLatin1Char(' '), 13, 13);
     ASSERT_TRUE(address.contains(QLatin1Char('@')));
     EXPECT_EQ(texts.at(TXT_Crash_help),
@@ -134,9 +127,9 @@ TEST(TrnSv, EnglishEqualRowsAreExactlyTheListedOnes)
                                     TXT_Sensor_data_mail_subject,
                                     TXT_Timeout};
     ASSERT_EQ(expected.size(), 32u);
-    const auto english = translationchecks::englishTexts();
+    const auto english = englishTexts();
     std::set<int> equal;
-    for (const auto& [id, text] : swedishTexts()) {
+    for (const auto& [id, text] : tableTexts<TrnSv>()) {
         if (english.at(id) == text)
             equal.insert(id);
     }
@@ -158,7 +151,7 @@ TEST(TrnSv, ListedPairsShareOneText)
         {TXT_Get_to_know_your_car_better, TXT_Login_selection_title},
         {TXT_DNT_current_language, TXT_Swedish},
     };
-    const auto texts = swedishTexts();
+    const auto texts = tableTexts<TrnSv>();
     for (const auto& [a, b] : pairs)
         EXPECT_EQ(texts.at(a), texts.at(b)) << a << " and " << b;
 }
@@ -166,14 +159,14 @@ TEST(TrnSv, ListedPairsShareOneText)
 TEST(TrnSv, LayoutOfEveryText)
 {
     const QString allowed = QStringLiteral("åäöÅÄÖ");
-    for (const auto& [id, text] : swedishTexts()) {
+    for (const auto& [id, text] : tableTexts<TrnSv>()) {
         EXPECT_EQ(text, text.trimmed()) << "id " << id;
         for (QChar c : text) {
             if (c.unicode() >= 0x80)
                 EXPECT_TRUE(allowed.contains(c)) << "id " << id;
         }
     }
-    const auto texts = swedishTexts();
+    const auto texts = tableTexts<TrnSv>();
     for (int id : {TXT_Clear_diagnostic_info_msg, TXT_Dtc_clear_description}) {
         for (const QString& line : texts.at(id).split(QLatin1Char('\n')))
             EXPECT_FALSE(line.startsWith(QLatin1Char(' '))) << line.toStdString();
@@ -182,31 +175,18 @@ TEST(TrnSv, LayoutOfEveryText)
 
 TEST(TrnSv, EveryEnglishKeyHasASwedishTextAndTrNeverFallsBack)
 {
-    const auto english = translationchecks::englishTexts();
-    const auto texts = swedishTexts();
-    EXPECT_EQ(texts.size(), english.size());
-    for (const auto& [id, text] : english) {
-        ASSERT_EQ(texts.count(id), 1u) << "id " << id;
-        EXPECT_FALSE(texts.at(id).isEmpty()) << "id " << id;
-    }
-
-    TrnSv table;
-    loadTextTables(&table);
-    for (const auto& [id, text] : texts)
-        EXPECT_EQ(tr(id), text) << "id " << id;
-    EXPECT_EQ(tr(TXT_DNT_current_language), QStringLiteral("Svenska"));
-    EXPECT_EQ(tr(TXT_Swedish), QStringLiteral("Svenska"));
-    EXPECT_EQ(tr(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
-              QStringLiteral("Den senaste versionen är 5.5.0. Du kör version 5.4.0."));
-    loadTextTables(nullptr);
+    expectEveryEnglishIdServed<TrnSv>([] {
+        EXPECT_EQ(tr(TXT_DNT_current_language), QStringLiteral("Svenska"));
+        EXPECT_EQ(tr(TXT_Swedish), QStringLiteral("Svenska"));
+        EXPECT_EQ(tr(TXT_Latest_version_you_are_running).arg(QStringLiteral("5.5.0"), QStringLiteral("5.4.0")),
+                  QStringLiteral("Den senaste versionen är 5.5.0. Du kör version 5.4.0."));
+    });
 }
 
 TEST(TrnSv, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 {
-    auto texts = translationchecks::englishTexts();
-    texts[17] = QStringLiteral("kept");
-    TrnSv().loadTexts(texts);
-    auto expected = swedishTexts();
+    auto texts = overEnglish<TrnSv>({{17, QStringLiteral("kept")}});
+    auto expected = tableTexts<TrnSv>();
     expected[17] = QStringLiteral("kept");
     EXPECT_EQ(texts, expected);
 
@@ -216,24 +196,12 @@ TEST(TrnSv, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 
 TEST(TrnSv, LoadUnitsWritesNothing)
 {
-    std::map<int, QString> empty;
-    TrnSv().loadUnits(empty);
-    EXPECT_TRUE(empty.empty());
-
-    std::map<int, QString> units;
-    TrnEn().loadUnits(units);
-    const auto before = units;
-    TrnSv().loadUnits(units);
-    EXPECT_EQ(units, before);
+    expectNoUnits<TrnSv>();
 }
 
 TEST(TrnSv, TableForCode11)
 {
-    const auto table = createTextTable(11);
-    ASSERT_NE(table, nullptr);
-    std::map<int, QString> texts;
-    table->loadTexts(texts);
-    EXPECT_EQ(texts, swedishTexts());
+    expectFactoryFillsAs<TrnSv>(11);
 }
 
 } // namespace

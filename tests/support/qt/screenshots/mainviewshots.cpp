@@ -39,7 +39,8 @@ bool showsEcu(QWidget* window)
     return false;
 }
 
-QWidget* connectedWindow()
+// The main window pointed at the simulated car; the shot's prepare connects.
+QWidget* windowOnShotCar()
 {
     ShotCar& car = ShotCar::get();
     car.pointAt(car.server.port());
@@ -95,26 +96,13 @@ void walkPagesAndTabs(QWidget* window, const std::function<void(const QString&)>
 }
 
 const int shots = registerScreenshots({
-    {"mainview-idle", QSize(1024, 680),
-     [] {
-         ShotCar::get().pointAt(ShotCar::get().server.port());
-         return new MainView(ShotCar::get().services);
-     }},
-    {"mainview-connected", QSize(1024, 680), [] { return connectedWindow(); }, connectAndShowExtras},
+    {"mainview-idle", QSize(1024, 680), windowOnShotCar},
+    {"mainview-connected", QSize(1024, 680), windowOnShotCar, connectAndShowExtras},
     // The size of the first start, and the shortest a laptop leaves: every
     // side-bar entry in view.
-    {"mainview-first-start", QSize(682, 480),
-     [] {
-         ShotCar::get().pointAt(ShotCar::get().server.port());
-         return new MainView(ShotCar::get().services);
-     }},
-    {"mainview-short", QSize(682, 420),
-     [] {
-         ShotCar::get().pointAt(ShotCar::get().server.port());
-         return new MainView(ShotCar::get().services);
-     }},
-    {"mainwindow", QSize(1024, 680), [] { return connectedWindow(); }, connectAndShowExtras, false, walkPagesAndTabs,
-     true},
+    {"mainview-first-start", QSize(682, 480), windowOnShotCar},
+    {"mainview-short", QSize(682, 420), windowOnShotCar},
+    {"mainwindow", QSize(1024, 680), windowOnShotCar, connectAndShowExtras, false, walkPagesAndTabs, true},
 });
 
 } // namespace
