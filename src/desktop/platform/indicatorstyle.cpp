@@ -4,6 +4,9 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <cmath>
+
 namespace torvane {
 
 IndicatorStyle::IndicatorStyle()
@@ -11,12 +14,44 @@ IndicatorStyle::IndicatorStyle()
 {
 }
 
+namespace {
+
+// Relative luminance of a colour as the contrast rules of the web define it.
+double luminance(const QColor& color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& first, const QColor& second)
+{
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
 QColor IndicatorStyle::indicatorBorder(const QPalette& palette)
 {
+    // A grey between the box's inside and the text, from 55 % of the way
+    // toward the text on: as far as it takes to stand out at 3:1 from what
+    // lies around the box too, the window or a group's lighter panel (on a
+    // dark theme both are lighter than the box).
     const QColor base = palette.color(QPalette::Base);
     const QColor text = palette.color(QPalette::Text);
-    const auto mix = [](int from, int to) { return from + (to - from) * 55 / 100; };
-    return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()), mix(base.blue(), text.blue()));
+    const QColor window = palette.color(QPalette::Window);
+    const QColor panel = palette.color(QPalette::Light);
+    QColor border;
+    for (int percent = 55; percent <= 100; percent += 5) {
+        const auto mix = [percent](int from, int to) { return from + (to - from) * percent / 100; };
+        border = QColor(mix(base.red(), text.red()), mix(base.green(), text.green()), mix(base.blue(), text.blue()));
+        if (contrast(border, window) >= 3.0 && contrast(border, panel) >= 3.0)
+            break;
+    }
+    return border;
 }
 
 int IndicatorStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

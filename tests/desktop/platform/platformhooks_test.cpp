@@ -97,6 +97,10 @@ TEST_F(ThemeTest, SettingAndDesktopDecideTheTheme)
         // The check box border reads at 4.5:1 or more on the base.
         const QPalette palette = QApplication::palette();
         EXPECT_GE(contrastRatio(IndicatorStyle::indicatorBorder(palette), palette.color(QPalette::Base)), 4.5);
+        // And at 3:1 or more on the window or a group's panel around a check
+        // box or radio button.
+        for (const QPalette::ColorRole around : {QPalette::Window, QPalette::Light})
+            EXPECT_GE(contrastRatio(IndicatorStyle::indicatorBorder(palette), palette.color(around)), 3.0) << around;
         EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_INFO),
                   std::vector<std::string>{c.dark ? "Using dark theme: yes" : "Using dark theme: no"});
         if (c.dark) {
