@@ -114,6 +114,11 @@ std::string TraceLogger::formatLine(std::time_t when, int level, const std::stri
 {
     std::tm local{};
     localtime_r(&when, &local);
+    return formatLine(local, level, escapedText);
+}
+
+std::string TraceLogger::formatLine(const std::tm& local, int level, const std::string& escapedText)
+{
     std::ostringstream out;
     out.fill('0');
     out << (local.tm_year + 1900) << '-' << std::setw(2) << (local.tm_mon + 1) << '-' << std::setw(2) << local.tm_mday
@@ -161,11 +166,12 @@ DebugLogger::~DebugLogger()
     close();
 }
 
-void DebugLogger::rememberOffset(std::time_t now) noexcept
+std::tm DebugLogger::rememberOffset(std::time_t now) noexcept
 {
     std::tm local{};
     if (localtime_r(&now, &local))
         m_utcOffset.store(local.tm_gmtoff, std::memory_order_relaxed);
+    return local;
 }
 
 void DebugLogger::log(const char* /*file*/, int /*line*/, int level, const std::string& text)
@@ -180,7 +186,8 @@ void DebugLogger::log(const char* /*file*/, int /*line*/, int level, const std::
     if (m_fd.load(std::memory_order_relaxed) < 0)
         return;
     const std::time_t now = m_clock(nullptr);
-    rememberOffset(now);
+    // One conversion a line: the offset for the signal-safe face comes with it.
+    const std::tm local = rememberOffset(now);
     for (auto it = m_recent.begin(); it != m_recent.end(); ++it) {
         if (it->level != level || it->text != escaped)
             continue;
@@ -199,7 +206,7 @@ void DebugLogger::log(const char* /*file*/, int /*line*/, int level, const std::
         reportRepeatsLocked(m_recent.back(), now);
         m_recent.pop_back();
     }
-    writeLocked(formatLine(now, level, escaped));
+    writeLocked(formatLine(local, level, escaped));
     m_recent.push_front(Recent{level, std::move(escaped), now, 0});
 }
 

@@ -87,6 +87,8 @@ public:
 protected:
     // The whole line for a text that is already escaped.
     static std::string formatLine(std::time_t when, int level, const std::string& escapedText);
+    // The same for a time already broken down into local time.
+    static std::string formatLine(const std::tm& local, int level, const std::string& escapedText);
 
     bool enabled = false;
 };
@@ -169,7 +171,8 @@ private:
     void writeLocked(const std::string& line);
     void reportRepeatsLocked(Recent& recent, std::time_t now);
     void reportAllRepeatsLocked(std::time_t now);
-    void rememberOffset(std::time_t now) noexcept;
+    // The local time of now; keeps its offset from UTC for the signal-safe face.
+    std::tm rememberOffset(std::time_t now) noexcept;
     static std::time_t systemTime(std::time_t* out);
 
     // Guards the file, the recent lines and the counters (not taken by the

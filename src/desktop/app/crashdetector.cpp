@@ -55,14 +55,8 @@ bool CrashDetector::detect(const QString& dataFolder)
             const QString dump = byAge.at(i).absoluteFilePath();
             removeFile(dump);
             removeFile(logOf(dump));
+            dumps.removeOne(byAge.at(i));
         }
-        byAge.erase(byAge.begin() + kMaxKeptDumps, byAge.end());
-        QFileInfoList kept;
-        for (const QFileInfo& dump : dumps) {
-            if (std::any_of(byAge.cbegin(), byAge.cend(), [&dump](const QFileInfo& newer) { return newer == dump; }))
-                kept.append(dump);
-        }
-        dumps = kept;
     }
 
     const QUrl url(crashIngestUrl());

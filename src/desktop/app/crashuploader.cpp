@@ -96,17 +96,30 @@ QByteArray CrashUploader::composeBody(const QByteArray& boundary, const QString&
     return body;
 }
 
-QByteArray CrashUploader::buildBody(const QString& dumpFile, const QString& logFile, QByteArray* boundary) const
+bool CrashUploader::makeBody(const QString& dumpFile, const QString& logFile, QByteArray& body, QByteArray& boundary,
+                             QString& sentLog) const
 {
     QByteArray dump;
     if (!readFile(dumpFile, kMaxDumpBytes, dump))
-        return {};
+        return false;
     QByteArray log;
     const bool withLog = !logFile.isEmpty() && readFile(logFile, kMaxDumpBytes, log);
-    const QByteArray chosen = boundaryFor(dump, log);
+    sentLog = withLog ? logFile : QString();
+    boundary = boundaryFor(dump, log);
+    body = composeBody(boundary, dumpFile, dump, sentLog, log);
+    return true;
+}
+
+QByteArray CrashUploader::buildBody(const QString& dumpFile, const QString& logFile, QByteArray* boundary) const
+{
+    QByteArray body;
+    QByteArray chosen;
+    QString sentLog;
+    if (!makeBody(dumpFile, logFile, body, chosen, sentLog))
+        return {};
     if (boundary)
         *boundary = chosen;
-    return composeBody(chosen, dumpFile, dump, withLog ? logFile : QString(), log);
+    return body;
 }
 
 void CrashUploader::finishLater(bool success, const QString& dumpFile, const QString& logFile)
@@ -117,21 +130,18 @@ void CrashUploader::finishLater(bool success, const QString& dumpFile, const QSt
 
 void CrashUploader::upload(const QString& dumpFile, const QString& logFile)
 {
-    QByteArray dump;
-    if (!readFile(dumpFile, kMaxDumpBytes, dump)) {
+    QByteArray body;
+    QByteArray boundary;
+    QString sentLog;
+    if (!makeBody(dumpFile, logFile, body, boundary, sentLog)) {
         LOG_ERROR << "Failed to open dump file";
         finishLater(false, dumpFile, logFile);
         return;
     }
-    QString sentLog = logFile;
-    QByteArray log;
-    if (!sentLog.isEmpty() && !readFile(sentLog, kMaxDumpBytes, log)) {
-        // Sent without it; reported as no log, so it is not deleted unsent.
+    // A log that could not be read is sent without and reported as no log,
+    // so it is not deleted unsent.
+    if (sentLog != logFile)
         LOG_ERROR << "Failed to open dump file";
-        sentLog.clear();
-    }
-    const QByteArray boundary = boundaryFor(dump, log);
-    const QByteArray body = composeBody(boundary, dumpFile, dump, sentLog, log);
     QNetworkRequest request = m_request;
     if (boundary != kBoundary)
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType(boundary));

@@ -66,6 +66,11 @@ private:
     static QByteArray textPart(const QByteArray& boundary, const QByteArray& name, const QByteArray& value);
     static QByteArray filePart(const QByteArray& boundary, const QByteArray& name, const QString& path,
                                const QByteArray& content);
+    // Reads the files and puts the body together: its boundary, and the log
+    // path that went in (empty when none did). False when the dump cannot be
+    // read.
+    bool makeBody(const QString& dumpFile, const QString& logFile, QByteArray& body, QByteArray& boundary,
+                  QString& sentLog) const;
     QByteArray composeBody(const QByteArray& boundary, const QString& dumpFile, const QByteArray& dump,
                            const QString& logFile, const QByteArray& log) const;
     void finishLater(bool success, const QString& dumpFile, const QString& logFile);

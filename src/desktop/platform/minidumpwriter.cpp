@@ -119,6 +119,16 @@ bool startsWith(const char* text, std::size_t length, const char* prefix) noexce
     return length >= n && std::memcmp(text, prefix, n) == 0;
 }
 
+// One read, resumed when a signal interrupts it.
+ssize_t readResumed(int fd, void* buffer, std::size_t length) noexcept
+{
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, buffer, length);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 std::size_t textLength(const char* text, std::size_t capacity) noexcept
 {
     std::size_t n = 0;
@@ -231,9 +241,7 @@ MinidumpWriter::Location MinidumpWriter::appendFile(const char* path) noexcept
         std::size_t want = sizeof m_io;
         if (want > kMaxFileStreamBytes - total)
             want = kMaxFileStreamBytes - total;
-        const ssize_t n = ::read(fd, m_io, want);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = readResumed(fd, m_io, want);
         if (n <= 0)
             break;
         append(m_io, static_cast<std::size_t>(n));
@@ -252,9 +260,7 @@ void MinidumpWriter::readMaps() noexcept
     if (fd < 0)
         return;
     while (m_mapsLength < kMapsCapacity) {
-        const ssize_t n = ::read(fd, m_maps + m_mapsLength, kMapsCapacity - m_mapsLength);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = readResumed(fd, m_maps + m_mapsLength, kMapsCapacity - m_mapsLength);
         if (n <= 0)
             break;
         m_mapsLength += static_cast<std::size_t>(n);

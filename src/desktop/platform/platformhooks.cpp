@@ -1,6 +1,5 @@
 #include "platform/platformhooks.h"
 
-#include "platform/indicatorstyle.h"
 #include <QApplication>
 #include <QColor>
 #include <QDBusConnection>

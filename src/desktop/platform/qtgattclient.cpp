@@ -79,6 +79,37 @@ private:
     std::string m_error;
 };
 
+namespace {
+
+using GattStep = std::shared_ptr<QtGattClient::Step>;
+
+// Ends the step with the controller's error.
+QMetaObject::Connection failStepOnControllerError(const GattStep& step, QLowEnergyController* controller,
+                                                  QObject* context)
+{
+    return QObject::connect(controller, &QLowEnergyController::errorOccurred, context,
+                            [step, controller](QLowEnergyController::Error error) {
+                                step->finish(0, gattControllerError(controller, error));
+                            });
+}
+
+// Writes a characteristic's client configuration descriptor; the step ends
+// with 1 once it is written, with 0 on the service's error.
+void writeClientConfiguration(const GattStep& step, QLowEnergyService* service, const QLowEnergyDescriptor& descriptor,
+                              const QByteArray& value, QObject* context)
+{
+    step->connections.push_back(
+        QObject::connect(service, &QLowEnergyService::descriptorWritten, context,
+                         [step](const QLowEnergyDescriptor&, const QByteArray&) { step->finish(1); }));
+    step->connections.push_back(QObject::connect(
+        service, &QLowEnergyService::errorOccurred, context, [step](QLowEnergyService::ServiceError error) {
+            step->finish(0, QStringLiteral("Descriptor write failed (%1)").arg(int(error)));
+        }));
+    service->writeDescriptor(descriptor, value);
+}
+
+} // namespace
+
 QtGattClient::QtGattClient() = default;
 
 QObject* QtGattClient::context()
@@ -97,12 +128,7 @@ QtGattClient::~QtGattClient()
     if (!m_context)
         return; // never used: no thread was started for it
     if (gattBackendRunning()) {
-        run(
-            [this](const std::shared_ptr<Step>& step) {
-                dropLink();
-                step->finish(1);
-            },
-            STEP_TIMEOUT, 0);
+        dropLinkAndWait();
         m_context->deleteLater();
         return;
     }
@@ -173,6 +199,23 @@ int QtGattClient::run(const std::function<void(const std::shared_ptr<Step>&)>& b
     return code;
 }
 
+void QtGattClient::dropLinkAndWait()
+{
+    run(
+        [this](const std::shared_ptr<Step>& step) {
+            dropLink();
+            step->finish(1);
+        },
+        STEP_TIMEOUT, 0);
+}
+
+QLowEnergyService* QtGattClient::serviceWith(int characteristic) const
+{
+    if (!m_service || characteristic < 0 || characteristic >= m_service->characteristics().size())
+        return nullptr;
+    return m_service;
+}
+
 void QtGattClient::dropLink()
 {
     delete m_service;
@@ -206,23 +249,14 @@ bool QtGattClient::connectDevice(const std::string& address, std::chrono::millis
                     m_mtu = controller->mtu();
                     step->finish(1);
                 }));
-            step->connections.push_back(QObject::connect(controller, &QLowEnergyController::errorOccurred, m_context,
-                                                         [step, controller](QLowEnergyController::Error error) {
-                                                             step->finish(0, gattControllerError(controller, error));
-                                                         }));
+            step->connections.push_back(failStepOnControllerError(step, controller, m_context));
             QObject::connect(controller, &QLowEnergyController::mtuChanged, m_context,
                              [this](int mtu) { m_mtu = mtu; });
             controller->connectToDevice();
         },
         timeout, 0);
-    if (!ok) {
-        run(
-            [this](const std::shared_ptr<Step>& step) {
-                dropLink();
-                step->finish(1);
-            },
-            STEP_TIMEOUT, 0);
-    }
+    if (!ok)
+        dropLinkAndWait();
     return ok != 0;
 }
 
@@ -278,10 +312,7 @@ bool QtGattClient::findService(const std::string& serviceUuid, std::vector<GattC
             };
             step->connections.push_back(
                 QObject::connect(controller, &QLowEnergyController::discoveryFinished, m_context, takeService));
-            step->connections.push_back(QObject::connect(controller, &QLowEnergyController::errorOccurred, m_context,
-                                                         [step, controller](QLowEnergyController::Error error) {
-                                                             step->finish(0, gattControllerError(controller, error));
-                                                         }));
+            step->connections.push_back(failStepOnControllerError(step, controller, m_context));
             controller->discoverServices();
         },
         STEP_TIMEOUT, 0);
@@ -292,14 +323,15 @@ bool QtGattClient::findService(const std::string& serviceUuid, std::vector<GattC
 
 GattNotifyResult QtGattClient::enableNotifications(int characteristic)
 {
+    // Refused and Enabled are the 0 and 1 of writeClientConfiguration.
     enum { Refused, Enabled, NoDescriptor };
     const int result = run(
         [this, characteristic](const std::shared_ptr<Step>& step) {
-            if (!m_service || characteristic < 0 || characteristic >= m_service->characteristics().size()) {
+            QLowEnergyService* service = serviceWith(characteristic);
+            if (!service) {
                 step->finish(Refused, QStringLiteral("Not connected"));
                 return;
             }
-            QLowEnergyService* service = m_service;
             const QLowEnergyCharacteristic c = service->characteristics().at(characteristic);
             const QLowEnergyDescriptor d =
                 c.descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
@@ -307,14 +339,7 @@ GattNotifyResult QtGattClient::enableNotifications(int characteristic)
                 step->finish(NoDescriptor);
                 return;
             }
-            step->connections.push_back(
-                QObject::connect(service, &QLowEnergyService::descriptorWritten, m_context,
-                                 [step](const QLowEnergyDescriptor&, const QByteArray&) { step->finish(Enabled); }));
-            step->connections.push_back(QObject::connect(
-                service, &QLowEnergyService::errorOccurred, m_context, [step](QLowEnergyService::ServiceError error) {
-                    step->finish(Refused, QStringLiteral("Descriptor write failed (%1)").arg(int(error)));
-                }));
-            service->writeDescriptor(d, QLowEnergyCharacteristic::CCCDEnableNotification);
+            writeClientConfiguration(step, service, d, QLowEnergyCharacteristic::CCCDEnableNotification, m_context);
         },
         STEP_TIMEOUT, Refused);
     if (result == Enabled)
@@ -326,24 +351,16 @@ bool QtGattClient::disableNotifications(int characteristic)
 {
     return run(
                [this, characteristic](const std::shared_ptr<Step>& step) {
-                   if (!m_service || characteristic < 0 || characteristic >= m_service->characteristics().size()) {
+                   QLowEnergyService* service = serviceWith(characteristic);
+                   if (!service) {
                        step->finish(0, QStringLiteral("Not connected"));
                        return;
                    }
-                   QLowEnergyService* service = m_service;
                    const QLowEnergyDescriptor d =
                        service->characteristics()
                            .at(characteristic)
                            .descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
-                   step->connections.push_back(
-                       QObject::connect(service, &QLowEnergyService::descriptorWritten, m_context,
-                                        [step](const QLowEnergyDescriptor&, const QByteArray&) { step->finish(1); }));
-                   step->connections.push_back(QObject::connect(
-                       service, &QLowEnergyService::errorOccurred, m_context,
-                       [step](QLowEnergyService::ServiceError error) {
-                           step->finish(0, QStringLiteral("Descriptor write failed (%1)").arg(int(error)));
-                       }));
-                   service->writeDescriptor(d, QLowEnergyCharacteristic::CCCDDisable);
+                   writeClientConfiguration(step, service, d, QLowEnergyCharacteristic::CCCDDisable, m_context);
                },
                STEP_TIMEOUT, 0) != 0;
 }
@@ -353,11 +370,11 @@ bool QtGattClient::writeValue(int characteristic, const std::vector<uint8_t>& va
     const QByteArray bytes(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size()));
     return run(
                [this, characteristic, bytes](const std::shared_ptr<Step>& step) {
-                   if (!m_service || characteristic < 0 || characteristic >= m_service->characteristics().size()) {
+                   QLowEnergyService* service = serviceWith(characteristic);
+                   if (!service) {
                        step->finish(0, QStringLiteral("Not connected"));
                        return;
                    }
-                   QLowEnergyService* service = m_service;
                    step->connections.push_back(QObject::connect(
                        service, &QLowEnergyService::characteristicWritten, m_context,
                        [step](const QLowEnergyCharacteristic&, const QByteArray&) { step->finish(1); }));
@@ -384,11 +401,7 @@ bool QtGattClient::disconnectDevice()
                    QLowEnergyController* controller = m_controller;
                    step->connections.push_back(QObject::connect(controller, &QLowEnergyController::disconnected,
                                                                 m_context, [step] { step->finish(1); }));
-                   step->connections.push_back(
-                       QObject::connect(controller, &QLowEnergyController::errorOccurred, m_context,
-                                        [step, controller](QLowEnergyController::Error error) {
-                                            step->finish(0, gattControllerError(controller, error));
-                                        }));
+                   step->connections.push_back(failStepOnControllerError(step, controller, m_context));
                    delete m_service;
                    m_service = nullptr;
                    controller->disconnectFromDevice();

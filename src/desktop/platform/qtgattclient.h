@@ -53,6 +53,10 @@ private:
     // The object the steps run in, on the backend thread (started here).
     QObject* context();
     void dropLink(); // on the backend thread
+    // Drops the link on the backend thread and waits for it.
+    void dropLinkAndWait();
+    // The service when it has this characteristic, else nullptr (backend thread).
+    QLowEnergyService* serviceWith(int characteristic) const;
     void deliver(const std::vector<uint8_t>& value);
 
     std::mutex m_contextLock;

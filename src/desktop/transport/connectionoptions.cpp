@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "obd/link/datalinkprotocol.h"
+#include "transport/bluetoothdevicemodel.h"
 #include "transport/storedlist.h"
 
 namespace torvane {
@@ -27,7 +28,6 @@ const char* const ARRAY_BLUETOOTH = "bluetooth";
 
 const char* const DEFAULT_TCP_ADDRESS = "192.168.0.10";
 constexpr unsigned DEFAULT_TCP_PORT = 35000;
-constexpr int DEFAULT_BT_PORT = 1;
 constexpr unsigned BUS_KINDS = 3;
 // A store that cannot list its entries is read up to this many adapters.
 constexpr int MAX_REMEMBERED = 256;
@@ -70,7 +70,7 @@ ConnectionOptions::Values ConnectionOptions::read() const
         m_settings->getInt(KEY_BT_PORT, port))
         values.bluetooth = std::make_shared<BluetoothDeviceModel>(name, address, port);
     else
-        values.bluetooth = std::make_shared<BluetoothDeviceModel>("", "", DEFAULT_BT_PORT);
+        values.bluetooth = std::make_shared<BluetoothDeviceModel>("", "", kBluetoothPort);
 
     std::string device;
     int autoBaudrate = 1;
@@ -111,7 +111,7 @@ std::vector<std::shared_ptr<BluetoothDeviceModel>> ConnectionOptions::readRememb
             continue;
         if (!m_settings->getString(optionsKey(ARRAY_BLUETOOTH, n, "address"), address) || address.empty())
             continue;
-        remembered.push_back(std::make_shared<BluetoothDeviceModel>(name, address, DEFAULT_BT_PORT));
+        remembered.push_back(std::make_shared<BluetoothDeviceModel>(name, address, kBluetoothPort));
     }
     return remembered;
 }

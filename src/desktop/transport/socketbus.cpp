@@ -27,13 +27,12 @@ int SocketBus::open(tvn::IDuplexBridge* bridge, IBusObserver* observer)
         }
         // A close that came before the first open began cancelled the
         // attempt: it is honoured here rather than forgotten.
-        if (m_cancelledBeforeOpen) {
-            m_cancelledBeforeOpen = false;
-            m_openBegun = true;
+        const bool cancelled = !m_openBegun && m_closed;
+        m_openBegun = true;
+        if (cancelled) {
             LOG_INFO << "Open cancelled before it began";
             return BUS_OPEN_FAILED;
         }
-        m_openBegun = true;
         clearInterrupt();
         m_closed = false;
         m_opening = true;
@@ -109,8 +108,6 @@ void SocketBus::close()
 {
     std::unique_lock lock(m_mutex);
     m_closed = true;
-    if (!m_openBegun)
-        m_cancelledBeforeOpen = true;
     interruptConnect();
     m_openDone.wait(lock, [this] { return !m_opening; });
     stopThreadsLocked();

@@ -65,10 +65,9 @@ private:
     std::unique_ptr<WriteThread> m_writeThread;
     std::mutex m_mutex;
     std::condition_variable m_openDone;
-    bool m_closed = false;              // close ran since open began
-    bool m_opening = false;             // open is working
-    bool m_openBegun = false;           // an open began once
-    bool m_cancelledBeforeOpen = false; // close ran before any open began
+    bool m_closed = false;    // close ran since open began (or since construction)
+    bool m_opening = false;   // open is working
+    bool m_openBegun = false; // an open began once
 };
 
 } // namespace torvane

@@ -45,11 +45,6 @@ std::vector<uint8_t> bytes(const std::string& text)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-std::string text(const std::vector<uint8_t>& data)
-{
-    return std::string(data.begin(), data.end());
-}
-
 // A pseudo-terminal pair. The terminal side starts as a fresh terminal
 // would be, but 7E2 at 9600 bit/s with XON/XOFF and hardware flow control,
 // so that what the bus changes and restores shows.
