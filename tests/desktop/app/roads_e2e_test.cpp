@@ -80,6 +80,7 @@
 #include "transport/iconnectionoptions.h"
 #include "transport/iserialprober.h"
 #include "transport/serialportdatamodel.h"
+#include "transport/tcpdevicemodel.h"
 #include "ui/plot/plot.h"
 #include "ui/plot/plotwidget.h"
 #include "ui/util/savefile.h"
@@ -286,6 +287,10 @@ protected:
 TEST_F(RoadsE2eTest, ConnectShowsThePhasesAndTheSummaryOfTheCar)
 {
     startSimulator("petrol_can");
+    // Nothing set up yet: the address and port come from the dialog alone.
+    auto options = services().connectionOptions();
+    options->setBus(0);
+    options->setTcpDevice(std::make_shared<TcpDeviceModel>("", 35000));
     openWindow();
     EXPECT_EQ(status(0), torvane::tr(TXT_NA));
 
@@ -299,7 +304,8 @@ TEST_F(RoadsE2eTest, ConnectShowsThePhasesAndTheSummaryOfTheCar)
                             obd::CONNECTION_PHASE_OPENING_TRANSPORT, obd::CONNECTION_PHASE_CONNECTING_BRIDGE,
                             obd::CONNECTION_PHASE_ADAPTER_INITIALIZED, obd::CONNECTION_PHASE_VEHICLE_CONNECTED}));
     EXPECT_EQ(status(2), "ISO 15765-4 (CAN 11/500)");
-    EXPECT_TRUE(menuAction(0, TXT_Close_connection)->isEnabled());
+    EXPECT_EQ(options->tcpDevice()->address(), "127.0.0.1");
+    EXPECT_EQ(options->tcpDevice()->port(), port());
 
     // No profile knows this car: the window asks; No keeps it without one.
     ASSERT_TRUE(processEventsUntil([&] { return newVehicleQuestion() != nullptr; }));
@@ -412,7 +418,8 @@ TEST_F(RoadsE2eTest, LiveDataStreamsPlotsAndExportsACsvPythonReads)
                              "import csv,sys\n"
                              "rows=[r for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')) if r]\n"
                              "head,data=rows[0],rows[1:]\n"
-                             "assert len(head)==4 and len(data)>3, head\n"
+                             "assert head[1:]==['Engine Coolant Temperature [\\u00b0C]','Engine RPM [RPM]',"
+                             "'Vehicle Speed Sensor [km/h]'] and len(data)>3, head\n"
                              "times=[r[0] for r in data]\n"
                              "assert times==sorted(times) and times[0]<times[-1], times\n"
                              "limits=[(50,83),(750,3000),(0,80)]\n"
@@ -576,6 +583,20 @@ TEST_F(RoadsE2eTest, EveryReadPageShowsTheCarsRows)
     for (const QString& data : rows(logRows, 2))
         identity = identity || data.contains("ELM327 v1.5");
     EXPECT_TRUE(identity);
+
+    // The oxygen sensor monitors of a car that has them (an older J1850
+    // car), in the same window after Ctrl+R reconnected to it.
+    startSimulator("j1850");
+    // Dialogs came and went: the window takes the keys again, as after a
+    // click on it.
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+    waitForTheStatusDialog();
+    showPage(DiagnosticsPage);
+    showTab(window->findChild<OxygenSensorView*>());
+    EXPECT_TRUE(processEventsUntil([&] { return oxygen->topLevelItemCount() > 0; }, 20000))
+        << oxygen->message().toStdString();
 }
 
 // A serial adapter: the simulator's pseudo-terminal chosen in the options,
