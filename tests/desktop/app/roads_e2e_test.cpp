@@ -513,10 +513,10 @@ TEST_F(RoadsE2eTest, EveryReadPageShowsTheCarsRows)
     CTreeWidget* valueTree = frame->findChildren<CTreeWidget*>().value(1);
     if (codeTree->columnCount() != 4)
         std::swap(codeTree, valueTree);
+    EXPECT_TRUE(processEventsUntil([&] { return valueTree->topLevelItemCount() == 8; }));
     EXPECT_EQ(rows(codeTree, 0), QStringList{"P0300"});
-    EXPECT_EQ(valueTree->topLevelItemCount(), 8);
 
-    // Diagnostics: each tab loaded (its Refresh back on) with rows.
+    // Diagnostics: each tab loads (its Refresh back on) and shows the rows.
     showPage(DiagnosticsPage);
     const auto loadTab = [&](QWidget* tab) -> CTreeWidget* {
         if (!tab)
@@ -528,26 +528,26 @@ TEST_F(RoadsE2eTest, EveryReadPageShowsTheCarsRows)
     };
     CTreeWidget* readiness = loadTab(window->findChild<ReadinessMonitorView*>());
     ASSERT_NE(readiness, nullptr);
-    EXPECT_EQ(readiness->topLevelItemCount(), 11);
+    EXPECT_TRUE(processEventsUntil([&] { return readiness->topLevelItemCount() == 11; }));
     CTreeWidget* monitors = loadTab(window->findChild<DiagnosticMonitorView*>());
     ASSERT_NE(monitors, nullptr);
-    EXPECT_GT(monitors->topLevelItemCount(), 0);
+    EXPECT_TRUE(processEventsUntil([&] { return monitors->topLevelItemCount() > 0; }));
     CTreeWidget* counters = loadTab(window->findChild<PerformanceTrackingView*>());
     ASSERT_NE(counters, nullptr);
-    EXPECT_GT(counters->topLevelItemCount(), 0);
+    EXPECT_TRUE(processEventsUntil([&] { return counters->topLevelItemCount() > 0; }));
     // A CAN car has no oxygen sensor monitor service: the page says so
     // rather than showing an empty table.
     CTreeWidget* oxygen = loadTab(window->findChild<OxygenSensorView*>());
     ASSERT_NE(oxygen, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return oxygen->message() == torvane::tr(TXT_Not_supported_by_the_ECU); }));
     EXPECT_EQ(oxygen->topLevelItemCount(), 0);
-    EXPECT_EQ(oxygen->message(), torvane::tr(TXT_Not_supported_by_the_ECU));
     // Routines: the car's evaporative system leak test, status unknown.
     auto* routines = window->findChild<ServiceRoutinesView*>();
     ASSERT_NE(routines, nullptr);
     showTab(routines);
     ASSERT_TRUE(waitEnabled(test::findButton(routines, torvane::tr(TXT_Activate))));
     auto* routineRows = routines->findChild<CTreeWidget*>();
-    ASSERT_EQ(routineRows->topLevelItemCount(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return routineRows->topLevelItemCount() == 1; }));
     EXPECT_EQ(routineRows->topLevelItem(0)->text(1).trimmed(), torvane::tr(TXT_Unknown));
 
     // Extras: the vehicle information, the console, the adapter's log.
@@ -558,7 +558,8 @@ TEST_F(RoadsE2eTest, EveryReadPageShowsTheCarsRows)
     ASSERT_TRUE(waitEnabled(test::findButton(info, torvane::tr(TXT_Refresh))));
     const auto tables = info->findChildren<CTreeWidget*>();
     ASSERT_EQ(tables.size(), 2);
-    EXPECT_TRUE(rows(tables.at(0), 1).contains(kRoadsVin)) << rows(tables.at(0), 1).join('|').toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return rows(tables.at(0), 1).contains(kRoadsVin); }))
+        << rows(tables.at(0), 1).join('|').toStdString();
     EXPECT_TRUE(rows(tables.at(1), 0).contains("$0C"));
 
     auto* console = window->findChild<ConsoleView*>();
