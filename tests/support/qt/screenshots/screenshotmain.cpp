@@ -49,7 +49,7 @@ bool picked(const Screenshot& shot, const QStringList& filters)
 }
 
 // Grabs the widget as it is now, saves it and checks it; false on a fault.
-bool snap(QWidget* widget, const QString& name, const QString& path)
+bool snap(QWidget* widget, const QString& name, const QString& path, const QSize& largest)
 {
     const QPixmap picture = widget->grab();
     if (picture.isNull() || !picture.save(path)) {
@@ -58,7 +58,7 @@ bool snap(QWidget* widget, const QString& name, const QString& path)
     }
     std::printf("%s (%dx%d)\n", qPrintable(path), picture.width(), picture.height());
     std::fflush(stdout);
-    const QStringList faults = checkShot(widget, picture.toImage());
+    const QStringList faults = checkShot(widget, picture.toImage(), largest);
     for (const QString& fault : faults)
         std::printf("FAULT %s: %s\n", qPrintable(name), qPrintable(fault));
     std::fflush(stdout);
@@ -76,7 +76,8 @@ void take(const Screenshot& shot, const QSize& window, const QString& folder, co
         ++failures;
         return;
     }
-    const QSize size = shot.mainWindow && !window.isEmpty() ? window : shot.size;
+    const bool screenOfItsOwn = shot.mainWindow && !window.isEmpty();
+    const QSize size = screenOfItsOwn ? window : shot.size;
     if (!size.isEmpty())
         widget->resize(size);
     widget->show();
@@ -89,7 +90,7 @@ void take(const Screenshot& shot, const QSize& window, const QString& folder, co
     const auto one = [&](const QString& name) {
         const QString path = QDir(folder).filePath(name + QLatin1Char('-') + theme + QStringLiteral(".png"));
         ++taken;
-        if (!snap(widget.get(), name, path))
+        if (!snap(widget.get(), name, path, screenOfItsOwn ? window : kLargestWindow))
             ++failures;
     };
     if (shot.walk)

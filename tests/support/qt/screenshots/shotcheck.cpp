@@ -251,17 +251,17 @@ void checkItems(QAbstractItemView* view, QStringList& faults)
 
 } // namespace
 
-QStringList checkShot(QWidget* window, const QImage& picture)
+QStringList checkShot(QWidget* window, const QImage& picture, const QSize& largest)
 {
     QStringList faults;
     const QSize size = window->frameGeometry().size();
-    if (size.width() > kLargestWindow.width() || size.height() > kLargestWindow.height()) {
+    if (size.width() > largest.width() || size.height() > largest.height()) {
         faults << QStringLiteral("window: %1 is %2x%3, larger than %4x%5")
                       .arg(describe(window))
                       .arg(size.width())
                       .arg(size.height())
-                      .arg(kLargestWindow.width())
-                      .arg(kLargestWindow.height());
+                      .arg(largest.width())
+                      .arg(largest.height());
     }
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window);

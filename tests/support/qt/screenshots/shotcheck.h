@@ -25,7 +25,8 @@ inline constexpr QSize kLargestWindow{1366, 700};
 
 // Every fault found in the window and its visible children, one line each,
 // naming the widget (class, object name) and the text; the picture is the
-// window as just grabbed.
-QStringList checkShot(QWidget* window, const QImage& picture);
+// window as just grabbed; largest, the size it must not pass (a main window
+// given the room of a screen of its own passes the check at that size).
+QStringList checkShot(QWidget* window, const QImage& picture, const QSize& largest = kLargestWindow);
 
 } // namespace torvane::test
