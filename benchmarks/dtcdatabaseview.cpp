@@ -7,14 +7,36 @@
 //                   block insertion) with the sort proxy re-sorting by code,
 //                   and the event-loop turn that lays the table out
 //   BM_FilterAll    one filter pass over all four columns of every row
+//   BM_TypeFilter   the filter typed key by key into the page's pattern box
+//                   with the column box at All, then erased key by key: each
+//                   keystroke's filter (the page's delay timer fired at once)
+//                   and the event-loop turn that lays out and paints what it
+//                   left. Each pattern filters every row anew. Unlike
+//                   BM_FilterAll's patterns, which keep a hundred rows, the
+//                   first keys keep most of them ("s" keeps about 12,900 of
+//                   15,400): the rows that no longer match leave the proxy
+//                   range by range, and the table follows every range.
 //
-// Budgets: an update at most 150 ms, a filter pass at most 50 ms.
+// Counters of BM_TypeFilter (over all keystrokes of all iterations):
+//   filter_ms, filter_max_ms   a keystroke's filter pass, mean and worst
+//   key_ms, key_max_ms         the whole keystroke with its event-loop turn
+//   keys                       keystrokes per iteration
+//
+// Budgets: an update at most 150 ms, a filter pass at most 50 ms (also each
+// keystroke's, filter_max_ms).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSortFilterProxyModel>
+#include <QTimer>
+#include <QTimerEvent>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "app/applicationcontroller.h"
@@ -101,6 +123,74 @@ void BM_FilterAll(benchmark::State& state)
     p.proxy->setFilterKeyColumn(0);
 }
 BENCHMARK(BM_FilterAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_TypeFilter(benchmark::State& state)
+{
+    Program& p = program();
+    auto* edit = p.page->findChild<QLineEdit*>();
+    auto* columns = p.page->findChild<QComboBox*>();
+    QTimer* delay = nullptr;
+    for (QTimer* timer : p.page->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isSingleShot())
+            delay = timer;
+    }
+    if (!p.model || !p.proxy || !edit || !columns || !delay) {
+        state.SkipWithError("the page has no table model, pattern box, column box or filter delay");
+        return;
+    }
+    // All columns, as the user picks them.
+    columns->setCurrentIndex(columns->count() - 1);
+    QApplication::processEvents();
+    const QString typed = QStringLiteral("sensor circuit");
+    auto press = [&](int key, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &up);
+    };
+    double filterTotal = 0;
+    double filterMax = 0;
+    double keyTotal = 0;
+    double keyMax = 0;
+    int64_t keys = 0;
+    auto keystroke = [&](int key, const QString& text) {
+        const auto start = std::chrono::steady_clock::now();
+        press(key, text);
+        const auto filterStart = std::chrono::steady_clock::now();
+        if (delay->isActive()) {
+            QTimerEvent due(delay->timerId());
+            QApplication::sendEvent(delay, &due);
+        }
+        const double filter = msSince(filterStart);
+        QApplication::processEvents();
+        const double whole = msSince(start);
+        filterTotal += filter;
+        filterMax = std::max(filterMax, filter);
+        keyTotal += whole;
+        keyMax = std::max(keyMax, whole);
+        ++keys;
+    };
+    for (auto _ : state) {
+        for (const QChar c : typed)
+            keystroke(c.isSpace() ? Qt::Key_Space : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            keystroke(Qt::Key_Backspace, QString());
+    }
+    if (!edit->text().isEmpty() || p.proxy->rowCount() != p.model->rowCount())
+        state.SkipWithError("the typed pattern did not end empty with every row shown");
+    state.counters["filter_ms"] = filterTotal / static_cast<double>(keys);
+    state.counters["filter_max_ms"] = filterMax;
+    state.counters["key_ms"] = keyTotal / static_cast<double>(keys);
+    state.counters["key_max_ms"] = keyMax;
+    state.counters["keys"] = static_cast<double>(keys) / static_cast<double>(state.iterations());
+    columns->setCurrentIndex(0);
+}
+BENCHMARK(BM_TypeFilter)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
