@@ -92,6 +92,9 @@ protected:
     {
         startSimulator("petrol_can");
         ASSERT_EQ(connectAdapter(), nullptr);
+        // The VIN read after the connection is done: the requests a test
+        // counts are the page's alone.
+        ASSERT_TRUE(waitForVehicleIdentified());
     }
     // The page has no Select sensors: Start, Stop, Export, '1' enabled, '0' not.
     std::string buttons() const
