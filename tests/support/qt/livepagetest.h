@@ -15,8 +15,9 @@
 
 namespace torvane::test {
 
-// The fixture of the two live pages, the sensor table and the sensor graph:
-// the page under its header in a window, and the row of buttons both have.
+// The fixture of the live pages (sensor table, sensor graph, graph grid,
+// histogram): the page under its header in a window, and its row of buttons.
+// A page without Select sensors has no selectButton and its own buttons().
 // The window goes at the end of the test, before the connection closes.
 template <class Page>
 class LivePageTest : public PageFixture {

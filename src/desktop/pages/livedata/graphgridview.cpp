@@ -1,16 +1,14 @@
 #include "pages/livedata/graphgridview.h"
 
-#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
-#include <QImage>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/tracelogger.h"
+#include "pages/livedata/graphexport.h"
 #include "pages/livedata/graphgridviewmodel.h"
 #include "pages/livedata/gridplotwidget.h"
 #include "platform/platformhooks.h"
@@ -19,7 +17,6 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/util/linkstate.h"
-#include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
@@ -243,32 +240,16 @@ void GraphGridView::onSensorSelected(int index, int uid)
 
 void GraphGridView::saveImage()
 {
-    SaveFileQuestion question;
-    question.caption = torvane::tr(TXT_Save);
-    question.directory = QDir::homePath();
-    question.filter = torvane::tr(TXT_Image_files) + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp)");
-    // Every image is written as PNG, whatever ending the name has.
-    question.suffix = QStringLiteral("png");
-    const QString path = askSaveFileName(this, question);
-    if (path.isEmpty())
-        return;
-
     // The four cells only, at their size now.
-    QPixmap pixmap(m_grid->size());
-    m_grid->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    const QImage image = pixmap.toImage();
-
+    const bool started = exportGraphImage(this, m_grid, [this] {
+        m_exporting = false;
+        if (!m_busy && isLinkUp(m_manager, m_viewModel->isConnected()))
+            m_exportButton->setEnabled(true);
+    });
+    if (!started)
+        return;
     m_exporting = true;
     m_exportButton->setEnabled(false);
-    saveFileInBackground(
-        this, path, [image](QIODevice& device) { return image.save(&device, "PNG"); },
-        [this, path](bool saved) {
-            if (!saved)
-                LOG_FATAL << "Failed to save graph " << path.toStdString();
-            m_exporting = false;
-            if (!m_busy && isLinkUp(m_manager, m_viewModel->isConnected()))
-                m_exportButton->setEnabled(true);
-        });
 }
 
 void GraphGridView::showEvent(QShowEvent* event)

@@ -159,7 +159,8 @@ void GraphGridViewModel::apply(int index, int uid)
     emit applied(index, makePlotItem(*sensor, plotColor(index)));
 }
 
-std::vector<std::shared_ptr<tvn::ParameterModel>> GraphGridViewModel::collectParameters(const QList<int>& uids) const
+std::vector<std::shared_ptr<tvn::ParameterModel>>
+GraphGridViewModel::collectParameters(const std::vector<int>& uids) const
 {
     std::vector<std::shared_ptr<tvn::ParameterModel>> parameters;
     std::set<int> taken;
@@ -184,10 +185,10 @@ void GraphGridViewModel::start()
         return;
     }
     // Each chosen sensor once, in cell order: one shown in two cells is read once.
-    QList<int> uids;
+    std::vector<int> uids;
     for (const int uid : selectedUids()) {
-        if (uid != -1 && !uids.contains(uid))
-            uids.append(uid);
+        if (uid != -1 && std::find(uids.begin(), uids.end(), uid) == uids.end())
+            uids.push_back(uid);
     }
     auto parameters = collectParameters(uids);
     if (parameters.empty()) {
@@ -198,46 +199,26 @@ void GraphGridViewModel::start()
         return;
     }
     m_streams.start([this, repository = m_repository, parameters = std::move(parameters),
-                     uids = std::move(uids)](StreamTask& task) { poll(task, repository, parameters, uids); });
+                     uids = std::move(uids)](StreamTask& task) {
+        streamPlotSamples(task, repository, parameters, uids,
+                          [this](int uid, std::shared_ptr<PlotDataModel> data) { emit updated(uid, std::move(data)); });
+        // Decided on the GUI thread, after every start made so far: a run that
+        // ends while a newer one polls must not show the page idle.
+        const int generation = task.generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (m_streams.isNewest(generation))
+                    emit busy(false);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void GraphGridViewModel::stop()
 {
     m_streams.stop();
     emit busy(false);
-}
-
-void GraphGridViewModel::poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
-                              const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
-                              const QList<int>& uids)
-{
-    while (task.running()) {
-        bool readSomething = false;
-        for (const auto& parameter : parameters) {
-            const auto values = repository->getValues(parameter->pid, true);
-            readSomething = readSomething || !values.empty();
-            for (const auto& sensor : values) {
-                if (!task.running())
-                    break;
-                if (!sensor || !sensor->value || !uids.contains(sensor->uid))
-                    continue;
-                emit updated(sensor->uid, PlotDataModel::fromValue(sensor->value));
-            }
-        }
-        // A pass that read nothing (the link is going): no busy loop.
-        if (!readSomething)
-            task.pause();
-    }
-    // Decided on the GUI thread, after every start made so far: a run that
-    // ends while a newer one polls must not show the page idle.
-    const int generation = task.generation;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            if (m_streams.isNewest(generation))
-                emit busy(false);
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace torvane

@@ -70,9 +70,7 @@ private:
     // The remembered uid of every cell under the current ECU (-1: none).
     QList<int> selectedUids() const;
     QList<int> selectedPids() const;
-    std::vector<std::shared_ptr<tvn::ParameterModel>> collectParameters(const QList<int>& uids) const;
-    void poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
-              const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters, const QList<int>& uids);
+    std::vector<std::shared_ptr<tvn::ParameterModel>> collectParameters(const std::vector<int>& uids) const;
     // Drops the sensor lists still on their way to every cell.
     void forgetLoads();
 

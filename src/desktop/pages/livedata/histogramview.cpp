@@ -1,18 +1,15 @@
 #include "pages/livedata/histogramview.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/tracelogger.h"
+#include "pages/livedata/graphexport.h"
 #include "pages/livedata/histogramviewmodel.h"
 #include "pages/livedata/histogramwidget.h"
 #include "platform/platformhooks.h"
@@ -22,7 +19,6 @@
 #include "services/text/textlookup.h"
 #include "ui/util/linkstate.h"
 #include "ui/util/qcombobox-ext.h"
-#include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/pageframes.h"
@@ -227,31 +223,15 @@ void HistogramView::onParameterChanged(int index)
 
 void HistogramView::saveGraph()
 {
-    SaveFileQuestion question;
-    question.caption = torvane::tr(TXT_Save);
-    question.directory = QDir::homePath();
-    question.filter = torvane::tr(TXT_Image_files) + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp)");
-    // Every image is written as PNG, whatever ending the name has.
-    question.suffix = QStringLiteral("png");
-    const QString path = askSaveFileName(this, question);
-    if (path.isEmpty())
+    const bool started = exportGraphImage(this, m_histogram, [this] {
+        m_exporting = false;
+        if (!m_busy && linkUp())
+            m_exportButton->setEnabled(true);
+    });
+    if (!started)
         return;
-
-    QPixmap pixmap(m_histogram->size());
-    m_histogram->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    const QImage image = pixmap.toImage();
-
     m_exporting = true;
     m_exportButton->setEnabled(false);
-    saveFileInBackground(
-        this, path, [image](QIODevice& device) { return image.save(&device, "PNG"); },
-        [this, path](bool saved) {
-            if (!saved)
-                LOG_FATAL << "Failed to save graph " << path.toStdString();
-            m_exporting = false;
-            if (!m_busy && linkUp())
-                m_exportButton->setEnabled(true);
-        });
 }
 
 void HistogramView::showEvent(QShowEvent* event)

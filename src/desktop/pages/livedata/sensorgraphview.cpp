@@ -1,18 +1,15 @@
 #include "pages/livedata/sensorgraphview.h"
 
-#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/tracelogger.h"
 #include "pages/livedata/graphconfigurationview.h"
+#include "pages/livedata/graphexport.h"
 #include "pages/livedata/sensorgraphviewmodel.h"
 #include "platform/platformhooks.h"
 #include "services/connectivitymanager.h"
@@ -21,7 +18,6 @@
 #include "services/text/textlookup.h"
 #include "ui/plot/plotwidget.h"
 #include "ui/util/linkstate.h"
-#include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
@@ -190,32 +186,16 @@ void SensorGraphView::selectSensors()
 
 void SensorGraphView::exportImage()
 {
-    SaveFileQuestion question;
-    question.caption = torvane::tr(TXT_Save);
-    question.directory = QDir::homePath();
-    question.filter = torvane::tr(TXT_Image_files) + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp)");
-    // Every image is written as PNG, whatever ending the name has.
-    question.suffix = QStringLiteral("png");
-    const QString path = askSaveFileName(this, question);
-    if (path.isEmpty())
-        return;
-
     // Only the plot, at its size now.
-    QPixmap pixmap(m_plot->size());
-    m_plot->render(&pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    const QImage image = pixmap.toImage();
-
+    const bool started = exportGraphImage(this, m_plot, [this] {
+        m_exporting = false;
+        if (!m_busy && isLinkUp(m_manager, m_viewModel->isConnected()))
+            m_exportButton->setEnabled(true);
+    });
+    if (!started)
+        return;
     m_exporting = true;
     m_exportButton->setEnabled(false);
-    saveFileInBackground(
-        this, path, [image](QIODevice& device) { return image.save(&device, "PNG"); },
-        [this, path](bool saved) {
-            if (!saved)
-                LOG_FATAL << "Failed to save graph " << path.toStdString();
-            m_exporting = false;
-            if (!m_busy && isLinkUp(m_manager, m_viewModel->isConnected()))
-                m_exportButton->setEnabled(true);
-        });
 }
 
 void SensorGraphView::showEvent(QShowEvent* event)

@@ -102,6 +102,29 @@ buildPlotItems(const std::shared_ptr<tvn::ParameterRepository>& repository,
     return items;
 }
 
+void streamPlotSamples(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
+                       const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
+                       const std::vector<int>& uids,
+                       const std::function<void(int uid, std::shared_ptr<PlotDataModel> data)>& send)
+{
+    while (task.running()) {
+        bool readSomething = false;
+        for (const auto& parameter : parameters) {
+            const auto values = repository->getValues(parameter->pid, true);
+            readSomething = readSomething || !values.empty();
+            for (const auto& sensor : values) {
+                if (!task.running())
+                    break;
+                if (!sensor || !sensor->value || !contains(uids, sensor->uid))
+                    continue;
+                send(sensor->uid, PlotDataModel::fromValue(sensor->value));
+            }
+        }
+        if (!readSomething)
+            task.pause();
+    }
+}
+
 SensorGraphViewModel::SensorGraphViewModel(std::shared_ptr<tvn::ParameterRepository> parameterRepository,
                                            std::shared_ptr<obd::IEcuManager> ecuManager,
                                            IVehicleManager* vehicleManager)
@@ -213,37 +236,18 @@ void SensorGraphViewModel::start()
     auto parameters = graphedParameters(uids);
 
     m_streams.start([this, repository = m_parameterRepository, parameters = std::move(parameters),
-                     uids = std::move(uids)](StreamTask& task) { poll(task, repository, parameters, uids); });
+                     uids = std::move(uids)](StreamTask& task) {
+        streamPlotSamples(task, repository, parameters, uids,
+                          [this](int uid, std::shared_ptr<PlotDataModel> data) { emit updated(uid, std::move(data)); });
+        if (m_streams.isNewest(task))
+            emit busy(false);
+    });
 }
 
 void SensorGraphViewModel::stop()
 {
     m_streams.stop();
     emit busy(false);
-}
-
-void SensorGraphViewModel::poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
-                                const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
-                                const std::vector<int>& uids)
-{
-    while (task.running()) {
-        bool readSomething = false;
-        for (const auto& parameter : parameters) {
-            const auto values = repository->getValues(parameter->pid, true);
-            readSomething = readSomething || !values.empty();
-            for (const auto& sensor : values) {
-                if (!task.running())
-                    break;
-                if (!sensor || !sensor->value || !contains(uids, sensor->uid))
-                    continue;
-                emit updated(sensor->uid, PlotDataModel::fromValue(sensor->value));
-            }
-        }
-        if (!readSomething)
-            task.pause();
-    }
-    if (m_streams.isNewest(task))
-        emit busy(false);
 }
 
 } // namespace torvane

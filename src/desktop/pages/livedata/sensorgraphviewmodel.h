@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,15 @@ QColor plotItemColor(int index);
 QList<std::shared_ptr<PlotItemViewModel>>
 buildPlotItems(const std::shared_ptr<tvn::ParameterRepository>& repository,
                const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters, const std::vector<int>& uids);
+
+// The loop of a streaming run: reads the parameters in turn, back to back,
+// and hands every value of a graphed uid to send, until the task stops; a
+// pass that read nothing (the link is going) pauses instead of spinning.
+// Blocks on the adapter: pool threads only.
+void streamPlotSamples(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
+                       const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
+                       const std::vector<int>& uids,
+                       const std::function<void(int uid, std::shared_ptr<PlotDataModel> data)>& send);
 
 // The sensor graph's data: the values the current vehicle profile graphs for
 // the current ECU, described as series, and sampled back to back on the global
@@ -87,9 +97,6 @@ signals:
     void updated(int uid, std::shared_ptr<torvane::PlotDataModel> data);
 
 private:
-    void poll(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
-              const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters, const std::vector<int>& uids);
-
     std::shared_ptr<tvn::ParameterRepository> m_parameterRepository;
     std::shared_ptr<obd::IEcuManager> m_ecuManager;
     IVehicleManager* m_vehicleManager;

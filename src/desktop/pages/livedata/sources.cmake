@@ -4,6 +4,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/graphconfigurationview.h
   ${CMAKE_CURRENT_LIST_DIR}/graphconfigurationviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphconfigurationviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/graphexport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphexport.h
   ${CMAKE_CURRENT_LIST_DIR}/graphgridview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphgridview.h
   ${CMAKE_CURRENT_LIST_DIR}/graphgridviewmodel.cpp

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "livepagetest.h"
 #include "logcapture.h"
 #include "modalanswer.h"
 #include "obd/ecus/iecumanager.h"
-#include "pagefixture.h"
 #include "pages/livedata/graphgridview.h"
 #include "pages/livedata/graphgridviewmodel.h"
 #include "pages/livedata/gridplotwidget.h"
@@ -48,34 +48,29 @@ const QString kRpm = "Engine RPM [RPM]";
 const QString kSpeed = "Vehicle Speed Sensor [km/h]";
 const QString kLoad = "Calculated engine load [%]";
 
-class GraphGridViewTest : public PageFixture {
+class GraphGridViewTest : public LivePageTest<GraphGridView> {
 protected:
-    ~GraphGridViewTest() override
-    {
-        setSaveFileDialog({});
-        delete m_window;
-    }
-
     void makePage()
     {
-        m_window = makePageWindow({1100, 700}, [this](PageHeaderView* pageHeader, QWidget* parent) {
-            header = pageHeader;
-            return page = new GraphGridView(controller(), pageHeader, parent);
-        });
-        exportButton = findButton(page, torvane::tr(TXT_Export));
-        startButton = findButton(page, torvane::tr(TXT_Start));
-        stopButton = findButton(page, torvane::tr(TXT_Stop));
-        ecuBox = header->findChild<QComboBox*>("ecuBox");
+        makeLivePage();
+        m_window->resize(1100, 700);
         for (QTimer* t : page->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
             timer = t;
     }
-    void show() { showWindow(m_window); }
     void connectCar()
     {
         startSimulator("petrol_can");
         ASSERT_EQ(connectAdapter(), nullptr);
     }
-    // Start, Stop, Export: '1' enabled, '0' not.
+    // Connected, shown, and the cells' parameter lists filled.
+    void openListed()
+    {
+        connectCar();
+        makePage();
+        show();
+        ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+    }
+    // The page has no Select sensors: Start, Stop, Export, '1' enabled, '0' not.
     std::string buttons() const
     {
         std::string s;
@@ -110,6 +105,12 @@ protected:
     {
         return processEventsUntil([&] { return cell(index)->uid() == uid && seriesOf(index); });
     }
+    // Chooses the parameter in a cell and waits for the cell's series.
+    void graph(int index, const QString& text, int uid)
+    {
+        choose(index, text);
+        ASSERT_TRUE(waitForSeries(index, uid)) << index;
+    }
     // The service 01 requests of these PIDs sent since the log had `from`
     // entries, as "010C" and the like, in order.
     std::vector<std::string> sent(size_t from, const std::vector<std::string>& commands)
@@ -130,13 +131,6 @@ protected:
         processEventsUntil([] { return false; }, ms);
     }
 
-    QWidget* m_window = nullptr;
-    PageHeaderView* header = nullptr;
-    GraphGridView* page = nullptr;
-    QPushButton* exportButton = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    QComboBox* ecuBox = nullptr;
     QTimer* timer = nullptr;
 };
 
@@ -220,13 +214,9 @@ TEST_F(GraphGridViewTest, ConnectedCellsListTheNumericParametersWithoutAskingThe
 
 TEST_F(GraphGridViewTest, ChoosingAParameterReadsItOnceAndGivesTheCellItsSeries)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+    ASSERT_NO_FATAL_FAILURE(openListed());
     const size_t before = logSize();
-    choose(0, kRpm);
-    ASSERT_TRUE(waitForSeries(0, 120));
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
     EXPECT_EQ(sent(before, {"010C"}).size(), 1u);
     EXPECT_EQ(seriesOf(0)->legend()->color(), QColor(0, 87, 177));
     EXPECT_FALSE(sensorBox(0)->isVisible());
@@ -237,8 +227,7 @@ TEST_F(GraphGridViewTest, ChoosingAParameterReadsItOnceAndGivesTheCellItsSeries)
     // Every cell has its colour; the table knows two more, then black.
     const QColor colours[] = {QColor(0, 128, 0), QColor(128, 0, 128), QColor(128, 0, 0)};
     for (int p = 1; p < 4; ++p) {
-        choose(p, kSpeed);
-        ASSERT_TRUE(waitForSeries(p, 130)) << p;
+        ASSERT_NO_FATAL_FAILURE(graph(p, kSpeed, 130));
         EXPECT_EQ(seriesOf(p)->legend()->color(), colours[p - 1]) << p;
     }
     EXPECT_EQ(GraphGridViewModel::plotColor(4), QColor(128, 128, 0));
@@ -257,16 +246,10 @@ TEST_F(GraphGridViewTest, ChoosingAParameterReadsItOnceAndGivesTheCellItsSeries)
 
 TEST_F(GraphGridViewTest, EachPidIsReadOncePerPassAndFeedsEveryCellThatShowsIt)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
-    choose(0, kRpm);
-    ASSERT_TRUE(waitForSeries(0, 120));
-    choose(1, kSpeed);
-    ASSERT_TRUE(waitForSeries(1, 130));
-    choose(2, kRpm);
-    ASSERT_TRUE(waitForSeries(2, 120));
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
+    ASSERT_NO_FATAL_FAILURE(graph(1, kSpeed, 130));
+    ASSERT_NO_FATAL_FAILURE(graph(2, kRpm, 120));
 
     const size_t before = logSize();
     startButton->click();
@@ -304,14 +287,9 @@ TEST_F(GraphGridViewTest, EachPidIsReadOncePerPassAndFeedsEveryCellThatShowsIt)
 
 TEST_F(GraphGridViewTest, QuickStopAndStartNeverLeavesTwoPollersOrAnIdlePage)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
-    choose(0, kRpm);
-    ASSERT_TRUE(waitForSeries(0, 120));
-    choose(1, kSpeed);
-    ASSERT_TRUE(waitForSeries(1, 130));
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
+    ASSERT_NO_FATAL_FAILURE(graph(1, kSpeed, 130));
     simulator().engine().setLatency("010D", 60);
 
     const size_t before = logSize();
@@ -357,14 +335,9 @@ TEST_F(GraphGridViewTest, StartWithNothingChosenEndsAtOnce)
 
 TEST_F(GraphGridViewTest, HidingStopsAndEmptiesAndEveryEcuKeepsItsChoices)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
-    choose(0, kRpm);
-    ASSERT_TRUE(waitForSeries(0, 120));
-    choose(3, kLoad);
-    ASSERT_TRUE(waitForSeries(3, 40));
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
+    ASSERT_NO_FATAL_FAILURE(graph(3, kLoad, 40));
     startButton->click();
     ASSERT_TRUE(processEventsUntil([&] { return samplesOf(0) >= 2; }));
 
@@ -392,8 +365,7 @@ TEST_F(GraphGridViewTest, HidingStopsAndEmptiesAndEveryEcuKeepsItsChoices)
         EXPECT_EQ(parameterBox(p)->currentIndex(), 0) << p;
         EXPECT_EQ(cell(p)->plot()->seriesCount(), 0) << p;
     }
-    choose(1, kSpeed);
-    ASSERT_TRUE(waitForSeries(1, 130));
+    ASSERT_NO_FATAL_FAILURE(graph(1, kSpeed, 130));
     // TCM → ECM: the ECM's choices, not the TCM's.
     ecus->selectEcu(0x7E8);
     ASSERT_TRUE(waitForSeries(0, 120));
@@ -425,10 +397,7 @@ TEST_F(GraphGridViewTest, HidingStopsAndEmptiesAndEveryEcuKeepsItsChoices)
 
 TEST_F(GraphGridViewTest, ALateSensorListForAParameterNoLongerShownIsDropped)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+    ASSERT_NO_FATAL_FAILURE(openListed());
     simulator().engine().setLatency("010C", 300);
     choose(0, kRpm);
     // The blank entry before the slow read has answered.
@@ -441,10 +410,7 @@ TEST_F(GraphGridViewTest, ALateSensorListForAParameterNoLongerShownIsDropped)
 
 TEST_F(GraphGridViewTest, ANoDataAnswerDropsTheParameterUntilTheNextRefresh)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+    ASSERT_NO_FATAL_FAILURE(openListed());
     const int count = parameterBox(0)->count();
     injectFault(elmsim::FaultRule("010D", elmsim::FaultKind::NoData));
     choose(0, kSpeed);
@@ -463,12 +429,8 @@ TEST_F(GraphGridViewTest, ANoDataAnswerDropsTheParameterUntilTheNextRefresh)
 
 TEST_F(GraphGridViewTest, LosingTheCarWhilePollingGivesTheNotConnectedState)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
-    choose(0, kRpm);
-    ASSERT_TRUE(waitForSeries(0, 120));
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
     startButton->click();
     ASSERT_TRUE(processEventsUntil([&] { return samplesOf(0) >= 1; }));
     stopSimulator();
@@ -486,12 +448,8 @@ TEST_F(GraphGridViewTest, LosingTheCarWhilePollingGivesTheNotConnectedState)
 
 TEST_F(GraphGridViewTest, DestroyingThePageWhilePollingReturns)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
-    choose(0, kRpm);
-    ASSERT_TRUE(waitForSeries(0, 120));
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
     simulator().engine().setLatency("010C", 200);
     startButton->click();
     ASSERT_TRUE(processEventsUntil([&] { return samplesOf(0) >= 1; }));
@@ -506,12 +464,8 @@ TEST_F(GraphGridViewTest, DestroyingThePageWhilePollingReturns)
 
 TEST_F(GraphGridViewTest, ExportSavesTheFourCellsAsPng)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
-    choose(0, kRpm);
-    ASSERT_TRUE(waitForSeries(0, 120));
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
 
     QTemporaryDir dir;
     QStringList answers;
@@ -560,10 +514,7 @@ TEST_F(GraphGridViewTest, ExportSavesTheFourCellsAsPng)
 
 TEST_F(GraphGridViewTest, AFailedExportWarnsAndLogs)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+    ASSERT_NO_FATAL_FAILURE(openListed());
     QTemporaryDir dir;
     // A folder that cannot be written, even by root: its "folder" is a file.
     const QString blocker = dir.filePath("notafolder");

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "livepagetest.h"
 #include "logcapture.h"
 #include "modalanswer.h"
-#include "pagefixture.h"
 #include "pages/livedata/histogramsensoritemviewmodel.h"
 #include "pages/livedata/histogramview.h"
 #include "pages/livedata/histogramviewmodel.h"
@@ -77,36 +77,26 @@ TEST(HistogramSensorItem, LabelsAndRanges)
     }
 }
 
-class HistogramViewTest : public PageFixture {
+class HistogramViewTest : public LivePageTest<HistogramView> {
 protected:
-    ~HistogramViewTest() override
-    {
-        setSaveFileDialog({});
-        delete m_window;
-    }
-
     void makePage()
     {
-        m_window = makePageWindow({1000, 700}, [this](PageHeaderView* pageHeader, QWidget* parent) {
-            header = pageHeader;
-            return page = new HistogramView(controller(), pageHeader, parent);
-        });
-        exportButton = findButton(page, torvane::tr(TXT_Export));
-        startButton = findButton(page, torvane::tr(TXT_Start));
-        stopButton = findButton(page, torvane::tr(TXT_Stop));
-        ecuBox = header->findChild<QComboBox*>("ecuBox");
+        makeLivePage();
+        m_window->resize(1000, 700);
         const auto boxes = page->findChildren<QComboBox*>();
         parameterBox = boxes.at(0);
         sensorBox = boxes.at(1);
         histogram = page->histogram();
     }
-    void show() { showWindow(m_window); }
     void connectCar()
     {
         startSimulator("petrol_can");
         ASSERT_EQ(connectAdapter(), nullptr);
+        // The VIN read after the connection is done: the requests a test
+        // counts are the page's alone.
+        ASSERT_TRUE(waitForVehicleIdentified());
     }
-    // Start, Stop, Export: '1' enabled, '0' not.
+    // The page has no Select sensors: Start, Stop, Export, '1' enabled, '0' not.
     std::string buttons() const
     {
         std::string s;
@@ -147,14 +137,7 @@ protected:
         processEventsUntil([] { return false; }, ms);
     }
 
-    QWidget* m_window = nullptr;
-    PageHeaderView* header = nullptr;
-    HistogramView* page = nullptr;
     HistogramWidget* histogram = nullptr;
-    QPushButton* exportButton = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    QComboBox* ecuBox = nullptr;
     QComboBox* parameterBox = nullptr;
     QComboBox* sensorBox = nullptr;
 };
