@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "pages/livedata/graphexport.h"
 #include "pages/livedata/graphgridviewmodel.h"
 #include "pages/livedata/gridplotwidget.h"
+#include "pages/livedata/silentadapternote.h"
 #include "platform/platformhooks.h"
 #include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
@@ -98,7 +100,9 @@ void GraphGridView::createLayout()
     gridFrame->setContentsMargins(0, 0, 0, 0);
     auto* frameLayout = new QVBoxLayout(gridFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(m_grid);
+    // While the adapter does not answer, the curves end at the last value read.
+    frameLayout->addWidget(createSilentAdapterNote(m_manager, gridFrame), 0);
+    frameLayout->addWidget(m_grid, 1);
 
     QFrame* tableFrame =
         createTableFrame(this, torvane::tr(TXT_Sensor_Graph_Grid), torvane::tr(TXT_Graph_grid_help), gridFrame);

@@ -22,8 +22,9 @@ struct PlotDataModel;
 struct PlotItemViewModel;
 
 // The graph grid: four live graphs in two rows and two columns, each with its
-// own parameter and sensor choice. Start polls the chosen sensors, Stop ends
-// it, Export saves the four graphs as a PNG image.
+// own parameter and sensor choice, with a note above them while the adapter
+// does not answer. Start polls the chosen sensors, Stop ends it, Export saves
+// the four graphs as a PNG image.
 class GraphGridView : public QWidget {
     Q_OBJECT
 public:

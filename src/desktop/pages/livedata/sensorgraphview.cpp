@@ -11,6 +11,7 @@
 #include "pages/livedata/graphconfigurationview.h"
 #include "pages/livedata/graphexport.h"
 #include "pages/livedata/sensorgraphviewmodel.h"
+#include "pages/livedata/silentadapternote.h"
 #include "platform/platformhooks.h"
 #include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
@@ -91,6 +92,8 @@ void SensorGraphView::initView()
     m_hint->setContentsMargins(0, 8, 0, 8);
     m_hint->setVisible(!isLinkUp(m_manager, m_viewModel->isConnected()));
     plotLayout->addWidget(m_hint, 0);
+    // While the adapter does not answer, the curves end at the last value read.
+    plotLayout->addWidget(createSilentAdapterNote(m_manager, plotFrame), 0);
     plotLayout->addWidget(m_plot, 1);
 
     QFrame* tableFrame =

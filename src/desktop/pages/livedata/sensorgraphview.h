@@ -20,8 +20,8 @@ struct PlotDataModel;
 struct PlotItemViewModel;
 
 // The sensor graph: the graphed values of the current ECU as scrolling curves
-// in one plot. Start, Stop, the graph configuration and the export of the plot
-// as a PNG image.
+// in one plot, with a note above it while the adapter does not answer. Start,
+// Stop, the graph configuration and the export of the plot as a PNG image.
 class SensorGraphView : public QWidget {
     Q_OBJECT
 public:

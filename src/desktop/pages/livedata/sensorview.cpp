@@ -13,12 +13,12 @@
 #include "pages/livedata/sensordatalog.h"
 #include "pages/livedata/sensorselectionview.h"
 #include "pages/livedata/sensorviewmodel.h"
+#include "pages/livedata/silentadapternote.h"
 #include "platform/platformhooks.h"
 #include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "ui/style/statuscolors.h"
 #include "ui/util/linkstate.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
@@ -43,7 +43,7 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     , m_context(context)
     , m_header(header)
     , m_tree(new CTreeWidget(this))
-    , m_silentNote(new QLabel(torvane::tr(TXT_No_response_from_adapter), this))
+    , m_silentNote(createSilentAdapterNote(context->connectivityManager(), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_startButton(createButton(torvane::tr(TXT_Start), this))
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
@@ -100,11 +100,6 @@ void SensorView::initView()
         header->setSectionResizeMode(i, i == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     m_tree->setFrameShape(QFrame::NoFrame);
 
-    m_silentNote->setObjectName(QStringLiteral("adapterSilentNote"));
-    m_silentNote->setContentsMargins(8, 4, 8, 4);
-    // The failure red of the applied theme, readable on either.
-    m_silentNote->setStyleSheet(QStringLiteral("color: %1;").arg(failureColor(appliedDarkTheme()).name()));
-    m_silentNote->setVisible(m_manager && m_manager->isConnected() && !m_manager->isAdapterAnswering());
     auto* content = new QWidget(this);
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -343,8 +338,8 @@ void SensorView::hideEvent(QHideEvent* event)
 
 void SensorView::setAnswering(bool answering)
 {
-    m_silentNote->setVisible(!answering);
-    // The values shown stay, greyed while they are not current any more.
+    // The values shown stay, greyed while they are not current any more (the
+    // note above them follows the manager by itself).
     const QBrush brush = answering ? QBrush() : palette().brush(QPalette::Disabled, QPalette::Text);
     if (!answering)
         resetHighlights(true);

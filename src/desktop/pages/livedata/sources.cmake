@@ -42,4 +42,6 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sensorview.h
   ${CMAKE_CURRENT_LIST_DIR}/sensorviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sensorviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/silentadapternote.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/silentadapternote.h
 )

@@ -33,6 +33,7 @@
 #include "ui/plot/plot.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotwidget.h"
+#include "ui/style/statuscolors.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
@@ -444,6 +445,33 @@ TEST_F(GraphGridViewTest, LosingTheCarWhilePollingGivesTheNotConnectedState)
         EXPECT_FALSE(parameterBox(p)->isEnabled()) << p;
         EXPECT_EQ(cell(p)->plot()->seriesCount(), 0) << p;
     }
+}
+
+TEST_F(GraphGridViewTest, AnAdapterThatStopsAnsweringIsNotedOverTheCells)
+{
+    connectCar();
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+    choose(0, kRpm);
+    ASSERT_TRUE(waitForSeries(0, 120));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(0) >= 1; }));
+    auto* note = page->findChild<QLabel*>("adapterSilentNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_EQ(note->text(), torvane::tr(TXT_No_response_from_adapter));
+
+    injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
+    injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
+    ASSERT_TRUE(processEventsUntil([&] { return note->isVisible(); }, 30000));
+    note->ensurePolished();
+    EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
+              4.5);
+
+    clearFaults();
+    ASSERT_TRUE(processEventsUntil([&] { return note->isHidden(); }, 30000));
+    stopButton->click();
 }
 
 TEST_F(GraphGridViewTest, DestroyingThePageWhilePollingReturns)

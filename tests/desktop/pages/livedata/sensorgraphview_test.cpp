@@ -24,6 +24,7 @@
 #include "ui/plot/plot.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotwidget.h"
+#include "ui/style/statuscolors.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
@@ -321,4 +322,32 @@ TEST_F(SensorGraphViewTest, WithoutAProfileTheSessionsChoiceIsPlotted)
     ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
     streamAWhile();
     EXPECT_GE(samplesOf(110), 2u);
+}
+
+TEST_F(SensorGraphViewTest, AnAdapterThatStopsAnsweringIsNotedOverTheCurves)
+{
+    connectWith({{0x7E8, {110}}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(110) >= 2; }));
+    auto* note = page->findChild<QLabel*>("adapterSilentNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_EQ(note->text(), torvane::tr(TXT_No_response_from_adapter));
+
+    // The adapter goes silent: neither OBD requests nor AT commands answered.
+    injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
+    injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
+    ASSERT_TRUE(processEventsUntil([&] { return note->isVisible(); }, 30000));
+    note->ensurePolished();
+    EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
+              4.5);
+    EXPECT_EQ(plot->seriesCount(), 1) << "the last curve stays";
+
+    // It answers again: the note goes.
+    clearFaults();
+    ASSERT_TRUE(processEventsUntil([&] { return note->isHidden(); }, 30000));
+    stopButton->click();
 }

@@ -14,6 +14,7 @@
 #include "pages/livedata/graphgridview.h"
 #include "pages/livedata/gridplotwidget.h"
 #include "pagetestcontroller.h"
+#include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "shotcar.h"
@@ -74,8 +75,20 @@ void pollHalfAMinute(QWidget* window)
     PlotClock::setSource({});
 }
 
+// The cells of that half minute, then the adapter silent: the note above
+// them, until the picture is taken.
+void silentAdapter(QWidget*, const std::function<void(const QString&)>& snap)
+{
+    auto manager = ShotCar::get().services->connectivityManager();
+    manager->onAdapterAnswering(false);
+    PageFixture::processEventsUntil([] { return false; }, 200);
+    snap(QStringLiteral("silent"));
+    manager->onAdapterAnswering(true);
+}
+
 const int shots = registerScreenshots({
     {"graphgrid-polling", QSize(1366, 700), [] { return gridPage(); }, pollHalfAMinute},
+    {"graphgrid-adapter", QSize(1366, 700), [] { return gridPage(); }, pollHalfAMinute, false, silentAdapter},
 });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "pagefixture.h"
 #include "pages/livedata/sensorgraphview.h"
 #include "pagetestcontroller.h"
+#include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
@@ -86,8 +87,21 @@ void streamAMinute(QWidget* window)
     PlotClock::setSource({});
 }
 
+// The curves of that minute, then the adapter silent: the note above them.
+// The manager hears it as the connection tells it, and hears the adapter
+// answer again once the picture is taken.
+void silentAdapter(QWidget*, const std::function<void(const QString&)>& snap)
+{
+    auto manager = ShotCar::get().services->connectivityManager();
+    manager->onAdapterAnswering(false);
+    PageFixture::processEventsUntil([] { return false; }, 200);
+    snap(QStringLiteral("silent"));
+    manager->onAdapterAnswering(true);
+}
+
 const int shots = registerScreenshots({
     {"sensorgraph-streaming", QSize(900, 560), [] { return graphPage(); }, streamAMinute},
+    {"sensorgraph-adapter", QSize(900, 560), [] { return graphPage(); }, streamAMinute, false, silentAdapter},
 });
 
 } // namespace
