@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -843,6 +845,63 @@ TEST_F(DriverFixture, ARequestToAFrozenAdapterNeverWaitsLongerThanItsTimeOut)
     }
     EXPECT_TRUE(answered);
     EXPECT_EQ(responses.size(), 1u);
+}
+
+// The same holds for a text command once the vehicle is connected: its wait
+// for the owed answer counts within its own time-out. The adapter answers
+// the request that timed out late, within the command's time, or it has
+// stopped answering: a late answer is taken out of the pipe before the
+// command goes out, never for the command's own; from a frozen adapter the
+// command does not go out and gives up at its time-out.
+TEST_F(DriverFixture, ATextCommandWhileAnAnswerIsOwedKeepsToItsOwnTimeOut)
+{
+    struct Row {
+        const char* command;
+        const char* reply;
+        uint32_t timeoutMs;
+        // True when the command got its own answer.
+        std::function<bool(ElmScantool&)> run;
+    };
+    const Row rows[] = {
+        // The console's text command.
+        {"ATDP", "ISO 15765-4 (CAN 11/500)\r\r>", 1000,
+         [](ElmScantool& d) {
+             std::string response;
+             return d.execute("ATDP", response, 1000) == TR_SUCCESS && response == "ISO 15765-4 (CAN 11/500)";
+         }},
+        {"ATRV", "12.3V\r\r>", 500,
+         [](ElmScantool& d) {
+             float volts = 0;
+             return d.batteryVoltage(volts) && volts > 12.25f && volts < 12.35f;
+         }},
+        {"ATCF7E8", OK, 500, [](ElmScantool& d) { return d.activateEcu(0x7E8); }},
+    };
+    for (const Row& row : rows) {
+        for (bool late : {false, true}) {
+            SCOPED_TRACE(std::string(row.command) + (late ? ", late answer" : ", frozen adapter"));
+            pipe = std::make_shared<ScriptedConnection>(&clock);
+            driver = std::make_unique<ElmScantool>(pipe);
+            enabled(6);
+            pipe->on("010C", "");
+            pipe->on(row.command, late ? row.reply : "");
+            pipe->on("ATCM7FF", late ? OK : "");
+            std::map<unsigned, ByteVector> responses;
+            ASSERT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_TIMEOUT);
+
+            const uint32_t start = clock.tickMs();
+            if (late)
+                pipe->arriveAt(start + 300, "7E8 04 41 0C 1A F8\r\r>");
+            EXPECT_EQ(row.run(*driver), late);
+            if (late) {
+                EXPECT_EQ(std::count(pipe->sent.begin(), pipe->sent.end(), row.command), 1);
+                EXPECT_EQ(pipe->pending(), "");
+            } else {
+                EXPECT_LE(clock.tickMs() - start, row.timeoutMs);
+                EXPECT_EQ(pipe->sent.back(), "010C");
+            }
+            EXPECT_TRUE(driver->isEnabled());
+        }
+    }
 }
 
 TEST_F(DriverFixture, AdapterThatRestartedIsSetUpAgainBeforeTheNextRequest)

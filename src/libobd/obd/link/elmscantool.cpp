@@ -193,9 +193,10 @@ bool ElmScantool::initialize()
 
 bool ElmScantool::identifyInterface()
 {
-    if (!sendString("ATI"))
+    unsigned waitMs = 1500;
+    if (!sendString("ATI", waitMs))
         return false;
-    std::string answer = receiveString(1500);
+    std::string answer = receiveString(waitMs);
     answer += receiveString(200);
     const bool result = parseInterface(answer);
     updateDeviceDescription();
@@ -264,9 +265,10 @@ void ElmScantool::parseAdapterVersion(const std::string& versionWord)
 bool ElmScantool::updateDeviceDescription()
 {
     const std::string command = isDiamex() ? "AT!01" : "AT@1";
-    if (!sendString(command))
+    unsigned waitMs = 500;
+    if (!sendString(command, waitMs))
         return false;
-    std::string answer = receiveString(500);
+    std::string answer = receiveString(waitMs);
     answer += receiveString(200);
     cropWord(command, answer);
     setText(m_description, trimWhiteSpace(answer));
@@ -276,9 +278,10 @@ bool ElmScantool::updateDeviceDescription()
 bool ElmScantool::updateDeviceIdentifier()
 {
     const std::string command = isDiamex() ? "AT!00" : "AT@2";
-    if (!sendString(command))
+    unsigned waitMs = 500;
+    if (!sendString(command, waitMs))
         return false;
-    std::string answer = receiveString(500);
+    std::string answer = receiveString(waitMs);
     answer += receiveString(200);
     if (answer.empty())
         answer += receiveString(500);
@@ -327,9 +330,10 @@ bool ElmScantool::setWakeup(unsigned milliseconds)
 
 bool ElmScantool::reset()
 {
-    if (!sendString("ATZ"))
+    unsigned waitMs = 1500;
+    if (!sendString("ATZ", waitMs))
         return false;
-    std::string answer = receiveString(1500);
+    std::string answer = receiveString(waitMs);
     answer += receiveString(1000);
     answer += receiveString(500);
     return parseInterface(answer);
@@ -343,7 +347,9 @@ bool ElmScantool::resetInterface()
 
 bool ElmScantool::quickReset()
 {
-    return sendString("ATZ");
+    // Nothing waits for its answer: an answer still owed has its grace.
+    unsigned waitMs = ElmTransport::LATE_ANSWER_GRACE_MS;
+    return sendString("ATZ", waitMs);
 }
 
 bool ElmScantool::restoreDefaults()
@@ -363,21 +369,24 @@ bool ElmScantool::isInterfaceSupported(const std::string& answer) const
 
 bool ElmScantool::testConnectivity()
 {
-    if (!sendString("ATI"))
+    unsigned waitMs = 500;
+    if (!sendString("ATI", waitMs))
         return false;
-    if (isInterfaceSupported(receiveString(500)))
+    if (isInterfaceSupported(receiveString(waitMs)))
         return true;
-    if (!sendString("ATI"))
+    waitMs = 500;
+    if (!sendString("ATI", waitMs))
         return false;
-    return isInterfaceSupported(receiveString(500));
+    return isInterfaceSupported(receiveString(waitMs));
 }
 
 bool ElmScantool::batteryVoltage(float& volts)
 {
     const std::string command = isDiamex() ? "AT!10" : "ATRV";
-    if (!sendString(command))
+    unsigned waitMs = 500;
+    if (!sendString(command, waitMs))
         return false;
-    std::string answer = receiveString(500);
+    std::string answer = receiveString(waitMs);
     answer += receiveString(200);
     // An adapter that kept its echo on repeats the command first.
     cropWord(command, answer);
@@ -476,9 +485,13 @@ bool ElmScantool::setBaudRateSetTimeout(unsigned milliseconds)
 
 bool ElmScantool::enterLowPowerMode()
 {
-    if (!sendString("ATLP"))
+    // Its answer is hardly waited for; an answer the adapter still owes is,
+    // as long as its grace, so that the adapter is put to rest.
+    constexpr unsigned ANSWER_MS = 10;
+    unsigned waitMs = ElmTransport::LATE_ANSWER_GRACE_MS + ANSWER_MS;
+    if (!sendString("ATLP", waitMs))
         return quickReset();
-    receiveString(10);
+    receiveString(std::min(waitMs, ANSWER_MS));
     return true;
 }
 
@@ -568,9 +581,10 @@ bool ElmScantool::setProtocol(DataLinkProtocol protocol)
         return executeCommonQuery("ATSP" + n, "OK", "Failed to set set protocol");
 
     const std::string command = "ATP" + n;
-    if (!sendString(command))
+    unsigned waitMs = 500;
+    if (!sendString(command, waitMs))
         return false;
-    std::string answer = receiveString(500);
+    std::string answer = receiveString(waitMs);
     answer += receiveString(200);
     trim(command, answer);
     if (hasResponse(answer, n + "="))
@@ -590,9 +604,10 @@ bool ElmScantool::identifyProtocol(DataLinkProtocol chosen, unsigned timeoutMs)
 bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs)
 {
     const std::string command = isDiamex() ? "ATN" : "ATDPN";
-    if (!sendString(command))
+    unsigned waitMs = 500;
+    if (!sendString(command, waitMs))
         return false;
-    std::string answer = receiveString(500);
+    std::string answer = receiveString(waitMs);
     answer += receiveString(200);
     trim(command, answer);
     const auto digit = std::find_if(answer.begin(), answer.end(),
@@ -620,9 +635,10 @@ bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutM
 
 bool ElmScantool::queryProtocolDescription()
 {
-    if (!sendString("ATDP"))
+    unsigned waitMs = 500;
+    if (!sendString("ATDP", waitMs))
         return false;
-    std::string answer = receiveString(500);
+    std::string answer = receiveString(waitMs);
     answer += receiveString(200);
     cropWord("ATDP", answer);
     cropWord("AUTO", answer);
@@ -684,8 +700,8 @@ bool ElmScantool::setCanMask(unsigned id)
 
 TransactionResult ElmScantool::execute(const std::string& command, std::string& response, unsigned timeoutMs)
 {
-    if (!sendString(command))
-        return TR_FAILURE;
+    if (!sendString(command, timeoutMs))
+        return m_enabled ? TR_TIMEOUT : TR_FAILURE;
     // The adapter's lines stay apart (one ECU's answer a line), as it sent
     // them.
     response = receiveString(timeoutMs, true);
@@ -720,8 +736,8 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
     }
     ByteVector text;
     BytesToHex(request, text);
-    if (!sendPayload(text))
-        return TR_FAILURE;
+    if (!sendPayload(text, timeoutMs))
+        return m_enabled ? TR_TIMEOUT : TR_FAILURE;
 
     // The adapter's line breaks are kept: each line is one frame, so the
     // parser never has to guess where a frame starts.
@@ -795,11 +811,25 @@ void ElmScantool::noteRestart(const char* sign)
 // ---------------------------------------------------------------------------
 // Dialogue with the adapter
 
-bool ElmScantool::sendPayload(const ByteVector& payload)
+bool ElmScantool::sendPayload(const ByteVector& payload, unsigned& timeoutMs)
 {
     if (m_halted)
         return false;
     std::vector<ByteVector> unasked;
+    // Once the vehicle is connected, the wait for an answer still owed is
+    // part of the command's own time, as for a request: a command to an
+    // adapter that stopped answering never waits longer than its time-out,
+    // and one that could not go out in it timed out. The set-up gives the
+    // owed answer its whole grace first: a lost prompt must not end it.
+    if (m_enabled && m_transport.answerOwed()) {
+        const uint32_t start = GetTickMs();
+        m_transport.drain(&unasked, timeoutMs);
+        takeUnasked(unasked);
+        const uint32_t spent = GetTickMs() - start;
+        if (m_transport.answerOwed() || spent >= timeoutMs)
+            return false;
+        timeoutMs -= spent;
+    }
     if (!m_transport.send(payload, &unasked)) {
         setDisabled();
         return false;
@@ -808,9 +838,9 @@ bool ElmScantool::sendPayload(const ByteVector& payload)
     return true;
 }
 
-bool ElmScantool::sendString(const std::string& text)
+bool ElmScantool::sendString(const std::string& text, unsigned& timeoutMs)
 {
-    return sendPayload(ByteVector(text.begin(), text.end()));
+    return sendPayload(ByteVector(text.begin(), text.end()), timeoutMs);
 }
 
 bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool keepLineBreaks)
@@ -851,7 +881,7 @@ std::string ElmScantool::receiveString(unsigned timeoutMs, bool keepLineBreaks)
 
 bool ElmScantool::request(const std::string& command, std::string& answer, unsigned timeoutMs)
 {
-    if (!sendString(command))
+    if (!sendString(command, timeoutMs))
         return false;
     answer = receiveString(timeoutMs);
     return !answer.empty();
@@ -860,9 +890,10 @@ bool ElmScantool::request(const std::string& command, std::string& answer, unsig
 bool ElmScantool::executeCommonQuery(const std::string& command, const std::string& expected,
                                      const std::string& failure, std::string* raw)
 {
-    if (!sendString(command))
+    unsigned waitMs = 500;
+    if (!sendString(command, waitMs))
         return false;
-    std::string answer = receiveString(500);
+    std::string answer = receiveString(waitMs);
     answer += receiveString(200);
     if (raw)
         *raw = answer;

@@ -123,8 +123,13 @@ private:
     bool areHeadersOn() const;
 
     // Dialogue with the adapter.
-    bool sendPayload(const ByteVector& payload);
-    bool sendString(const std::string& text);
+    // Sends a command line. `timeoutMs` is the command's own time on entry
+    // and what is left of it for the command's answer on return: once the
+    // vehicle is connected, an answer still owed is waited for within it.
+    // False when the line did not go out: the pipe failed, or the time ran
+    // out on the answer owed.
+    bool sendPayload(const ByteVector& payload, unsigned& timeoutMs);
+    bool sendString(const std::string& text, unsigned& timeoutMs);
     bool receivePayload(ByteVector& payload, unsigned timeoutMs, bool keepLineBreaks = false);
     std::string receiveString(unsigned timeoutMs, bool keepLineBreaks = false);
     bool request(const std::string& command, std::string& answer, unsigned timeoutMs);
