@@ -15,9 +15,9 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/readonlytree.h"
 #include "ui/widgets/resultcell.h"
 
 namespace torvane {
@@ -50,24 +50,15 @@ ReadinessMonitorView::~ReadinessMonitorView()
 
 void ReadinessMonitorView::createLayout()
 {
-    m_tree->setColumnCount(3);
-    m_tree->setHeaderLabels(
-        {trPadded(TXT_Monitor_description), trPadded(TXT_Status_since_DTC_cleared), trPadded(TXT_Status_this_cycle)});
-    m_tree->setRootIsDecorated(false);
+    setUpReadOnlyTree(m_tree, {trPadded(TXT_Monitor_description), trPadded(TXT_Status_since_DTC_cleared),
+                               trPadded(TXT_Status_this_cycle)});
     m_tree->setAlternatingRowColors(true);
-    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setSortingEnabled(false);
-    m_tree->setHeader(new HeaderView(this));
     QHeaderView* header = m_tree->header();
-    // Built on the first event-loop turn, maybe after the page was shown.
-    header->show();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    m_tree->setFrameShape(QFrame::NoFrame);
 
     QFrame* tableFrame =
         createTableFrame(this, torvane::tr(TXT_Readiness_Monitors), torvane::tr(TXT_Help_readiness_monitors), m_tree);

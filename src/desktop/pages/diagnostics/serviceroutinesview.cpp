@@ -21,9 +21,9 @@
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/frameseparator.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/readonlytree.h"
 
 namespace torvane {
 
@@ -113,21 +113,13 @@ void ServiceRoutinesView::createLayout(bool dark)
     selectionLayout->addWidget(new FrameSeparator(selectionFrame));
     selectionLayout->addWidget(panel);
 
-    m_tree->setColumnCount(2);
-    m_tree->setHeaderLabels({torvane::tr(TXT_Description), torvane::tr(TXT_Status)});
-    m_tree->setRootIsDecorated(false);
+    setUpReadOnlyTree(m_tree, {torvane::tr(TXT_Description), torvane::tr(TXT_Status)});
     m_tree->setAlternatingRowColors(true);
-    m_tree->setHeader(new HeaderView(this));
     QHeaderView* header = m_tree->header();
-    // Built on the first event-loop turn, maybe after the page was shown.
-    header->show();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setFrameShape(QFrame::NoFrame);
 
     auto* tableFrame = new QFrame(this);
     tableFrame->setProperty("class", QStringLiteral("TableFrame"));
