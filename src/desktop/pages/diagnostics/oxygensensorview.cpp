@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
@@ -27,6 +26,7 @@
 #include "ui/widgets/oxygensensorlegendwidget.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/panel.h"
 #include "ui/widgets/readonlytree.h"
 #include "ui/widgets/resultcell.h"
 
@@ -71,14 +71,7 @@ void OxygenSensorView::createLayout(bool dark)
     m_locationComboBox->setEnabled(false);
 
     // The selection block: its title, a line and the location strip.
-    auto* strip = new QFrame(this);
-    strip->setAutoFillBackground(true);
-    strip->setLineWidth(0);
-    strip->setFrameStyle(QFrame::Box | QFrame::Plain);
-    strip->setContentsMargins(0, 0, 0, 0);
-    QPalette palette = strip->palette();
-    palette.setBrush(strip->backgroundRole(), QBrush(dark ? QColor(1, 1, 1, 12) : QColor(Qt::white)));
-    strip->setPalette(palette);
+    QFrame* strip = createPanel(this, dark);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(12, 12, 12, 12);
     stripLayout->setSpacing(12);

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/panel.h"
 #include "ui/widgets/readonlytree.h"
 
 namespace torvane {
@@ -85,14 +85,7 @@ void ServiceRoutinesView::createLayout(bool dark)
     row->setSpacing(kPanelMargin);
     row->addWidget(m_routineBox, 1);
     row->addWidget(m_activateButton, 0);
-    auto* panel = new QFrame(this);
-    panel->setAutoFillBackground(true);
-    panel->setLineWidth(0);
-    panel->setFrameStyle(QFrame::Box | QFrame::Plain);
-    panel->setContentsMargins(0, 0, 0, 0);
-    QPalette palette = panel->palette();
-    palette.setBrush(QPalette::All, backgroundRole(), dark ? QColor(1, 1, 1, 12) : QColor(Qt::white));
-    panel->setPalette(palette);
+    QFrame* panel = createPanel(this, dark);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);

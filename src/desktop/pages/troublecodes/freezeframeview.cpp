@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -26,6 +25,7 @@
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/panel.h"
 #include "ui/widgets/readonlytree.h"
 
 namespace torvane {
@@ -75,14 +75,7 @@ void FreezeFrameView::createLayout(bool dark)
     frameCard->setProperty("class", "TableFrame");
     auto* frameTitle = new QLabel(torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #"), frameCard);
     frameTitle->setProperty("class", "TableLabel");
-    auto* strip = new QFrame(frameCard);
-    strip->setAutoFillBackground(true);
-    strip->setLineWidth(0);
-    strip->setFrameStyle(QFrame::Box | QFrame::Plain);
-    strip->setContentsMargins(0, 0, 0, 0);
-    QPalette palette = strip->palette();
-    palette.setBrush(strip->backgroundRole(), QBrush(dark ? QColor(1, 1, 1, 12) : QColor(Qt::white)));
-    strip->setPalette(palette);
+    QFrame* strip = createPanel(frameCard, dark);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(12, 12, 12, 12);
     stripLayout->setSpacing(12);
