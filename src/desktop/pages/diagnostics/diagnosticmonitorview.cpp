@@ -138,16 +138,9 @@ void DiagnosticMonitorView::updateItems(const DiagnosticMonitorViewModel::Items&
             QTreeWidgetItem* testRow =
                 createHeaderItem({test->test, test->value, test->minimum, test->maximum}, nullptr);
             monitorRow->addChild(testRow);
-            QWidget* cell = createStatusWidget(*test);
-            testRow->setSizeHint(4, QSize(cell->width(), 28));
-            m_tree->setItemWidget(testRow, 4, cell);
+            setResultCell(testRow, 4, test->status, test->icon);
         }
     }
-}
-
-QWidget* DiagnosticMonitorView::createStatusWidget(const DiagnosticMonitorItemViewModel::Item& item)
-{
-    return createResultCell(item.status, item.icon, this);
 }
 
 void DiagnosticMonitorView::exportReport()

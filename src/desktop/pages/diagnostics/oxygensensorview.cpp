@@ -186,15 +186,8 @@ void OxygenSensorView::updateItems(const OxygenSensorViewModel::Locations& locat
         if (!row)
             continue;
         QTreeWidgetItem* item = createHeaderItem({row->test, row->value, row->minimum, row->maximum}, m_tree);
-        QWidget* cell = createResultWidget(row->status, row->icon);
-        item->setSizeHint(4, QSize(cell->width(), 28));
-        m_tree->setItemWidget(item, 4, cell);
+        setResultCell(item, 4, row->status, row->icon);
     }
-}
-
-QWidget* OxygenSensorView::createResultWidget(const QString& text, const QString& icon)
-{
-    return createResultCell(text, icon, this);
 }
 
 void OxygenSensorView::exportReport()

@@ -124,17 +124,8 @@ void ReadinessMonitorView::updateItems(const ReadinessMonitorViewModel::Items& i
         QTreeWidgetItem* row = createHeaderItem({item->name}, nullptr);
         m_tree->addTopLevelItem(row);
         if (item->supported) {
-            const struct {
-                int column;
-                const QString& text;
-                const QString& icon;
-            } cells[] = {{1, item->sinceResetStatus, item->sinceResetIcon},
-                         {2, item->thisCycleStatus, item->thisCycleIcon}};
-            for (const auto& cell : cells) {
-                QWidget* widget = createStatusWidget(cell.text, cell.icon);
-                row->setSizeHint(cell.column, QSize(widget->width(), 28));
-                m_tree->setItemWidget(row, cell.column, widget);
-            }
+            setResultCell(row, 1, item->sinceResetStatus, item->sinceResetIcon);
+            setResultCell(row, 2, item->thisCycleStatus, item->thisCycleIcon);
         } else {
             row->setFlags(Qt::NoItemFlags);
             const QString tip = torvane::tr(TXT_Not_supported_by_the_ECU);
@@ -148,11 +139,6 @@ void ReadinessMonitorView::showFailure()
 {
     // A list that could not be read is no proof that the monitors are ready.
     showMessage(torvane::tr(TXT_Request_timeout_or_failure));
-}
-
-QWidget* ReadinessMonitorView::createStatusWidget(const QString& text, const QString& icon)
-{
-    return createResultCell(text, icon, this);
 }
 
 void ReadinessMonitorView::exportReport()
