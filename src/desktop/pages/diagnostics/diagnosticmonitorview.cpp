@@ -131,7 +131,6 @@ void DiagnosticMonitorView::updateItems(const DiagnosticMonitorViewModel::Items&
             continue;
         QTreeWidgetItem* monitorRow = createHeaderItem({monitor->name}, nullptr);
         m_tree->addTopLevelItem(monitorRow);
-        m_tree->expandAll();
         for (const auto& test : monitor->items) {
             if (!test)
                 continue;
@@ -141,6 +140,7 @@ void DiagnosticMonitorView::updateItems(const DiagnosticMonitorViewModel::Items&
             setResultCell(testRow, 4, test->status, test->icon);
         }
     }
+    m_tree->expandAll();
 }
 
 void DiagnosticMonitorView::exportReport()
