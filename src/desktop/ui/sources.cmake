@@ -87,6 +87,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/panel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/panel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/placeholderview.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/readonlytree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/readonlytree.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/resultcell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/resultcell.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/selectionitemviewmodel.cpp

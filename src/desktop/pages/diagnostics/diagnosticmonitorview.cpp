@@ -15,9 +15,9 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/readonlytree.h"
 #include "ui/widgets/resultcell.h"
 
 namespace torvane {
@@ -51,24 +51,16 @@ DiagnosticMonitorView::~DiagnosticMonitorView()
 
 void DiagnosticMonitorView::createLayout()
 {
-    m_tree->setColumnCount(5);
-    m_tree->setHeaderLabels({trPadded(TXT_Monitor_description), trPadded(TXT_Value), trPadded(TXT_Minimum),
-                             trPadded(TXT_Maximum), trPadded(TXT_Result)});
+    setUpReadOnlyTree(m_tree, {trPadded(TXT_Monitor_description), trPadded(TXT_Value), trPadded(TXT_Minimum),
+                               trPadded(TXT_Maximum), trPadded(TXT_Result)});
     m_tree->setRootIsDecorated(true);
     m_tree->setAlternatingRowColors(true);
-    m_tree->setSortingEnabled(false);
-    m_tree->setHeader(new HeaderView(this));
     QHeaderView* header = m_tree->header();
-    // Built on the first event-loop turn, maybe after the page was shown.
-    header->show();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int i = 1; i < 5; ++i)
         header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setFrameShape(QFrame::NoFrame);
 
     QFrame* tableFrame =
         createTableFrame(this, torvane::tr(TXT_Diagnostic_Monitors), torvane::tr(TXT_Help_onboard_monitoring), m_tree);
@@ -139,23 +131,16 @@ void DiagnosticMonitorView::updateItems(const DiagnosticMonitorViewModel::Items&
             continue;
         QTreeWidgetItem* monitorRow = createHeaderItem({monitor->name}, nullptr);
         m_tree->addTopLevelItem(monitorRow);
-        m_tree->expandAll();
         for (const auto& test : monitor->items) {
             if (!test)
                 continue;
             QTreeWidgetItem* testRow =
                 createHeaderItem({test->test, test->value, test->minimum, test->maximum}, nullptr);
             monitorRow->addChild(testRow);
-            QWidget* cell = createStatusWidget(*test);
-            testRow->setSizeHint(4, QSize(cell->width(), 28));
-            m_tree->setItemWidget(testRow, 4, cell);
+            setResultCell(testRow, 4, test->status, test->icon);
         }
     }
-}
-
-QWidget* DiagnosticMonitorView::createStatusWidget(const DiagnosticMonitorItemViewModel::Item& item)
-{
-    return createResultCell(item.status, item.icon, this);
+    m_tree->expandAll();
 }
 
 void DiagnosticMonitorView::exportReport()

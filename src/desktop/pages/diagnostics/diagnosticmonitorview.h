@@ -37,7 +37,6 @@ private:
     void exportReport();
     void onDisconnected();
     void showMessage(const QString& message);
-    QWidget* createStatusWidget(const DiagnosticMonitorItemViewModel::Item& item);
 
     PageHeaderView* m_header;
     CTreeWidget* m_tree;

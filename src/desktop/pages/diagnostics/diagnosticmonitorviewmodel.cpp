@@ -1,56 +1,25 @@
 #include "pages/diagnostics/diagnosticmonitorviewmodel.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "tvn/diagnosticsrepository.h"
 #include "ui/reports/monitorreports.h"
-#include "ui/reports/reportexport.h"
 
 namespace torvane {
 
-DiagnosticMonitorViewModel::DiagnosticMonitorViewModel(std::shared_ptr<tvn::DiagnosticsRepository> repository)
-    : m_repository(std::move(repository))
+DiagnosticMonitorViewModel::DiagnosticMonitorViewModel(Repository repository)
+    : DiagnosticsReadViewModel(std::move(repository), &buildDiagnosticMonitorReport)
 {
-}
-
-DiagnosticMonitorViewModel::~DiagnosticMonitorViewModel()
-{
-    // Tasks read the repository and deliver to this object: let them end.
-    m_token.invalidate();
-    m_token.waitForAll();
-}
-
-bool DiagnosticMonitorViewModel::isConnected() const
-{
-    return m_repository && m_repository->isConnected();
 }
 
 void DiagnosticMonitorViewModel::load(bool refresh)
 {
-    const int generation = m_token.next();
-    emit busy(true);
-    if (!isConnected()) {
-        emit busy(false);
+    const auto generation = beginLoad();
+    if (!generation)
         return;
-    }
-    m_token.track(QtConcurrent::run(QThreadPool::globalInstance(), &DiagnosticMonitorViewModel::loadTask, this,
-                                    m_repository, refresh, generation));
-}
-
-void DiagnosticMonitorViewModel::loadTask(const std::shared_ptr<tvn::DiagnosticsRepository>& repository, bool refresh,
-                                          int generation)
-{
-    if (!m_token.isCurrent(generation))
-        return;
-    bool read = false;
-    Items items = buildItemViewModels(repository->getDiagnosticMonitors(refresh, &read));
-    const bool failure = !read && items.empty();
-    m_token.deliver(this, generation, [this, items = std::move(items), failure] {
-        emit updated(items);
-        if (failure)
-            emit failed();
-        emit busy(false);
+    startRead(*generation, [this, refresh](const Repository& repository, const auto&) {
+        bool read = false;
+        Items items = buildItemViewModels(repository->getDiagnosticMonitors(refresh, &read));
+        const bool failure = !read && items.empty();
+        return Result{[this, items = std::move(items)] { emit updated(items); }, failure};
     });
 }
 
@@ -63,20 +32,6 @@ DiagnosticMonitorViewModel::Items DiagnosticMonitorViewModel::buildItemViewModel
             items.push_back(buildDiagnosticMonitorItemViewModel(monitor));
     }
     return items;
-}
-
-void DiagnosticMonitorViewModel::exportReport(const QString& fileName, QWidget* warningParent)
-{
-    if (fileName.isEmpty())
-        return;
-    auto repository = m_repository;
-    m_token.track(startReportExport(this, warningParent, fileName,
-                                    [repository] { return buildDiagnosticMonitorReport(repository); }));
-}
-
-void DiagnosticMonitorViewModel::discardPending()
-{
-    m_token.invalidate();
 }
 
 } // namespace torvane

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
@@ -24,10 +23,11 @@
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/frameseparator.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/oxygensensorlegendwidget.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/panel.h"
+#include "ui/widgets/readonlytree.h"
 #include "ui/widgets/resultcell.h"
 
 namespace torvane {
@@ -71,14 +71,7 @@ void OxygenSensorView::createLayout(bool dark)
     m_locationComboBox->setEnabled(false);
 
     // The selection block: its title, a line and the location strip.
-    auto* strip = new QFrame(this);
-    strip->setAutoFillBackground(true);
-    strip->setLineWidth(0);
-    strip->setFrameStyle(QFrame::Box | QFrame::Plain);
-    strip->setContentsMargins(0, 0, 0, 0);
-    QPalette palette = strip->palette();
-    palette.setBrush(strip->backgroundRole(), QBrush(dark ? QColor(1, 1, 1, 12) : QColor(Qt::white)));
-    strip->setPalette(palette);
+    QFrame* strip = createPanel(this, dark);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(12, 12, 12, 12);
     stripLayout->setSpacing(12);
@@ -86,23 +79,14 @@ void OxygenSensorView::createLayout(bool dark)
     stripLayout->addWidget(m_alertLabel, 0);
     QFrame* selection = createTitledFrame(this, torvane::tr(TXT_Oxygen_Sensor), {new FrameSeparator(this), strip});
 
-    m_tree->setColumnCount(5);
-    m_tree->setHeaderLabels({trPadded(TXT_Monitor_description), trPadded(TXT_Value), trPadded(TXT_Minimum),
-                             trPadded(TXT_Maximum), trPadded(TXT_Result)});
-    m_tree->setRootIsDecorated(false);
+    setUpReadOnlyTree(m_tree, {trPadded(TXT_Monitor_description), trPadded(TXT_Value), trPadded(TXT_Minimum),
+                               trPadded(TXT_Maximum), trPadded(TXT_Result)});
     m_tree->setAlternatingRowColors(true);
-    m_tree->setSortingEnabled(false);
-    m_tree->setHeader(new HeaderView(this));
     QHeaderView* header = m_tree->header();
-    // Built on the first event-loop turn, maybe after the page was shown.
-    header->show();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int i = 1; i < 5; ++i)
         header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setFrameShape(QFrame::NoFrame);
     QFrame* table =
         createTableFrame(this, torvane::tr(TXT_Oxygen_Sensor_Monitors), torvane::tr(TXT_Help_oxygen_sensors), m_tree);
 
@@ -202,15 +186,8 @@ void OxygenSensorView::updateItems(const OxygenSensorViewModel::Locations& locat
         if (!row)
             continue;
         QTreeWidgetItem* item = createHeaderItem({row->test, row->value, row->minimum, row->maximum}, m_tree);
-        QWidget* cell = createResultWidget(row->status, row->icon);
-        item->setSizeHint(4, QSize(cell->width(), 28));
-        m_tree->setItemWidget(item, 4, cell);
+        setResultCell(item, 4, row->status, row->icon);
     }
-}
-
-QWidget* OxygenSensorView::createResultWidget(const QString& text, const QString& icon)
-{
-    return createResultCell(text, icon, this);
 }
 
 void OxygenSensorView::exportReport()

@@ -42,7 +42,6 @@ private:
     void updateState(bool busy, bool connected);
     void updateItems(const OxygenSensorViewModel::Locations& locations,
                      const OxygenSensorViewModel::Monitors& monitors);
-    QWidget* createResultWidget(const QString& text, const QString& icon);
     void exportReport();
     void showLegend();
     void onDisconnected();

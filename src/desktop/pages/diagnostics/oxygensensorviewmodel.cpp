@@ -1,68 +1,47 @@
 #include "pages/diagnostics/oxygensensorviewmodel.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "services/text/textlookup.h"
 #include "tvn/diagnosticsrepository.h"
 #include "ui/reports/monitorreports.h"
-#include "ui/reports/reportexport.h"
 
 namespace torvane {
 
-OxygenSensorViewModel::OxygenSensorViewModel(std::shared_ptr<tvn::DiagnosticsRepository> repository)
-    : m_repository(std::move(repository))
+OxygenSensorViewModel::OxygenSensorViewModel(Repository repository)
+    : DiagnosticsReadViewModel(std::move(repository), &buildOxygenSensorMonitorReport)
 {
-}
-
-OxygenSensorViewModel::~OxygenSensorViewModel()
-{
-    // Tasks read the repository and deliver to this object: let them end.
-    m_token.invalidate();
-    m_token.waitForAll();
-}
-
-bool OxygenSensorViewModel::isConnected() const
-{
-    return m_repository && m_repository->isConnected();
 }
 
 void OxygenSensorViewModel::load(bool refresh)
 {
-    const int generation = m_token.next();
-    emit busy(true);
-    if (!isConnected()) {
+    const auto generation = beginLoad();
+    if (!generation) {
         m_held = false;
-        emit busy(false);
         return;
     }
     // The repository keeps no empty answer, so asking it again for another
     // location would send a request for every location without results.
     if (!refresh && m_held) {
-        emit updated(m_heldLocations, m_heldMonitors);
-        if (m_heldFailure)
-            emit failed();
-        emit busy(false);
+        finish({[this] { emit updated(m_heldLocations, m_heldMonitors); }, m_heldFailure});
         return;
     }
     m_held = false;
-    m_token.track(QtConcurrent::run(QThreadPool::globalInstance(), &OxygenSensorViewModel::loadTask, this, m_repository,
-                                    refresh, generation));
+    startRead(*generation, [this, refresh](const Repository& repository, const std::function<bool()>& current) {
+        return readAll(this, repository, refresh, current);
+    });
 }
 
-void OxygenSensorViewModel::loadTask(const std::shared_ptr<tvn::DiagnosticsRepository>& repository, bool refresh,
-                                     int generation)
+// Pool thread: `self` only goes into the result's `show`.
+OxygenSensorViewModel::Result OxygenSensorViewModel::readAll(OxygenSensorViewModel* self, const Repository& repository,
+                                                             bool refresh, const std::function<bool()>& current)
 {
-    if (!m_token.isCurrent(generation))
-        return;
     const auto found = repository->getOxygenSensorLocations(refresh);
     const bool complete = repository->areOxygenSensorMonitorsComplete(refresh);
     Locations locations = buildLocationItemViewModels(found, complete);
     Monitors monitors;
     bool read = true;
     for (const auto location : found) {
-        if (!m_token.isCurrent(generation))
-            return;
+        if (!current())
+            return {};
         bool locationRead = false;
         Rows rows = buildMonitorItemViewModels(repository->getOxygenSensorMonitors(location, refresh, &locationRead));
         read = read && locationRead;
@@ -73,17 +52,14 @@ void OxygenSensorViewModel::loadTask(const std::shared_ptr<tvn::DiagnosticsRepos
         refresh = false;
     }
     const bool failure = !read && monitors.isEmpty();
-    m_token.deliver(this, generation,
-                    [this, locations = std::move(locations), monitors = std::move(monitors), failure] {
-                        m_held = true;
-                        m_heldLocations = locations;
-                        m_heldMonitors = monitors;
-                        m_heldFailure = failure;
-                        emit updated(locations, monitors);
-                        if (failure)
-                            emit failed();
-                        emit busy(false);
-                    });
+    return {[self, locations = std::move(locations), monitors = std::move(monitors), failure] {
+                self->m_held = true;
+                self->m_heldLocations = locations;
+                self->m_heldMonitors = monitors;
+                self->m_heldFailure = failure;
+                emit self->updated(locations, monitors);
+            },
+            failure};
 }
 
 OxygenSensorViewModel::Locations
@@ -114,18 +90,9 @@ OxygenSensorViewModel::Rows OxygenSensorViewModel::buildMonitorItemViewModels(
     return rows;
 }
 
-void OxygenSensorViewModel::exportReport(const QString& fileName, QWidget* warningParent)
-{
-    if (fileName.isEmpty())
-        return;
-    auto repository = m_repository;
-    m_token.track(startReportExport(this, warningParent, fileName,
-                                    [repository] { return buildOxygenSensorMonitorReport(repository); }));
-}
-
 void OxygenSensorViewModel::discardPending()
 {
-    m_token.invalidate();
+    DiagnosticsReadViewModel::discardPending();
     m_held = false;
     m_heldLocations.clear();
     m_heldMonitors.clear();

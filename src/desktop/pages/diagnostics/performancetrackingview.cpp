@@ -15,9 +15,9 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/readonlytree.h"
 
 namespace torvane {
 
@@ -50,21 +50,12 @@ PerformanceTrackingView::~PerformanceTrackingView()
 
 void PerformanceTrackingView::createLayout()
 {
-    m_tree->setColumnCount(2);
-    m_tree->setHeaderLabels({trPadded(TXT_Counter_Description), trPadded(TXT_Value)});
-    m_tree->setRootIsDecorated(false);
+    setUpReadOnlyTree(m_tree, {trPadded(TXT_Counter_Description), trPadded(TXT_Value)});
     m_tree->setAlternatingRowColors(true);
-    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setSortingEnabled(false);
-    m_tree->setHeader(new HeaderView(this));
     QHeaderView* header = m_tree->header();
-    // Built on the first event-loop turn, maybe after the page was shown.
-    header->show();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_tree->setFrameShape(QFrame::NoFrame);
 
     QFrame* tableFrame = createTableFrame(this, torvane::tr(TXT_performance_counters),
                                           torvane::tr(TXT_Help_performance_tracking), m_tree);

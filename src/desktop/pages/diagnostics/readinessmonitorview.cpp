@@ -15,9 +15,9 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/readonlytree.h"
 #include "ui/widgets/resultcell.h"
 
 namespace torvane {
@@ -50,24 +50,15 @@ ReadinessMonitorView::~ReadinessMonitorView()
 
 void ReadinessMonitorView::createLayout()
 {
-    m_tree->setColumnCount(3);
-    m_tree->setHeaderLabels(
-        {trPadded(TXT_Monitor_description), trPadded(TXT_Status_since_DTC_cleared), trPadded(TXT_Status_this_cycle)});
-    m_tree->setRootIsDecorated(false);
+    setUpReadOnlyTree(m_tree, {trPadded(TXT_Monitor_description), trPadded(TXT_Status_since_DTC_cleared),
+                               trPadded(TXT_Status_this_cycle)});
     m_tree->setAlternatingRowColors(true);
-    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setSortingEnabled(false);
-    m_tree->setHeader(new HeaderView(this));
     QHeaderView* header = m_tree->header();
-    // Built on the first event-loop turn, maybe after the page was shown.
-    header->show();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    m_tree->setFrameShape(QFrame::NoFrame);
 
     QFrame* tableFrame =
         createTableFrame(this, torvane::tr(TXT_Readiness_Monitors), torvane::tr(TXT_Help_readiness_monitors), m_tree);
@@ -133,17 +124,8 @@ void ReadinessMonitorView::updateItems(const ReadinessMonitorViewModel::Items& i
         QTreeWidgetItem* row = createHeaderItem({item->name}, nullptr);
         m_tree->addTopLevelItem(row);
         if (item->supported) {
-            const struct {
-                int column;
-                const QString& text;
-                const QString& icon;
-            } cells[] = {{1, item->sinceResetStatus, item->sinceResetIcon},
-                         {2, item->thisCycleStatus, item->thisCycleIcon}};
-            for (const auto& cell : cells) {
-                QWidget* widget = createStatusWidget(cell.text, cell.icon);
-                row->setSizeHint(cell.column, QSize(widget->width(), 28));
-                m_tree->setItemWidget(row, cell.column, widget);
-            }
+            setResultCell(row, 1, item->sinceResetStatus, item->sinceResetIcon);
+            setResultCell(row, 2, item->thisCycleStatus, item->thisCycleIcon);
         } else {
             row->setFlags(Qt::NoItemFlags);
             const QString tip = torvane::tr(TXT_Not_supported_by_the_ECU);
@@ -157,11 +139,6 @@ void ReadinessMonitorView::showFailure()
 {
     // A list that could not be read is no proof that the monitors are ready.
     showMessage(torvane::tr(TXT_Request_timeout_or_failure));
-}
-
-QWidget* ReadinessMonitorView::createStatusWidget(const QString& text, const QString& icon)
-{
-    return createResultCell(text, icon, this);
 }
 
 void ReadinessMonitorView::exportReport()

@@ -38,7 +38,6 @@ private:
     void exportReport();
     void onDisconnected();
     void showMessage(const QString& message);
-    QWidget* createStatusWidget(const QString& text, const QString& icon);
 
     PageHeaderView* m_header;
     CTreeWidget* m_tree;

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -21,9 +20,10 @@
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/frameseparator.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/panel.h"
+#include "ui/widgets/readonlytree.h"
 
 namespace torvane {
 
@@ -85,14 +85,7 @@ void ServiceRoutinesView::createLayout(bool dark)
     row->setSpacing(kPanelMargin);
     row->addWidget(m_routineBox, 1);
     row->addWidget(m_activateButton, 0);
-    auto* panel = new QFrame(this);
-    panel->setAutoFillBackground(true);
-    panel->setLineWidth(0);
-    panel->setFrameStyle(QFrame::Box | QFrame::Plain);
-    panel->setContentsMargins(0, 0, 0, 0);
-    QPalette palette = panel->palette();
-    palette.setBrush(QPalette::All, backgroundRole(), dark ? QColor(1, 1, 1, 12) : QColor(Qt::white));
-    panel->setPalette(palette);
+    QFrame* panel = createPanel(this, dark);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
@@ -113,21 +106,13 @@ void ServiceRoutinesView::createLayout(bool dark)
     selectionLayout->addWidget(new FrameSeparator(selectionFrame));
     selectionLayout->addWidget(panel);
 
-    m_tree->setColumnCount(2);
-    m_tree->setHeaderLabels({torvane::tr(TXT_Description), torvane::tr(TXT_Status)});
-    m_tree->setRootIsDecorated(false);
+    setUpReadOnlyTree(m_tree, {torvane::tr(TXT_Description), torvane::tr(TXT_Status)});
     m_tree->setAlternatingRowColors(true);
-    m_tree->setHeader(new HeaderView(this));
     QHeaderView* header = m_tree->header();
-    // Built on the first event-loop turn, maybe after the page was shown.
-    header->show();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setFrameShape(QFrame::NoFrame);
 
     auto* tableFrame = new QFrame(this);
     tableFrame->setProperty("class", QStringLiteral("TableFrame"));

@@ -4,6 +4,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/diagnosticmonitorview.h
   ${CMAKE_CURRENT_LIST_DIR}/diagnosticmonitorviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagnosticmonitorviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/diagnosticsreadviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnosticsreadviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/diagnosticsview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagnosticsview.h
   ${CMAKE_CURRENT_LIST_DIR}/oxygensensorlocationitemviewmodel.h

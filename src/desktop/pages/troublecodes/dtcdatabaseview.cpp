@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTimer>
@@ -21,6 +20,7 @@
 #include "ui/widgets/ctableview.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/panel.h"
 
 namespace torvane {
 
@@ -84,14 +84,7 @@ void DtcDatabaseView::createLayout(bool dark)
     auto* columnLabel = new QLabel(torvane::tr(TXT_Filter_Column) + QLatin1Char(':'), this);
     columnLabel->setBuddy(m_columnBox);
 
-    auto* strip = new QFrame(this);
-    strip->setAutoFillBackground(true);
-    strip->setLineWidth(0);
-    strip->setFrameStyle(QFrame::Box | QFrame::Plain);
-    strip->setContentsMargins(0, 0, 0, 0);
-    QPalette palette = strip->palette();
-    palette.setBrush(QPalette::All, backgroundRole(), dark ? QColor(1, 1, 1, 12) : QColor(Qt::white));
-    strip->setPalette(palette);
+    QFrame* strip = createPanel(this, dark);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(kStripMargin, kStripMargin, kStripMargin, kStripMargin);
     stripLayout->setSpacing(kStripMargin);

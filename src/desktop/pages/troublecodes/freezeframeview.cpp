@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -23,10 +22,11 @@
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/frameseparator.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/panel.h"
+#include "ui/widgets/readonlytree.h"
 
 namespace torvane {
 
@@ -35,20 +35,6 @@ namespace {
 QString frameText(int frame)
 {
     return torvane::tr(TXT_Freeze_Frame) + QStringLiteral("  #") + QString::number(frame);
-}
-
-void setUpTree(CTreeWidget* tree, QWidget* owner, const QStringList& labels)
-{
-    tree->setColumnCount(labels.size());
-    tree->setHeaderLabels(labels);
-    tree->setHeader(new HeaderView(owner));
-    // Built on the first event-loop turn, maybe after the page was shown.
-    tree->header()->show();
-    tree->setRootIsDecorated(false);
-    tree->setSelectionMode(QAbstractItemView::NoSelection);
-    tree->setFocusPolicy(Qt::NoFocus);
-    tree->setFrameShape(QFrame::NoFrame);
-    tree->setSortingEnabled(false);
 }
 
 } // namespace
@@ -89,14 +75,7 @@ void FreezeFrameView::createLayout(bool dark)
     frameCard->setProperty("class", "TableFrame");
     auto* frameTitle = new QLabel(torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #"), frameCard);
     frameTitle->setProperty("class", "TableLabel");
-    auto* strip = new QFrame(frameCard);
-    strip->setAutoFillBackground(true);
-    strip->setLineWidth(0);
-    strip->setFrameStyle(QFrame::Box | QFrame::Plain);
-    strip->setContentsMargins(0, 0, 0, 0);
-    QPalette palette = strip->palette();
-    palette.setBrush(strip->backgroundRole(), QBrush(dark ? QColor(1, 1, 1, 12) : QColor(Qt::white)));
-    strip->setPalette(palette);
+    QFrame* strip = createPanel(frameCard, dark);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(12, 12, 12, 12);
     stripLayout->setSpacing(12);
@@ -109,15 +88,15 @@ void FreezeFrameView::createLayout(bool dark)
     frameLayout->addWidget(strip);
 
     // The content card: the frame's trouble code over its snapshot.
-    setUpTree(m_troubleCodeTree, this,
-              {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer), trPadded(TXT_Description)});
+    setUpReadOnlyTree(m_troubleCodeTree, {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer),
+                                          trPadded(TXT_Description)});
     QHeaderView* codeHeader = m_troubleCodeTree->header();
     for (int i = 0; i < 3; ++i)
         codeHeader->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     codeHeader->setStretchLastSection(true);
     m_troubleCodeTree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    setUpTree(m_parameterTree, this, {trPadded(TXT_PID), trPadded(TXT_Description), trPadded(TXT_Value)});
+    setUpReadOnlyTree(m_parameterTree, {trPadded(TXT_PID), trPadded(TXT_Description), trPadded(TXT_Value)});
     m_parameterTree->setAlternatingRowColors(true);
     QHeaderView* parameterHeader = m_parameterTree->header();
     parameterHeader->setStretchLastSection(false);

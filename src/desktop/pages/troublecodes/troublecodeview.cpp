@@ -23,10 +23,10 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/readonlytree.h"
 
 namespace torvane {
 
@@ -105,23 +105,14 @@ QString TroubleCodeView::emptyText() const
 
 void TroubleCodeView::createLayout()
 {
-    m_tree->setColumnCount(4);
-    m_tree->setHeaderLabels(
-        {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer), trPadded(TXT_Description)});
-    m_tree->setRootIsDecorated(false);
+    setUpReadOnlyTree(
+        m_tree, {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer), trPadded(TXT_Description)});
     m_tree->setAlternatingRowColors(true);
-    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setSortingEnabled(false);
-    m_tree->setHeader(new HeaderView(this));
     QHeaderView* header = m_tree->header();
-    // Built on the first event-loop turn, maybe after the page was shown.
-    header->show();
     for (int i = 0; i < 3; ++i)
         header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(3, QHeaderView::Interactive);
     header->setStretchLastSection(true);
-    m_tree->setFrameShape(QFrame::NoFrame);
 
     QFrame* tableFrame = createTableFrame(this, title(), helpText(), m_tree);
 

@@ -18,10 +18,10 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
-#include "ui/widgets/headerview.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/readonlytree.h"
 
 namespace torvane {
 
@@ -70,19 +70,11 @@ void VehicleInfoView::setupLayout()
 
 QFrame* VehicleInfoView::createTable(CTreeWidget* table, int title, int help, int column0, int column1)
 {
-    table->setColumnCount(2);
-    table->setHeaderLabels({trPadded(column0), trPadded(column1)});
-    table->setRootIsDecorated(false);
+    setUpReadOnlyTree(table, {trPadded(column0), trPadded(column1)});
     table->setAlternatingRowColors(true);
-    table->setHeader(new HeaderView(this));
     QHeaderView* header = table->header();
-    // Built on the first event-loop turn, maybe after the page was shown.
-    header->show();
     header->setStretchLastSection(true);
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setFrameShape(QFrame::NoFrame);
     return createTableFrame(this, torvane::tr(title), torvane::tr(help), table);
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QString>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace torvane {
@@ -23,6 +24,14 @@ QWidget* createResultCell(const QString& text, const QString& icon, QWidget* par
     layout->addWidget(new QLabel(text, widget));
     layout->addStretch();
     return widget;
+}
+
+void setResultCell(QTreeWidgetItem* row, int column, const QString& text, const QString& icon)
+{
+    QTreeWidget* tree = row->treeWidget();
+    QWidget* cell = createResultCell(text, icon, tree);
+    row->setSizeHint(column, QSize(cell->width(), 28));
+    tree->setItemWidget(row, column, cell);
 }
 
 } // namespace torvane

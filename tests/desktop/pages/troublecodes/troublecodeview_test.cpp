@@ -371,8 +371,9 @@ TEST_F(TroubleCodeViewTest, AFailedClearingShowsItsReasonBeforeTheListIsReloaded
         ASSERT_TRUE(waitLoaded());
         EXPECT_TRUE(errors.containsStart("Failed to start MIL reset"));
         // (The simulated car clears before its answer is replaced by NO DATA.)
-        if (c.refuse)
+        if (c.refuse) {
             EXPECT_EQ(tree->topLevelItemCount(), rows);
+        }
         EXPECT_EQ(count(commandsSince(start), "04"), 1);
         delete m_window;
         m_window = nullptr;

@@ -1,0 +1,23 @@
+#include "ui/widgets/readonlytree.h"
+
+#include <QFrame>
+
+#include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/headerview.h"
+
+namespace torvane {
+
+void setUpReadOnlyTree(CTreeWidget* tree, const QStringList& labels)
+{
+    tree->setColumnCount(labels.size());
+    tree->setHeaderLabels(labels);
+    tree->setHeader(new HeaderView(tree));
+    tree->header()->show();
+    tree->setRootIsDecorated(false);
+    tree->setSelectionMode(QAbstractItemView::NoSelection);
+    tree->setFocusPolicy(Qt::NoFocus);
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setSortingEnabled(false);
+}
+
+} // namespace torvane
