@@ -1,7 +1,6 @@
 #include "pages/account/resetpasswordview.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,13 +29,13 @@ ResetPasswordView::ResetPasswordView(QWidget* parent)
     palette.setBrush(QPalette::All, m_detailsLabel->foregroundRole(),
                      QBrush(appliedDarkTheme() ? QColor(0xa6, 0xa6, 0xa6) : QColor(0x59, 0x59, 0x59)));
     m_detailsLabel->setPalette(palette);
-    auto* details = new QHBoxLayout();
-    details->setAlignment(Qt::AlignCenter);
-    details->addWidget(m_detailsLabel);
+    // A long translation wraps where a small screen keeps the dialog narrow.
+    m_detailsLabel->setWordWrap(true);
+    m_detailsLabel->setAlignment(Qt::AlignCenter);
 
     QFormLayout* form = createAccountForm();
     addFieldRows(form, torvane::tr(TXT_Hint_old_email), m_emailEdit, m_emailError);
-    form->addRow(details);
+    form->addRow(m_detailsLabel);
     setAccountContent(this, form, m_sendButton, m_cancelButton, 500);
 
     QTimer::singleShot(0, this, &ResetPasswordView::init);
