@@ -21,6 +21,7 @@
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
 #include "ui/widgets/panel.h"
 #include "ui/widgets/readonlytree.h"
@@ -31,13 +32,6 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kPanelMargin = 12;
-
-QLabel* tableLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setProperty("class", QStringLiteral("TableLabel"));
-    return label;
-}
 
 } // namespace
 
@@ -93,7 +87,7 @@ void ServiceRoutinesView::createLayout(bool dark)
     panelLayout->addWidget(m_descriptionLabel);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(tableLabel(torvane::tr(TXT_On_Board_System_Test_or_Component), this), 1);
+    titleRow->addWidget(createTableLabel(torvane::tr(TXT_On_Board_System_Test_or_Component), this), 1);
     auto* help = new HelpWidget(torvane::tr(TXT_Help_service_08), this);
     help->setProperty("class", QStringLiteral("TableLabel"));
     titleRow->addWidget(help, 0);
@@ -119,7 +113,7 @@ void ServiceRoutinesView::createLayout(bool dark)
     auto* tableLayout = new QVBoxLayout(tableFrame);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->setSpacing(0);
-    tableLayout->addWidget(tableLabel(torvane::tr(TXT_On_Board_System_Test_or_Component_Status), tableFrame));
+    tableLayout->addWidget(createTableLabel(torvane::tr(TXT_On_Board_System_Test_or_Component_Status), tableFrame));
     tableLayout->addWidget(m_tree);
 
     auto* layout = new QVBoxLayout(this);

@@ -19,6 +19,7 @@
 #include "ui/widgets/citemdelegate.h"
 #include "ui/widgets/ctableview.h"
 #include "ui/widgets/frameseparator.h"
+#include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
 #include "ui/widgets/panel.h"
 
@@ -31,13 +32,6 @@ constexpr int kStripMargin = 12;
 constexpr int kRowHeight = 28;
 // The filter column box: Code, System, Manufacturer, Description, All.
 constexpr int kAllColumns = 4;
-
-QLabel* tableLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setProperty("class", QStringLiteral("TableLabel"));
-    return label;
-}
 
 } // namespace
 
@@ -98,7 +92,7 @@ void DtcDatabaseView::createLayout(bool dark)
     auto* filterLayout = new QVBoxLayout(filterFrame);
     filterLayout->setContentsMargins(0, 0, 0, 0);
     filterLayout->setSpacing(0);
-    filterLayout->addWidget(tableLabel(torvane::tr(TXT_Diagnostic_Trouble_Code_Filtering), filterFrame));
+    filterLayout->addWidget(createTableLabel(torvane::tr(TXT_Diagnostic_Trouble_Code_Filtering), filterFrame));
     filterLayout->addWidget(new FrameSeparator(filterFrame));
     filterLayout->addWidget(strip);
 
@@ -128,7 +122,7 @@ void DtcDatabaseView::createLayout(bool dark)
     auto* tableLayout = new QVBoxLayout(tableFrame);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->setSpacing(0);
-    tableLayout->addWidget(tableLabel(torvane::tr(TXT_Diagnostic_Trouble_Code_Database), tableFrame));
+    tableLayout->addWidget(createTableLabel(torvane::tr(TXT_Diagnostic_Trouble_Code_Database), tableFrame));
     tableLayout->addWidget(m_table);
 
     auto* layout = new QVBoxLayout(this);

@@ -25,6 +25,7 @@
 #include "ui/widgets/cplaintextedit.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/helpwidget.h"
+#include "ui/widgets/pageframes.h"
 #include "ui/widgets/pageheaderview.h"
 
 namespace torvane {
@@ -34,13 +35,6 @@ namespace {
 constexpr int kBarMargin = 12;
 constexpr int kBarSpacing = 12;
 constexpr int kBoxPlain = QFrame::Box | QFrame::Plain;
-
-QLabel* tableLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setProperty("class", QStringLiteral("TableLabel"));
-    return label;
-}
 
 } // namespace
 
@@ -105,7 +99,7 @@ void ConsoleView::setUp(bool dark)
     auto* upper = new QFrame(this);
     upper->setProperty("class", QStringLiteral("TableFrame"));
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(tableLabel(torvane::tr(TXT_Console_Command_Prompt), upper), 1);
+    titleRow->addWidget(createTableLabel(torvane::tr(TXT_Console_Command_Prompt), upper), 1);
     auto* help = new HelpWidget(torvane::tr(TXT_Help_console), upper);
     help->setProperty("class", QStringLiteral("TableLabel"));
     titleRow->addWidget(help);
@@ -132,7 +126,7 @@ void ConsoleView::setUp(bool dark)
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->setSpacing(0);
-    lowerLayout->addWidget(tableLabel(torvane::tr(TXT_Console), lower));
+    lowerLayout->addWidget(createTableLabel(torvane::tr(TXT_Console), lower));
     lowerLayout->addWidget(transcriptFrame, 1);
 
     auto* layout = new QVBoxLayout(this);

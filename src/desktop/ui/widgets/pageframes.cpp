@@ -11,10 +11,16 @@
 
 namespace torvane {
 
+QLabel* createTableLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setProperty("class", QStringLiteral("TableLabel"));
+    return label;
+}
+
 QFrame* createTableFrame(QWidget* parent, const QString& title, const QString& helpText, QWidget* content)
 {
-    auto* label = new QLabel(title, parent);
-    label->setProperty("class", "TableLabel");
+    QLabel* label = createTableLabel(title, parent);
     auto* help = new HelpWidget(helpText, parent);
     help->setProperty("class", "TableLabel");
     auto* titleRow = new QHBoxLayout;
@@ -37,8 +43,7 @@ QFrame* createTitledFrame(QWidget* parent, const QString& title, std::initialize
 {
     auto* frame = new QFrame(parent);
     frame->setProperty("class", "TableFrame");
-    auto* label = new QLabel(title, frame);
-    label->setProperty("class", "TableLabel");
+    QLabel* label = createTableLabel(title, frame);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

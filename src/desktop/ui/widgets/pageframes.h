@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 class QFrame;
+class QLabel;
 class QPushButton;
 class QString;
 class QWidget;
@@ -15,6 +16,9 @@ namespace torvane {
 // and its help button, both in the "TableLabel" style) over the content,
 // which takes the rest of the height; the frame has the "TableFrame" style.
 QFrame* createTableFrame(QWidget* parent, const QString& title, const QString& helpText, QWidget* content);
+
+// A title over a part of a page's table, in the "TableLabel" style.
+QLabel* createTableLabel(const QString& text, QWidget* parent);
 
 // A frame in the "TableFrame" style titled without a help button: the title
 // (in the "TableLabel" style) over the widgets in order; null ones are left out.
