@@ -27,6 +27,7 @@
 
 #include "pages/livedata/graphgridviewmodel.h"
 #include "pages/livedata/gridplotwidget.h"
+#include "quietoffscreen.h"
 #include "ui/plot/plot.h"
 #include "ui/plot/plotclock.h"
 #include "ui/plot/plotwidget.h"
@@ -135,22 +136,13 @@ void BM_GridRedrawTick(benchmark::State& state)
 }
 BENCHMARK(BM_GridRedrawTick)->Iterations(400)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-QtMessageHandler g_nextHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    g_nextHandler(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    g_nextHandler = qInstallMessageHandler(quietHandler);
+    quietOffscreenMessages();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 #include "pages/livedata/histogramwidget.h"
+#include "quietoffscreen.h"
 #include "ui/plot/plotview.h"
 
 using namespace torvane;
@@ -86,22 +87,13 @@ void BM_HistogramRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_HistogramRedraw)->Iterations(200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-QtMessageHandler g_nextHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    g_nextHandler(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    g_nextHandler = qInstallMessageHandler(quietHandler);
+    quietOffscreenMessages();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

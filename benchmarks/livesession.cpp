@@ -98,6 +98,8 @@
 #include "pages/livedata/gridplotwidget.h"
 #include "pages/livedata/livetimeofday.h"
 #include "pages/livedata/sensorview.h"
+#include "processfigures.h"
+#include "quietoffscreen.h"
 #include "servers.h"
 #include "services/connectivitymanager.h"
 #include "services/settings/guisettings.h"
@@ -248,15 +250,6 @@ private:
     std::map<QWidget*, int*> m_paints;
     bool m_firing = false;
 };
-
-double residentKb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
-}
 
 double heapKb()
 {
@@ -594,21 +587,12 @@ BENCHMARK(BM_LongSession)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
-QtMessageHandler g_nextHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    g_nextHandler(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_nextHandler = qInstallMessageHandler(quietHandler);
+    quietOffscreenMessages();
     QApplication app(argc, argv);
     torvane::loadLanguage(0);
     benchmark::Initialize(&argc, argv);

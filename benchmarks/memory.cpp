@@ -40,6 +40,7 @@
 #include "obd/services/iconnectionservice.h"
 #include "obd/services/iobdtorvane.h"
 #include "obd/services/isensorservice.h"
+#include "processfigures.h"
 #include "scenario.h"
 #include "simulator.h"
 #include "virtualclock.h"
@@ -49,15 +50,6 @@ namespace {
 constexpr int WARM_UP = 1000;
 constexpr int READS = 100000;
 constexpr int BLOCKS = 10;
-
-double residentKb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
-}
 
 double heapInUse()
 {

@@ -51,6 +51,8 @@
 #include <fstream>
 #include <memory>
 
+#include "processfigures.h"
+#include "quietoffscreen.h"
 #include "ui/plot/plot.h"
 #include "ui/plot/plotclock.h"
 #include "ui/plot/plotcurve.h"
@@ -66,15 +68,6 @@ constexpr int kRefreshesPerSecond = 1000 / kRefreshMs;
 constexpr int kSeries = 4;
 constexpr int kFirstUid = 120;
 constexpr int kUidStep = 10;
-
-long residentKb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 double processCpuSeconds()
 {
@@ -203,7 +196,7 @@ void BM_PlotRefresh(benchmark::State& state)
         // The 10-minute figures of this same widget, for the comparison.
         feeder.warmUp(kFirstMinutes);
         cpuAt10 = feeder.cpuMsPerRefresh(60 * kRefreshesPerSecond);
-        rssAt10 = residentKb();
+        rssAt10 = static_cast<long>(residentKb());
         feeder.warmUp(minutes - kFirstMinutes - 1);
     } else {
         feeder.warmUp(minutes);
@@ -214,7 +207,7 @@ void BM_PlotRefresh(benchmark::State& state)
         feeder.refreshAndPaint();
     }
     const double cpuMs = 1000.0 * (processCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
-    const long rss = residentKb();
+    const long rss = static_cast<long>(residentKb());
     state.counters["cpu_ms_per_refresh"] = cpuMs;
     state.counters["rss_kb"] = static_cast<double>(rss);
     if (minutes > kFirstMinutes) {
@@ -262,18 +255,6 @@ void BM_PlotClearAdd(benchmark::State& state)
 }
 BENCHMARK(BM_PlotClearAdd)->Iterations(1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-QtMessageHandler g_nextHandler = nullptr;
-
-// The offscreen platform reports each new layout of the shown widget, which
-// the clear/add cycles make a thousand times.
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints"))) {
-        return;
-    }
-    g_nextHandler(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -281,7 +262,7 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    g_nextHandler = qInstallMessageHandler(quietHandler);
+    quietOffscreenMessages();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
