@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -9,6 +11,7 @@
 #include "pagefixture.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/statuscolors.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/pageheaderview.h"
 #include "widgetlookup.h"
@@ -50,6 +53,30 @@ protected:
         for (QPushButton* b : {startButton, stopButton, selectButton, exportButton})
             s += b->isEnabled() ? '1' : '0';
         return s;
+    }
+
+    // The page's silent-adapter note, hidden while the adapter answers; then
+    // the adapter goes silent (neither OBD requests nor AT commands answered)
+    // until the note shows, readable on the window.
+    void silenceAdapterUntilNoted(QLabel*& note)
+    {
+        note = page->template findChild<QLabel*>("adapterSilentNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isHidden());
+        EXPECT_EQ(note->text(), torvane::tr(TXT_No_response_from_adapter));
+
+        injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
+        injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
+        ASSERT_TRUE(processEventsUntil([&] { return note->isVisible(); }, 30000));
+        note->ensurePolished();
+        EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
+                  4.5);
+    }
+    // The adapter answers again: the note goes.
+    void answerAgainUntilNoteGoes(QLabel* note)
+    {
+        clearFaults();
+        ASSERT_TRUE(processEventsUntil([&] { return note->isHidden(); }, 30000));
     }
 
     QWidget* m_window = nullptr;

@@ -33,7 +33,6 @@
 #include "ui/plot/plot.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotwidget.h"
-#include "ui/style/statuscolors.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
@@ -457,20 +456,9 @@ TEST_F(GraphGridViewTest, AnAdapterThatStopsAnsweringIsNotedOverTheCells)
     ASSERT_TRUE(waitForSeries(0, 120));
     startButton->click();
     ASSERT_TRUE(processEventsUntil([&] { return samplesOf(0) >= 1; }));
-    auto* note = page->findChild<QLabel*>("adapterSilentNote");
-    ASSERT_NE(note, nullptr);
-    EXPECT_TRUE(note->isHidden());
-    EXPECT_EQ(note->text(), torvane::tr(TXT_No_response_from_adapter));
-
-    injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
-    injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
-    ASSERT_TRUE(processEventsUntil([&] { return note->isVisible(); }, 30000));
-    note->ensurePolished();
-    EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
-              4.5);
-
-    clearFaults();
-    ASSERT_TRUE(processEventsUntil([&] { return note->isHidden(); }, 30000));
+    QLabel* note = nullptr;
+    ASSERT_NO_FATAL_FAILURE(silenceAdapterUntilNoted(note));
+    ASSERT_NO_FATAL_FAILURE(answerAgainUntilNoteGoes(note));
     stopButton->click();
 }
 

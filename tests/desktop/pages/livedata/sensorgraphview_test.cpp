@@ -24,7 +24,6 @@
 #include "ui/plot/plot.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotwidget.h"
-#include "ui/style/statuscolors.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
@@ -332,22 +331,9 @@ TEST_F(SensorGraphViewTest, AnAdapterThatStopsAnsweringIsNotedOverTheCurves)
     ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
     startButton->click();
     ASSERT_TRUE(processEventsUntil([&] { return samplesOf(110) >= 2; }));
-    auto* note = page->findChild<QLabel*>("adapterSilentNote");
-    ASSERT_NE(note, nullptr);
-    EXPECT_TRUE(note->isHidden());
-    EXPECT_EQ(note->text(), torvane::tr(TXT_No_response_from_adapter));
-
-    // The adapter goes silent: neither OBD requests nor AT commands answered.
-    injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
-    injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
-    ASSERT_TRUE(processEventsUntil([&] { return note->isVisible(); }, 30000));
-    note->ensurePolished();
-    EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
-              4.5);
+    QLabel* note = nullptr;
+    ASSERT_NO_FATAL_FAILURE(silenceAdapterUntilNoted(note));
     EXPECT_EQ(plot->seriesCount(), 1) << "the last curve stays";
-
-    // It answers again: the note goes.
-    clearFaults();
-    ASSERT_TRUE(processEventsUntil([&] { return note->isHidden(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(answerAgainUntilNoteGoes(note));
     stopButton->click();
 }
