@@ -61,6 +61,9 @@ protected:
     {
         startSimulator("petrol_can");
         ASSERT_EQ(connectAdapter(), nullptr);
+        // The vehicle's identification reads the car once after connecting:
+        // the tests count the requests that follow.
+        ASSERT_TRUE(waitForVehicleIdentified());
     }
     // Connected, shown, and the cells' parameter lists filled.
     void openListed()
