@@ -86,7 +86,6 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/pageheaderviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/panel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/panel.h
-  ${CMAKE_CURRENT_LIST_DIR}/widgets/placeholderview.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/readonlytree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/readonlytree.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/resultcell.cpp

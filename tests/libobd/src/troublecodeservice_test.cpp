@@ -242,8 +242,10 @@ TEST_F(TroubleCodeServiceTest, FreezeFrameCodeAndPids)
     facade->ecuManager()->selectEcu(0x7E9);
     gearbox->setSupportedIds(OBD_MODE_FREEZE_FRAME, {0x0C}, 0);
     gearbox->setSupportedIds(OBD_MODE_FREEZE_FRAME, {0x02, 0x0C}, 1);
+    LogCapture log;
     EXPECT_TRUE(service->fetchFreezeFramePids(0).empty());
     EXPECT_TRUE(service->fetchFreezeFramePids(1).empty());
+    EXPECT_EQ(log.texts(), (Texts{"No freeze frame available for frame #0", "No freeze frame available for frame #1"}));
 }
 
 TEST_F(TroubleCodeServiceTest, FreezeFrameParameter)

@@ -3,6 +3,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <memory>
+
 #include "obd/ecus/iecu.h"
 
 namespace torvane {
@@ -16,6 +18,17 @@ struct OxygenSensorLocationItemViewModel {
     QString text;
     bool complete = false;
 };
+
+// A new location entry from the location, its text and the completion flag.
+inline std::shared_ptr<OxygenSensorLocationItemViewModel>
+buildOxygenSensorLocationItemViewModel(obd::OxygenSensorLocation location, const QString& text, bool complete)
+{
+    auto item = std::make_shared<OxygenSensorLocationItemViewModel>();
+    item->location = location;
+    item->text = text;
+    item->complete = complete;
+    return item;
+}
 
 } // namespace torvane
 

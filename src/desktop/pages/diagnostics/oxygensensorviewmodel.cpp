@@ -68,13 +68,8 @@ OxygenSensorViewModel::buildLocationItemViewModels(const std::vector<obd::Oxygen
 {
     Locations items;
     items.reserve(locations.size());
-    for (const auto location : locations) {
-        auto item = std::make_shared<OxygenSensorLocationItemViewModel>();
-        item->location = location;
-        item->text = oxygenSensorLocationText(location);
-        item->complete = complete;
-        items.push_back(std::move(item));
-    }
+    for (const auto location : locations)
+        items.push_back(buildOxygenSensorLocationItemViewModel(location, oxygenSensorLocationText(location), complete));
     return items;
 }
 

@@ -177,6 +177,7 @@ std::vector<ParameterIdentifier::Id> TroubleCodeService::doFetchFreezeFramePids(
     ecu->detectFreezeFrameConfiguration(frame);
     // Without PID 02 in frame 0 the ECU holds no freeze frame at all.
     if (!ecu->isSupported(OBD_MODE_FREEZE_FRAME, ParameterIdentifier::PID_FREEZE_FRAME_TROUBLE_CODE, 0)) {
+        LOG_INFO << "No freeze frame available for frame #" << static_cast<int>(frame);
         return {};
     }
     std::vector<ParameterIdentifier::Id> pids;
