@@ -19,7 +19,7 @@ void DtcDatabaseFilterProxyModel::setSourceModel(QAbstractItemModel* sourceModel
 
 void DtcDatabaseFilterProxyModel::setFilter(const QString& text, int column)
 {
-    QString folded = text.toCaseFolded();
+    QString folded = DtcDatabaseTableViewModel::foldedCase(text);
     // Another case of the same text keeps the same rows.
     const bool sameRows = folded == m_folded && column == m_column;
     m_text = text;

@@ -12,6 +12,27 @@ QString paddedCell(const QString& text)
     return QLatin1Char(' ') + text + QLatin1Char(' ');
 }
 
+void foldInPlace(QChar* it, QChar* end)
+{
+    for (; it != end; ++it) {
+        const char16_t unit = it->unicode();
+        if (unit < 0x80) {
+            if (unit >= u'A' && unit <= u'Z')
+                *it = QChar(static_cast<char16_t>(unit + (u'a' - u'A')));
+        } else if (QChar::isHighSurrogate(unit) && it + 1 != end && it[1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, it[1].unicode()));
+            // Folding keeps a character in its plane; the pair stays if not.
+            if (QChar::requiresSurrogates(folded)) {
+                it[0] = QChar(QChar::highSurrogate(folded));
+                it[1] = QChar(QChar::lowSurrogate(folded));
+            }
+            ++it;
+        } else {
+            *it = QChar(static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(unit))));
+        }
+    }
+}
+
 } // namespace
 
 DtcDatabaseTableViewModel::DtcDatabaseTableViewModel(QObject* parent)
@@ -76,29 +97,17 @@ void DtcDatabaseTableViewModel::addRow(const QString& code, const QString& manuf
     const QString* const texts[kColumnCount] = {&code, &system, &manufacturer, &description};
     for (int column = 0; column < kColumnCount; ++column) {
         QString cell = paddedCell(*texts[column]);
-        // Folded when the block ends, all at once.
-        m_folded[column].append(cell);
-        m_foldedStarts[column].append(m_folded[column].size());
+        QString& folded = m_folded[column];
+        const qsizetype start = folded.size();
+        folded.append(cell);
+        foldInPlace(folded.data() + start, folded.data() + folded.size());
+        m_foldedStarts[column].append(folded.size());
         m_cells[column].append(std::move(cell));
     }
 }
 
 void DtcDatabaseTableViewModel::endAddRows()
 {
-    // Folding again what was folded before changes nothing.
-    for (int column = 0; column < kColumnCount; ++column) {
-        QString& folded = m_folded[column];
-        const qsizetype length = folded.size();
-        folded = std::move(folded).toCaseFolded();
-        if (folded.size() == length)
-            continue;
-        // A character whose folding is longer: the rows' starts move.
-        folded.clear();
-        for (int row = 0; row < rowCount(); ++row) {
-            folded.append(m_cells[column].at(row).toCaseFolded());
-            m_foldedStarts[column][row + 1] = folded.size();
-        }
-    }
     endInsertRows();
 }
 
@@ -118,6 +127,12 @@ QVariant DtcDatabaseTableViewModel::data(const QModelIndex& index, int role) con
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     return m_cells[index.column()].at(index.row());
+}
+
+QString DtcDatabaseTableViewModel::foldedCase(QString text)
+{
+    foldInPlace(text.data(), text.data() + text.size());
+    return text;
 }
 
 QVariant DtcDatabaseTableViewModel::headerData(int section, Qt::Orientation, int role) const

@@ -42,6 +42,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // The simple case folding of Unicode, character by character: the
+    // filter's texts and its pattern are folded alike, and keep their
+    // length.
+    static QString foldedCase(QString text);
+
     // A cell's text as shown (padded), and the same case-folded; row and
     // column must be in range.
     const QString& cellText(int row, int column) const { return m_cells[column].at(row); }

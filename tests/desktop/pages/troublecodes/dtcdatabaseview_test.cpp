@@ -450,6 +450,14 @@ TEST(DtcDatabaseFilterProxyModelTest, OneLayoutChangePerFilter)
     EXPECT_EQ(codes(), (QStringList{"P0100", "P0103"}));
     proxy.setFilter("p0103", 0);
     EXPECT_EQ(codes(), QStringList{"P0103"});
+
+    // Letters beyond ASCII, one of them beyond the first plane.
+    model.setItems({item("P0104", "Druck \u00C4u\u00DFerer F\u00FChler \U00010400", "Powertrain", "Generic"),
+                    item("P0105", "Druck", "Powertrain", "Generic")});
+    proxy.setFilter(QString::fromUtf8("\u00E4u\u00DFerer f\u00DCHLER \U00010428"), 3);
+    EXPECT_EQ(codes(), QStringList{"P0104"});
+    proxy.setFilter(QString::fromUtf8("aeusserer"), 3);
+    EXPECT_EQ(codes(), QStringList());
 }
 
 TEST(DtcDatabaseTableViewModelTest, OneResetAndOneBlockInsertionNoneWhenEmpty)
