@@ -11,11 +11,10 @@
 //                   with the column box at All, then erased key by key: each
 //                   keystroke's filter (the page's delay timer fired at once)
 //                   and the event-loop turn that lays out and paints what it
-//                   left. Each pattern filters every row anew. Unlike
-//                   BM_FilterAll's patterns, which keep a hundred rows, the
-//                   first keys keep most of them ("s" keeps about 12,900 of
-//                   15,400): the rows that no longer match leave the proxy
-//                   range by range, and the table follows every range.
+//                   left. Unlike BM_FilterAll's patterns, which keep a
+//                   hundred rows, the first keys keep most of them ("s" keeps
+//                   about 12,900 of 15,400), and each erased key brings rows
+//                   back: the table takes every new set of rows at once.
 //
 // Counters of BM_TypeFilter (over all keystrokes of all iterations):
 //   filter_ms, filter_max_ms   a keystroke's filter pass, mean and worst
@@ -31,7 +30,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -43,6 +41,7 @@
 #include "memorysettings.h"
 #include "obd/framework/dtcdatamodel.h"
 #include "obd/services/iobdtorvane.h"
+#include "pages/troublecodes/dtcdatabasefilterproxymodel.h"
 #include "pages/troublecodes/dtcdatabasetableviewmodel.h"
 #include "pages/troublecodes/dtcdatabaseview.h"
 #include "services/settings/guisettings.h"
@@ -66,7 +65,7 @@ struct Program {
         page->show();
         QApplication::processEvents();
         model = page->findChild<DtcDatabaseTableViewModel*>();
-        proxy = page->findChild<QSortFilterProxyModel*>(QString(), Qt::FindDirectChildrenOnly);
+        proxy = page->findChild<DtcDatabaseFilterProxyModel*>(QString(), Qt::FindDirectChildrenOnly);
         // The page's own load, out of the way of the measured updates.
         while (model && model->rowCount() == 0)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -78,7 +77,7 @@ struct Program {
     DtcDatabaseTableViewModel::Items items;
     std::unique_ptr<DtcDatabaseView> page;
     DtcDatabaseTableViewModel* model = nullptr;
-    QSortFilterProxyModel* proxy = nullptr;
+    DtcDatabaseFilterProxyModel* proxy = nullptr;
 };
 
 Program& program()
@@ -109,18 +108,16 @@ void BM_FilterAll(benchmark::State& state)
         state.SkipWithError("the page has no table model");
         return;
     }
-    p.proxy->setFilterKeyColumn(-1);
     // Two patterns in turn, so every pass filters anew; both read every cell
     // of a row that matches neither.
     const QString patterns[] = {QStringLiteral("misfire"), QStringLiteral("sensor circuit")};
     int next = 0;
     for (auto _ : state) {
-        p.proxy->setFilterFixedString(patterns[next]);
+        p.proxy->setFilter(patterns[next], DtcDatabaseFilterProxyModel::kAllColumns);
         next = 1 - next;
     }
     state.counters["rows"] = p.proxy->rowCount();
-    p.proxy->setFilterFixedString(QString());
-    p.proxy->setFilterKeyColumn(0);
+    p.proxy->setFilter(QString(), 0);
 }
 BENCHMARK(BM_FilterAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 

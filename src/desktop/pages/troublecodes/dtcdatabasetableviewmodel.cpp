@@ -7,11 +7,30 @@ namespace torvane {
 
 namespace {
 
-constexpr int kColumns = 4;
-
 QString paddedCell(const QString& text)
 {
     return QLatin1Char(' ') + text + QLatin1Char(' ');
+}
+
+void foldInPlace(QChar* it, QChar* end)
+{
+    for (; it != end; ++it) {
+        const char16_t unit = it->unicode();
+        if (unit < 0x80) {
+            if (unit >= u'A' && unit <= u'Z')
+                *it = QChar(static_cast<char16_t>(unit + (u'a' - u'A')));
+        } else if (QChar::isHighSurrogate(unit) && it + 1 != end && it[1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, it[1].unicode()));
+            // Folding keeps a character in its plane; the pair stays if not.
+            if (QChar::requiresSurrogates(folded)) {
+                it[0] = QChar(QChar::highSurrogate(folded));
+                it[1] = QChar(QChar::lowSurrogate(folded));
+            }
+            ++it;
+        } else {
+            *it = QChar(static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(unit))));
+        }
+    }
 }
 
 } // namespace
@@ -19,6 +38,8 @@ QString paddedCell(const QString& text)
 DtcDatabaseTableViewModel::DtcDatabaseTableViewModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
+    for (auto& starts : m_foldedStarts)
+        starts = {0};
 }
 
 DtcDatabaseTableViewModel::~DtcDatabaseTableViewModel() = default;
@@ -31,11 +52,21 @@ void DtcDatabaseTableViewModel::setItems(const Items& items)
         count += item ? 1 : 0;
     if (count == 0)
         return;
+    std::array<qsizetype, kColumnCount> lengths{};
+    for (const auto& item : items) {
+        if (item) {
+            lengths[0] += item->code.size() + 2;
+            lengths[1] += item->system.size() + 2;
+            lengths[2] += item->manufacturer.size() + 2;
+            lengths[3] += item->description.size() + 2;
+        }
+    }
     beginAddRows(count);
-    m_codes.reserve(count);
-    m_manufacturers.reserve(count);
-    m_systems.reserve(count);
-    m_descriptions.reserve(count);
+    for (int column = 0; column < kColumnCount; ++column) {
+        m_cells[column].reserve(count);
+        m_folded[column].reserve(lengths[column]);
+        m_foldedStarts[column].reserve(count + 1);
+    }
     for (const auto& item : items) {
         if (item)
             addRow(item->code, item->manufacturer, item->system, item->description);
@@ -46,26 +77,33 @@ void DtcDatabaseTableViewModel::setItems(const Items& items)
 void DtcDatabaseTableViewModel::clear()
 {
     beginResetModel();
-    m_codes.clear();
-    m_manufacturers.clear();
-    m_systems.clear();
-    m_descriptions.clear();
+    for (int column = 0; column < kColumnCount; ++column) {
+        m_cells[column].clear();
+        m_folded[column].clear();
+        m_foldedStarts[column] = {0};
+    }
     endResetModel();
 }
 
 void DtcDatabaseTableViewModel::beginAddRows(int count)
 {
-    const int first = static_cast<int>(m_codes.size());
+    const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + count - 1);
 }
 
 void DtcDatabaseTableViewModel::addRow(const QString& code, const QString& manufacturer, const QString& system,
                                        const QString& description)
 {
-    m_codes.append(paddedCell(code));
-    m_manufacturers.append(paddedCell(manufacturer));
-    m_systems.append(paddedCell(system));
-    m_descriptions.append(paddedCell(description));
+    const QString* const texts[kColumnCount] = {&code, &system, &manufacturer, &description};
+    for (int column = 0; column < kColumnCount; ++column) {
+        QString cell = paddedCell(*texts[column]);
+        QString& folded = m_folded[column];
+        const qsizetype start = folded.size();
+        folded.append(cell);
+        foldInPlace(folded.data() + start, folded.data() + folded.size());
+        m_foldedStarts[column].append(folded.size());
+        m_cells[column].append(std::move(cell));
+    }
 }
 
 void DtcDatabaseTableViewModel::endAddRows()
@@ -76,31 +114,25 @@ void DtcDatabaseTableViewModel::endAddRows()
 int DtcDatabaseTableViewModel::rowCount(const QModelIndex& parent) const
 {
     // A table: no row has children.
-    return parent.isValid() ? 0 : static_cast<int>(m_codes.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_cells[0].size());
 }
 
 int DtcDatabaseTableViewModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : kColumns;
+    return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant DtcDatabaseTableViewModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const qsizetype row = index.row();
-    switch (index.column()) {
-    case 0:
-        return m_codes.at(row);
-    case 1:
-        return m_systems.at(row);
-    case 2:
-        return m_manufacturers.at(row);
-    case 3:
-        return m_descriptions.at(row);
-    default:
-        return {};
-    }
+    return m_cells[index.column()].at(index.row());
+}
+
+QString DtcDatabaseTableViewModel::foldedCase(QString text)
+{
+    foldInPlace(text.data(), text.data() + text.size());
+    return text;
 }
 
 QVariant DtcDatabaseTableViewModel::headerData(int section, Qt::Orientation, int role) const

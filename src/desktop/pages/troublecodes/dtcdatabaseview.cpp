@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
-#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "pages/troublecodes/dtcdatabasefilterproxymodel.h"
 #include "pages/troublecodes/dtcdatabasetableviewmodel.h"
 #include "platform/platformhooks.h"
 #include "services/iapplicationcontroller.h"
@@ -31,7 +31,7 @@ constexpr int kFilterDelayMs = 300;
 constexpr int kStripMargin = 12;
 constexpr int kRowHeight = 28;
 // The filter column box: Code, System, Manufacturer, Description, All.
-constexpr int kAllColumns = 4;
+constexpr int kAllColumnsItem = 4;
 
 } // namespace
 
@@ -43,7 +43,7 @@ DtcDatabaseView::DtcDatabaseView(IApplicationController* context, PageHeaderView
     , m_columnBox(new QComboBox(this))
     , m_table(new CTableView(this))
     , m_tableModel(new DtcDatabaseTableViewModel(this))
-    , m_proxyModel(new QSortFilterProxyModel(this))
+    , m_proxyModel(new DtcDatabaseFilterProxyModel(this))
     , m_viewModel(new DtcDatabaseViewModel(context->troubleCodeRepository()))
 {
     const bool dark = appliedDarkTheme();
@@ -65,7 +65,6 @@ DtcDatabaseView::~DtcDatabaseView()
 void DtcDatabaseView::createLayout(bool dark)
 {
     m_proxyModel->setDynamicSortFilter(true);
-    m_proxyModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_proxyModel->setSourceModel(m_tableModel);
     m_filterTimer->setSingleShot(true);
     m_filterTimer->setInterval(kFilterDelayMs);
@@ -136,10 +135,13 @@ void DtcDatabaseView::createConnections()
 {
     connect(m_viewModel, &DtcDatabaseViewModel::updated, this, &DtcDatabaseView::updateItems);
     connect(m_filterTimer, &QTimer::timeout, this,
-            [this] { m_proxyModel->setFilterFixedString(m_filterEdit->text()); });
+            [this] { m_proxyModel->setFilter(m_filterEdit->text(), m_proxyModel->filterColumn()); });
     connect(m_filterEdit, &QLineEdit::textChanged, m_filterTimer, qOverload<>(&QTimer::start));
-    connect(m_columnBox, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_proxyModel->setFilterKeyColumn(index == kAllColumns ? -1 : index); });
+    // The text already applied, on the new column.
+    connect(m_columnBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_proxyModel->setFilter(m_proxyModel->filterText(),
+                                index == kAllColumnsItem ? DtcDatabaseFilterProxyModel::kAllColumns : index);
+    });
 }
 
 void DtcDatabaseView::showEvent(QShowEvent* event)

@@ -7,12 +7,12 @@
 class QComboBox;
 class QLineEdit;
 class QShowEvent;
-class QSortFilterProxyModel;
 class QTimer;
 
 namespace torvane {
 
 class CTableView;
+class DtcDatabaseFilterProxyModel;
 class DtcDatabaseTableViewModel;
 class IApplicationController;
 class PageHeaderView;
@@ -41,7 +41,7 @@ private:
     QComboBox* m_columnBox;
     CTableView* m_table;
     DtcDatabaseTableViewModel* m_tableModel;
-    QSortFilterProxyModel* m_proxyModel;
+    DtcDatabaseFilterProxyModel* m_proxyModel;
     DtcDatabaseViewModel* m_viewModel;
     bool m_ready = false;
 };

@@ -1,5 +1,7 @@
 # The trouble-code tab.
 target_sources(torvane_desktop PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dtcdatabasefilterproxymodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dtcdatabasefilterproxymodel.h
   ${CMAKE_CURRENT_LIST_DIR}/dtcdatabasetableviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dtcdatabasetableviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/dtcdatabaseview.cpp

@@ -1,19 +1,20 @@
 // The trouble-code database page over the program's own controller and the
 // real trouble-code repository, with no car connected: the whole built-in
 // table, the filter on one column or all, its delay, sorting, repeated
-// showings, and the table model on its own (Qt's model checks, one reset and
-// one block insertion).
+// showings, and the table model and the filter model on their own (Qt's model
+// checks, one reset and one block insertion, one layout change per filter).
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QSortFilterProxyModel>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTimerEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 
 #include "obd/framework/dtcdatamodel.h"
 #include "pagefixture.h"
+#include "pages/troublecodes/dtcdatabasefilterproxymodel.h"
 #include "pages/troublecodes/dtcdatabasetableviewmodel.h"
 #include "pages/troublecodes/dtcdatabaseview.h"
 #include "platform/platformhooks.h"
@@ -60,7 +62,7 @@ protected:
             return page = new DtcDatabaseView(controller(), pageHeader, parent);
         });
         table = page->findChild<CTableView*>();
-        proxy = page->findChild<QSortFilterProxyModel*>(QString(), Qt::FindDirectChildrenOnly);
+        proxy = page->findChild<DtcDatabaseFilterProxyModel*>(QString(), Qt::FindDirectChildrenOnly);
         model = page->findChild<DtcDatabaseTableViewModel*>();
         edit = page->findChild<QLineEdit*>();
         columnBox = page->findChild<QComboBox*>();
@@ -88,13 +90,48 @@ protected:
         edit->setText(pattern);
         ASSERT_TRUE(processEventsUntil([&] { return !filterTimer->isActive(); }, 5000));
     }
+    // Types the pattern and runs out the filter's delay at once.
+    void filterNow(const QString& pattern)
+    {
+        edit->setText(pattern);
+        if (filterTimer->isActive()) {
+            QTimerEvent due(filterTimer->timerId());
+            QCoreApplication::sendEvent(filterTimer, &due);
+        }
+        processPendingEvents();
+    }
     QString cell(int row, int column) const { return proxy->index(row, column).data().toString(); }
+    // The table's rows whose cell in the column (-1: any) holds the text as
+    // written, regardless of case, read from the table model itself.
+    std::vector<int> rowsHolding(const QString& text, int column) const
+    {
+        std::vector<int> rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int each = 0; each < model->columnCount(); ++each) {
+                if ((column < 0 || column == each) &&
+                    model->index(row, each).data().toString().contains(text, Qt::CaseInsensitive)) {
+                    rows.push_back(row);
+                    break;
+                }
+            }
+        }
+        return rows;
+    }
+    // The table's rows the page shows, in the table's order.
+    std::vector<int> shownRows() const
+    {
+        std::vector<int> rows;
+        for (int row = 0; row < proxy->rowCount(); ++row)
+            rows.push_back(proxy->mapToSource(proxy->index(row, 0)).row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
 
     QWidget* m_window = nullptr;
     PageHeaderView* header = nullptr;
     DtcDatabaseView* page = nullptr;
     CTableView* table = nullptr;
-    QSortFilterProxyModel* proxy = nullptr;
+    DtcDatabaseFilterProxyModel* proxy = nullptr;
     DtcDatabaseTableViewModel* model = nullptr;
     QLineEdit* edit = nullptr;
     QComboBox* columnBox = nullptr;
@@ -195,6 +232,79 @@ TEST_F(DtcDatabaseViewTest, TheFilterMatchesAPlainTextOnTheChosenColumn)
     EXPECT_LE(proxy->rowCount(), onAll);
 }
 
+// One filter after another on the same page, each against the rows the
+// table holds: a text extended, shortened, changed in case or case-folded
+// the same, the column changed with the text kept, characters that mean
+// something in a regular expression, no text, and a new table under a filter.
+TEST_F(DtcDatabaseViewTest, TheShownRowsFollowEveryTextAndColumn)
+{
+    makePage();
+    showLoaded();
+    struct Step {
+        const char* name;
+        int column; // box index: 0 Code, 1 System, 2 Manufacturer, 3 Description, 4 All
+        QString text;
+    };
+    const Step steps[] = {
+        {"one key keeps most rows", 4, "s"},
+        {"extended", 4, "se"},
+        {"extended by a word", 4, "sensor c"},
+        {"shortened", 4, "sensor"},
+        {"another word of the same length", 4, "sender"},
+        {"another text", 4, "sensor"},
+        {"upper case", 4, "SENSOR"},
+        {"mixed case, extended", 4, "SeNsOr CiRcUiT"},
+        {"the column changed, the text kept", 3, "SeNsOr CiRcUiT"},
+        {"extended on that column", 3, "sensor circuit l"},
+        {"no code holds it", 0, "sensor circuit l"},
+        {"extended where no row shows", 0, "sensor circuit lo"},
+        {"back to every column", 4, "sensor circuit lo"},
+        {"shortened on every column", 4, "sensor circuit"},
+        {"a dot only matches a dot", 4, "."},
+        {"a dot between letters", 4, "s.c"},
+        {"brackets", 4, "("},
+        {"a closing bracket", 4, ")"},
+        {"a bracketed word", 4, "(bank"},
+        {"a plus", 4, "+"},
+        {"a star", 4, "*"},
+        {"a question mark after a letter", 4, "s?"},
+        {"a backslash and a letter", 4, "\\d"},
+        {"a caret and a dollar", 4, "^p0$"},
+        {"a blank at the start on Code", 0, " p03"},
+        {"Manufacturer", 2, "volks"},
+        {"System", 1, "body"},
+        {"no text shows every row", 1, ""},
+        {"no text on every column", 4, ""},
+    };
+    int all = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        columnBox->setCurrentIndex(step.column);
+        filterNow(step.text);
+        EXPECT_EQ(proxy->filterText(), step.text);
+        const std::vector<int> expected = rowsHolding(step.text, step.column == 4 ? -1 : step.column);
+        EXPECT_EQ(shownRows(), expected);
+        // Still sorted by code.
+        for (int row = 1; row < proxy->rowCount(); ++row)
+            ASSERT_LE(cell(row - 1, 0), cell(row, 0));
+        all = std::max(all, static_cast<int>(expected.size()));
+    }
+    EXPECT_EQ(all, model->rowCount());
+
+    // A new table under a filter: the page reads the table again when shown.
+    columnBox->setCurrentIndex(4);
+    filterNow("misfire");
+    const std::vector<int> misfires = rowsHolding("misfire", -1);
+    ASSERT_FALSE(misfires.empty());
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    m_window->hide();
+    showWindow(m_window);
+    ASSERT_TRUE(processEventsUntil([&] { return resets.count() > 0 && model->rowCount() > 0; }, 20000));
+    EXPECT_EQ(shownRows(), misfires);
+    filterNow("misfire c");
+    EXPECT_EQ(shownRows(), rowsHolding("misfire c", -1));
+}
+
 TEST_F(DtcDatabaseViewTest, TypingAppliesTheFilterOnceAfterTheLastKey)
 {
     makePage();
@@ -207,7 +317,7 @@ TEST_F(DtcDatabaseViewTest, TypingAppliesTheFilterOnceAfterTheLastKey)
     // Every key restarted the delay; nothing filtered yet.
     EXPECT_TRUE(filterTimer->isActive());
     EXPECT_EQ(proxy->rowCount(), rows);
-    EXPECT_EQ(proxy->filterRegularExpression().pattern(), QString());
+    EXPECT_EQ(proxy->filterText(), QString());
     ASSERT_TRUE(processEventsUntil([&] { return !filterTimer->isActive(); }, 5000));
     processPendingEvents();
     EXPECT_EQ(fired.count(), 1);
@@ -270,12 +380,84 @@ TEST_F(DtcDatabaseViewTest, TheFilterStripFollowsTheSchemeAtConstruction)
     applyTheme(1);
 }
 
-// The table model on its own.
+// The table model and the filter model on their own.
 std::shared_ptr<TroubleCodeItemViewModel> item(const char* code, const char* description, const char* system,
                                                const char* manufacturer)
 {
     return std::make_shared<TroubleCodeItemViewModel>(
         TroubleCodeItemViewModel{code, description, system, manufacturer});
+}
+
+// The filter model over a small table: one layout change per new filter and
+// no row removed or inserted one range at a time, an index kept on a row that
+// still shows, case and plain text, rows added under a filter.
+TEST(DtcDatabaseFilterProxyModelTest, OneLayoutChangePerFilter)
+{
+    DtcDatabaseTableViewModel model(nullptr);
+    model.setItems({item("P0101", "Mass air flow", "Powertrain", "Generic"),
+                    item("B0001", "Driver stage 1", "Body", "Generic"),
+                    item("P0102", "Mass air flow (low)", "Powertrain", "Generic"),
+                    item("P1234", "Pump", "Powertrain", "Volkswagen")});
+    DtcDatabaseFilterProxyModel proxy(nullptr);
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    proxy.sort(0);
+    const auto codes = [&] {
+        QStringList out;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            out << proxy.index(row, 0).data().toString().trimmed();
+        return out;
+    };
+    ASSERT_EQ(codes(), (QStringList{"B0001", "P0101", "P0102", "P1234"}));
+    QPersistentModelIndex p0102 = proxy.index(2, 3);
+    QSignalSpy layouts(&proxy, &QAbstractItemModel::layoutChanged);
+    QSignalSpy removed(&proxy, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&proxy, &QAbstractItemModel::rowsInserted);
+
+    proxy.setFilter("AIR", DtcDatabaseFilterProxyModel::kAllColumns);
+    EXPECT_EQ(codes(), (QStringList{"P0101", "P0102"}));
+    EXPECT_EQ(layouts.count(), 1);
+    ASSERT_TRUE(p0102.isValid());
+    EXPECT_EQ(p0102.row(), 1);
+    EXPECT_EQ(p0102.data().toString(), " Mass air flow (low) ");
+
+    proxy.setFilter("air flow (", DtcDatabaseFilterProxyModel::kAllColumns);
+    EXPECT_EQ(codes(), QStringList{"P0102"});
+    EXPECT_EQ(p0102.row(), 0);
+    // Another case of the same text: nothing to change.
+    proxy.setFilter("AIR FLOW (", DtcDatabaseFilterProxyModel::kAllColumns);
+    EXPECT_EQ(layouts.count(), 2);
+    EXPECT_EQ(proxy.filterText(), "AIR FLOW (");
+    proxy.setFilter("air flow (", 0);
+    EXPECT_EQ(codes(), QStringList());
+    EXPECT_FALSE(p0102.isValid());
+    proxy.setFilter("generic", 2);
+    EXPECT_EQ(codes(), (QStringList{"B0001", "P0101", "P0102"}));
+    proxy.setFilter("generic", 7);
+    EXPECT_EQ(codes(), QStringList()) << "no such column";
+    proxy.setFilter("", 7);
+    EXPECT_EQ(codes().size(), 4);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+
+    // Rows added under a filter: only those that match show.
+    proxy.setFilter("p01", 0);
+    model.setItems({item("P0103", "Mass air flow high", "Powertrain", "Generic"),
+                    item("U0100", "Lost communication", "Network", "Generic"),
+                    item("P0100", "Mass air flow", "Powertrain", "Generic")});
+    EXPECT_EQ(codes(), (QStringList{"P0100", "P0103"}));
+    proxy.setFilter("p010", 0);
+    EXPECT_EQ(codes(), (QStringList{"P0100", "P0103"}));
+    proxy.setFilter("p0103", 0);
+    EXPECT_EQ(codes(), QStringList{"P0103"});
+
+    // Letters beyond ASCII, one of them beyond the first plane.
+    model.setItems({item("P0104", "Druck \u00C4u\u00DFerer F\u00FChler \U00010400", "Powertrain", "Generic"),
+                    item("P0105", "Druck", "Powertrain", "Generic")});
+    proxy.setFilter(QString::fromUtf8("\u00E4u\u00DFerer f\u00DCHLER \U00010428"), 3);
+    EXPECT_EQ(codes(), QStringList{"P0104"});
+    proxy.setFilter(QString::fromUtf8("aeusserer"), 3);
+    EXPECT_EQ(codes(), QStringList());
 }
 
 TEST(DtcDatabaseTableViewModelTest, OneResetAndOneBlockInsertionNoneWhenEmpty)
