@@ -3,9 +3,10 @@
 // the application controller and the main window) on the offscreen platform,
 // with a first-run settings store in memory and the API's base URL on a
 // closed port of 127.0.0.1, so the request is refused at once. The window is
-// due when the splash has been up for its minimum of 1500 ms; what it takes
-// past that is the controller, the main window and its pages, and the first
-// paint.
+// due when the splash has been up for its minimum of 1500 ms. The controller,
+// the main window and its pages are made, hidden, once the state is known,
+// and the pages' deferred set-up runs while the splash stays: what is left
+// past the minimum is the show, the layout and the first paint.
 //
 //   BM_StartUnreachable  each iteration is one start, from the application
 //                        object's construction until the main window has
@@ -19,9 +20,8 @@
 //   paint_late_ms, paint_late_max_ms     its first paint: the window on screen
 //   loaded_late_ms, loaded_late_max_ms   the start's loaded signal, sent when
 //                                        the splash has finished (its wait
-//                                        for the window runs the event loop,
-//                                        and with it the pages' deferred
-//                                        set-up)
+//                                        for the window runs the event loop
+//                                        and sleeps 10 ms a turn)
 //
 // Budget: the main window on screen at most 200 ms after the splash minimum
 // (paint_late_max_ms ≤ 200, RelWithDebInfo).

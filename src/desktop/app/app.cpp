@@ -2,10 +2,12 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QSplashScreen>
+#include <QStackedWidget>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -79,8 +81,19 @@ App::~App()
 {
     Settings::setProblemHandler({});
     m_guiSettings->removeListener(this);
+    // A window made during the splash and never shown has no geometry of
+    // the user's: the stored one stays.
     if (m_mainView) {
-        saveWindowGeometry();
+        fprintf(stderr, "S end %dx%d minhint %dx%d min %dx%d\n", m_mainView->width(), m_mainView->height(),
+                m_mainView->minimumSizeHint().width(), m_mainView->minimumSizeHint().height(),
+                m_mainView->minimumSize().width(), m_mainView->minimumSize().height());
+        if (auto* pages = qobject_cast<QStackedWidget*>(m_mainView->centralWidget()))
+            for (int i = 0; i < pages->count(); ++i)
+                fprintf(stderr, "S page %d minhint %dx%d min %dx%d\n", i, pages->widget(i)->minimumSizeHint().width(),
+                        pages->widget(i)->minimumSizeHint().height(), pages->widget(i)->minimumSize().width(),
+                        pages->widget(i)->minimumSize().height());
+        if (m_windowShown)
+            saveWindowGeometry();
         m_mainView.reset();
     }
     // The adapter is closed and the pool's tasks are over before the
@@ -108,13 +121,13 @@ void App::init()
     connect(m_viewModel.get(), &AppViewModel::loadingStateChanged, this, [this](AppLoadingState state) {
         m_loadingTimer->disconnect();
         m_loadingTimer->stop();
-        afterSplashDelay([this, state] { onLoaded(state); });
+        onStateKnown(state);
     });
     connect(m_loadingTimer, &QTimer::timeout, this, [this] {
         s_debug << "Loading timeout";
         // A late answer is ignored.
         m_viewModel->disconnect();
-        afterSplashDelay([this] { onLoaded(AppLoadingState::UpToDate); });
+        onStateKnown(AppLoadingState::UpToDate);
     });
     m_viewModel->fetchState();
     m_loadingTimer->setSingleShot(true);
@@ -172,10 +185,62 @@ void App::afterSplashDelay(std::function<void()> function)
     QTimer::singleShot(static_cast<int>(remaining), this, std::move(function));
 }
 
+void App::onStateKnown(AppLoadingState state)
+{
+    // The splash stays up for its minimum anyway: the controller and the
+    // window are made meanwhile, on the next turn (outside the answer's
+    // handler), and the pages' deferred set-up runs while the splash shows
+    // rather than between the minimum and the window's first paint. The
+    // window is made only once the state is known: it loads the signed-in
+    // user, which must not race the sign-in's renewal that an up-to-date
+    // state waits for, and a mandatory update makes no window at all.
+    if (m_splashStart.elapsed() < kSplashMinimumMs)
+        QTimer::singleShot(0, this, [this, state] { prepare(state); });
+    afterSplashDelay([this, state] { onLoaded(state); });
+}
+
+void App::prepare(AppLoadingState state)
+{
+    if (!m_controller)
+        m_controller = std::make_shared<ApplicationController>(m_obd, m_settings, m_guiSettings);
+    // A mandatory update ends the program without a window.
+    if (state == AppLoadingState::ForceUpdate || m_mainView)
+        return;
+    m_mainView = std::make_unique<MainView>(m_controller);
+    // What showing would do first, done now while nothing waits for it: the
+    // style sheet applied to every widget the window has so far. The pages'
+    // deferred set-up runs after it, as it would after the show.
+    m_mainView->ensurePolished();
+    settleMainWindow(-1, 0);
+}
+
+void App::settleMainWindow(int objects, int turns)
+{
+    QTimer::singleShot(0, this, [this, objects, turns] {
+        if (!m_mainView || m_geometryRestored)
+            return;
+        // Each turn of the pages' set-up makes widgets: once a turn made
+        // none, the window is whole.
+        const int now = static_cast<int>(m_mainView->findChildren<QObject*>().size());
+        if (now != objects && turns < kSettleTurns) {
+            settleMainWindow(now, turns + 1);
+            return;
+        }
+        // Sized and laid out at the size it will be shown at, so that the
+        // show has little left to compute.
+        fprintf(stderr, "S settle %dx%d minhint %dx%d\n", m_mainView->width(), m_mainView->height(),
+                m_mainView->minimumSizeHint().width(), m_mainView->minimumSizeHint().height());
+        restoreWindowGeometry();
+        if (QLayout* layout = m_mainView->layout())
+            layout->activate();
+    });
+}
+
 void App::onLoaded(AppLoadingState state)
 {
     s_debug << "Got state " << static_cast<int>(state);
-    m_controller = std::make_shared<ApplicationController>(m_obd, m_settings, m_guiSettings);
+    prepare(state);
+    m_loaded = true;
     switch (state) {
     case AppLoadingState::Deprecated:
         m_splash->close();
@@ -220,9 +285,10 @@ void App::showUpdateMessage(const QString& informativeText)
 
 void App::showMainWindow()
 {
-    m_mainView = std::make_unique<MainView>(m_controller);
-    restoreWindowGeometry();
+    if (!m_geometryRestored)
+        restoreWindowGeometry();
     m_mainView->show();
+    m_windowShown = true;
     // Problems of the settings file are met on any thread, some before the
     // window was up: each is shown here, on the application's thread.
     Settings::setProblemHandler([this](const SettingsProblem& problem) {
@@ -246,6 +312,7 @@ void App::showSettingsProblem(const SettingsProblem& problem)
 
 void App::restoreWindowGeometry()
 {
+    m_geometryRestored = true;
     std::string stored;
     if (m_settings->getString(keys::kGuiWindowGeometry, stored)) {
         const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(stored));

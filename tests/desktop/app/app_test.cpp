@@ -1,8 +1,8 @@
-// The application object in real time: the splash minimum, the loading
-// time-out, the update messages, the style sheet of each theme, the user
-// translation file, the window geometry and the Oswald substitute. Each test
-// makes its own App; the life-cycle answers come from the fake web service
-// on 127.0.0.1.
+// The application object in real time: the splash minimum, the window made
+// while the splash stays, the loading time-out, the update messages, the
+// style sheet of each theme, the user translation file, the window geometry
+// and the Oswald substitute. Each test makes its own App; the life-cycle
+// answers come from the fake web service on 127.0.0.1.
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <QScreen>
 #include <QSettings>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -133,6 +135,16 @@ std::unique_ptr<FakeHttpServer> serve(AppHarness& harness, const char* lifeCycle
     return server;
 }
 
+// The application's main window, shown or not, when one exists.
+MainView* anyMainView()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* view = qobject_cast<MainView*>(top))
+            return view;
+    }
+    return nullptr;
+}
+
 // What the update message box showed; the box is accepted when seen.
 struct SeenBox {
     bool seen = false;
@@ -142,6 +154,8 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
     bool hasParent = true;
+    // A main window was on screen while the box was up.
+    bool windowVisible = false;
 };
 
 // Accepts the application's modal message box as soon as it is up.
@@ -159,11 +173,64 @@ void acceptNextBox(SeenBox& seen)
         seen.icon = box->icon();
         seen.buttons = static_cast<int>(box->buttons().size());
         seen.hasParent = box->parentWidget() != nullptr;
+        seen.windowVisible = anyMainView() && anyMainView()->isVisible();
         box->accept();
         poll->deleteLater();
     });
     poll->start(20);
 }
+
+// Notes when the main window was first shown and what its pages held at its
+// first paint: the tab count of each side-bar page (0 for a page without
+// tabs) and whether every tab had been laid out by its deferred set-up.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(App& app)
+        : m_app(app)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaintWatch() override { qApp->removeEventFilter(this); }
+
+    qint64 shownAt = -1;
+    bool painted = false;
+    std::vector<int> tabCounts;
+    bool tabsLaidOut = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* view = qobject_cast<MainView*>(static_cast<QWidget*>(watched)->window());
+        if (!view)
+            return false;
+        if (shownAt < 0 && event->type() == QEvent::Show && watched == view)
+            shownAt = m_app.sinceSplashStart();
+        if (!painted && event->type() == QEvent::Paint) {
+            painted = true;
+            note(view);
+        }
+        return false;
+    }
+
+private:
+    void note(MainView* view)
+    {
+        auto* pages = qobject_cast<QStackedWidget*>(view->centralWidget());
+        if (!pages)
+            return;
+        tabsLaidOut = true;
+        for (int i = 0; i < pages->count(); ++i) {
+            auto* tabs = pages->widget(i)->findChild<QTabWidget*>();
+            tabCounts.push_back(tabs ? tabs->count() : 0);
+            for (int t = 0; tabs && t < tabs->count(); ++t)
+                tabsLaidOut = tabsLaidOut && tabs->widget(t)->layout();
+        }
+    }
+
+    App& m_app;
+};
 
 // How late the window may open after the moment it is due, on a loaded
 // machine or a sanitizer build: below the 1500 ms that a second splash wait
@@ -206,6 +273,48 @@ TEST(AppTest, StateKnownEarlyWaitsForTheSplashMinimumAndTheWindowSizeIsCentred)
     int runtimes = 0;
     EXPECT_TRUE(harness.settings().getInt(keys::kGuiRuntimes, runtimes));
     EXPECT_EQ(runtimes, 1);
+}
+
+// The window is made while the splash stays: it is first shown at the
+// splash minimum, not before, and its first paint already has every page
+// whole (their set-up ran during the splash, not after the window appeared).
+TEST(AppTest, StateKnownEarlyShowsTheWindowWithEveryPageWholeAtItsFirstPaint)
+{
+    AppHarness harness;
+    FirstPaintWatch watch(harness.app());
+    auto server = serve(harness, "up-to-date");
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(harness.waitLoaded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.painted; }, 2000));
+    EXPECT_GE(watch.shownAt, App::kSplashMinimumMs);
+    // Summary, trouble codes, diagnostics, monitoring, extras.
+    EXPECT_EQ(watch.tabCounts, (std::vector<int>{0, 5, 5, 4, 3}));
+    EXPECT_TRUE(watch.tabsLaidOut);
+}
+
+// A quit while the splash is still up, after the window was made hidden:
+// that window's geometry was never the user's, and the stored one stays.
+TEST(AppTest, AQuitDuringTheSplashKeepsTheStoredGeometry)
+{
+    AppHarness harness;
+    QByteArray stored;
+    {
+        QMainWindow window;
+        window.setGeometry(40, 50, 700, 500);
+        stored = window.saveGeometry().toBase64();
+    }
+    harness.settings().setString(keys::kGuiWindowGeometry, stored.toStdString());
+    auto server = serve(harness, "up-to-date");
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(QTest::qWaitFor([] { return anyMainView() != nullptr; }, 6000));
+    if (!harness.states.empty())
+        GTEST_SKIP() << "the window was made only after the splash minimum (a very slow machine)";
+    EXPECT_EQ(harness.app().mainView(), nullptr);
+    EXPECT_FALSE(anyMainView()->isVisible());
+    harness.destroy();
+    std::string geometry;
+    ASSERT_TRUE(harness.settings().getString(keys::kGuiWindowGeometry, geometry));
+    EXPECT_EQ(QByteArray::fromStdString(geometry), stored);
 }
 
 TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
@@ -325,6 +434,7 @@ TEST(AppTest, MandatoryUpdateSaysSoAndEndsWithoutAWindow)
     EXPECT_EQ(box.buttons, 1);
     EXPECT_FALSE(box.hasParent);
     EXPECT_EQ(harness.app().mainView(), nullptr);
+    EXPECT_EQ(anyMainView(), nullptr); // not even a hidden one
     EXPECT_TRUE(harness.app().controller());
     harness.destroy();
     std::string geometry;
@@ -346,6 +456,7 @@ TEST(AppTest, DeprecatedNamesTheSystemThenOpensTheWindowAndABadGeometryIsLogged)
     EXPECT_TRUE(box.seen);
     EXPECT_EQ(box.informativeText, torvane::tr(TXT_Unsupported_app_version_msg).arg(osName()));
     EXPECT_TRUE(box.informativeText.contains(osName()));
+    EXPECT_FALSE(box.windowVisible); // the window comes after the box
     ASSERT_TRUE(harness.app().mainView());
     EXPECT_TRUE(harness.app().mainView()->isVisible());
     EXPECT_EQ(log.count("Failed to restore geometry"), 1);
