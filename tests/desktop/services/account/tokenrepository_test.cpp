@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -261,19 +262,40 @@ TEST(HandlerQueue, HoldsOneLessThanItsCapacityInOrder)
 
 class AuthenticatorTest : public AccountServerTest {};
 
-TEST_F(AuthenticatorTest, OneRefreshForSeveralRequestsThenAllInIssueOrder)
+TEST_F(AuthenticatorTest, TheWaitersHearTheRefreshOldestFirst)
 {
     storeKnownRefreshToken();
-    storeTokens(storedRefreshToken(), "stale", QDateTime::currentDateTimeUtc().addSecs(-5));
-    UserRouter router;
+    // The refresh's answer cannot come before the event loop turns: the
+    // second and third join the refresh the first started.
+    TokenAuthenticator authenticator(std::make_shared<TokenRepository>());
     std::vector<int> order;
     for (int i = 0; i < 3; ++i)
-        router.getUser([&order, i](Result<UserDataModel, Error> r) {
+        authenticator.authenticate([&order, i](Result<Unit, Error> r) {
             EXPECT_TRUE(r.value);
             order.push_back(i);
         });
     ASSERT_TRUE(waitUntil([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(api.count("POST", "oauth/token"), 1);
+}
+
+TEST_F(AuthenticatorTest, OneRefreshForSeveralRequestsThenAllSent)
+{
+    storeKnownRefreshToken();
+    storeTokens(storedRefreshToken(), "stale", QDateTime::currentDateTimeUtc().addSecs(-5));
+    UserRouter router;
+    std::vector<int> answered;
+    for (int i = 0; i < 3; ++i)
+        router.getUser([&answered, i](Result<UserDataModel, Error> r) {
+            EXPECT_TRUE(r.value);
+            answered.push_back(i);
+        });
+    ASSERT_TRUE(waitUntil([&] { return answered.size() == 3; }));
+    // The three requests go out in the order they were made, once the
+    // refresh ends, over parallel connections: their answers may come in
+    // any order (the order they go out in is the test above).
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(api.count("POST", "oauth/token"), 1);
     const auto gets = api.requests("GET", "me");
     ASSERT_EQ(gets.size(), 3);
@@ -293,7 +315,10 @@ TEST_F(AuthenticatorTest, TheEighthWaiterFailsAtOnce)
             [&outcomes, i](Result<UserDataModel, Error> r) { outcomes[i] = r.value ? "user" : r.error->message(); });
     EXPECT_EQ(outcomes[7], "Failed to authenticate") << "before the refresh ends";
     EXPECT_EQ(log.count("Update queue full"), 1);
-    ASSERT_TRUE(waitUntil([&] { return !outcomes[6].empty(); }));
+    // The seven answers may come in any order (parallel connections).
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(outcomes.begin(), outcomes.begin() + 7, [](const std::string& o) { return !o.empty(); });
+    }));
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(outcomes[i], "user") << i;
     EXPECT_EQ(api.count("GET", "me"), 7);
