@@ -117,7 +117,10 @@ void DiagnosticMonitorView::updateState(bool busy, bool connected)
             m_header->disableEcuSelection();
         showMessage(QString());
         m_tree->clear();
+        return;
     }
+    // Not connected: the page says so instead of showing a list it never read.
+    showNotConnected(m_tree);
 }
 
 void DiagnosticMonitorView::updateItems(const DiagnosticMonitorViewModel::Items& items)
@@ -158,8 +161,7 @@ void DiagnosticMonitorView::onDisconnected()
         m_header->disableEcuSelection();
     m_exportButton->setEnabled(false);
     m_refreshButton->setEnabled(false);
-    showMessage(QString());
-    m_tree->clear();
+    showNotConnected(m_tree);
 }
 
 } // namespace torvane

@@ -159,7 +159,11 @@ void OxygenSensorView::updateState(bool busy, bool connected)
         clearTable();
         return;
     }
-    if (connected && m_header)
+    if (!connected) {
+        showDisconnected();
+        return;
+    }
+    if (m_header)
         m_header->enableEcuSelection();
     if (m_locationComboBox->count() > 0)
         m_locationComboBox->setEnabled(true);
@@ -218,12 +222,17 @@ void OxygenSensorView::onDisconnected()
     m_viewModel->discardPending();
     if (m_header)
         m_header->disableEcuSelection();
+    m_exportButton->setEnabled(false);
+    m_refreshButton->setEnabled(false);
+    showDisconnected();
+}
+
+void OxygenSensorView::showDisconnected()
+{
     m_locationComboBox->clear();
     m_locationComboBox->setEnabled(false);
     m_alertLabel->hide();
-    m_exportButton->setEnabled(false);
-    m_refreshButton->setEnabled(false);
-    clearTable();
+    showNotConnected(m_tree);
 }
 
 } // namespace torvane

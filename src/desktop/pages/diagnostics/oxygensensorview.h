@@ -46,6 +46,8 @@ private:
     void showLegend();
     void onDisconnected();
     void clearTable();
+    // No link: no locations, no warning, "Not connected" over the table.
+    void showDisconnected();
 
     PageHeaderView* m_header;
     QComboBox* m_locationComboBox;

@@ -106,7 +106,10 @@ void PerformanceTrackingView::updateState(bool busy, bool connected)
             m_header->disableEcuSelection();
         showMessage(QString());
         m_tree->clear();
-    } else if (connected && m_header) {
+    } else if (!connected) {
+        // The page says so instead of showing a list it never read.
+        showNotConnected(m_tree);
+    } else if (m_header) {
         m_header->enableEcuSelection();
     }
 }
@@ -138,8 +141,7 @@ void PerformanceTrackingView::onDisconnected()
         m_header->disableEcuSelection();
     m_exportButton->setEnabled(false);
     m_refreshButton->setEnabled(false);
-    showMessage(QString());
-    m_tree->clear();
+    showNotConnected(m_tree);
 }
 
 } // namespace torvane

@@ -113,7 +113,10 @@ void ReadinessMonitorView::updateState(bool busy, bool connected)
             m_header->disableEcuSelection();
         showMessage(QString());
         m_tree->clear();
+        return;
     }
+    // Not connected: the page says so instead of showing a list it never read.
+    showNotConnected(m_tree);
 }
 
 void ReadinessMonitorView::updateItems(const ReadinessMonitorViewModel::Items& items)
@@ -156,8 +159,7 @@ void ReadinessMonitorView::onDisconnected()
         m_header->disableEcuSelection();
     m_exportButton->setEnabled(false);
     m_refreshButton->setEnabled(false);
-    showMessage(QString());
-    m_tree->clear();
+    showNotConnected(m_tree);
 }
 
 } // namespace torvane

@@ -154,14 +154,21 @@ void ServiceRoutinesView::updateState(bool busy, bool connected)
             m_header->disableEcuSelection();
         m_routineBox->setEnabled(false);
         m_activateButton->setEnabled(false);
+        // A message of the last read (not supported, not connected) goes; the
+        // rows stay, as an activation answers into them.
+        showMessage(QString());
         return;
     }
-    if (connected && m_header)
+    if (!connected) {
+        // Without a link a request could only fail: nothing to choose.
+        showDisconnected();
+        return;
+    }
+    if (m_header)
         m_header->enableEcuSelection();
     if (m_routineBox->count() > 0) {
         m_routineBox->setEnabled(true);
-        // Without a link a request could only fail.
-        m_activateButton->setEnabled(connected);
+        m_activateButton->setEnabled(true);
     }
 }
 
@@ -260,11 +267,16 @@ void ServiceRoutinesView::onDisconnected()
     m_viewModel->discardPending();
     if (m_header)
         m_header->disableEcuSelection();
+    showDisconnected();
+}
+
+void ServiceRoutinesView::showDisconnected()
+{
     clearRoutines();
     m_descriptionLabel->hide();
     m_routineBox->setEnabled(false);
     m_activateButton->setEnabled(false);
-    showMessage(QString());
+    showNotConnected(m_tree);
 }
 
 } // namespace torvane

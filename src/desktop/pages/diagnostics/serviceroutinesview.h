@@ -46,6 +46,8 @@ private:
     void onDisconnected();
     // Empties the box, the descriptions and the table.
     void clearRoutines();
+    // No link: no routines, nothing to activate, "Not connected" over the table.
+    void showDisconnected();
     void showMessage(const QString& message);
     // The id of the routine the box shows; 0 for none.
     int currentId() const;

@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/headerview.h"
 
@@ -18,6 +20,13 @@ void setUpReadOnlyTree(CTreeWidget* tree, const QStringList& labels)
     tree->setFocusPolicy(Qt::NoFocus);
     tree->setFrameShape(QFrame::NoFrame);
     tree->setSortingEnabled(false);
+}
+
+void showNotConnected(CTreeWidget* tree)
+{
+    tree->clear();
+    tree->setMessage(torvane::tr(TXT_Not_connected));
+    tree->viewport()->update();
 }
 
 } // namespace torvane

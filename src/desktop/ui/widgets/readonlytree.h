@@ -11,4 +11,8 @@ class CTreeWidget;
 // was shown), no root decoration, selection, focus, frame or sorting.
 void setUpReadOnlyTree(CTreeWidget* tree, const QStringList& labels);
 
+// Empties the tree and says over it that no car is connected, so a page
+// without a link never shows a table as if it had read nothing.
+void showNotConnected(CTreeWidget* tree);
+
 } // namespace torvane

@@ -1,6 +1,6 @@
 // What the diagnostic monitor, oxygen sensor and performance tracking pages
-// share, one table over the three: the page shown while not connected, a
-// disconnect during a slow read, a second showing during a slow read, and
+// share, one table over the three: the page shown while not connected (it
+// says so) and then connected, a disconnect during a slow read, a second showing during a slow read, and
 // the export.
 
 #include <QFile>
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_P(MonitorPagesTest, NotConnectedShowsNothingAndEnablesNothing)
+TEST_P(MonitorPagesTest, NotConnectedSaysSoAndEnablesNothing)
 {
     makePage();
     show();
@@ -72,6 +72,15 @@ TEST_P(MonitorPagesTest, NotConnectedShowsNothingAndEnablesNothing)
     EXPECT_FALSE(exportButton->isEnabled());
     EXPECT_FALSE(refreshButton->isEnabled());
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
+
+    // Connected, a load clears the message and fills the table.
+    startSimulator(kind().scenario);
+    ASSERT_EQ(connectAdapter(), nullptr);
+    showAgain();
+    EXPECT_EQ(tree->message(), QString());
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_GT(tree->topLevelItemCount(), 0);
     EXPECT_EQ(tree->message(), QString());
 }
 
@@ -104,7 +113,7 @@ TEST_P(MonitorPagesTest, ADisconnectDuringASlowReadBringsNothingBack)
     QThreadPool::globalInstance()->waitForDone(15000);
     processPendingEvents();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
     EXPECT_FALSE(exportButton->isEnabled());
     EXPECT_FALSE(refreshButton->isEnabled());
     EXPECT_FALSE(ecuBox->isEnabled());

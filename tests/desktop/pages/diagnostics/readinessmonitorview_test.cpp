@@ -197,14 +197,14 @@ TEST_F(ReadinessMonitorViewTest, AFailedReadSaysSoAndNeverComplete)
     EXPECT_EQ(tree->topLevelItemCount(), 11);
     EXPECT_EQ(tree->message(), QString());
 
-    // A disconnect clears the message too.
+    // A disconnect replaces the message: the link is gone, not the answer.
     injectFault({"0101", elmsim::FaultKind::NoData});
     refreshButton->click();
     ASSERT_TRUE(waitLoaded());
     ASSERT_EQ(tree->message(), torvane::tr(TXT_Request_timeout_or_failure));
     disconnectAdapter();
     processPendingEvents();
-    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
 }
 
 TEST_F(ReadinessMonitorViewTest, NotConnectedAndADisconnectDuringALoad)
@@ -217,20 +217,22 @@ TEST_F(ReadinessMonitorViewTest, NotConnectedAndADisconnectDuringALoad)
     EXPECT_TRUE(ecuBox->isVisible());
     EXPECT_FALSE(ecuBox->isEnabled());
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
 
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
     simulator().engine().setLatency("0101", 400);
     m_window->hide();
     show();
+    // The load has started: no message over it.
+    EXPECT_EQ(tree->message(), QString());
     processEventsUntil([] { return false; }, 50);
     disconnectAdapter();
     processEventsUntil([] { return false; }, 600);
     QThreadPool::globalInstance()->waitForDone(10000);
     processPendingEvents();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
     EXPECT_FALSE(exportButton->isEnabled());
     EXPECT_FALSE(refreshButton->isEnabled());
     EXPECT_FALSE(ecuBox->isEnabled());

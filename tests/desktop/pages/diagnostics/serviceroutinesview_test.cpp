@@ -175,8 +175,17 @@ TEST_F(ServiceRoutinesViewTest, NotConnectedTheLayoutAndTheEmptyPage)
     EXPECT_FALSE(box->isEnabled());
     EXPECT_FALSE(activateButton->isEnabled());
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
     EXPECT_FALSE(description->isVisible());
+
+    // Connected, a load clears the message and lists the car's routine.
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    showAgain();
+    EXPECT_EQ(tree->message(), QString());
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(column(0), QStringList{kLeakTest});
+    EXPECT_EQ(tree->message(), QString());
 }
 
 TEST_F(ServiceRoutinesViewTest, TheCarsRoutineIsListedWithItsDescription)
@@ -349,7 +358,7 @@ TEST_F(ServiceRoutinesViewTest, ActivateAfterTheLinkWentDownIsLoggedAndThePageEm
     EXPECT_FALSE(box->isEnabled());
     EXPECT_FALSE(activateButton->isEnabled());
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
     EXPECT_FALSE(description->isVisible());
     EXPECT_FALSE(ecuBox->isEnabled());
 }
@@ -364,17 +373,18 @@ TEST_F(ServiceRoutinesViewTest, ADisconnectEmptiesThePage)
     disconnectAdapter();
     ASSERT_TRUE(processEventsUntil([&] { return box->count() == 0; }));
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
     EXPECT_FALSE(activateButton->isEnabled());
     EXPECT_FALSE(box->isEnabled());
     EXPECT_FALSE(description->isVisible());
     EXPECT_FALSE(ecuBox->isEnabled());
 
-    // Shown again while not connected: nothing comes back.
+    // Shown again while not connected: nothing comes back, and it says why.
     showAgain();
     processPendingEvents();
     EXPECT_EQ(box->count(), 0);
     EXPECT_FALSE(activateButton->isEnabled());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
 }
 
 // The selection strip behind the routine box: white in the light scheme, an

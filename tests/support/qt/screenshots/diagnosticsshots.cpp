@@ -3,7 +3,7 @@
 // the oxygen-sensor tab over a KWP car, which has service 05 (and reports
 // the oxygen-sensor monitor incomplete), and the freeze frame tab of a car
 // without frames, each served beside the shared car; the readiness tab while
-// the car does not answer.
+// the car does not answer; every tab of the page without a car connected.
 #include "screenshot.h"
 
 #include <QObject>
@@ -11,6 +11,8 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "shotcar.h"
+#include "ui/widgets/ctreewidget.h"
 
 namespace torvane::test {
 
@@ -81,6 +84,31 @@ QWidget* diagnosticsPageFailing()
     return page;
 }
 
+// The diagnostics page with the shared car closed: the look before connecting.
+QWidget* diagnosticsPageNotConnected()
+{
+    ShotCar& car = ShotCar::get();
+    car.pointAt(car.server.port());
+    return new DiagnosticsView(car.services.get(), nullptr);
+}
+
+// Every tab in turn, once its table says why it is empty.
+void walkTabsNotConnected(QWidget* page, const std::function<void(const QString&)>& snap)
+{
+    static const char* const names[] = {"readiness", "oxygensensors", "monitors", "performance", "routines"};
+    PageFixture::processEventsUntil([&] { return page->findChild<QTabWidget*>() != nullptr; }, 5000);
+    auto* tabs = page->findChild<QTabWidget*>();
+    if (!tabs)
+        return;
+    for (int i = 0; i < tabs->count() && i < static_cast<int>(std::size(names)); ++i) {
+        tabs->setCurrentIndex(i);
+        auto* tree = tabs->widget(i)->findChild<CTreeWidget*>();
+        PageFixture::processEventsUntil([&] { return tree && !tree->message().isEmpty(); }, 5000);
+        PageFixture::processPendingEvents();
+        snap(QString::fromLatin1(names[i]));
+    }
+}
+
 // Shows the tab and waits until its load has ended (Refresh enabled again).
 void showTab(QWidget* page, int index)
 {
@@ -110,6 +138,7 @@ const int shots = registerScreenshots({
      [](QWidget* page) { showTab(page, 1); }},
     {"diagnostics-monitors", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 2); }},
     {"diagnostics-performance", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 3); }},
+    {"diagnostics-notconnected", kPageSize, diagnosticsPageNotConnected, {}, false, walkTabsNotConnected},
 });
 
 } // namespace
