@@ -323,14 +323,18 @@ QString SensorDataLog::toCsv() const
 bool SensorDataLog::writeCsv(QIODevice& device) const
 {
     const Snapshot entries = snapshot();
-    QByteArray buffer = (csvHeader() + QLatin1Char('\n')).toUtf8();
     constexpr qsizetype kChunk = 64 * 1024;
+    // One buffer for the whole export: freed and taken anew for every chunk,
+    // the memory at the heap's top went back to the system each time.
+    QByteArray buffer;
+    buffer.reserve(2 * kChunk);
+    buffer += (csvHeader() + QLatin1Char('\n')).toUtf8();
     const bool rowsWritten = csvRows(entries, [&](const QString& row) {
         buffer += row.toUtf8();
         if (buffer.size() < kChunk)
             return true;
         const bool ok = device.write(buffer) == buffer.size();
-        buffer.clear();
+        buffer.resize(0);
         return ok;
     });
     if (!rowsWritten)
