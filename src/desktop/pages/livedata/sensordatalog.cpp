@@ -17,25 +17,24 @@ namespace torvane {
 
 namespace {
 
-// 4096 entries of sixteen bytes: 64 KiB a page.
-constexpr uint64_t kEntriesPerPage = 4096;
-constexpr uint64_t kTextPageSize = 64 * 1024;
+constexpr uint64_t kPageSize = 64 * 1024;
 
-// The stamp: the time in the low bits, then the form.
-constexpr uint32_t kTimeBits = 27;
-constexpr uint32_t kTimeMask = (1u << kTimeBits) - 1;
-// No valid time of day reaches it (a day has 86,400,000 ms).
-constexpr uint32_t kNoTime = kTimeMask;
-// Set: the payload is the text's place in the text store. Clear: the payload
-// is the number's digits without its point, and the bits above say whether a
-// minus sign leads and how many of the digits follow the point.
-constexpr uint32_t kTextBit = 1u << kTimeBits;
-constexpr uint32_t kNegativeBit = 1u << (kTimeBits + 1);
-constexpr uint32_t kDecimalsShift = kTimeBits + 2;
-constexpr uint32_t kMaxDecimals = 7;
+// An entry: its first byte, the form, then the time unless the form says it
+// is the last entry's (the change from it, zigzag), the column plus one (0:
+// none), and the value: a number's digits without its point, a text's length
+// and bytes, nothing for the column's last text again. Numbers as varints
+// (7 bits a byte, low first, the high bit set on all but the last).
+constexpr uint8_t kKindMask = 0x03;
+constexpr uint8_t kNumber = 0;
+constexpr uint8_t kText = 1;
+constexpr uint8_t kLastText = 2;
+// Numbers: a minus sign leads; digits after the point (0 to 7) in three bits.
+constexpr uint8_t kNegative = 0x04;
+constexpr uint8_t kDecimalsShift = 3;
+constexpr uint8_t kMaxDecimals = 7;
+constexpr uint8_t kSameTime = 0x40;
 // Nineteen digits always fit 64 bits.
 constexpr size_t kMaxDigits = 19;
-constexpr uint32_t kNoColumn = UINT32_MAX;
 
 // A CSV field in double quotes, quotes inside doubled.
 void appendQuoted(QString& out, const QString& text)
@@ -51,16 +50,25 @@ void appendQuoted(QString& out, const QString& text)
     out += QLatin1Char('"');
 }
 
-uint32_t timeBits(const QTime& time)
+int64_t encodedTime(const QTime& time)
 {
-    return time.isValid() ? static_cast<uint32_t>(time.msecsSinceStartOfDay()) : kNoTime;
+    return time.isValid() ? int64_t(time.msecsSinceStartOfDay()) + 1 : 0;
+}
+
+void appendVarint(std::string& out, uint64_t value)
+{
+    while (value > 0x7F) {
+        out += static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    out += static_cast<char>(value);
 }
 
 // The form bits and digits of a text that is a plain decimal number printing
 // back to the same text: an optional minus, digits without a leading zero
 // (a lone zero before the point aside), then optionally a point and one to
 // seven digits; nineteen digits at most. False for every other text.
-bool encodeNumber(const std::string& text, uint32_t& form, uint64_t& digits)
+bool encodeNumber(const std::string& text, uint8_t& form, uint64_t& digits)
 {
     size_t i = 0;
     const size_t size = text.size();
@@ -85,15 +93,15 @@ bool encodeNumber(const std::string& text, uint32_t& form, uint64_t& digits)
     // Digits past nineteen may have overflowed: such texts stay texts.
     if (i != size || count > kMaxDigits || decimals > kMaxDecimals)
         return false;
-    form = (negative ? kNegativeBit : 0u) | (decimals << kDecimalsShift);
+    form = static_cast<uint8_t>(kNumber | (negative ? kNegative : 0) | (decimals << kDecimalsShift));
     digits = value;
     return true;
 }
 
 // The text encodeNumber read, as it was.
-void appendNumber(QString& out, uint32_t stamp, uint64_t digits)
+void appendNumber(QString& out, uint8_t form, uint64_t digits)
 {
-    const uint32_t decimals = (stamp >> kDecimalsShift) & kMaxDecimals;
+    const uint32_t decimals = (form >> kDecimalsShift) & kMaxDecimals;
     char reversed[24];
     int count = 0;
     do {
@@ -103,7 +111,7 @@ void appendNumber(QString& out, uint32_t stamp, uint64_t digits)
     // A zero before the point, and after it as many as the digits lack.
     while (count < static_cast<int>(decimals) + 1)
         reversed[count++] = '0';
-    if (stamp & kNegativeBit)
+    if (form & kNegative)
         out += QLatin1Char('-');
     for (int i = count - 1; i >= 0; --i) {
         out += QLatin1Char(reversed[i]);
@@ -114,43 +122,69 @@ void appendNumber(QString& out, uint32_t stamp, uint64_t digits)
 
 } // namespace
 
-// The stores as far as they were written when an export began: the pages
-// never move and their first entries and bytes never change, so the export
-// reads them without the lock.
+// The stream as far as it was written when an export began: the pages never
+// move and their first bytes never change, so the export reads them without
+// the lock.
 struct SensorDataLog::Snapshot {
-    std::vector<const Entry*> entryPages;
+    std::vector<const char*> pages;
     uint64_t entryCount = 0;
-    std::vector<const char*> textPages;
-
-    const Entry& entry(uint64_t index) const { return entryPages[index / kEntriesPerPage][index % kEntriesPerPage]; }
-
-    char textByte(uint64_t offset) const { return textPages[offset / kTextPageSize][offset % kTextPageSize]; }
-
-    // The text stored at offset.
-    QString text(uint64_t offset, QByteArray& scratch) const
-    {
-        uint64_t size = 0;
-        int shift = 0;
-        for (;;) {
-            const auto byte = static_cast<unsigned char>(textByte(offset++));
-            size |= static_cast<uint64_t>(byte & 0x7F) << shift;
-            shift += 7;
-            if ((byte & 0x80) == 0)
-                break;
-        }
-        const uint64_t within = offset % kTextPageSize;
-        if (within + size <= kTextPageSize)
-            return QString::fromUtf8(textPages[offset / kTextPageSize] + within, static_cast<qsizetype>(size));
-        scratch.resize(static_cast<qsizetype>(size));
-        for (uint64_t copied = 0; copied < size;) {
-            const uint64_t at = (offset + copied) % kTextPageSize;
-            const uint64_t part = std::min(size - copied, kTextPageSize - at);
-            std::memcpy(scratch.data() + copied, textPages[(offset + copied) / kTextPageSize] + at, part);
-            copied += part;
-        }
-        return QString::fromUtf8(scratch);
-    }
 };
+
+namespace {
+
+// Reads a snapshot's stream from its start.
+class StreamReader {
+public:
+    explicit StreamReader(const std::vector<const char*>& pages)
+        : m_pages(pages)
+    {
+    }
+
+    uint8_t byte()
+    {
+        const auto value = static_cast<uint8_t>(m_pages[m_offset / kPageSize][m_offset % kPageSize]);
+        ++m_offset;
+        return value;
+    }
+
+    uint64_t varint()
+    {
+        uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const uint8_t next = byte();
+            value |= static_cast<uint64_t>(next & 0x7F) << shift;
+            if ((next & 0x80) == 0)
+                return value;
+        }
+    }
+
+    // The next size bytes, read as UTF-8.
+    QString text(uint64_t size)
+    {
+        const uint64_t within = m_offset % kPageSize;
+        if (within + size <= kPageSize) {
+            const char* start = m_pages[m_offset / kPageSize] + within;
+            m_offset += size;
+            return QString::fromUtf8(start, static_cast<qsizetype>(size));
+        }
+        m_scratch.resize(static_cast<qsizetype>(size));
+        for (uint64_t copied = 0; copied < size;) {
+            const uint64_t at = m_offset % kPageSize;
+            const uint64_t part = std::min(size - copied, kPageSize - at);
+            std::memcpy(m_scratch.data() + copied, m_pages[m_offset / kPageSize] + at, part);
+            copied += part;
+            m_offset += part;
+        }
+        return QString::fromUtf8(m_scratch);
+    }
+
+private:
+    const std::vector<const char*>& m_pages;
+    uint64_t m_offset = 0;
+    QByteArray m_scratch;
+};
+
+} // namespace
 
 SensorDataLog::SensorDataLog(const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters)
 {
@@ -179,15 +213,15 @@ SensorDataLog::SensorDataLog(const std::vector<std::shared_ptr<tvn::ParameterMod
 
 SensorDataLog::~SensorDataLog() = default;
 
-void SensorDataLog::appendText(const char* data, size_t size)
+void SensorDataLog::append(const char* data, size_t size)
 {
     while (size > 0) {
-        const uint64_t within = m_textSize % kTextPageSize;
-        if (within == 0 && m_textSize / kTextPageSize == m_textPages.size())
-            m_textPages.push_back(std::make_unique_for_overwrite<char[]>(kTextPageSize));
-        const size_t part = static_cast<size_t>(std::min<uint64_t>(size, kTextPageSize - within));
-        std::memcpy(m_textPages[m_textSize / kTextPageSize].get() + within, data, part);
-        m_textSize += part;
+        const uint64_t within = m_size % kPageSize;
+        if (within == 0 && m_size / kPageSize == m_pages.size())
+            m_pages.push_back(std::make_unique_for_overwrite<char[]>(kPageSize));
+        const size_t part = static_cast<size_t>(std::min<uint64_t>(size, kPageSize - within));
+        std::memcpy(m_pages[m_size / kPageSize].get() + within, data, part);
+        m_size += part;
         data += part;
         size -= part;
     }
@@ -195,39 +229,41 @@ void SensorDataLog::appendText(const char* data, size_t size)
 
 void SensorDataLog::add(const std::vector<std::shared_ptr<tvn::SensorModel>>& sensors)
 {
-    const uint32_t time = timeBits(liveTimeOfDay());
+    const int64_t time = encodedTime(liveTimeOfDay());
+    std::string bytes;
     std::lock_guard<std::mutex> guard(m_lock);
     for (const auto& sensor : sensors) {
         if (!sensor || !sensor->value)
             continue;
         const std::string& raw = sensor->value->raw;
-        const int found = m_columns.value(sensor->uid, -1);
-        Entry entry{time, found < 0 ? kNoColumn : static_cast<uint32_t>(found), 0};
-        uint32_t form = 0;
-        if (encodeNumber(raw, form, entry.payload)) {
-            entry.stamp |= form;
-        } else {
-            LastText& last = m_lastTexts[found < 0 ? m_lastTexts.size() - 1 : static_cast<size_t>(found)];
-            if (!last.set || last.text != raw) {
-                last.offset = m_textSize;
-                last.text = raw;
-                last.set = true;
-                unsigned char length[10];
-                size_t lengthSize = 0;
-                for (uint64_t rest = raw.size();; rest >>= 7) {
-                    length[lengthSize++] = static_cast<unsigned char>((rest & 0x7F) | (rest > 0x7F ? 0x80 : 0));
-                    if (rest <= 0x7F)
-                        break;
-                }
-                appendText(reinterpret_cast<const char*>(length), lengthSize);
-                appendText(raw.data(), raw.size());
-            }
-            entry.stamp |= kTextBit;
-            entry.payload = last.offset;
+        const int column = m_columns.value(sensor->uid, -1);
+        uint8_t form = 0;
+        uint64_t digits = 0;
+        const bool number = encodeNumber(raw, form, digits);
+        LastText& last = m_lastTexts[column < 0 ? m_lastTexts.size() - 1 : static_cast<size_t>(column)];
+        if (!number)
+            form = last.set && last.text == raw ? kLastText : kText;
+        if (time == m_lastTime && m_entryCount > 0)
+            form |= kSameTime;
+        bytes.clear();
+        bytes += static_cast<char>(form);
+        if (!(form & kSameTime)) {
+            // Zigzag: small changes either way in few bytes.
+            const uint64_t change = static_cast<uint64_t>(time - m_lastTime);
+            appendVarint(bytes, (change << 1) ^ (time < m_lastTime ? ~uint64_t(0) : 0));
         }
-        if (m_entryCount / kEntriesPerPage == m_entryPages.size())
-            m_entryPages.push_back(std::make_unique_for_overwrite<Entry[]>(kEntriesPerPage));
-        m_entryPages[m_entryCount / kEntriesPerPage][m_entryCount % kEntriesPerPage] = entry;
+        appendVarint(bytes, static_cast<uint64_t>(column + 1));
+        if (number) {
+            appendVarint(bytes, digits);
+        } else if ((form & kKindMask) == kText) {
+            appendVarint(bytes, raw.size());
+            last.text = raw;
+            last.set = true;
+        }
+        append(bytes.data(), bytes.size());
+        if ((form & kKindMask) == kText)
+            append(raw.data(), raw.size());
+        m_lastTime = time;
         ++m_entryCount;
     }
 }
@@ -248,12 +284,9 @@ SensorDataLog::Snapshot SensorDataLog::snapshot() const
     Snapshot snapshot;
     std::lock_guard<std::mutex> guard(m_lock);
     snapshot.entryCount = m_entryCount;
-    snapshot.entryPages.reserve(m_entryPages.size());
-    for (const auto& page : m_entryPages)
-        snapshot.entryPages.push_back(page.get());
-    snapshot.textPages.reserve(m_textPages.size());
-    for (const auto& page : m_textPages)
-        snapshot.textPages.push_back(page.get());
+    snapshot.pages.reserve(m_pages.size());
+    for (const auto& page : m_pages)
+        snapshot.pages.push_back(page.get());
     return snapshot;
 }
 
@@ -271,36 +304,70 @@ QString SensorDataLog::csvHeader() const
 template <typename Sink>
 bool SensorDataLog::csvRows(const Snapshot& snapshot, Sink&& sink) const
 {
-    const auto count = static_cast<uint32_t>(m_titles.size());
-    // Per column its cell as written, and the value it came from.
-    QList<QString> cells(count);
-    std::vector<Entry> shown(count, Entry{0, kNoColumn, 0});
+    const auto count = static_cast<uint64_t>(m_titles.size());
+    // Per column its cell as written, the number it shows (if it shows one)
+    // and its last text's cell.
+    struct Column {
+        QString cell;
+        QString textCell;
+        bool showsNumber = false;
+        uint8_t form = 0;
+        uint64_t digits = 0;
+    };
+    std::vector<Column> columns(count);
+    StreamReader reader(snapshot.pages);
+    int64_t time = 0;
+    QString timeText;
+    bool timeKnown = false;
     QString row;
-    QByteArray scratch;
-    constexpr uint32_t kValueBits = ~kTimeMask;
     for (uint64_t index = 0; index < snapshot.entryCount; ++index) {
-        const Entry& entry = snapshot.entry(index);
-        const uint32_t column = entry.column;
-        if (column < count && (shown[column].column == kNoColumn || shown[column].payload != entry.payload ||
-                               (shown[column].stamp & kValueBits) != (entry.stamp & kValueBits))) {
-            QString& cell = cells[static_cast<qsizetype>(column)];
-            cell.clear();
-            if (entry.stamp & kTextBit) {
-                appendQuoted(cell, snapshot.text(entry.payload, scratch).trimmed());
-            } else {
-                cell += QLatin1Char('"');
-                appendNumber(cell, entry.stamp, entry.payload);
-                cell += QLatin1Char('"');
+        const uint8_t form = reader.byte();
+        if (!(form & kSameTime) || !timeKnown) {
+            if (!(form & kSameTime)) {
+                const uint64_t zigzag = reader.varint();
+                time += static_cast<int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
             }
-            shown[column] = entry;
+            timeText = (time == 0 ? QTime() : QTime::fromMSecsSinceStartOfDay(static_cast<int>(time - 1)))
+                           .toString(QStringLiteral("hh:mm:ss.zzz"));
+            timeKnown = true;
+        }
+        const uint64_t column = reader.varint() - 1;
+        // Past the columns: a value without one, read and dropped.
+        Column dropped;
+        Column& target = column < count ? columns[column] : dropped;
+        switch (form & kKindMask) {
+        case kNumber: {
+            const uint64_t digits = reader.varint();
+            const auto number = static_cast<uint8_t>(form & ~kSameTime);
+            if (!target.showsNumber || target.form != number || target.digits != digits) {
+                target.cell.clear();
+                target.cell += QLatin1Char('"');
+                appendNumber(target.cell, number, digits);
+                target.cell += QLatin1Char('"');
+                target.showsNumber = true;
+                target.form = number;
+                target.digits = digits;
+            }
+            break;
+        }
+        case kText: {
+            const QString text = reader.text(reader.varint());
+            target.textCell.clear();
+            appendQuoted(target.textCell, text.trimmed());
+            target.cell = target.textCell;
+            target.showsNumber = false;
+            break;
+        }
+        default:
+            target.cell = target.textCell;
+            target.showsNumber = false;
+            break;
         }
         row.clear();
-        const uint32_t time = entry.stamp & kTimeMask;
-        row += (time == kNoTime ? QTime() : QTime::fromMSecsSinceStartOfDay(static_cast<int>(time)))
-                   .toString(QStringLiteral("hh:mm:ss.zzz"));
-        for (uint32_t i = 0; i < count; ++i) {
+        row += timeText;
+        for (const Column& each : columns) {
             row += QLatin1Char(',');
-            row += cells[static_cast<qsizetype>(i)];
+            row += each.cell;
         }
         row += QLatin1Char('\n');
         if (!sink(row))

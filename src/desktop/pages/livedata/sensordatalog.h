@@ -22,12 +22,12 @@ namespace torvane {
 // the recording as CSV: one column per sensor (ascending uid), one row per
 // value, each row repeating the last value of the other columns.
 //
-// A recording runs for hours at the adapter's full rate, so each value takes
-// sixteen bytes: its time, its column and either the number it reads (when
-// its text is a plain decimal number that prints back to the same text) or a
-// place in the recording's text store (other texts, as read, untrimmed; a
-// column's text repeated is stored once). Both stores grow in fixed pages,
-// never moved or copied once written.
+// A recording runs for hours at the adapter's full rate, so the values are
+// kept as one stream of bytes, a few for each: the time as the change from
+// the value before, the column, and either the number the text reads (when
+// it is a plain decimal number that prints back to the same text) or the
+// text itself, as read, untrimmed (a column's text repeated only as a mark).
+// The stream grows in fixed pages, never moved or copied once written.
 //
 // Thread-safe: polling tasks add on pool threads while an export reads; the
 // export reads the values present when it began, without holding the lock.
@@ -52,17 +52,10 @@ public:
     int entryCount() const;
 
 private:
-    // One value read. stamp: the milliseconds since midnight in the low 27
-    // bits (kNoTime for an invalid time), above them the form (see the source).
-    struct Entry {
-        uint32_t stamp;
-        uint32_t column;
-        uint64_t payload;
-    };
     struct Snapshot;
 
-    // Appends bytes to the text store at its end (lock held).
-    void appendText(const char* data, size_t size);
+    // Appends bytes to the stream (lock held).
+    void append(const char* data, size_t size);
     Snapshot snapshot() const;
     QString csvHeader() const;
     template <typename Sink>
@@ -73,19 +66,17 @@ private:
     QMap<int, int> m_columns;
 
     mutable std::mutex m_lock;
-    // Pages of kEntriesPerPage entries; the last one partly filled.
-    std::vector<std::unique_ptr<Entry[]>> m_entryPages;
+    // Pages of kPageSize bytes; the last one partly filled.
+    std::vector<std::unique_ptr<char[]>> m_pages;
+    uint64_t m_size = 0;
     uint64_t m_entryCount = 0;
-    // Pages of kTextPageSize bytes: each text as its length (7 bits a byte,
-    // low first, the high bit set on all but the last) then its bytes, free
-    // to run on into the next page.
-    std::vector<std::unique_ptr<char[]>> m_textPages;
-    uint64_t m_textSize = 0;
+    // The last entry's time (milliseconds since midnight plus one, 0 for an
+    // invalid time).
+    int64_t m_lastTime = 0;
     // Per column (the last for values without a column): the last text
-    // stored, and where.
+    // written, if any.
     struct LastText {
         std::string text;
-        uint64_t offset = 0;
         bool set = false;
     };
     std::vector<LastText> m_lastTexts;

@@ -238,9 +238,14 @@ TEST_F(SensorDataLogTest, EveryTextComesBackAsReadPastPageBordersAndAlongLongRec
             log.add({reading(30, "-40"), reading(10, "Closed loop")});
             expectRow(30, "-40");
             expectRow(10, "Closed loop");
+            // A text again after a number.
+            for (const std::string raw : {"Open", "7", "Open"}) {
+                log.add({reading(30, raw)});
+                expectRow(30, raw);
+            }
         }
     }
-    EXPECT_EQ(log.entryCount(), 9018);
+    EXPECT_EQ(log.entryCount(), 9045);
     EXPECT_EQ(log.toCsv(), expected);
     EXPECT_EQ(written(log), expected);
 }
