@@ -595,6 +595,11 @@ int main(int argc, char** argv)
     quietOffscreenMessages();
     QApplication app(argc, argv);
     torvane::loadLanguage(0);
+    // The program's own pool size: pinned to one core the pool would have one
+    // thread, held by a poller waiting for the simulated clock, and the raster
+    // paint engine's jobs for the same pool would wait for it for ever.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(std::max(pool->maxThreadCount(), 8));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pages/livedata/livetimeofday.h"
 #include "pages/livedata/sensordatalog.h"
 #include "qstringprinter.h"
@@ -165,4 +167,85 @@ TEST_F(SensorDataLogTest, QuotesAreDoubledAndPythonReadsTheCellsBack)
     EXPECT_EQ(
         QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
         R"([["Time", "Say \"hi\"", "B, c"], ["12:00:00.000", "5\" wide", ""], ["12:00:00.000", "5\" wide", "a,b"]])");
+}
+
+TEST_F(SensorDataLogTest, EveryTextComesBackAsReadPastPageBordersAndAlongLongRecordings)
+{
+    // Texts that read as numbers and texts that only look like them, the
+    // same text over and over, in other columns and back, and texts long
+    // and many enough to cross the store's page borders.
+    const std::vector<std::string> texts = {"0",
+                                            "-0",
+                                            "0.05",
+                                            "10",
+                                            "-12.340",
+                                            "1234.5",
+                                            "007",
+                                            "00.5",
+                                            "1.",
+                                            ".5",
+                                            "+5",
+                                            "1e5",
+                                            "-",
+                                            "",
+                                            " 87",
+                                            "12 ",
+                                            "1,5",
+                                            "0x1F",
+                                            "nan",
+                                            "-0.0000001",
+                                            "1.12345678",
+                                            "1234567890123456789",
+                                            "12345678901234567890",
+                                            "18446744073709551616",
+                                            "5\" wide",
+                                            "a,b",
+                                            "Closed loop",
+                                            "Closed loop",
+                                            "90 \xc2\xb0"
+                                            "C",
+                                            "\xff\xfe",
+                                            std::string("a\0b", 3),
+                                            "Closed loop"};
+    SensorDataLog log({parameter(1, "A", {{10, "A"}}), parameter(2, "B", {{20, "B"}, {30, "C"}})});
+    const std::vector<int> uids = {10, 20, 30, 40};
+    std::vector<QString> cells(3);
+    QString expected = "\"Time\",\"A\",\"B / B\",\"B / C\"\n";
+    auto expectRow = [&](int uid, const std::string& raw) {
+        const auto column = std::find(uids.begin(), uids.begin() + 3, uid) - uids.begin();
+        if (column < 3) {
+            QString cell = QString::fromStdString(raw).trimmed();
+            cell.replace("\"", "\"\"");
+            cells[column] = "\"" + cell + "\"";
+        }
+        expected += m_now.toString("hh:mm:ss.zzz");
+        for (const QString& cell : cells)
+            expected += "," + cell;
+        expected += "\n";
+    };
+    for (int i = 0; i < 9000; ++i) {
+        m_now = i == 7 ? QTime() : QTime::fromMSecsSinceStartOfDay(i * 9973 % 86400000);
+        const int uid = uids[(i / 2) % uids.size()];
+        std::string raw = i % 5 == 4   ? texts[(i / 5) % texts.size()]
+                          : i % 5 == 3 ? "Open loop " + std::to_string(i)
+                                       : std::to_string(i % 250) + "." + std::to_string(i % 10);
+        if (i % 3000 == 2000)
+            raw = std::string(70000, char('a' + i % 26)) + "\"";
+        log.add({reading(uid, raw)});
+        expectRow(uid, raw);
+        if (i % 1000 == 0) {
+            // Two readings of one read share its time.
+            log.add({reading(30, "-40"), reading(10, "Closed loop")});
+            expectRow(30, "-40");
+            expectRow(10, "Closed loop");
+            // A text again after a number.
+            for (const std::string raw : {"Open", "7", "Open"}) {
+                log.add({reading(30, raw)});
+                expectRow(30, raw);
+            }
+        }
+    }
+    EXPECT_EQ(log.entryCount(), 9045);
+    EXPECT_EQ(log.toCsv(), expected);
+    EXPECT_EQ(written(log), expected);
 }
