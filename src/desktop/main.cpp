@@ -7,9 +7,7 @@
 #include <QLocale>
 #include <QSslSocket>
 #include <QStandardPaths>
-#include <QThreadPool>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "app/crashdetector.h"
 #include "app/crashhandler.h"
 #include "app/quitsignals.h"
+#include "app/threadpoolsize.h"
 #include "common/tracelogger.h"
 #include "obd/libobd.h"
 #include "obd/services/iconnectionmanager.h"
@@ -35,9 +34,6 @@
 namespace {
 
 vantrel::NullDebugStream s_debug;
-
-// Connection attempts and closes block pool threads for seconds.
-constexpr int kMinimumPoolThreads = 8;
 
 // Makes the folder and every missing parent, each private to the user (0700),
 // as the XDG base directory rules ask; an existing folder is left as it is.
@@ -110,8 +106,7 @@ int main(int argc, char* argv[])
     QLocale::setDefault(torvane::localeForLanguage(obd->settings()->language()));
     obd::LIBOBDOpen((folder + QStringLiteral("/libobd.log")).toStdString());
 
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->setMaxThreadCount(std::max(pool->maxThreadCount(), kMinimumPoolThreads));
+    torvane::reserveThreadPool();
 
     int exitCode = 0;
     {

@@ -19,4 +19,6 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.h
   ${CMAKE_CURRENT_LIST_DIR}/settingsproblembox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settingsproblembox.h
+  ${CMAKE_CURRENT_LIST_DIR}/threadpoolsize.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/threadpoolsize.h
 )

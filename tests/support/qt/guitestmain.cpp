@@ -4,6 +4,7 @@
 // then GoogleTest. Each run gets folders of its own for settings, data and
 // cache, so no test reads or writes the user's files, and a keyring in memory
 // in place of the desktop's.
+#include "app/threadpoolsize.h"
 #include "fakesecretstore.h"
 #include "services/settings/localsettings.h"
 #include "services/settings/settings.h"
@@ -59,6 +60,10 @@ int main(int argc, char** argv)
     int status = 0;
     {
         QApplication app(argc, argv);
+        // The pool as the program sizes it: on a machine of two cores the
+        // processor count alone would leave the identification of the car
+        // waiting behind a page's poller.
+        torvane::reserveThreadPool();
         torvane::initResources();
         torvane::registerApplicationFonts();
         // The English texts, as the program loads them at start.
