@@ -61,14 +61,19 @@ protected:
     {
         startSimulator("petrol_can");
         ASSERT_EQ(connectAdapter(), nullptr);
-        // The vehicle's identification reads the car once after connecting:
-        // the tests count the requests that follow.
+    }
+    // Connected, the car identified: the vehicle's identification reads the
+    // car once after connecting, and the tests that count requests count
+    // the ones that follow.
+    void connectIdentifiedCar()
+    {
+        ASSERT_NO_FATAL_FAILURE(connectCar());
         ASSERT_TRUE(waitForVehicleIdentified());
     }
     // Connected, shown, and the cells' parameter lists filled.
     void openListed()
     {
-        connectCar();
+        ASSERT_NO_FATAL_FAILURE(connectIdentifiedCar());
         makePage();
         show();
         ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
@@ -320,7 +325,7 @@ TEST_F(GraphGridViewTest, QuickStopAndStartNeverLeavesTwoPollersOrAnIdlePage)
 
 TEST_F(GraphGridViewTest, StartWithNothingChosenEndsAtOnce)
 {
-    connectCar();
+    ASSERT_NO_FATAL_FAILURE(connectIdentifiedCar());
     GraphGridViewModel model(services().parameterRepository(), services().ecuManager());
     std::vector<bool> busyLog;
     QObject::connect(&model, &GraphGridViewModel::busy, [&](bool b) { busyLog.push_back(b); });
