@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSplashScreen>
-#include <QStackedWidget>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -84,14 +83,6 @@ App::~App()
     // A window made during the splash and never shown has no geometry of
     // the user's: the stored one stays.
     if (m_mainView) {
-        fprintf(stderr, "S end %dx%d minhint %dx%d min %dx%d\n", m_mainView->width(), m_mainView->height(),
-                m_mainView->minimumSizeHint().width(), m_mainView->minimumSizeHint().height(),
-                m_mainView->minimumSize().width(), m_mainView->minimumSize().height());
-        if (auto* pages = qobject_cast<QStackedWidget*>(m_mainView->centralWidget()))
-            for (int i = 0; i < pages->count(); ++i)
-                fprintf(stderr, "S page %d minhint %dx%d min %dx%d\n", i, pages->widget(i)->minimumSizeHint().width(),
-                        pages->widget(i)->minimumSizeHint().height(), pages->widget(i)->minimumSize().width(),
-                        pages->widget(i)->minimumSize().height());
         if (m_windowShown)
             saveWindowGeometry();
         m_mainView.reset();
@@ -228,8 +219,6 @@ void App::settleMainWindow(int objects, int turns)
         }
         // Sized and laid out at the size it will be shown at, so that the
         // show has little left to compute.
-        fprintf(stderr, "S settle %dx%d minhint %dx%d\n", m_mainView->width(), m_mainView->height(),
-                m_mainView->minimumSizeHint().width(), m_mainView->minimumSizeHint().height());
         restoreWindowGeometry();
         if (QLayout* layout = m_mainView->layout())
             layout->activate();
