@@ -97,6 +97,9 @@ TEST(LiveData, AttachingDeliversNothing)
 
 TEST(LiveData, ValuesQueuedAtDestructionAreDroppedWithALogLineEach)
 {
+    // What earlier tests of the program left queued is delivered first, so
+    // only this test's two values are counted.
+    test::settle();
     std::vector<std::shared_ptr<int>> seen;
     {
         auto data = std::make_unique<PostableLiveData>();

@@ -163,7 +163,9 @@ TEST(FakeHttpServer, HangingAnswerEndsInClientTimeout)
     ASSERT_TRUE(server.start());
     server.enqueue(FakeHttpServer::Response::hang());
     QNetworkAccessManager manager;
-    manager.setTransferTimeout(150);
+    // Long enough for a busy machine to deliver the request before the
+    // client gives up on the answer.
+    manager.setTransferTimeout(1000);
     std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(server.url("app/lifecycle"))));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     ASSERT_TRUE(finished.wait(5000));
