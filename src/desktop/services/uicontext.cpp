@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThread>
 
 #include "common/tracelogger.h"
-#include "services/uicontextimpl.h"
 
 UiContext::UiContext()
     : m_alive(std::make_shared<std::atomic<bool>>(true))
@@ -25,21 +23,23 @@ void UiContext::post(std::function<void()> function)
         LOG_ERROR << "No Qt app available";
         return;
     }
-    QThread* uiThread = app->thread();
-    if (!uiThread) {
-        LOG_ERROR << "No UI thread available";
-        return;
-    }
-
-    auto* carrier = new UiContextImpl(std::move(function), m_alive);
-    if (QThread::currentThread() != uiThread) {
-        std::lock_guard lock(m_mutex);
-        carrier->moveToThread(uiThread);
-    }
-    if (!QMetaObject::invokeMethod(carrier, "run", Qt::QueuedConnection)) {
-        LOG_FATAL << "Failed invoke method run";
-    }
-    // Posted after the queued call, so the carrier is deleted on the GUI
-    // thread once that call has been delivered.
-    carrier->deleteLater();
+    // The call is queued to the application object, which lives on the GUI
+    // thread and outlives every page. It carries the function itself: no
+    // object of its own waits for a deferred deletion, so a deletion sent
+    // ahead of the queued calls cannot take the call with it.
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    const bool queued = QMetaObject::invokeMethod(
+        app,
+        [function = std::move(function), alive = std::move(alive)] {
+            const std::shared_ptr<std::atomic<bool>> owner = alive.lock();
+            if (!owner || !owner->load()) {
+                LOG_ERROR << "Context function already out of scope";
+                return;
+            }
+            if (function)
+                function();
+        },
+        Qt::QueuedConnection);
+    if (!queued)
+        LOG_FATAL << "Failed to queue a function for the GUI thread";
 }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 // Runs functions on the GUI thread (the thread of the Qt application object)
 // for an owner that gets its results on other threads. The owner keeps one by
@@ -24,9 +23,10 @@ public:
     // Queues the function for the GUI thread and returns at once, from any
     // thread. The function never runs inside post, also when post is called
     // on the GUI thread; functions posted by one context run in posting order.
+    // Nothing but the owner's end drops a posted function: sending the
+    // deferred deletions on their own (as QTest::qWait does) leaves it queued.
     void post(std::function<void()> function);
 
 private:
     std::shared_ptr<std::atomic<bool>> m_alive;
-    std::mutex m_mutex;
 };

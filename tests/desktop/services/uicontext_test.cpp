@@ -64,6 +64,21 @@ TEST(UiContextTest, PostsFromAWorkerRunOnTheGuiThreadInOrder)
     }
 }
 
+// Deferred deletions may be sent on their own while a post waits for its
+// turn (a test's helper does, and so does QTest::qWait): the post still runs,
+// from the GUI thread as from a worker.
+TEST(UiContextTest, APostOutlivesDeferredDeletionsSentBeforeIt)
+{
+    UiContext context;
+    std::vector<int> ran;
+    context.post([&] { ran.push_back(1); });
+    std::thread worker([&] { context.post([&] { ran.push_back(2); }); });
+    worker.join();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(turnLoopUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
 TEST(UiContextTest, FunctionsOfADestroyedOwnerAreSkippedAndLoggedOnce)
 {
     obd::test::LogCapture log;

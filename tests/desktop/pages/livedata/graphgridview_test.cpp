@@ -189,7 +189,8 @@ TEST_F(GraphGridViewTest, ConnectedCellsListTheNumericParametersWithoutAskingThe
 {
     makePage();
     show();
-    connectCar();
+    // Identified first: the second show below must send no request at all.
+    ASSERT_NO_FATAL_FAILURE(connectIdentifiedCar());
     ASSERT_TRUE(processEventsUntil([&] { return parameterBox(3)->count() > 1; }));
     // The expected list: the blank entry, then every numeric parameter in the
     // repository's order.

@@ -267,6 +267,20 @@ TEST_F(VehicleManagerTest, RecognisesTheFirstProfileWithTheVinAndStampsItAtClose
     EXPECT_EQ(manager->getVehicle(kNewVehicle)->vin(), "") << "closed: a fresh record";
 }
 
+TEST_F(VehicleManagerTest, DeferredDeletionsSentAsTheConnectionOpensLoseNoIdentification)
+{
+    start({profile("F-1", kVin)});
+    bool opened = false;
+    std::thread([&] { opened = connect(petrolCar(kVin)); }).join();
+    ASSERT_TRUE(opened);
+    // The opening's callback still waits for the GUI thread when deferred
+    // deletions are sent on their own (as QTest::qWait and the page tests do).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(turnLoopUntil([&] { return !events.events.empty(); }));
+    EXPECT_EQ(events.events, (std::vector<VehicleManagerEvent>{VehicleChanged}));
+    EXPECT_EQ(manager->currentVehicleId(), "F-1");
+}
+
 TEST_F(VehicleManagerTest, UnknownVinIsOfferedAsNewVehicle)
 {
     start({profile("O-1", "OTHERVIN")});
