@@ -7,6 +7,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/iapplicationcontroller.h
   ${CMAKE_CURRENT_LIST_DIR}/uicontext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uicontext.h
+  ${CMAKE_CURRENT_LIST_DIR}/uicontextimpl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uicontextimpl.h
   ${CMAKE_CURRENT_LIST_DIR}/weblinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/weblinks.h
   ${CMAKE_CURRENT_LIST_DIR}/account/approuter.cpp

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include "common/tracelogger.h"
+#include "services/uicontextimpl.h"
 
 UiContext::UiContext()
     : m_alive(std::make_shared<std::atomic<bool>>(true))
@@ -23,23 +25,21 @@ void UiContext::post(std::function<void()> function)
         LOG_ERROR << "No Qt app available";
         return;
     }
-    // The call is queued to the application object, which lives on the GUI
-    // thread and outlives every page. It carries the function itself: no
-    // object of its own waits for a deferred deletion, so a deletion sent
-    // ahead of the queued calls cannot take the call with it.
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    const bool queued = QMetaObject::invokeMethod(
-        app,
-        [function = std::move(function), alive = std::move(alive)] {
-            const std::shared_ptr<std::atomic<bool>> owner = alive.lock();
-            if (!owner || !owner->load()) {
-                LOG_ERROR << "Context function already out of scope";
-                return;
-            }
-            if (function)
-                function();
-        },
-        Qt::QueuedConnection);
-    if (!queued)
-        LOG_FATAL << "Failed to queue a function for the GUI thread";
+    QThread* uiThread = app->thread();
+    if (!uiThread) {
+        LOG_ERROR << "No UI thread available";
+        return;
+    }
+
+    auto* carrier = new UiContextImpl(std::move(function), m_alive);
+    if (QThread::currentThread() != uiThread) {
+        std::lock_guard lock(m_mutex);
+        carrier->moveToThread(uiThread);
+    }
+    // The carrier's run deletes it once the call has been delivered; only a
+    // call that could not be queued leaves its carrier to be deleted here.
+    if (!QMetaObject::invokeMethod(carrier, "run", Qt::QueuedConnection)) {
+        LOG_FATAL << "Failed invoke method run";
+        carrier->deleteLater();
+    }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Runs functions on the GUI thread (the thread of the Qt application object)
 // for an owner that gets its results on other threads. The owner keeps one by
@@ -29,4 +30,5 @@ public:
 
 private:
     std::shared_ptr<std::atomic<bool>> m_alive;
+    std::mutex m_mutex;
 };
