@@ -7,6 +7,7 @@ namespace torvane {
 namespace {
 
 std::atomic<BusThread::EntryHook> g_entryHook{nullptr};
+std::atomic<int> g_createdStartWaitMs{BusThread::CREATED_START_WAIT_MS};
 
 } // namespace
 
@@ -22,6 +23,11 @@ void BusThread::setEntryHook(EntryHook hook)
     g_entryHook.store(hook);
 }
 
+void BusThread::setCreatedStartWait(int milliseconds)
+{
+    g_createdStartWaitMs.store(milliseconds > 0 ? milliseconds : CREATED_START_WAIT_MS);
+}
+
 bool BusThread::start()
 {
     {
@@ -30,7 +36,10 @@ bool BusThread::start()
             return false;
         m_ran = true;
     }
-    return m_thread->start(&BusThread::entry, this);
+    const bool created = m_thread->start(&BusThread::entry, this);
+    std::lock_guard lock(m_mutex);
+    m_created = created;
+    return created;
 }
 
 void BusThread::entry(BusThread* self)
@@ -49,7 +58,8 @@ bool BusThread::waitStarted()
 {
     std::unique_lock lock(m_mutex);
     // With the flag as the predicate, a spurious wake-up never passes for a start.
-    return m_condition.wait_for(lock, std::chrono::milliseconds(START_WAIT_MS), [this] { return m_started; });
+    const int limit = m_created ? g_createdStartWaitMs.load() : START_WAIT_MS;
+    return m_condition.wait_for(lock, std::chrono::milliseconds(limit), [this] { return m_started; });
 }
 
 void BusThread::requestStop()

@@ -14,8 +14,13 @@ namespace torvane {
 // Owners call requestStop and join before deleting it.
 class BusThread {
 public:
-    // Longest wait of waitStarted, in milliseconds.
+    // Longest wait of waitStarted for a thread the system refused to create,
+    // in milliseconds.
     static constexpr int START_WAIT_MS = 100;
+    // Longest wait for a thread the system did create: it runs as soon as it
+    // is scheduled, which on a busy machine can take longer than
+    // START_WAIT_MS; being late is no failure to start.
+    static constexpr int CREATED_START_WAIT_MS = 10000;
 
     explicit BusThread(const char* name);
     virtual ~BusThread();
@@ -25,7 +30,8 @@ public:
     // Starts the thread (once per object); false when the system refused it
     // (logged) or the object ran before.
     bool start();
-    // True when the body has begun, false when it did not within 100 ms.
+    // True when the body has begun; false when it did not within 100 ms of a
+    // refused start, or within CREATED_START_WAIT_MS of a created thread.
     bool waitStarted();
     void requestStop();
     void join();
@@ -35,6 +41,9 @@ public:
     // runs (with the thread's name); nullptr removes it.
     using EntryHook = void (*)(const char* name);
     static void setEntryHook(EntryHook hook);
+    // Test hook: the wait for a created thread, in milliseconds; 0 restores
+    // CREATED_START_WAIT_MS.
+    static void setCreatedStartWait(int milliseconds);
 
 protected:
     virtual void run() = 0;
@@ -51,7 +60,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_condition;
     bool m_started = false;
-    bool m_ran = false; // start was called
+    bool m_ran = false;     // start was called
+    bool m_created = false; // and the system made the thread
 };
 
 } // namespace torvane

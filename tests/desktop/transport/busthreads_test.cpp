@@ -263,23 +263,44 @@ TEST(BusThreads, WaitStartedTellsWhetherTheBodyBegan)
     EXPECT_FALSE(started.start()); // one run per object
     stopAndJoin(started);
 
-    // A thread that never signals within the limit.
+    // A created thread that runs later than the 100 ms a refused one is
+    // given (a busy machine) is waited for: late is no failure.
     g_releaseEntry = false;
     BusThread::setEntryHook(&heldEntry);
+    ReadThread slow(&bus, &bridge, &observer);
+    slow.start();
+    std::thread releaser([] {
+        std::this_thread::sleep_for(300ms);
+        g_releaseEntry = true;
+    });
+    before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(slow.waitStarted());
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 250ms);
+    releaser.join();
+    stopAndJoin(slow);
+
+    // A created thread that never signals within the limit (shortened here).
+    g_releaseEntry = false;
+    BusThread::setCreatedStartWait(300);
     ReadThread late(&bus, &bridge, &observer);
     late.start();
     before = std::chrono::steady_clock::now();
     EXPECT_FALSE(late.waitStarted());
     auto waited = std::chrono::steady_clock::now() - before;
-    EXPECT_GE(waited, 95ms);
-    EXPECT_LT(waited, 2s);
+    EXPECT_GE(waited, 295ms);
+    EXPECT_LT(waited, 5s);
     g_releaseEntry = true;
     EXPECT_TRUE(late.waitStarted()); // it signals once let go
     stopAndJoin(late);
     BusThread::setEntryHook(nullptr);
+    BusThread::setCreatedStartWait(0);
 
-    // Never started at all.
+    // Never started at all (as a thread the system refused): 100 ms.
     WriteThread never(&bus, &bridge, &observer);
+    before = std::chrono::steady_clock::now();
     EXPECT_FALSE(never.waitStarted());
+    waited = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(waited, 95ms);
+    EXPECT_LT(waited, 5s);
     never.join();
 }

@@ -30,9 +30,17 @@ void countEntry(const char*)
 void lateWriteThread(const char* name)
 {
     ++g_threadsEntered;
-    // Well past the 100 ms that open waits, even on a loaded machine.
+    // Well past the wait for a created thread the test sets (200 ms).
     if (std::string(name) == "WriteThread")
         std::this_thread::sleep_for(500ms);
+}
+
+void slowWriteThread(const char* name)
+{
+    ++g_threadsEntered;
+    // Past the 100 ms a refused thread is given, as on a busy machine.
+    if (std::string(name) == "WriteThread")
+        std::this_thread::sleep_for(300ms);
 }
 
 class SocketBusTest : public testing::Test {
@@ -42,7 +50,11 @@ protected:
         g_threadsEntered = 0;
         BusThread::setEntryHook(&countEntry);
     }
-    void TearDown() override { BusThread::setEntryHook(nullptr); }
+    void TearDown() override
+    {
+        BusThread::setEntryHook(nullptr);
+        BusThread::setCreatedStartWait(0);
+    }
 
     // The worker threads are gone: the bus is not read any more.
     static void expectNoThreadWork(const ScriptedSocketBus& bus)
@@ -100,6 +112,7 @@ TEST_F(SocketBusTest, OpenFailuresUndoWhatWasBuilt)
         log.clear();
         g_threadsEntered = 0;
         BusThread::setEntryHook(c.lateThreads ? &lateWriteThread : &countEntry);
+        BusThread::setCreatedStartWait(c.lateThreads ? 200 : 0);
         ScriptedSocketBus bus;
         bus.connectResult = c.connectResult;
         bus.configureResult = c.configureResult;
@@ -115,6 +128,15 @@ TEST_F(SocketBusTest, OpenFailuresUndoWhatWasBuilt)
         EXPECT_EQ(log.count("ReadThread still joinable") + log.count("WriteThread still joinable"), 0);
         EXPECT_EQ(observer.losses(), 0);
     }
+}
+
+TEST_F(SocketBusTest, AThreadThatRunsLateStillOpens)
+{
+    BusThread::setEntryHook(&slowWriteThread);
+    ScriptedSocketBus bus;
+    EXPECT_EQ(bus.open(&bridge, &observer), BUS_OPEN_OK);
+    EXPECT_EQ(log.count("Failed to start threads on time"), 0);
+    bus.close();
 }
 
 TEST_F(SocketBusTest, CloseAlwaysEndsInOneDisconnect)
