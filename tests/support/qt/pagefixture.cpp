@@ -207,3 +207,25 @@ void PageFixture::processPendingEvents()
 }
 
 } // namespace torvane::test
+
+namespace torvane {
+
+void PrintTo(const std::shared_ptr<ConnectionFailure>& failure, std::ostream* out)
+{
+    if (!failure)
+        *out << "no failure";
+    else if (auto bus = std::dynamic_pointer_cast<BusConnectionFailure>(failure))
+        *out << "the bus failed (kind " << bus->kind << ": " << bus->text << ")";
+    else if (auto bridge = std::dynamic_pointer_cast<BridgeConnectionFailure>(failure))
+        *out << "the library did not connect (reason " << bridge->reason << ")";
+    else if (std::dynamic_pointer_cast<CanceledConnectionFailure>(failure))
+        *out << "canceled";
+    else if (std::dynamic_pointer_cast<LostConnectionFailure>(failure))
+        *out << "the link was lost while connecting";
+    else if (std::dynamic_pointer_cast<ConditionFailure>(failure))
+        *out << "not started (a connection exists or no bus could be built)";
+    else
+        *out << "an unknown failure";
+}
+
+} // namespace torvane

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,3 +127,8 @@ private:
 };
 
 } // namespace torvane::test
+
+namespace torvane {
+// Names a failed connection in an assertion's message ("ASSERT_EQ(connectAdapter(), nullptr)").
+void PrintTo(const std::shared_ptr<ConnectionFailure>& failure, std::ostream* out);
+} // namespace torvane

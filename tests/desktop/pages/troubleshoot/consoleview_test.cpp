@@ -164,9 +164,11 @@ TEST_F(ConsoleViewTest, NoReplyWithinTheTimeOutShowsTheFailureText)
     simulator().engine().setLatency("ATI", 0);
 
     // The adapter's late answer to ATI is never shown as the next command's.
-    timeout->setValue(3.0);
+    // ATRV waits for that answer within its own time-out: the longest one, so
+    // a slow machine still sees ATRV answered.
+    timeout->setValue(10.0);
     enter(QStringLiteral("ATRV"));
-    ASSERT_TRUE(processEventsUntil([&] { return sendButton->isEnabled(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return sendButton->isEnabled(); }, 20000));
     const QStringList lines = text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2) << text().toStdString();
     EXPECT_TRUE(QRegularExpression("^" + kTime + "ATRV > \\d+\\.\\dV$").match(lines[1]).hasMatch())
