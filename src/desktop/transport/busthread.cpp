@@ -1,7 +1,5 @@
 #include "transport/busthread.h"
 
-#include <chrono>
-
 namespace torvane {
 
 namespace {
@@ -29,8 +27,16 @@ bool BusThread::start()
         if (m_ran)
             return false;
         m_ran = true;
+        m_launched = true;
     }
-    return m_thread->start(&BusThread::entry, this);
+    if (m_thread->start(&BusThread::entry, this))
+        return true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_launched = false;
+    }
+    m_condition.notify_all();
+    return false;
 }
 
 void BusThread::entry(BusThread* self)
@@ -41,15 +47,16 @@ void BusThread::entry(BusThread* self)
         std::lock_guard lock(self->m_mutex);
         self->m_started = true;
     }
-    self->m_condition.notify_one();
+    self->m_condition.notify_all();
     self->run();
 }
 
 bool BusThread::waitStarted()
 {
     std::unique_lock lock(m_mutex);
-    // With the flag as the predicate, a spurious wake-up never passes for a start.
-    return m_condition.wait_for(lock, std::chrono::milliseconds(START_WAIT_MS), [this] { return m_started; });
+    // With the flags as the predicate, a spurious wake-up never passes for a start.
+    m_condition.wait(lock, [this] { return m_started || !m_launched; });
+    return m_started;
 }
 
 void BusThread::requestStop()

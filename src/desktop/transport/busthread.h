@@ -14,9 +14,6 @@ namespace torvane {
 // Owners call requestStop and join before deleting it.
 class BusThread {
 public:
-    // Longest wait of waitStarted, in milliseconds.
-    static constexpr int START_WAIT_MS = 100;
-
     explicit BusThread(const char* name);
     virtual ~BusThread();
     BusThread(const BusThread&) = delete;
@@ -25,7 +22,11 @@ public:
     // Starts the thread (once per object); false when the system refused it
     // (logged) or the object ran before.
     bool start();
-    // True when the body has begun, false when it did not within 100 ms.
+    // Waits until the body has begun and returns true; false at once when
+    // the thread was never started or the system refused to create it. A
+    // created thread is waited for however late the system schedules it: a
+    // loaded machine must not fail a connection, and a thread given up on
+    // would still have to be joined.
     bool waitStarted();
     void requestStop();
     void join();
@@ -51,7 +52,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_condition;
     bool m_started = false;
-    bool m_ran = false; // start was called
+    bool m_ran = false;      // start was called
+    bool m_launched = false; // start was called and the system created the thread
 };
 
 } // namespace torvane

@@ -101,7 +101,7 @@ SocketBus::ThreadStart SocketBus::startThreads(tvn::IDuplexBridge* bridge, IBusO
     writeThread.reset();
     readThread->join();
     readThread.reset();
-    return started ? ThreadStart::Closed : ThreadStart::Late;
+    return started ? ThreadStart::Closed : ThreadStart::NotCreated;
 }
 
 void SocketBus::close()

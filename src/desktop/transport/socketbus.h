@@ -53,7 +53,8 @@ protected:
     virtual void clearInterrupt() {}
 
 private:
-    enum class ThreadStart { Started, Late, Closed };
+    // NotCreated: the system refused a thread.
+    enum class ThreadStart { Started, NotCreated, Closed };
 
     int openSteps(tvn::IDuplexBridge* bridge, IBusObserver* observer);
     ThreadStart startThreads(tvn::IDuplexBridge* bridge, IBusObserver* observer);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -263,23 +264,26 @@ TEST(BusThreads, WaitStartedTellsWhetherTheBodyBegan)
     EXPECT_FALSE(started.start()); // one run per object
     stopAndJoin(started);
 
-    // A thread that never signals within the limit.
+    // A thread the system runs late (as on a loaded machine) is waited for,
+    // however late: it is not given up on.
     g_releaseEntry = false;
     BusThread::setEntryHook(&heldEntry);
     ReadThread late(&bus, &bridge, &observer);
     late.start();
-    before = std::chrono::steady_clock::now();
-    EXPECT_FALSE(late.waitStarted());
-    auto waited = std::chrono::steady_clock::now() - before;
-    EXPECT_GE(waited, 95ms);
-    EXPECT_LT(waited, 2s);
-    g_releaseEntry = true;
-    EXPECT_TRUE(late.waitStarted()); // it signals once let go
+    auto release = std::async(std::launch::async, [] {
+        std::this_thread::sleep_for(300ms);
+        g_releaseEntry = true;
+    });
+    EXPECT_TRUE(late.waitStarted());
+    EXPECT_TRUE(g_releaseEntry);
+    release.get();
     stopAndJoin(late);
     BusThread::setEntryHook(nullptr);
 
-    // Never started at all.
+    // Never started at all: no wait.
     WriteThread never(&bus, &bridge, &observer);
+    before = std::chrono::steady_clock::now();
     EXPECT_FALSE(never.waitStarted());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
     never.join();
 }

@@ -30,7 +30,7 @@ void countEntry(const char*)
 void lateWriteThread(const char* name)
 {
     ++g_threadsEntered;
-    // Well past the 100 ms that open waits, even on a loaded machine.
+    // Runs long after it was created, as a thread on a loaded machine may.
     if (std::string(name) == "WriteThread")
         std::this_thread::sleep_for(500ms);
 }
@@ -81,40 +81,52 @@ TEST_F(SocketBusTest, OpenFailuresUndoWhatWasBuilt)
         const char* name;
         int connectResult;
         bool configureResult;
-        bool lateThreads;
         int result;
         std::vector<std::string> steps;
         int threads;
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"connect refused", 3, true, false, 3, {"connect"}, 0, nullptr},
-        {"connect failed", 1, true, false, 1, {"connect"}, 0, nullptr},
-        {"host down", 2, true, false, 2, {"connect"}, 0, nullptr},
-        {"socket not created", 5, true, false, 5, {"connect"}, 0, nullptr},
-        {"threads late", 0, true, true, 4, {"connect", "disconnect"}, 2, "Failed to start threads on time"},
-        {"configure failed", 0, false, false, 1, {"connect", "configure", "disconnect"}, 2, "Configure failed"},
+        {"connect refused", 3, true, 3, {"connect"}, 0, nullptr},
+        {"connect failed", 1, true, 1, {"connect"}, 0, nullptr},
+        {"host down", 2, true, 2, {"connect"}, 0, nullptr},
+        {"socket not created", 5, true, 5, {"connect"}, 0, nullptr},
+        {"configure failed", 0, false, 1, {"connect", "configure", "disconnect"}, 2, "Configure failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
         g_threadsEntered = 0;
-        BusThread::setEntryHook(c.lateThreads ? &lateWriteThread : &countEntry);
+        BusThread::setEntryHook(&countEntry);
         ScriptedSocketBus bus;
         bus.connectResult = c.connectResult;
         bus.configureResult = c.configureResult;
         EXPECT_EQ(bus.open(&bridge, &observer), c.result);
         EXPECT_EQ(bus.steps(), c.steps);
         EXPECT_FALSE(bus.connected());
-        // Late threads: the read thread is not waited for once the write
-        // thread was late, but both are stopped and joined.
         EXPECT_EQ(g_threadsEntered, c.threads);
         expectNoThreadWork(bus);
-        EXPECT_EQ(log.count("Failed to start threads on time"), c.error && c.lateThreads ? 1 : 0);
         EXPECT_EQ(log.count("Configure failed"), c.error && !c.configureResult ? 1 : 0);
         EXPECT_EQ(log.count("ReadThread still joinable") + log.count("WriteThread still joinable"), 0);
         EXPECT_EQ(observer.losses(), 0);
     }
+}
+
+TEST_F(SocketBusTest, AWorkerThreadThatRunsLateIsWaitedFor)
+{
+    // A loaded machine may run a new thread long after it was created: the
+    // open waits for it rather than failing the connection.
+    BusThread::setEntryHook(&lateWriteThread);
+    ScriptedSocketBus bus;
+    EXPECT_EQ(bus.open(&bridge, &observer), BUS_OPEN_OK);
+    EXPECT_EQ(g_threadsEntered, 2);
+    EXPECT_THAT(bus.steps(), ElementsAre("connect", "configure"));
+    EXPECT_EQ(log.count("Failed to start threads on time"), 0);
+    bridge.queue("ATZ\r");
+    ASSERT_TRUE(bridge.waitUntilTaken(2s)); // the late write thread works
+    bus.close();
+    expectNoThreadWork(bus);
+    EXPECT_EQ(observer.losses(), 0);
 }
 
 TEST_F(SocketBusTest, CloseAlwaysEndsInOneDisconnect)
