@@ -139,6 +139,22 @@ void ConnectivityManager::disconnect()
         connection->close();
 }
 
+void ConnectivityManager::closeLost(const std::weak_ptr<Connection>& lost)
+{
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(m_mutex);
+        const std::shared_ptr<Connection> held = lost.lock();
+        if (!held || m_connection != held)
+            return;
+        LOG_INFO << "ConnectivityManager::disconnect";
+        connection = std::move(m_connection);
+        m_connection.reset();
+        m_settings = ConnectionSettings();
+    }
+    connection->close();
+}
+
 bool ConnectivityManager::isConfigured()
 {
     switch (m_options->bus()) {
@@ -188,8 +204,17 @@ void ConnectivityManager::onDisconnected(bool lost)
 {
     debug << "onDisconnected: " << lost;
     if (lost) {
+        // The lost connection is the current one: a new connect waits until
+        // every earlier connection is gone, and this one reports from its
+        // own worker thread. The close runs later on the pool and must find
+        // this connection, not one made meanwhile.
+        std::weak_ptr<Connection> connection;
+        {
+            std::lock_guard lock(m_mutex);
+            connection = m_connection;
+        }
         std::shared_ptr<ConnectivityManager> self = shared_from_this();
-        (void)QtConcurrent::run(QThreadPool::globalInstance(), &disconnectTask, self);
+        (void)QtConcurrent::run(QThreadPool::globalInstance(), [self, connection] { self->closeLost(connection); });
     }
     m_connected.store(false);
     if (!m_answering.exchange(true))

@@ -91,6 +91,9 @@ signals:
 private:
     ConnectionSettings readSettings() const;
     void released();
+    // Closes the connection whose link broke, when it is still the current
+    // one; never a newer connection made after it was closed otherwise.
+    void closeLost(const std::weak_ptr<Connection>& lost);
 
     std::shared_ptr<IConnectionOptions> m_options;
     std::shared_ptr<obd::IConnectionManager> m_manager;

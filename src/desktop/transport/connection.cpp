@@ -158,8 +158,10 @@ void Connection::onPhaseChanged(obd::ConnectionPhase phase)
 void Connection::onConnectionLost()
 {
     LOG_INFO << "onConnectionLost";
+    // A link that breaks while the connection is being closed ends that
+    // close early: it is reported as a close, never as a lost link.
     if (m_bridge->invalidate() && m_phase.load() == obd::CONNECTION_PHASE_VEHICLE_CONNECTED)
-        setPhase(obd::CONNECTION_PHASE_CLOSED, true);
+        setPhase(obd::CONNECTION_PHASE_CLOSED, !m_closing.load());
 }
 
 } // namespace torvane

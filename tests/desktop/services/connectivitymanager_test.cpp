@@ -318,3 +318,29 @@ TEST_F(ConnectivityManagerTest, ALostLinkIsClosedByATaskAndSignalledOnce)
     EXPECT_EQ(manager->connect(), nullptr);
     EXPECT_TRUE(manager->isConnected());
 }
+
+TEST_F(ConnectivityManagerTest, TheCloseAfterALossNeverClosesANewerConnection)
+{
+    // The pool is busy when the link breaks, so the close the loss asks for
+    // runs late: after the user closed the broken connection and connected
+    // again. It closes only the connection that was lost.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    pool->start([released] { released.wait(); });
+
+    ASSERT_EQ(manager->connect(), nullptr);
+    bus(0)->startWorker([](IBusObserver* observer) { observer->onConnectionLost(); });
+    ASSERT_TRUE(eventually([&] { return !manager->isConnected(); }));
+    manager->disconnect();                  // the user's close
+    EXPECT_EQ(manager->connect(), nullptr); // and a new connection
+    release.set_value();
+    pool->waitForDone(5000);
+    pool->setMaxThreadCount(threads);
+    EXPECT_TRUE(manager->isConnected());
+    EXPECT_EQ(manager->connectionSettings().bus, 2);
+    EXPECT_EQ(bus(1)->closes(), 0);
+    EXPECT_EQ(library->closes(), 1); // the lost connection's close only
+}

@@ -213,6 +213,20 @@ TEST(Connection, LossesFromBothThreadsWhileOpenReportOnce)
     EXPECT_EQ(f.log.count("onConnectionLost"), 2);
 }
 
+TEST(Connection, ALinkThatBreaksWhileTheConnectionClosesIsNotLost)
+{
+    // The adapter goes away while the library puts it to rest: the user's
+    // close is reported as a close, never as a lost link.
+    Fixture f;
+    auto connection = f.make();
+    ASSERT_EQ(connection->open(obd::DLP_AUTOMATIC), nullptr);
+    f.manager->duringClose = [&] { connection->onConnectionLost(); };
+    connection->close();
+    EXPECT_EQ(f.observer->calls(),
+              (Calls{"phase 1", "phase 2", "phase 3", "phase 4", "connected", "phase 0", "disconnected"}));
+    EXPECT_EQ(f.bus->closes(), 1);
+}
+
 TEST(Connection, ACloseJustAfterTheLibraryConnectedIsNotLost)
 {
     // close runs after the library's connect returned true but before open

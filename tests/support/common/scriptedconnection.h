@@ -31,6 +31,8 @@ public:
     bool waitForInvalid = false;
     // Runs inside openConnection once the phases were reported.
     std::function<void()> duringOpen;
+    // Runs inside closeConnection before phase 0 is reported.
+    std::function<void()> duringClose;
 
     void phase(obd::ConnectionPhase phase)
     {
@@ -90,6 +92,8 @@ public:
             std::lock_guard lock(m_lock);
             ++m_closes;
         }
+        if (duringClose)
+            duringClose();
         phase(obd::CONNECTION_PHASE_CLOSED);
     }
     std::shared_ptr<obd::IDevice> device() override { return nullptr; }
