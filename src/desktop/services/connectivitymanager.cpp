@@ -127,32 +127,28 @@ void ConnectivityManager::released()
 
 void ConnectivityManager::disconnect()
 {
-    LOG_INFO << "ConnectivityManager::disconnect";
-    std::shared_ptr<Connection> connection;
-    {
-        std::lock_guard lock(m_mutex);
-        connection = std::move(m_connection);
-        m_connection.reset();
-        m_settings = ConnectionSettings();
-    }
-    if (connection)
-        connection->close();
+    closeCurrent(nullptr);
 }
 
 void ConnectivityManager::closeLost(const std::weak_ptr<Connection>& lost)
 {
+    if (const std::shared_ptr<Connection> held = lost.lock())
+        closeCurrent(held.get());
+}
+
+void ConnectivityManager::closeCurrent(const Connection* only)
+{
     std::shared_ptr<Connection> connection;
     {
         std::lock_guard lock(m_mutex);
-        const std::shared_ptr<Connection> held = lost.lock();
-        if (!held || m_connection != held)
+        if (only && m_connection.get() != only)
             return;
         LOG_INFO << "ConnectivityManager::disconnect";
         connection = std::move(m_connection);
-        m_connection.reset();
         m_settings = ConnectionSettings();
     }
-    connection->close();
+    if (connection)
+        connection->close();
 }
 
 bool ConnectivityManager::isConfigured()

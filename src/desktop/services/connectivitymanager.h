@@ -94,6 +94,9 @@ private:
     // Closes the connection whose link broke, when it is still the current
     // one; never a newer connection made after it was closed otherwise.
     void closeLost(const std::weak_ptr<Connection>& lost);
+    // Takes the current connection out of the manager and closes it; with
+    // `only`, only when that is the current one.
+    void closeCurrent(const Connection* only);
 
     std::shared_ptr<IConnectionOptions> m_options;
     std::shared_ptr<obd::IConnectionManager> m_manager;
