@@ -42,7 +42,7 @@ QWidget* withRememberedEmail(QWidget* (*make)())
     return make();
 }
 
-const int shots = registerScreenshots({
+const int accountShots = registerScreenshots({
     {"account-login", QSize(),
      [] { return withRememberedEmail([]() -> QWidget* { return new LoginView(nullptr, nullptr); }); }},
     {"account-login-errors", QSize(),

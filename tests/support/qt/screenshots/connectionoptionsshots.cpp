@@ -86,7 +86,7 @@ QWidget* optionsOn(int method)
 
 } // namespace
 
-static const int shots = registerScreenshots({
+static const int connectionOptionsShots = registerScreenshots({
     {"connectionoptions-bluetooth", QSize(), [] { return optionsOn(0); }},
     {"connectionoptions-serial", QSize(), [] { return optionsOn(1); }},
     {"connectionoptions-wifi", QSize(), [] { return optionsOn(2); }},

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QThreadPool>
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -51,13 +50,16 @@ QWidget* attempt()
     ShotCar::get().pointAt(ShotCar::get().server.port());
     // The vehicle protocol search answers late: the shot shows the attempt
     // with the adapter identified.
+    // Whichever shot comes next (the programs of a pass share the shots)
+    // finds the search answering at once.
     ShotCar::get().server.engine().setLatency("0100", 5000);
-    return new ConnectionStatusView(ShotCar::get().services.get(), nullptr);
+    auto* view = new ConnectionStatusView(ShotCar::get().services.get(), nullptr);
+    QObject::connect(view, &QObject::destroyed, [] { ShotCar::get().server.engine().setLatency("0100", 0); });
+    return view;
 }
 
 QWidget* refused()
 {
-    // The slow protocol search of the attempt above is over.
     ShotCar::get().server.engine().setLatency("0100", 0);
     ShotCar::get().pointAt(ShotCar::get().closedPort);
     return new ConnectionStatusView(ShotCar::get().services.get(), nullptr);
@@ -73,7 +75,7 @@ QWidget* details()
     return view;
 }
 
-const int shots = registerScreenshots({
+const int connectionShots = registerScreenshots({
     {"connectionstatus-attempt", QSize(), [] { return attempt(); },
      [](QWidget* dialog) { PageFixture::processEventsUntil([&] { return rows(dialog) >= 4; }, 15000); }},
     {"connectionstatus-failure", QSize(), [] { return refused(); },

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QThreadPool>
 
-#include <cstdio>
 #include <memory>
 
 #include "pagefixture.h"
@@ -69,7 +68,7 @@ void console(QWidget* page)
     page->findChild<QLineEdit*>()->setText(QStringLiteral("0105"));
 }
 
-const int shots = registerScreenshots({
+const int consoleShots = registerScreenshots({
     {"console-page", QSize(820, 420), [] { return new ConsoleView(ShotCar::get().services.get(), nullptr, nullptr); },
      [](QWidget* page) { console(page); }},
     {"datalog-page", QSize(820, 420),

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -35,7 +34,7 @@ const QSize kPageSize(1366, 700);
 bool connectCar()
 {
     if (!ShotCar::get().connect()) {
-        std::fprintf(stderr, "diagnostics shots: the simulator did not connect\n");
+        setUpFault("diagnostics shots: the simulator did not connect");
         return false;
     }
     PageFixture::processPendingEvents();
@@ -68,7 +67,7 @@ QWidget* pageOn(const char* scenario)
     ShotCar& car = ShotCar::get();
     car.pointAt(server->port());
     if (connectTask(car.services->connectivityManager()))
-        std::fprintf(stderr, "diagnostics shots: the %s car did not connect\n", scenario);
+        setUpFault(std::string("diagnostics shots: the ") + scenario + " car did not connect");
     PageFixture::processPendingEvents();
     auto* page = new Page(car.services.get(), nullptr);
     QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().pointAt(ShotCar::get().server.port()); });
@@ -128,7 +127,7 @@ void showTab(QWidget* page, int index)
     PageFixture::processEventsUntil([] { return false; }, 200);
 }
 
-const int shots = registerScreenshots({
+const int diagnosticsShots = registerScreenshots({
     {"freezeframe", kPageSize, troubleCodePage, [](QWidget* page) { showTab(page, 3); }},
     {"freezeframe-none", kPageSize, [] { return pageOn<TroubleCodePage>("four_bank"); },
      [](QWidget* page) { showTab(page, 3); }},

@@ -51,7 +51,7 @@ void awaitResult(QWidget* dialog)
     });
 }
 
-const int shots = registerScreenshots({
+const int dialogShots = registerScreenshots({
     {"dialog-preferences", QSize(), [] { return new PreferencesView(ShotCar::get().services.get(), nullptr); }},
     {"dialog-checkupdate-none", QSize(),
      [] { return checkUpdate(FakeHttpServer::Response::json(200, R"({"desktop":{"version":"5.4.0"}})")); },

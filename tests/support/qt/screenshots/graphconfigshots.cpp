@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 
-#include <cstdio>
 #include <memory>
 
 #include "pagefixture.h"
@@ -24,7 +23,7 @@ PageTestController* graphServices()
 {
     ShotCar& car = ShotCar::get();
     if (!car.connect())
-        std::fprintf(stderr, "graphconfig: the simulator did not connect\n");
+        setUpFault("graphconfig: the simulator did not connect");
     // The vehicle manager's answer to the connection comes queued.
     PageFixture::processEventsUntil([] { return false; }, 500);
     IVehicleManager* manager = car.services->vehicleManager();
@@ -63,7 +62,7 @@ QWidget* sessionDialog()
     return new GraphConfigurationView(services, nullptr);
 }
 
-const int shots = registerScreenshots({
+const int graphConfigShots = registerScreenshots({
     {"graphconfig", QSize(), [] { return new GraphConfigurationView(graphServices(), nullptr); }, loadSensors},
     {"graphconfig-session", QSize(), sessionDialog, loadSensors},
 });

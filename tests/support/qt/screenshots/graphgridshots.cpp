@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -41,14 +40,6 @@ QWidget* gridPage()
     return window;
 }
 
-void click(QWidget* window, int textId)
-{
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
-        if (button->text() == torvane::tr(textId))
-            button->click();
-    }
-}
-
 // Chooses a sensor in every cell, then polls for three seconds on a clock
 // running ten times faster, so the curves fill the half minute the cells show.
 void pollHalfAMinute(QWidget* window)
@@ -68,9 +59,9 @@ void pollHalfAMinute(QWidget* window)
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     PlotClock::setSource([start, elapsed] { return start.addMSecs(static_cast<int>(elapsed->elapsed() * 10)); });
-    click(window, TXT_Start);
+    clickButton(window, TXT_Start);
     PageFixture::processEventsUntil([] { return false; }, 3000);
-    click(window, TXT_Stop);
+    clickButton(window, TXT_Stop);
     PageFixture::processEventsUntil([] { return false; }, 200);
     PlotClock::setSource({});
 }
@@ -86,7 +77,7 @@ void silentAdapter(QWidget*, const std::function<void(const QString&)>& snap)
     manager->onAdapterAnswering(true);
 }
 
-const int shots = registerScreenshots({
+const int graphGridShots = registerScreenshots({
     {"graphgrid-polling", QSize(1366, 700), [] { return gridPage(); }, pollHalfAMinute},
     {"graphgrid-adapter", QSize(1366, 700), [] { return gridPage(); }, pollHalfAMinute, false, silentAdapter},
 });

@@ -4,7 +4,6 @@
 #include "screenshot.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "pagefixture.h"
@@ -34,14 +33,6 @@ QWidget* histogramPage()
     return window;
 }
 
-void click(QWidget* window, int textId)
-{
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
-        if (button->text() == torvane::tr(textId))
-            button->click();
-    }
-}
-
 // Chooses the PID, samples for four seconds and stops.
 std::function<void(QWidget*)> sampleFor(int pid)
 {
@@ -51,14 +42,14 @@ std::function<void(QWidget*)> sampleFor(int pid)
         PageFixture::processEventsUntil([box] { return box->count() > 0; }, 3000);
         box->setCurrentIndex(box->findData(pid));
         PageFixture::processEventsUntil([] { return false; }, 500);
-        click(window, TXT_Start);
+        clickButton(window, TXT_Start);
         PageFixture::processEventsUntil([] { return false; }, 4000);
-        click(window, TXT_Stop);
+        clickButton(window, TXT_Stop);
         PageFixture::processEventsUntil([] { return false; }, 300);
     };
 }
 
-const int shots = registerScreenshots({
+const int histogramShots = registerScreenshots({
     {"histogram-load", QSize(1366, 700), [] { return histogramPage(); }, sampleFor(0x04)},
     {"histogram-oxygen", QSize(1366, 700), [] { return histogramPage(); }, sampleFor(0x14)},
 });

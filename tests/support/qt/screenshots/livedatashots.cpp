@@ -6,7 +6,6 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <memory>
 
 #include "pagefixture.h"
@@ -95,7 +94,7 @@ void restoreProfile(QWidget*)
     vehicles->selectVehicle("TST-1");
 }
 
-const int shots = registerScreenshots({
+const int liveDataShots = registerScreenshots({
     {"sensorview-polling", QSize(900, 560), [] { return sensorPage(); }, pollAWhile},
     {"sensorselection", QSize(), [] { return new SensorSelectionView(liveServices(), nullptr); }},
     {"sensorselection-session", QSize(), sessionSelection, restoreProfile},

@@ -95,7 +95,7 @@ void walkPagesAndTabs(QWidget* window, const std::function<void(const QString&)>
     }
 }
 
-const int shots = registerScreenshots({
+const int mainViewShots = registerScreenshots({
     {"mainview-idle", QSize(1024, 680), windowOnShotCar},
     {"mainview-connected", QSize(1024, 680), windowOnShotCar, connectAndShowExtras},
     // The size of the first start, and the shortest a laptop leaves: every

@@ -11,8 +11,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include <cstdio>
-
 #include "pagefixture.h"
 #include "pages/diagnostics/diagnosticsview.h"
 #include "pages/diagnostics/serviceroutinesview.h"
@@ -44,7 +42,7 @@ View* showTab(QWidget* page, int index)
 QWidget* diagnosticsPage()
 {
     if (!ShotCar::get().connect())
-        std::fprintf(stderr, "service routine shots: the simulator did not connect\n");
+        setUpFault("service routine shots: the simulator did not connect");
     PageFixture::processPendingEvents();
     return new DiagnosticsView(ShotCar::get().services.get(), nullptr);
 }
@@ -98,7 +96,7 @@ void showDatabase(QWidget* page, const QString& pattern, int column)
     PageFixture::processEventsUntil([&] { return proxy->rowCount() < model->rowCount(); }, 5000);
 }
 
-const int shots = registerScreenshots({
+const int routineAndDatabaseShots = registerScreenshots({
     {"diagnostics-routines", QSize(1100, 560), diagnosticsPage, activateRoutine},
     {"troublecodes-database", QSize(1100, 640), codePage, [](QWidget* page) { showDatabase(page, {}, 0); }},
     {"troublecodes-database-filtered", QSize(1100, 640), codePage,

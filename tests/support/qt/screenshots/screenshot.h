@@ -7,11 +7,13 @@
 // on the command line pick shots by prefix, and --language <code> shows the
 // texts of a language code of the settings (1 Finnish, 3 German, 5 French, ...),
 // and --window WxH the size of the main window's walk over every page (the
-// room a screen of that size leaves it).
+// room a screen of that size leaves it). Programs given the same --queue
+// <file> share the picked shots: each takes the next one not yet taken.
 //
-// A source file of this folder registers its shots at start:
+// A source file of this folder registers its shots at start, through a
+// constant named after the file (the files may be compiled in one unit):
 //
-//     static const int shots = torvane::test::registerScreenshots({
+//     static const int myDialogShots = torvane::test::registerScreenshots({
 //         {"dialog", QSize(480, 300), [] { return new MyDialog(nullptr); }},
 //     });
 
@@ -19,6 +21,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -51,5 +54,13 @@ struct Screenshot {
 
 // Adds shots to the program's list; returns how many are registered.
 int registerScreenshots(std::vector<Screenshot> shots);
+
+// A shot's set-up that went wrong (a car that did not connect, a page that
+// did not fill): printed as a fault, and the run fails.
+void setUpFault(const std::string& text);
+
+// Clicks each push button of the window that shows the text (a text id of
+// the program's tables, in the language loaded).
+void clickButton(QWidget* window, int textId);
 
 } // namespace torvane::test

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -16,6 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "fakesecretstore.h"
 #include "platform/platformhooks.h"
@@ -35,6 +41,38 @@ std::vector<Screenshot>& registry()
 {
     static std::vector<Screenshot> shots;
     return shots;
+}
+
+int& setUpFaults()
+{
+    static int count = 0;
+    return count;
+}
+
+// The next shot of a run shared by several programs: a count in a file, read
+// and raised under the file's lock; -1 when the file cannot be used.
+int claimNext(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "cannot open the queue %s\n", qPrintable(path));
+        return -1;
+    }
+    int next = -1;
+    if (::flock(fd, LOCK_EX) == 0) {
+        char text[32] = {};
+        const ssize_t read = ::pread(fd, text, sizeof text - 1, 0);
+        next = read > 0 ? std::atoi(text) : 0;
+        const std::string raised = std::to_string(next + 1);
+        if (::ftruncate(fd, 0) != 0 ||
+            ::pwrite(fd, raised.data(), raised.size(), 0) != static_cast<ssize_t>(raised.size()))
+            next = -1;
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    if (next < 0)
+        std::fprintf(stderr, "cannot use the queue %s\n", qPrintable(path));
+    return next;
 }
 
 bool picked(const Screenshot& shot, const QStringList& filters)
@@ -108,6 +146,21 @@ int registerScreenshots(std::vector<Screenshot> shots)
     return static_cast<int>(registry().size());
 }
 
+void setUpFault(const std::string& text)
+{
+    ++setUpFaults();
+    std::printf("FAULT set-up: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+void clickButton(QWidget* window, int textId)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == torvane::tr(textId))
+            button->click();
+    }
+}
+
 } // namespace torvane::test
 
 int main(int argc, char** argv)
@@ -136,6 +189,7 @@ int main(int argc, char** argv)
     QStringList filters;
     int language = 0;
     QSize window;
+    QString queue;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--out") && i + 1 < arguments.size()) {
@@ -157,6 +211,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "--window takes a size such as 1024x540\n");
                 return 1;
             }
+        } else if (arguments[i] == QLatin1String("--queue") && i + 1 < arguments.size()) {
+            queue = arguments[++i];
         } else {
             filters.append(arguments[i]);
         }
@@ -174,19 +230,28 @@ int main(int argc, char** argv)
     std::stable_partition(shots.begin(), shots.end(), [](const Screenshot& shot) { return !shot.ownFacade; });
     int failures = 0;
     int taken = 0;
+    int index = 0;
+    int claimed = queue.isEmpty() ? 0 : claimNext(queue);
     for (const Screenshot& shot : shots) {
         if (!picked(shot, filters))
+            continue;
+        const int position = index++;
+        if (claimed < 0)
+            return 1;
+        if (position != claimed)
             continue;
         for (const bool dark : {false, true}) {
             torvane::applyTheme(dark ? 2 : 1);
             app.setStyleSheet(torvane::programStyleSheet(dark));
             take(shot, window, folder, dark ? QStringLiteral("dark") : QStringLiteral("light"), taken, failures);
         }
+        claimed = queue.isEmpty() ? claimed + 1 : claimNext(queue);
     }
-    if (taken == 0 && failures == 0) {
+    if (index == 0) {
         std::fprintf(stderr, "no screenshot matches\n");
         return 1;
     }
+    failures += setUpFaults();
     std::printf("%d pictures, %d with faults\n", taken, failures);
     return failures == 0 ? 0 : 1;
 }

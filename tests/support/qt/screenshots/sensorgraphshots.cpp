@@ -3,7 +3,6 @@
 #include "screenshot.h"
 
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -63,14 +62,6 @@ QWidget* graphPage()
     return window;
 }
 
-void click(QWidget* window, int textId)
-{
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
-        if (button->text() == torvane::tr(textId))
-            button->click();
-    }
-}
-
 // Streams for three seconds on a clock running 20 times faster, so the curves
 // fill the minute the plot shows, then stops and puts the system clock back.
 void streamAMinute(QWidget* window)
@@ -80,9 +71,9 @@ void streamAMinute(QWidget* window)
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     PlotClock::setSource([start, elapsed] { return start.addMSecs(static_cast<int>(elapsed->elapsed() * 20)); });
-    click(window, TXT_Start);
+    clickButton(window, TXT_Start);
     PageFixture::processEventsUntil([] { return false; }, 3000);
-    click(window, TXT_Stop);
+    clickButton(window, TXT_Stop);
     PageFixture::processEventsUntil([] { return false; }, 200);
     PlotClock::setSource({});
 }
@@ -99,7 +90,7 @@ void silentAdapter(QWidget*, const std::function<void(const QString&)>& snap)
     manager->onAdapterAnswering(true);
 }
 
-const int shots = registerScreenshots({
+const int sensorGraphShots = registerScreenshots({
     {"sensorgraph-streaming", QSize(900, 560), [] { return graphPage(); }, streamAMinute},
     {"sensorgraph-adapter", QSize(900, 560), [] { return graphPage(); }, streamAMinute, false, silentAdapter},
 });

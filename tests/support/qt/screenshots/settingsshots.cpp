@@ -19,7 +19,7 @@ QWidget* problemBox(SettingsProblem::Kind kind, const char* detail)
     return createSettingsProblemBox({kind, file, QString::fromUtf8(detail)}, nullptr);
 }
 
-const int shots = registerScreenshots({
+const int settingsShots = registerScreenshots({
     {"settings-damaged", QSize(),
      [] {
          return problemBox(SettingsProblem::Kind::Damaged,

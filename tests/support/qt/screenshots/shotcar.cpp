@@ -2,9 +2,14 @@
 
 #include <QThreadPool>
 
-#include <cstdio>
+#include <sstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "pagefixture.h"
+#include "screenshot.h"
 #include "services/connectivitymanager.h"
 #include "transport/connectionmethod.h"
 #include "transport/iconnectionoptions.h"
@@ -23,10 +28,19 @@ ShotCar::ShotCar()
     , server(elmsim::Scenario::load("petrol_can"))
 {
     server.start(0);
-    elmsim::TcpServer gone(elmsim::Scenario::load("petrol_can"));
-    gone.start(0);
-    closedPort = gone.port();
-    gone.stop();
+    // A port bound and never listened on refuses every connection, and stays
+    // this process's: a port merely freed could be taken by the simulator of
+    // another screenshot program running beside this one.
+    closedSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (closedSocket >= 0 && ::bind(closedSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(closedSocket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        closedPort = ntohs(address.sin_port);
+    else
+        setUpFault("screenshots: no port for the refused connection");
     pointAt(server.port());
 }
 
@@ -46,8 +60,10 @@ bool ShotCar::connect()
     if (manager->isConnected())
         return true;
     pointAt(server.port());
-    if (connectTask(manager)) {
-        std::fprintf(stderr, "screenshots: the simulated car did not connect\n");
+    if (auto failure = connectTask(manager)) {
+        std::ostringstream reason;
+        PrintTo(failure, &reason);
+        setUpFault("the simulated car did not connect: " + reason.str());
         return false;
     }
     PageFixture::processPendingEvents();

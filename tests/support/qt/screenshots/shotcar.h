@@ -23,8 +23,10 @@ struct ShotCar {
 
     std::shared_ptr<PageTestController> services;
     elmsim::TcpServer server;
-    // A port nothing listens on: a refused connection.
+    // A port nothing listens on: a refused connection. The socket holding it
+    // stays open with the process.
     uint16_t closedPort = 0;
+    int closedSocket = -1;
 
 private:
     ShotCar();

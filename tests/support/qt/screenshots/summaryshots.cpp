@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include <cstdio>
 #include <memory>
 
 #include "pagefixture.h"
@@ -64,7 +63,7 @@ PageTestController* connectedServices()
 {
     ShotCar& car = ShotCar::get();
     if (!car.connect())
-        std::fprintf(stderr, "summary shots: the simulator did not connect\n");
+        setUpFault("summary shots: the simulator did not connect");
     // The vehicle manager's answer to the connection comes queued.
     PageFixture::processEventsUntil([] { return false; }, 500);
     IVehicleManager* manager = car.services->vehicleManager();
@@ -90,7 +89,7 @@ bool filled(QWidget* page)
     return page->findChild<QLabel*>(QStringLiteral("licensePlate"))->text() == QStringLiteral("B-TV 2011");
 }
 
-const int shots = registerScreenshots({
+const int summaryShots = registerScreenshots({
     {"summary-page", QSize(900, 560), [] { return new SummaryView(idleServices(), nullptr); }},
     {"summary-page-connected", QSize(900, 560), [] { return new SummaryView(connectedServices(), nullptr); },
      [](QWidget* page) {
@@ -98,7 +97,7 @@ const int shots = registerScreenshots({
          // it: the connection's own load fills it now.
          Q_EMIT ShotCar::get().services->connectivityManager()->connected();
          if (!PageFixture::processEventsUntil([&] { return filled(page); }, 15000))
-             std::fprintf(stderr, "summary shots: the page did not fill\n");
+             setUpFault("summary shots: the page did not fill");
      }},
 });
 

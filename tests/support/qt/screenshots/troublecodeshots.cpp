@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <cstdio>
-
 #include "pagefixture.h"
 #include "pages/troublecodes/troublecodepage.h"
 #include "pages/troublecodes/troublecodeview.h"
@@ -23,7 +21,7 @@ namespace {
 QWidget* codePage()
 {
     if (!ShotCar::get().connect())
-        std::fprintf(stderr, "trouble-code shots: the simulator did not connect\n");
+        setUpFault("trouble-code shots: the simulator did not connect");
     PageFixture::processPendingEvents();
     return new TroubleCodePage(ShotCar::get().services.get(), nullptr);
 }
@@ -53,7 +51,7 @@ QWidget* confirmationBox(QMessageBox::Icon icon, int text, int informativeText)
                                  informativeText ? torvane::tr(informativeText) : QString());
 }
 
-const int shots = registerScreenshots({
+const int troubleCodeShots = registerScreenshots({
     {"troublecodes-confirmed", QSize(900, 420), codePage, [](QWidget* page) { showTab(page, 0); }},
     {"troublecodes-pending", QSize(900, 420), codePage, [](QWidget* page) { showTab(page, 1); }},
     {"troublecodes-permanent", QSize(900, 420), codePage, [](QWidget* page) { showTab(page, 2); }},

@@ -37,7 +37,7 @@ QWidget* newVehicle()
     return withRig<NewVehicleView>(rig);
 }
 
-const int shots = registerScreenshots({
+const int vehicleDialogShots = registerScreenshots({
     {QStringLiteral("newvehicle"), QSize(), newVehicle, {}, true},
     {QStringLiteral("vehicleselection"),
      QSize(),

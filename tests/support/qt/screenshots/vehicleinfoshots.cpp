@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <cstdio>
-
 #include "pagefixture.h"
 #include "pages/troubleshoot/troubleshootview.h"
 #include "pages/troubleshoot/vehicleinfoview.h"
@@ -22,7 +20,7 @@ namespace {
 QWidget* troubleshootPage()
 {
     if (!ShotCar::get().connect())
-        std::fprintf(stderr, "vehicle information shots: the simulator did not connect\n");
+        setUpFault("vehicle information shots: the simulator did not connect");
     PageFixture::processPendingEvents();
     return new TroubleshootView(ShotCar::get().services.get(), nullptr);
 }
@@ -43,7 +41,7 @@ void showInfo(QWidget* page)
     PageFixture::processEventsUntil([&] { return refresh && refresh->isEnabled(); }, 15000);
 }
 
-const int shots = registerScreenshots({
+const int vehicleInfoShots = registerScreenshots({
     {"troubleshoot-ecuinfo", QSize(1100, 700), troubleshootPage, showInfo},
 });
 

@@ -26,7 +26,7 @@ QWidget* filledForm()
     return form;
 }
 
-const int shots = registerScreenshots({
+const int vehicleProfileShots = registerScreenshots({
     {QStringLiteral("vehicleprofile-new"), QSize(), [] { return new VehicleProfileWidget(nullptr); }},
     {QStringLiteral("vehicleprofile-filled"), QSize(), filledForm},
 });

@@ -230,7 +230,7 @@ QWidget* makeSignInColumn()
     return window;
 }
 
-const int s_shots = registerScreenshots({
+const int widgetShots = registerScreenshots({
     {QStringLiteral("widget-dialog"), QSize(460, 260), [] { return makeDialog(true); }},
     {QStringLiteral("widget-dialog-noline"), QSize(460, 200), [] { return makeDialog(false); }},
     {QStringLiteral("widget-page"), QSize(720, 300), makePage},
