@@ -2,6 +2,7 @@
 // connectivity manager, against the simulated adapter on 127.0.0.1.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -175,17 +176,30 @@ TEST_F(ApplicationControllerTest, ConnectionThroughTheControllersObjects)
         EXPECT_EQ(probe.parametersSeen, otherParameters);
     }
 
-    m_car->engine().setLatency("ATLP", 500);
+    // The pool's one thread is held, so the close cannot begin before the
+    // calls have returned, however busy the machine.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore holding, release;
+    pool->start([&] {
+        holding.release();
+        release.acquire();
+    });
+    ASSERT_TRUE(holding.tryAcquire(1, 10000));
     obd::test::LogCapture log;
     QElapsedTimer timer;
     timer.start();
     controller->disconnect();
     controller->disconnect();
-    const qint64 returned = timer.elapsed();
-    EXPECT_LT(returned, 300);
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
-    // The close went on after the calls had returned: it waited for the adapter.
-    EXPECT_GE(timer.elapsed(), returned + 250);
+    EXPECT_LT(timer.elapsed(), 300);
+    // The calls returned with the close still to come.
+    EXPECT_TRUE(m_obd->connectionManager()->isConnected());
+    EXPECT_EQ(closeCommands(), 0);
+    release.release();
+    const bool done = pool->waitForDone(10000);
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(done);
     EXPECT_EQ(log.count("ConnectivityManager::disconnect"), 2);
     EXPECT_EQ(closeCommands(), 1);
     EXPECT_FALSE(controller->connectivityManager()->isConnected());
