@@ -49,9 +49,8 @@ QWidget* attempt()
 {
     ShotCar::get().pointAt(ShotCar::get().server.port());
     // The vehicle protocol search answers late: the shot shows the attempt
-    // with the adapter identified.
-    // Whichever shot comes next (the programs of a pass share the shots)
-    // finds the search answering at once.
+    // with the adapter identified. It answers at once again when the dialog
+    // goes, whichever shot this program takes next.
     ShotCar::get().server.engine().setLatency("0100", 5000);
     auto* view = new ConnectionStatusView(ShotCar::get().services.get(), nullptr);
     QObject::connect(view, &QObject::destroyed, [] { ShotCar::get().server.engine().setLatency("0100", 0); });
@@ -60,7 +59,6 @@ QWidget* attempt()
 
 QWidget* refused()
 {
-    ShotCar::get().server.engine().setLatency("0100", 0);
     ShotCar::get().pointAt(ShotCar::get().closedPort);
     return new ConnectionStatusView(ShotCar::get().services.get(), nullptr);
 }
@@ -68,7 +66,6 @@ QWidget* refused()
 QWidget* details()
 {
     ShotCar::get().pointAt(ShotCar::get().server.port());
-    ShotCar::get().server.engine().setLatency("0100", 0);
     ShotCar::get().connect();
     auto* view = new ConnectionInfoView(ShotCar::get().services.get(), nullptr);
     QObject::connect(view, &QObject::destroyed, [] { ShotCar::get().pointAt(ShotCar::get().server.port()); });
