@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -429,9 +430,13 @@ TEST_F(SummaryViewTest, QuickConnectIsOffWhileAnAttemptRunsAndBackOnAfterItFails
     ASSERT_TRUE(connectButton->isEnabled());
     startConnecting();
     ASSERT_TRUE(waitForPhase(obd::CONNECTION_PHASE_OPENING_TRANSPORT));
-    processPendingEvents();
-    EXPECT_FALSE(connectButton->isEnabled());
+    // The page hears of the phase through a queued signal, which may be posted
+    // a moment after the fixture saw it; the adapter's late reset keeps the
+    // attempt going meanwhile.
+    EXPECT_TRUE(processEventsUntil([&] { return !connectButton->isEnabled(); }, 1000));
     EXPECT_FALSE(disconnectButton->isEnabled());
+    const std::vector<obd::ConnectionPhase> seen = phases();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), obd::CONNECTION_PHASE_CLOSED), 0) << "the attempt ended early";
     stopSimulator();
     ASSERT_TRUE(waitForPhase(obd::CONNECTION_PHASE_CLOSED));
     ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
