@@ -116,9 +116,10 @@ TEST_F(VehicleInfoViewTest, ShowingWhileConnectedFillsBothTablesAndThenEnablesTh
     EXPECT_TRUE(infoTable->header()->stretchLastSection());
     EXPECT_EQ(infoTable->selectionMode(), QAbstractItemView::NoSelection);
 
-    simulator().engine().setLatency("0902", 300);
-    show();
-    // Busy: both off; the parameters are in, the information is on its way.
+    // Shown, before any event is handled: busy, both off; the parameters are
+    // in, the information is on its way (it can only arrive through the
+    // event loop).
+    m_window->show();
     EXPECT_FALSE(refreshButton->isEnabled());
     EXPECT_TRUE(ecuBox->isVisible());
     EXPECT_FALSE(ecuBox->isEnabled());
@@ -133,7 +134,6 @@ TEST_F(VehicleInfoViewTest, ShowingWhileConnectedFillsBothTablesAndThenEnablesTh
     EXPECT_TRUE(column(parameterTable, 0).contains("$0C"));
 
     // Refresh reads the car again.
-    simulator().engine().setLatency("0902", 0);
     const size_t start = simulator().engine().commandLog().size();
     refreshButton->click();
     EXPECT_FALSE(refreshButton->isEnabled());
