@@ -12,6 +12,7 @@
 #include "obd/services/connectionservice.h"
 #include "obd/services/diagnosticsservice.h"
 #include "testfacade.h"
+#include "virtualclock.h"
 
 using namespace obd;
 using obd::test::FakeEcu;
@@ -38,6 +39,9 @@ std::vector<std::pair<int, int>> testsAndStatuses(const std::vector<std::shared_
 }
 
 struct DiagnosticsServiceTest : ::testing::Test {
+    // The fake answers at once; on virtual time a caller's wait for it never
+    // expires however slowly the machine runs, and no keep-alive is sent.
+    obd::test::ScopedVirtualClock time;
     std::shared_ptr<TestFacade> facade = std::make_shared<TestFacade>();
     std::shared_ptr<IConnectionService> connection = ConnectionServiceBuilder::create(facade);
     std::shared_ptr<FakeEcu> ecu = std::make_shared<FakeEcu>(0x7E8);

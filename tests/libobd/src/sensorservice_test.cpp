@@ -11,6 +11,7 @@
 #include "obd/services/connectionservice.h"
 #include "obd/services/sensorservice.h"
 #include "testfacade.h"
+#include "virtualclock.h"
 
 using namespace obd;
 using obd::test::FakeEcu;
@@ -29,6 +30,9 @@ public:
 };
 
 struct SensorServiceTest : ::testing::Test {
+    // The fake answers at once; on virtual time a caller's wait for it never
+    // expires however slowly the machine runs, and no keep-alive is sent.
+    obd::test::ScopedVirtualClock time;
     std::shared_ptr<TestFacade> facade = std::make_shared<TestFacade>();
     std::shared_ptr<FakeEcu> ecu = std::make_shared<FakeEcu>(0x7E8);
     std::shared_ptr<IConnectionService> connection = ConnectionServiceBuilder::create(facade);

@@ -11,6 +11,7 @@
 #include "obd/services/connectionservice.h"
 #include "obd/services/itroublecodeservice.h"
 #include "testfacade.h"
+#include "virtualclock.h"
 
 using namespace obd;
 using obd::test::FakeEcu;
@@ -41,6 +42,9 @@ Texts Codes(const std::vector<std::shared_ptr<DtcDataModel>>& records)
 }
 
 struct TroubleCodeServiceTest : ::testing::Test {
+    // The fake answers at once; on virtual time a caller's wait for it never
+    // expires however slowly the machine runs, and no keep-alive is sent.
+    obd::test::ScopedVirtualClock time;
     std::shared_ptr<TestFacade> facade = std::make_shared<TestFacade>();
     std::shared_ptr<FakeEcu> engine = std::make_shared<FakeEcu>(0x7E8);
     std::shared_ptr<FakeEcu> gearbox = std::make_shared<FakeEcu>(0x7E9);

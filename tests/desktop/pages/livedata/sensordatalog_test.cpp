@@ -163,7 +163,7 @@ TEST_F(SensorDataLogTest, QuotesAreDoubledAndPythonReadsTheCellsBack)
                              "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
                              "print(json.dumps(rows))",
                              path});
-    ASSERT_TRUE(python.waitForFinished(10000));
+    ASSERT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(
         QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
         R"([["Time", "Say \"hi\"", "B, c"], ["12:00:00.000", "5\" wide", ""], ["12:00:00.000", "5\" wide", "a,b"]])");

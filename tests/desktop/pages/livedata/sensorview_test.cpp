@@ -278,7 +278,7 @@ TEST_F(SensorViewTest, ExportThroughTheSeam)
                              "assert len(rows)>2 and all(len(r)==3 for r in rows[:-1]) and rows[-1]==[]\n"
                              "print(len(rows))",
                              dir.filePath("rec.csv")});
-    ASSERT_TRUE(python.waitForFinished(10000));
+    ASSERT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 
     exportAs({dir.filePath("REC.CSV")});

@@ -94,6 +94,7 @@ TEST_F(VehicleInfoViewTest, ShowingWhileConnectedFillsBothTablesAndThenEnablesTh
 {
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified()); // its own "0902" is not counted below
     makePage();
     // The layout: two titled tables with their help, padded headers, Refresh.
     ASSERT_NE(refreshButton, nullptr);
@@ -189,6 +190,8 @@ TEST_F(VehicleInfoViewTest, AnEcuChangeWhileAnotherTabIsInFrontLoadsNothing)
 {
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
+    // The VIN read that follows every connection is over: it sends "0902" too.
+    ASSERT_TRUE(waitForVehicleIdentified());
     makePage();
     processPendingEvents();
     const size_t start = simulator().engine().commandLog().size();
