@@ -200,8 +200,10 @@ TEST_F(ProgramE2eTest, StartsLogsAndEndsInOrderOnSignals)
         config.write("[common]\nlanguage=3\n");
     }
 
-    // The window is up 1500 ms after the splash at the latest.
-    EXPECT_EQ(runUntilSignal(SIGTERM, 2500), 0);
+    // The window is up 1500 ms after the splash on a quiet machine; the
+    // signal comes well after that, so that on a busy one too the window is
+    // up before the program ends (its geometry is read back below).
+    EXPECT_EQ(runUntilSignal(SIGTERM, 6000), 0);
     // No warning of Qt's on a start (the TLS back-end once connected itself to
     // an application object that did not exist yet).
     EXPECT_FALSE(m_output.contains("QObject::connect")) << m_output.constData();

@@ -225,8 +225,14 @@ TEST_F(FetcherFixture, CallerGetsTheQueryBackOnlyAfterTheWorkerHasFinishedWithIt
         seen = q->value;
     });
     ASSERT_TRUE(waitFor([&] { return q->entered.load(); }));
-    time.clock.advance(1550);
-    ASSERT_TRUE(waitFor([&] { return countAt(log, vantrel::LOG_LEVEL_ERROR, "Future not ready") == 1; }));
+    // The caller reads the time it queued at after queuing, which may be after
+    // the worker entered the query: the clock moves on until its wait is over.
+    ASSERT_TRUE(waitFor([&] {
+        if (countAt(log, vantrel::LOG_LEVEL_ERROR, "Future not ready") == 1)
+            return true;
+        time.clock.advance(10);
+        return false;
+    }));
     EXPECT_FALSE(waitFor([&] { return returned.load(); }, 20));
     answer.open();
     caller.join();

@@ -375,9 +375,11 @@ TEST_F(SummaryViewTest, SlowLoadButtonsAndDisconnectEndsInTheStartUpLook)
     EXPECT_FALSE(connectButton->isEnabled());
     EXPECT_TRUE(disconnectButton->isEnabled());
 
-    // Disconnect during the load: its late counts never come back.
+    // Disconnect during the load: its late counts never come back. The
+    // button comes back with the closed phase, the look with the
+    // disconnection, which may be handled a moment later.
     disconnectButton->click();
-    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled() && text("vin").isEmpty(); }));
     expectStartUpLook();
     QThreadPool::globalInstance()->waitForDone(10000);
     processEventsUntil([] { return false; }, 200);
@@ -415,7 +417,7 @@ TEST_F(SummaryViewTest, QuickConnectOpensTheOptionsOrTheStatusDialog)
         status->reject();
 
     disconnectButton->click();
-    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled() && text("vin").isEmpty(); }));
     expectStartUpLook();
 }
 
