@@ -133,6 +133,10 @@ protected:
         }
         return connectButton->isEnabled() == false && disconnectButton->isEnabled();
     }
+    // The page has handled a disconnection: Quick Connect comes back with
+    // the closed phase, the emptied panel with the disconnection signal, which
+    // may be handled a moment later.
+    bool disconnectionShown() const { return connectButton->isEnabled() && text("vin").isEmpty(); }
     // No card plays the busy animation.
     bool settled() const
     {
@@ -375,11 +379,9 @@ TEST_F(SummaryViewTest, SlowLoadButtonsAndDisconnectEndsInTheStartUpLook)
     EXPECT_FALSE(connectButton->isEnabled());
     EXPECT_TRUE(disconnectButton->isEnabled());
 
-    // Disconnect during the load: its late counts never come back. The
-    // button comes back with the closed phase, the look with the
-    // disconnection, which may be handled a moment later.
+    // Disconnect during the load: its late counts never come back.
     disconnectButton->click();
-    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled() && text("vin").isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return disconnectionShown(); }));
     expectStartUpLook();
     QThreadPool::globalInstance()->waitForDone(10000);
     processEventsUntil([] { return false; }, 200);
@@ -417,7 +419,7 @@ TEST_F(SummaryViewTest, QuickConnectOpensTheOptionsOrTheStatusDialog)
         status->reject();
 
     disconnectButton->click();
-    ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled() && text("vin").isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return disconnectionShown(); }));
     expectStartUpLook();
 }
 
