@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "logcapture.h"
 #include "services/uicontext.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -20,12 +20,9 @@ namespace {
 template <typename Condition>
 bool turnLoopUntil(Condition condition)
 {
-    QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    const bool held = torvane::test::waitUntil(condition, 5000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return condition();
+    return held;
 }
 
 void drainEvents()

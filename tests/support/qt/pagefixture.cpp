@@ -1,10 +1,8 @@
 #include "pagefixture.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFuture>
-#include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -17,6 +15,7 @@
 #include "transport/iconnectionoptions.h"
 #include "transport/tcpdevicemodel.h"
 #include "ui/widgets/pageheaderview.h"
+#include "waituntil.h"
 
 namespace torvane::test {
 
@@ -188,14 +187,7 @@ void PageFixture::showWindow(QWidget* window)
 
 bool PageFixture::processEventsUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitUntil(condition, timeoutMs);
 }
 
 void PageFixture::processPendingEvents()

@@ -470,21 +470,27 @@ TEST_F(SensorViewTest, AnAdapterThatStopsAnsweringGreysTheValuesAndSaysSo)
     // The adapter goes silent: neither OBD requests nor AT commands answered.
     injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
     injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
-    ASSERT_TRUE(processEventsUntil([&] { return !note->isHidden(); }, 30000));
+    // The note and the table hear of the silence through queued calls of
+    // their own, one after the other: the test waits for both.
+    const QBrush stale = page->palette().brush(QPalette::Disabled, QPalette::Text);
+    const auto valuesIn = [&](const QBrush& brush) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->foreground(2) != brush)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return !note->isHidden() && valuesIn(stale); }, 30000));
     note->ensurePolished();
     EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
               4.5);
     EXPECT_FALSE(manager->isAdapterAnswering());
     EXPECT_TRUE(manager->isConnected());
-    const QBrush stale = page->palette().brush(QPalette::Disabled, QPalette::Text);
     const QStringList last = column(2);
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        EXPECT_EQ(tree->topLevelItem(i)->foreground(2), stale) << i;
     EXPECT_EQ(column(2), last) << "the last values stay, marked";
 
     // It answers again: current values in the usual colour.
     clearFaults();
-    ASSERT_TRUE(processEventsUntil([&] { return note->isHidden(); }, 30000));
+    ASSERT_TRUE(processEventsUntil([&] { return note->isHidden() && !valuesIn(stale); }, 30000));
     EXPECT_TRUE(manager->isAdapterAnswering());
     stopButton->click();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)

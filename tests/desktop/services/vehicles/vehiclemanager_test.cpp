@@ -33,6 +33,7 @@
 #include "services/vehicles/vehiclemanager.h"
 #include "services/vehicles/vehiclesettings.h"
 #include "simulator.h"
+#include "waituntil.h"
 
 namespace torvane {
 namespace {
@@ -120,10 +121,7 @@ public:
 template <typename Condition>
 bool turnLoopUntil(Condition condition)
 {
-    QDeadlineTimer deadline(10000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
+    return torvane::test::waitUntil(condition, 10000);
 }
 
 // Lets every VIN read end and every queued callback run.
