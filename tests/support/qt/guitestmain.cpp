@@ -9,6 +9,7 @@
 #include "services/settings/localsettings.h"
 #include "services/settings/settings.h"
 #include "services/text/textlookup.h"
+#include "troublecodedatabase.h"
 #include "ui/style/resources.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
         torvane::registerApplicationFonts();
         // The English texts, as the program loads them at start.
         torvane::loadLanguage(0);
+        torvane::test::loadTroubleCodeDatabase();
         status = RUN_ALL_TESTS();
         // Written now, the settings have nothing left to write at exit, when
         // the folder is gone.

@@ -27,6 +27,7 @@
 #include "platform/platformhooks.h"
 #include "services/settings/localsettings.h"
 #include "services/text/textlookup.h"
+#include "troublecodedatabase.h"
 #include "ui/style/resources.h"
 
 #ifndef TORVANE_SCREENSHOT_DIR
@@ -184,6 +185,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("OBD Torvane"));
     torvane::initResources();
     torvane::registerApplicationFonts();
+    torvane::test::loadTroubleCodeDatabase();
 
     QString folder = QStringLiteral(TORVANE_SCREENSHOT_DIR);
     QStringList filters;
