@@ -288,7 +288,9 @@ TEST_F(ProgramE2eTest, ADumpOfAnEarlierCrashIsSentAtStartAndRemovedOnceAccepted)
         }
         return false;
     };
-    EXPECT_TRUE(QTest::qWaitFor(posted, 30000)) << process.readAll().constData();
+    // The upload follows the program's start-up, which a sanitizer build on
+    // a busy machine drags out.
+    EXPECT_TRUE(QTest::qWaitFor(posted, 90000)) << process.readAll().constData();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !QFile::exists(dump) && !QFile::exists(dump + QStringLiteral(".log")); }, 10000));
     for (const FakeHttpServer::Request& request : m_server.requests()) {

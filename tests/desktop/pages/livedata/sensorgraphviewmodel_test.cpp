@@ -81,7 +81,10 @@ protected:
     {
         auto model = std::make_unique<SensorGraphViewModel>(services().parameterRepository(), services().ecuManager(),
                                                             services().vehicleManager());
-        QObject::connect(model.get(), &SensorGraphViewModel::busy, [this](bool b) { busyLog.push_back(b); });
+        // The streaming task signals its end from a pool thread: logged on
+        // the GUI thread, after the stop's own signal, as the page gets it.
+        QObject::connect(model.get(), &SensorGraphViewModel::busy, model.get(),
+                         [this](bool b) { busyLog.push_back(b); });
         QObject::connect(model.get(), &SensorGraphViewModel::refreshed,
                          [this](const Items& items) { refreshes.push_back(items); });
         // Queued as the page gets them: the samples come from a pool thread.

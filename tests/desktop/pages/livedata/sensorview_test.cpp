@@ -1,9 +1,10 @@
 // The live sensor table page over the real controller, connectivity manager
 // and TCP bus against the simulated car (petrol_can) on 127.0.0.1.
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -230,13 +231,43 @@ TEST_F(SensorViewTest, HighlightEndsAtTheFirstTickAfter75Ms)
     show();
     ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
     startButton->click();
+    QTimer* tick = nullptr;
+    for (QTimer* timer : page->findChildren<QTimer*>())
+        if (timer->isActive() && timer->interval() == 25)
+            tick = timer;
+    ASSERT_NE(tick, nullptr) << "the page's 25 ms tick runs while values stream";
+
+    // Timed by the moments the row changes colour and the tick fires, not by
+    // how soon the test sees it: on a busy machine the test looks late.
     QTreeWidgetItem* row = tree->topLevelItem(0);
-    ASSERT_TRUE(processEventsUntil([&] { return row->foreground(2) == highlight(); }));
-    QElapsedTimer since;
-    since.start();
-    ASSERT_TRUE(processEventsUntil([&] { return row->foreground(2) == QBrush(); }, 2000));
-    EXPECT_GE(since.elapsed(), 40);
-    EXPECT_LT(since.elapsed(), 300);
+    const qint64 none = -1;
+    qint64 highlightedAt = none;
+    qint64 clearedAt = none;
+    int ticksPastExpiry = 0;
+    bool highlightOutlivedATick = false;
+    const auto now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    // The page sets the colour, then the texts, then notes the expiry: the
+    // last change of the row is the closest to it.
+    QObject::connect(tree->model(), &QAbstractItemModel::dataChanged, page, [&] {
+        if (clearedAt != none)
+            return;
+        if (row->foreground(2) == highlight())
+            highlightedAt = now();
+        else if (highlightedAt != none && row->foreground(2) == QBrush())
+            clearedAt = now();
+    });
+    // Runs after the page's own handler of the same tick.
+    QObject::connect(tick, &QTimer::timeout, page, [&] {
+        if (highlightedAt == none || clearedAt != none || now() < highlightedAt + 75)
+            return;
+        // The page's handler of the tick after this one reads a time past
+        // the expiry: the highlight cannot outlive it.
+        if (++ticksPastExpiry >= 2)
+            highlightOutlivedATick = true;
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return clearedAt != none; }, 5000));
+    EXPECT_GE(clearedAt - highlightedAt, 75);
+    EXPECT_FALSE(highlightOutlivedATick);
     stopButton->click();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "obd/ecus/iecumanager.h"
 #include "pagefixture.h"
@@ -29,8 +30,13 @@ protected:
     {
         auto model = std::make_unique<SensorViewModel>(services().parameterRepository(), services().ecuManager(),
                                                        services().vehicleManager());
-        QObject::connect(model.get(), &SensorViewModel::busy, [this](bool b) { busyLog.push_back(b); });
-        QObject::connect(model.get(), &SensorViewModel::updated, [this](const Item& item) { items.push_back(item); });
+        // The poller signals from a pool thread: the logs are written on the
+        // GUI thread, in the order the page gets them; only the count of
+        // records made is kept where they are made.
+        QObject::connect(model.get(), &SensorViewModel::busy, model.get(), [this](bool b) { busyLog.push_back(b); });
+        QObject::connect(model.get(), &SensorViewModel::updated, [this] { ++made; });
+        QObject::connect(model.get(), &SensorViewModel::updated, model.get(),
+                         [this](const Item& item) { items.push_back(item); });
         return model;
     }
     void connectCar()
@@ -61,6 +67,7 @@ protected:
 
     std::vector<bool> busyLog;
     std::vector<Item> items;
+    std::atomic<size_t> made{0};
 };
 
 } // namespace
@@ -113,16 +120,18 @@ TEST_F(SensorViewModelTest, PollingFillsTheLogAndAFailedReadGoesOn)
     auto model = makeModel();
     model->load();
     items.clear();
+    made = 0;
     busyLog.clear();
     model->start();
     ASSERT_TRUE(processEventsUntil([&] { return items.size() >= 9; }));
     model->stop();
-    const size_t afterStop = items.size();
+    const size_t madeBeforeStop = made;
     ASSERT_TRUE(processEventsUntil([&] { return busyLog.size() == 3; }));
     EXPECT_EQ(busyLog, (std::vector<bool>{true, false, false}));
     processPendingEvents();
-    // Records queued before the stop may still arrive, none made after it.
-    EXPECT_LE(items.size(), afterStop + 3);
+    // The pass under way at the stop may end its parameter, no more.
+    EXPECT_EQ(items.size(), made.load());
+    EXPECT_LE(made.load(), madeBeforeStop + 3);
 
     bool sawRpm = false;
     for (const auto& item : items) {

@@ -51,7 +51,8 @@ TEST(SaveFileTest, TheEventLoopTurnsWhileAMillionValuesAreWritten)
         });
     // Returned at once; the GUI thread keeps running timers meanwhile.
     EXPECT_LT(clock.elapsed(), 100);
-    ASSERT_TRUE(test::waitUntil([&] { return done; }, 60000));
+    // Minutes only where a sanitizer build shares two cores with other suites.
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 240000));
     EXPECT_TRUE(saved);
     EXPECT_GT(ticks, 0);
     QFile file(path);
