@@ -1,7 +1,6 @@
 #include "pages/livedata/graphgridviewmodel.h"
 
 #include <QFutureWatcher>
-#include <QMetaObject>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -202,16 +201,7 @@ void GraphGridViewModel::start()
                      uids = std::move(uids)](StreamTask& task) {
         streamPlotSamples(task, repository, parameters, uids,
                           [this](int uid, std::shared_ptr<PlotDataModel> data) { emit updated(uid, std::move(data)); });
-        // Decided on the GUI thread, after every start made so far: a run that
-        // ends while a newer one polls must not show the page idle.
-        const int generation = task.generation;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                if (m_streams.isNewest(generation))
-                    emit busy(false);
-            },
-            Qt::QueuedConnection);
+        m_streams.endOnOwnerThread(this, task, [this] { emit busy(false); });
     });
 }
 

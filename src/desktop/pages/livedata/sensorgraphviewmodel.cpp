@@ -239,8 +239,7 @@ void SensorGraphViewModel::start()
                      uids = std::move(uids)](StreamTask& task) {
         streamPlotSamples(task, repository, parameters, uids,
                           [this](int uid, std::shared_ptr<PlotDataModel> data) { emit updated(uid, std::move(data)); });
-        if (m_streams.isNewest(task))
-            emit busy(false);
+        m_streams.endOnOwnerThread(this, task, [this] { emit busy(false); });
     });
 }
 

@@ -177,8 +177,7 @@ void SensorViewModel::poll(StreamTask& task, const std::shared_ptr<tvn::Paramete
         if (!readSomething)
             task.pause();
     }
-    if (m_streams.isNewest(task))
-        emit busy(false);
+    m_streams.endOnOwnerThread(this, task, [this] { emit busy(false); });
 }
 
 } // namespace torvane

@@ -2,6 +2,8 @@
 
 #include <QFuture>
 #include <QList>
+#include <QMetaObject>
+#include <QObject>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -51,6 +53,24 @@ public:
     // No task started after this one: its end is the owner's end of streaming.
     bool isNewest(const StreamTask& task) const { return m_generation.load() == task.generation; }
     bool isNewest(int generation) const { return m_generation.load() == generation; }
+
+    // For a task's end: runs ended() on the owner's thread if the task is
+    // still the newest there, after every start made so far. Decided on the
+    // task's own thread, a run that ends just as a newer one starts would
+    // report its end after the newer start and show the owner idle while the
+    // newer run polls. Nothing runs once the owner is gone.
+    template <class Ended>
+    void endOnOwnerThread(QObject* owner, const StreamTask& task, Ended ended)
+    {
+        const int generation = task.generation;
+        QMetaObject::invokeMethod(
+            owner,
+            [this, generation, ended = std::move(ended)] {
+                if (isNewest(generation))
+                    ended();
+            },
+            Qt::QueuedConnection);
+    }
 
     // For the owner's destructor. Stops every task first, so none starts
     // another pass during the wait, and makes none the newest: a task that

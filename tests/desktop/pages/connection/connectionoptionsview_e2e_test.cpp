@@ -74,7 +74,9 @@ TEST_F(ConnectionOptionsE2eTest, TypedWiFiSettingsConnectToTheSimulatedCar)
 
     QPointer<ConnectionStatusView> status = mainWindow.findChild<ConnectionStatusView*>();
     ASSERT_TRUE(status);
-    ASSERT_TRUE(processEventsUntil([&] { return status && lastRow(status) == torvane::tr(TXT_Connected_to_ECU); }))
+    // The adapter's paced set-up: as long as any connection the fixture waits for.
+    ASSERT_TRUE(
+        processEventsUntil([&] { return status && lastRow(status) == torvane::tr(TXT_Connected_to_ECU); }, 20000))
         << (status ? lastRow(status).toStdString() : std::string("status dialog gone"));
     // Finished at Connect (its deletion waits for the event loop's next turn).
     EXPECT_TRUE(!dialog || !dialog->isVisible());

@@ -281,6 +281,22 @@ TEST_F(SensorGraphViewModelTest, StartWhileStoppingKeepsOneReaderAndOneFinalBusy
         EXPECT_EQ(sent[i], i % 2 ? "010D" : "010C") << i;
 }
 
+TEST_F(SensorGraphViewModelTest, ARunEndingJustBeforeANewStartLeavesThePageBusy)
+{
+    connectCar({{0x7E8, {120}}});
+    auto model = makeModel();
+    model->start();
+    ASSERT_TRUE(processEventsUntil([&] { return samples[120].size() >= 1; }));
+    model->stop();
+    // The stopped run ends before the GUI thread turns again, and a new
+    // start comes first: the end it reported is no longer the page's.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    model->start();
+    processPendingEvents();
+    EXPECT_EQ(busyLog, (std::vector<bool>{true, false, true}));
+    model->stop();
+}
+
 TEST_F(SensorGraphViewModelTest, AnEmptyGraphRefreshesEmptyAndStreamsIdly)
 {
     connectCar({});

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +227,24 @@ TEST_F(SensorViewModelTest, StartWhileStoppingNeverReadsTwiceAtOnce)
     auto at = std::find(sent.begin(), sent.end(), "0105");
     for (size_t i = 0; at != sent.end(); ++at, ++i)
         EXPECT_EQ(*at, order[i % 3]) << "request " << i;
+}
+
+TEST_F(SensorViewModelTest, ARunEndingJustBeforeANewStartLeavesThePageBusy)
+{
+    connectCar();
+    auto model = makeModel();
+    model->load();
+    busyLog.clear();
+    model->start();
+    ASSERT_TRUE(processEventsUntil([&] { return items.size() >= 4; }));
+    model->stop();
+    // The stopped run ends before the GUI thread turns again, and a new
+    // start comes first: the end it reported is no longer the page's.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    model->start();
+    processPendingEvents();
+    EXPECT_EQ(busyLog, (std::vector<bool>{true, false, true}));
+    model->stop();
 }
 
 TEST_F(SensorViewModelTest, DestroyingWhilePollingReturnsWithinAPass)
