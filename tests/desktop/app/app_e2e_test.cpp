@@ -29,6 +29,10 @@ using torvane::test::FakeHttpServer;
 namespace {
 
 const QString kProgram = QStringLiteral(TORVANE_PROGRAM);
+// The longest wait on the program itself (its start, a request, its end). A
+// few seconds on a quiet machine; a sanitizer build checks the whole heap at
+// exit and, on two busy cores, takes many times that.
+constexpr int kProgramWaitMs = 120000;
 
 // The build folder the program lies in (<build>/src/desktop/obdtorvane).
 QString buildFolder()
@@ -102,7 +106,7 @@ protected:
         m_server.setHandler([](const FakeHttpServer::Request&) {
             return FakeHttpServer::Response::json(200, R"({"life_cycle":"up-to-date","latest_version":"5.4.0"})");
         });
-        m_server.setLifetime(120000);
+        m_server.setLifetime(4 * kProgramWaitMs);
     }
 
     QString dataFolder() const { return m_home.filePath(QStringLiteral("data/obdtorvane")); }
@@ -161,7 +165,7 @@ protected:
                     pid = file.readAll().trimmed().toInt();
                 return pid > 0;
             },
-            20000);
+            kProgramWaitMs);
         return pid;
     }
 
@@ -174,10 +178,10 @@ protected:
         const pid_t pid = readPid();
         EXPECT_GT(pid, 0);
         const int before = m_server.requestCount();
-        EXPECT_TRUE(m_server.waitForRequests(before + 1, 30000)) << process.readAll().constData();
+        EXPECT_TRUE(m_server.waitForRequests(before + 1, kProgramWaitMs)) << process.readAll().constData();
         QTest::qWait(windowWaitMs);
         EXPECT_EQ(::kill(pid, signalNumber), 0);
-        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_TRUE(process.waitForFinished(kProgramWaitMs));
         m_output = process.readAll();
         if (process.exitCode() != 0)
             ADD_FAILURE() << m_output.constData();
@@ -260,7 +264,7 @@ TEST_F(ProgramE2eTest, ADumpOfAnEarlierCrashIsSentAtStartAndRemovedOnceAccepted)
         ::setrlimit(RLIMIT_CORE, &none);
     });
     helper.start(QStringLiteral(TORVANE_CRASH_HELPER), {dataFolder(), QStringLiteral("segv"), QStringLiteral("3")});
-    ASSERT_TRUE(helper.waitForFinished(30000));
+    ASSERT_TRUE(helper.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit);
     const QStringList dumps = QDir(dataFolder()).entryList({QStringLiteral("*.dmp")}, QDir::Files);
     ASSERT_EQ(dumps.size(), 1);
@@ -288,11 +292,9 @@ TEST_F(ProgramE2eTest, ADumpOfAnEarlierCrashIsSentAtStartAndRemovedOnceAccepted)
         }
         return false;
     };
-    // The upload follows the program's start-up, which a sanitizer build on
-    // a busy machine drags out.
-    EXPECT_TRUE(QTest::qWaitFor(posted, 90000)) << process.readAll().constData();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !QFile::exists(dump) && !QFile::exists(dump + QStringLiteral(".log")); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(posted, kProgramWaitMs)) << process.readAll().constData();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(dump) && !QFile::exists(dump + QStringLiteral(".log")); },
+                                kProgramWaitMs));
     for (const FakeHttpServer::Request& request : m_server.requests()) {
         if (request.path() != ingestPath)
             continue;
@@ -302,7 +304,7 @@ TEST_F(ProgramE2eTest, ADumpOfAnEarlierCrashIsSentAtStartAndRemovedOnceAccepted)
         EXPECT_TRUE(request.body.contains("FATAL - Crash occurred on Linux"));
     }
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(process.exitCode(), 0);
 }
 
@@ -349,7 +351,7 @@ TEST_F(ProgramE2eTest, RunScriptStopsTheSimulatedCarWhenTheProgramEnds)
             }
             return simulator > 0 && program > 0;
         },
-        20000))
+        kProgramWaitMs))
         << process.readAll().constData();
 
     // The simulated car answers on the port while the program runs.
@@ -362,10 +364,10 @@ TEST_F(ProgramE2eTest, RunScriptStopsTheSimulatedCarWhenTheProgramEnds)
         },
         10000));
     car.abort();
-    ASSERT_TRUE(m_server.waitForRequests(1, 30000));
+    ASSERT_TRUE(m_server.waitForRequests(1, kProgramWaitMs));
 
     ASSERT_EQ(::kill(program, SIGTERM), 0);
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(process.exitCode(), 0) << process.readAll().constData();
     EXPECT_FALSE(alive(simulator));
     EXPECT_FALSE(alive(program));

@@ -18,6 +18,7 @@
 #include "obd/services/iobdtorvane.h"
 #include "scenario.h"
 #include "simulatedbus.h"
+#include "troublecodedatabase.h"
 #include "tvn/connectionbridge.h"
 
 namespace tvn::test {
@@ -32,6 +33,7 @@ public:
         : engine(scenario)
         , facade(obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>()))
     {
+        obd::test::loadTroubleCodeDatabase();
     }
     ~SimulatedCar() { disconnect(); }
     SimulatedCar(const SimulatedCar&) = delete;

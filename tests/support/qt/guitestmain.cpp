@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         torvane::registerApplicationFonts();
         // The English texts, as the program loads them at start.
         torvane::loadLanguage(0);
-        torvane::test::loadTroubleCodeDatabase();
+        obd::test::loadTroubleCodeDatabase();
         status = RUN_ALL_TESTS();
         // Written now, the settings have nothing left to write at exit, when
         // the folder is gone.

@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("OBD Torvane"));
     torvane::initResources();
     torvane::registerApplicationFonts();
-    torvane::test::loadTroubleCodeDatabase();
+    obd::test::loadTroubleCodeDatabase();
 
     QString folder = QStringLiteral(TORVANE_SCREENSHOT_DIR);
     QStringList filters;

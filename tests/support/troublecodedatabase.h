@@ -2,7 +2,7 @@
 
 #include "obd/framework/dtcreader.h"
 
-namespace torvane::test {
+namespace obd::test {
 
 // The built-in trouble-code database loads on its first lookup, and the
 // library makes that lookup on its worker thread while it decodes the first
@@ -15,4 +15,4 @@ inline void loadTroubleCodeDatabase()
     (void)obd::DtcReader::getTroubleCodes("P0000");
 }
 
-} // namespace torvane::test
+} // namespace obd::test
