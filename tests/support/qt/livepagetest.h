@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <string>
@@ -17,6 +18,21 @@
 #include "widgetlookup.h"
 
 namespace torvane::test {
+
+// Stops a live view model's polling and starts it again once the stopped run
+// has ended on the pool, before the GUI thread has turned: what the run
+// posted at its end reaches the GUI thread only after the new start. Then
+// runs what is due. False when the pool did not finish in time.
+template <class Model>
+bool restartAfterTheRunHasEnded(Model& model)
+{
+    model.stop();
+    if (!QThreadPool::globalInstance()->waitForDone(5000))
+        return false;
+    model.start();
+    PageFixture::processPendingEvents();
+    return true;
+}
 
 // The fixture of the live pages (sensor table, sensor graph, graph grid,
 // histogram): the page under its header in a window, and its row of buttons.

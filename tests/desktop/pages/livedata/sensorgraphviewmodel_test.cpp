@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "livepagetest.h"
 #include "pagefixture.h"
 #include "pages/livedata/livetimeofday.h"
 #include "pages/livedata/sensorgraphviewmodel.h"
@@ -287,12 +288,8 @@ TEST_F(SensorGraphViewModelTest, ARunEndingJustBeforeANewStartLeavesThePageBusy)
     auto model = makeModel();
     model->start();
     ASSERT_TRUE(processEventsUntil([&] { return samples[120].size() >= 1; }));
-    model->stop();
-    // The stopped run ends before the GUI thread turns again, and a new
-    // start comes first: the end it reported is no longer the page's.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
-    model->start();
-    processPendingEvents();
+    // The end the stopped run reported is no longer the page's.
+    ASSERT_TRUE(restartAfterTheRunHasEnded(*model));
     EXPECT_EQ(busyLog, (std::vector<bool>{true, false, true}));
     model->stop();
 }

@@ -3,12 +3,12 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 
+#include "livepagetest.h"
 #include "obd/ecus/iecumanager.h"
 #include "pagefixture.h"
 #include "pages/livedata/sensordatalog.h"
@@ -237,12 +237,8 @@ TEST_F(SensorViewModelTest, ARunEndingJustBeforeANewStartLeavesThePageBusy)
     busyLog.clear();
     model->start();
     ASSERT_TRUE(processEventsUntil([&] { return items.size() >= 4; }));
-    model->stop();
-    // The stopped run ends before the GUI thread turns again, and a new
-    // start comes first: the end it reported is no longer the page's.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
-    model->start();
-    processPendingEvents();
+    // The end the stopped run reported is no longer the page's.
+    ASSERT_TRUE(restartAfterTheRunHasEnded(*model));
     EXPECT_EQ(busyLog, (std::vector<bool>{true, false, true}));
     model->stop();
 }
