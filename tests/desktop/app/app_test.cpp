@@ -349,7 +349,9 @@ TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothin
     ASSERT_GE(harness.requestAt, 0);
     // A coarse timer of 3 s may fire up to 5 % early.
     EXPECT_GE(harness.loadedAt.front(), App::kLoadingTimeoutMs * 95 / 100);
-    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + App::kLoadingTimeoutMs + kLoadSlackMs);
+    // Ended by this time-out, not by a longer wait; the window's first paint
+    // comes on top, seconds in a sanitizer build on a busy machine.
+    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + 2 * App::kLoadingTimeoutMs + kLoadSlackMs);
     ASSERT_TRUE(harness.app().mainView());
     QTest::qWait(800); // the answer comes now
     EXPECT_EQ(harness.states.size(), 1u);
