@@ -244,7 +244,6 @@ TEST_F(SensorViewTest, HighlightEndsAtTheFirstTickAfter75Ms)
     qint64 highlightedAt = none;
     qint64 clearedAt = none;
     int ticksPastExpiry = 0;
-    bool highlightOutlivedATick = false;
     const auto now = [] { return QDateTime::currentMSecsSinceEpoch(); };
     // The page sets the colour, then the texts, then notes the expiry: the
     // last change of the row is the closest to it.
@@ -260,14 +259,13 @@ TEST_F(SensorViewTest, HighlightEndsAtTheFirstTickAfter75Ms)
     QObject::connect(tick, &QTimer::timeout, page, [&] {
         if (highlightedAt == none || clearedAt != none || now() < highlightedAt + 75)
             return;
-        // The page's handler of the tick after this one reads a time past
-        // the expiry: the highlight cannot outlive it.
-        if (++ticksPastExpiry >= 2)
-            highlightOutlivedATick = true;
+        ++ticksPastExpiry;
     });
     ASSERT_TRUE(processEventsUntil([&] { return clearedAt != none; }, 5000));
     EXPECT_GE(clearedAt - highlightedAt, 75);
-    EXPECT_FALSE(highlightOutlivedATick);
+    // The page's handler of the tick after the first one seen past the
+    // expiry reads a time past it: the highlight cannot outlive that tick.
+    EXPECT_LT(ticksPastExpiry, 2);
     stopButton->click();
 }
 
