@@ -75,6 +75,13 @@ QString caption(int textId)
     return tr(textId) + QLatin1Char(':');
 }
 
+// A field the profile cannot be saved without: its caption carries the mark
+// that the form's note explains.
+QString requiredCaption(int textId)
+{
+    return tr(textId) + QStringLiteral(" *:");
+}
+
 QString defaultImageChooser(QWidget* parent, const QString& caption, const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
@@ -170,8 +177,8 @@ void VehicleProfileWidget::buildForm()
     m_detailsLayout = new QFormLayout(details);
     m_detailsLayout->setContentsMargins(10, 10, 10, 10);
     m_detailsLayout->setSpacing(5);
-    m_detailsLayout->addRow(caption(TXT_Vehicle_name), m_nameEdit);
-    m_detailsLayout->addRow(caption(TXT_License_plate), m_plateEdit);
+    m_detailsLayout->addRow(requiredCaption(TXT_Vehicle_name), m_nameEdit);
+    m_detailsLayout->addRow(requiredCaption(TXT_License_plate), m_plateEdit);
     m_detailsLayout->addRow(caption(TXT_Identification_number), m_vinEdit);
     m_detailsLayout->addRow(caption(TXT_Model_year), m_yearEdit);
     m_detailsLayout->addRow(caption(TXT_Curb_weight), m_weightEdit);
@@ -199,6 +206,9 @@ void VehicleProfileWidget::buildForm()
     left->addWidget(pictureButton, 1, Qt::AlignHCenter | Qt::AlignTop);
     auto* right = new QVBoxLayout;
     right->addWidget(details);
+    m_requiredNote = hint(torvane::tr(TXT_Edit_required_fields));
+    m_requiredNote->setObjectName(QStringLiteral("requiredNote"));
+    right->addWidget(m_requiredNote);
     right->addWidget(fuel);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
@@ -259,6 +269,9 @@ void VehicleProfileWidget::lockRow(int row, QLineEdit* edit, QLabel* label)
 void VehicleProfileWidget::lockLicensePlate()
 {
     lockRow(1, m_plateEdit, m_plateLabel);
+    // A plate shown read-only is there already: only the name is left to ask.
+    if (auto* plateCaption = qobject_cast<QLabel*>(m_detailsLayout->labelForField(m_plateLabel)))
+        plateCaption->setText(caption(TXT_License_plate));
 }
 
 void VehicleProfileWidget::lockVin()

@@ -100,6 +100,8 @@ private:
     QLabel* m_vinLabel = nullptr;
     QLineEdit* m_vinEdit = nullptr;
     QLabel* m_pictureLabel = nullptr;
+    // Says which fields Save waits for (they carry a mark in their caption).
+    QLabel* m_requiredNote = nullptr;
     QLineEdit* m_correctionEdit = nullptr;
     QLineEdit* m_efficiencyEdit = nullptr;
     QLineEdit* m_displacementEdit = nullptr;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "pages/vehicles/newvehicleview.h"
 #include "pages/vehicles/vehicledialoglayout.h"
 #include "pages/vehicles/vehicleprofilewidget.h"
 #include "platform/platformhooks.h"
@@ -54,8 +55,11 @@ QFrame* createSection(QWidget* parent, const QString& title, QFrame*& panel)
 
 VehicleSettingsView::VehicleSettingsView(IApplicationController* controller, QWidget* parent)
     : Dialog(parent, true)
+    , m_controller(controller)
     , m_profileWidget(new VehicleProfileWidget(this))
     , m_vehicleCombo(new QComboBox(this))
+    , m_emptyNote(new QLabel(torvane::tr(TXT_Not_any_vehicle_profile), this))
+    , m_createButton(createButton(torvane::tr(TXT_Create_a_new_profile), this))
     , m_saveButton(createButton(torvane::tr(TXT_Save), this))
     , m_removeButton(createButton(torvane::tr(TXT_Remove), this))
     , m_closeButton(createButton(torvane::tr(TXT_Close), this))
@@ -73,20 +77,28 @@ VehicleSettingsView::VehicleSettingsView(IApplicationController* controller, QWi
     selectLayout->setContentsMargins(12, 12, 12, 12);
     selectLayout->setSpacing(12);
     selectLayout->addWidget(m_vehicleCombo);
+    // With no stored profile the list gives way to a way of making one.
+    m_emptyNote->setObjectName(QStringLiteral("emptyNote"));
+    m_emptyNote->setWordWrap(true);
+    m_createButton->setObjectName(QStringLiteral("createButton"));
+    selectLayout->addWidget(m_emptyNote, 1);
+    selectLayout->addWidget(m_createButton, 0, Qt::AlignVCenter);
+    m_emptyNote->hide();
+    m_createButton->hide();
 
     // The plate is the profile's id, and the VIN comes from the vehicle.
     m_profileWidget->lockLicensePlate();
     m_profileWidget->lockVin();
 
     QFrame* formPanel = nullptr;
-    QFrame* formSection = createSection(this, torvane::tr(TXT_Vehicle_Profile_Settings), formPanel);
+    m_formSection = createSection(this, torvane::tr(TXT_Vehicle_Profile_Settings), formPanel);
     m_formScroll = placeProfileForm(formPanel, m_profileWidget);
 
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, this);
     buttons->addButton(m_saveButton, QDialogButtonBox::ActionRole);
     buttons->addButton(m_removeButton, QDialogButtonBox::ResetRole);
     buttons->addButton(m_closeButton, QDialogButtonBox::RejectRole);
-    setProfileDialogContent(this, {{selectSection, 0}, {formSection, 1}}, buttons);
+    setProfileDialogContent(this, {{selectSection, 0}, {m_formSection, 1}}, buttons);
     QTimer::singleShot(0, this, &VehicleSettingsView::init);
 }
 
@@ -112,6 +124,10 @@ void VehicleSettingsView::init()
     connect(m_saveButton, &QPushButton::clicked, this, &VehicleSettingsView::onSave);
     connect(m_removeButton, &QPushButton::clicked, this, &VehicleSettingsView::onRemove);
     connect(m_closeButton, &QPushButton::clicked, this, &Dialog::dismiss);
+    connect(m_createButton, &QPushButton::clicked, this, &VehicleSettingsView::openNewVehicleDialog);
+    // A profile needs its name: Save waits for one, as in the new-vehicle form.
+    connect(m_profileWidget, &VehicleProfileWidget::validityChanged, this,
+            [this](bool valid) { m_saveButton->setEnabled(valid && m_vehicleCombo->currentIndex() >= 0); });
     m_viewModel->load();
 }
 
@@ -126,6 +142,24 @@ void VehicleSettingsView::onLoaded(obd::UnitSystem unitSystem,
         // The first item becomes current and is shown through onVehicleSelected.
         m_vehicleCombo->addItem(itemText(*vehicle));
     }
+    showEmptyState(m_vehicles.isEmpty());
+}
+
+void VehicleSettingsView::showEmptyState(bool empty)
+{
+    m_vehicleCombo->setVisible(!empty);
+    m_emptyNote->setVisible(empty);
+    m_createButton->setVisible(empty);
+    m_formSection->setEnabled(!empty);
+}
+
+void VehicleSettingsView::openNewVehicleDialog()
+{
+    dismiss();
+    // This dialog is about to go: the new one belongs to its parent.
+    auto* dialog = new NewVehicleView(m_controller, parentWidget());
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->show();
 }
 
 void VehicleSettingsView::onVehicleSelected(int index)
@@ -201,6 +235,8 @@ void VehicleSettingsView::onRemove()
     if (removed && m_viewModel)
         m_viewModel->remove(removed);
     clearForm();
+    if (m_vehicles.isEmpty())
+        showEmptyState(true);
     const int current = m_vehicleCombo->currentIndex();
     if (current >= 0 && current < m_vehicles.size())
         showVehicle(m_vehicles.at(current));

@@ -17,6 +17,8 @@
 #include "ui/widgets/dialog.h"
 
 class QComboBox;
+class QFrame;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -46,11 +48,19 @@ private:
     void onRemove();
     void showVehicle(const std::shared_ptr<VehicleDescriptor>& vehicle);
     void clearForm();
+    // No profile to show: the list and the form give way to a note and a
+    // button that opens the new-vehicle form.
+    void showEmptyState(bool empty);
+    void openNewVehicleDialog();
     QString fieldText(const char* objectName) const;
 
+    IApplicationController* m_controller;
     VehicleProfileWidget* m_profileWidget;
+    QFrame* m_formSection = nullptr;
     QScrollArea* m_formScroll = nullptr;
     QComboBox* m_vehicleCombo;
+    QLabel* m_emptyNote;
+    QPushButton* m_createButton;
     QPushButton* m_saveButton;
     QPushButton* m_removeButton;
     QPushButton* m_closeButton;

@@ -23,6 +23,7 @@
 
 #include "common/tracelogger.h"
 #include "pages/vehicles/vehicleprofilewidget.h"
+#include "services/text/textids.h"
 #include "services/text/textlookup.h"
 
 namespace torvane {
@@ -195,6 +196,28 @@ TEST_F(VehicleProfileWidgetTest, ValidityFollowsNameAndPlate)
     EXPECT_EQ(last(), true);
     form.setLicensePlate(QString());
     EXPECT_EQ(last(), false);
+}
+
+TEST_F(VehicleProfileWidgetTest, TheFieldsSaveWaitsForAreMarkedAndExplained)
+{
+    VehicleProfileWidget form;
+    auto* layout = qobject_cast<QFormLayout*>(edit(form, "nameEdit")->parentWidget()->layout());
+    ASSERT_NE(layout, nullptr);
+    const auto captionOf = [layout](QWidget* field) {
+        auto* label = qobject_cast<QLabel*>(layout->labelForField(field));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(captionOf(edit(form, "nameEdit")), "Vehicle name *:");
+    EXPECT_EQ(captionOf(edit(form, "plateEdit")), "License plate *:");
+    EXPECT_EQ(captionOf(edit(form, "yearEdit")), "Model year:");
+    auto* note = form.findChild<QLabel*>(QStringLiteral("requiredNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), tr(TXT_Edit_required_fields));
+    EXPECT_FALSE(note->isHidden());
+
+    form.lockLicensePlate();
+    EXPECT_EQ(captionOf(form.findChild<QLabel*>(QStringLiteral("plateLabel"))), "License plate:")
+        << "a plate shown read-only asks nothing of the user";
 }
 
 TEST_F(VehicleProfileWidgetTest, FuelTypeTakesOnlyKnownEntries)

@@ -3,17 +3,20 @@
 // decimals keep their exact value), Remove, and the weight in pounds.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pages/vehicles/newvehicleview.h"
 #include "pages/vehicles/vehiclesettingsview.h"
 #include "vehiclerig.h"
 #include "waituntil.h"
@@ -88,6 +91,47 @@ TEST_F(VehicleSettingsViewTest, WithoutProfilesTheFormIsEmptyAndNothingCanBeSave
     QSignalSpy finished(dialog.data(), &QDialog::finished);
     QTest::mouseClick(button("Close"), Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(VehicleSettingsViewTest, WithoutProfilesItOffersToCreateOne)
+{
+    VehicleRig rig;
+    open(rig);
+    auto* note = dialog->findChild<QLabel*>(QStringLiteral("emptyNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(combo()->isVisible());
+    QPushButton* create = button("Create a new profile");
+    ASSERT_NE(create, nullptr);
+    EXPECT_TRUE(create->isVisible());
+
+    QSignalSpy finished(dialog.data(), &QDialog::finished);
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 1);
+    QPointer<NewVehicleView> created;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<NewVehicleView*>(window))
+            created = form;
+    ASSERT_FALSE(created.isNull());
+    EXPECT_TRUE(created->isVisible());
+    created->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(created.isNull());
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(VehicleSettingsViewTest, RemovingTheLastProfileOffersToCreateOneAndSaveWaitsForAName)
+{
+    VehicleRig rig({car("One", "A-1")});
+    open(rig);
+    EXPECT_FALSE(button("Create a new profile")->isVisible());
+    setField("nameEdit", "");
+    EXPECT_FALSE(button("Save")->isEnabled()) << "a profile needs its name";
+    setField("nameEdit", "Uno");
+    EXPECT_TRUE(button("Save")->isEnabled());
+    QTest::mouseClick(button("Remove"), Qt::LeftButton);
+    EXPECT_TRUE(button("Create a new profile")->isVisible());
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("emptyNote"))->isVisible());
 }
 
 TEST_F(VehicleSettingsViewTest, ShowsTheFirstProfileWithPlateAndVinLocked)

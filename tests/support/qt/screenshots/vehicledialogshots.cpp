@@ -1,6 +1,6 @@
 // Shots of the vehicle dialogs over the real vehicle manager: the new vehicle
 // dialog with the simulated car's VIN, the selection among two profiles and
-// the vehicle profiles dialog. Each dialog takes its rig along when it goes.
+// the vehicle profiles dialog, with profiles and without. Each dialog takes its rig along when it goes.
 #include <QObject>
 
 #include "pages/vehicles/newvehicleview.h"
@@ -47,6 +47,12 @@ const int vehicleDialogShots = registerScreenshots({
     {QStringLiteral("vehiclesettings"),
      QSize(),
      [] { return withRig<VehicleSettingsView>(new VehicleRig(twoCars())); },
+     {},
+     true},
+    // No profile stored yet: the dialog offers to create one.
+    {QStringLiteral("vehiclesettings-empty"),
+     QSize(),
+     [] { return withRig<VehicleSettingsView>(new VehicleRig); },
      {},
      true},
 });
