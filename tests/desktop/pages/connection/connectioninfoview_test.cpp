@@ -168,7 +168,7 @@ TEST_F(ConnectionInfoViewTest, LostLinkShowsDisconnectedWhileTheLibraryStillSays
 TEST_F(ConnectionInfoViewTest, OptionsEditedAfterConnectingLeaveTheDetailsAlone)
 {
     connect();
-    // The options dialog writes at once, even when the user then cancels.
+    // The options dialog writes method and protocol at once, before Connect.
     connectivity.options()->setBus(1);
     connectivity.options()->setTcpDevice(std::make_shared<TcpDeviceModel>("10.0.0.7", 23));
     open();
