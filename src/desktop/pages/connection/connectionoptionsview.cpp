@@ -376,12 +376,26 @@ void ConnectionOptionsView::reject()
 
 bool ConnectionOptionsView::checkSettings()
 {
-    // Manual serial settings need both fields: an empty port cannot be
+    // Manual settings need every field: an empty port or address cannot be
     // opened, and saving it would bring the dialog back without them.
-    const bool serial =
-        m_methodBox->currentData(Qt::UserRole).value<obd::ConnectionMethod>() == obd::CONNECTION_METHOD_SERIAL_PORT;
-    if (!serial || !m_serialManualBox->isChecked() ||
-        (!m_serialPortEdit->text().trimmed().isEmpty() && !m_baudRateEdit->text().trimmed().isEmpty()))
+    QLineEdit* empty = nullptr;
+    switch (m_methodBox->currentData(Qt::UserRole).value<obd::ConnectionMethod>()) {
+    case obd::CONNECTION_METHOD_BLUETOOTH:
+        if (m_bluetoothManualBox->isChecked() && m_bluetoothAddressEdit->text().trimmed().isEmpty())
+            empty = m_bluetoothAddressEdit;
+        break;
+    case obd::CONNECTION_METHOD_SERIAL_PORT:
+        if (m_serialManualBox->isChecked()) {
+            for (QLineEdit* edit : {m_serialPortEdit, m_baudRateEdit}) {
+                if (!empty && edit->text().trimmed().isEmpty())
+                    empty = edit;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (!empty)
         return true;
     auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), torvane::tr(TXT_Invalid_connection_settings),
                                 QMessageBox::Ok, this);
@@ -390,7 +404,7 @@ bool ConnectionOptionsView::checkSettings()
     box->setInformativeText(torvane::tr(TXT_Invalid_connection_settings_msg));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-    (m_serialPortEdit->text().trimmed().isEmpty() ? m_serialPortEdit : m_baudRateEdit)->setFocus();
+    empty->setFocus();
     return false;
 }
 

@@ -22,7 +22,7 @@ class IApplicationController;
 // method's settings. Protocol and method are written at once; the method's
 // settings on Connect, which closes the dialog and asks for the connection
 // (connectRequested: the status dialog, or this dialog again while the
-// settings are not complete); manual serial settings with an empty field are
+// settings are not complete); manual settings with an empty field are
 // refused with a message, the dialog staying open. Cancel sets the options
 // back. Modal; filled and loaded when first shown.
 class ConnectionOptionsView : public Dialog {

@@ -359,21 +359,25 @@ TEST_F(ConnectionOptionsViewTest, CancelSetsEveryOptionBackAndWritesNothing)
     EXPECT_TRUE(manager->isConfigured());
 }
 
-TEST_F(ConnectionOptionsViewTest, EmptyManualSerialFieldsAreRefusedWithAMessageAndKept)
+TEST_F(ConnectionOptionsViewTest, EmptyManualFieldsAreRefusedWithAMessageAndKept)
 {
     struct Case {
-        const char* port;
+        int method;
+        const char* port; // the serial port or the Bluetooth address
         const char* rate;
     };
-    const Case cases[] = {{"  ", "38400"}, {"/dev/pts/0", ""}, {"", ""}};
-    options->setBus(1);
+    const Case cases[] = {{1, "  ", "38400"}, {1, "/dev/pts/0", ""}, {1, "", ""}, {0, " ", ""}};
     const auto serial = options->serialDevice();
+    const auto bluetooth = options->bluetoothDevice();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.port) + "|" + c.rate);
+        SCOPED_TRACE(std::to_string(c.method) + "|" + c.port + "|" + c.rate);
+        options->setBus(c.method);
         open();
-        check("serialManualBox")->click();
-        edit("serialPortEdit")->setText(c.port);
-        edit("baudRateEdit")->setText(c.rate);
+        const bool isSerial = c.method == 1;
+        check(isSerial ? "serialManualBox" : "bluetoothManualBox")->click();
+        edit(isSerial ? "serialPortEdit" : "bluetoothAddressEdit")->setText(c.port);
+        if (isSerial)
+            edit("baudRateEdit")->setText(c.rate);
         events.events.clear();
         button("connectButton")->click();
         test::settle();
@@ -385,10 +389,11 @@ TEST_F(ConnectionOptionsViewTest, EmptyManualSerialFieldsAreRefusedWithAMessageA
         // Nothing saved, nothing else opened; the manual fields stay as typed.
         EXPECT_TRUE(events.events.empty());
         EXPECT_EQ(options->serialDevice(), serial);
+        EXPECT_EQ(options->bluetoothDevice(), bluetooth);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(openDialog<ConnectionStatusView>(), nullptr);
-        EXPECT_TRUE(check("serialManualBox")->isChecked());
-        EXPECT_EQ(edit("serialPortEdit")->text(), c.port);
+        EXPECT_TRUE(check(isSerial ? "serialManualBox" : "bluetoothManualBox")->isChecked());
+        EXPECT_EQ(edit(isSerial ? "serialPortEdit" : "bluetoothAddressEdit")->text(), c.port);
         box->accept();
         delete dialog;
         runDeferredDeletes();
