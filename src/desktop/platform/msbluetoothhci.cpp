@@ -117,7 +117,8 @@ void MsBluetoothHci::search()
 {
     debug << "search task enter";
     reportKnownDevices();
-    runInquiry();
+    if (!runInquiry())
+        report([](IBluetoothListener* listener) { listener->onSearchUnavailable(); });
     report([](IBluetoothListener* listener) { listener->onSearchFinished(); });
     debug << "search task exit";
 }
@@ -144,7 +145,7 @@ void MsBluetoothHci::reportKnownDevices()
     }
 }
 
-void MsBluetoothHci::runInquiry()
+bool MsBluetoothHci::runInquiry()
 {
     const QDBusConnection bus = QDBusConnection::systemBus();
     QDBusMessage failure;
@@ -161,13 +162,13 @@ void MsBluetoothHci::runInquiry()
     }
     if (adapter.isEmpty()) {
         LOG_FATAL << "Failed to find any Bluetooth devices";
-        return;
+        return false;
     }
     // BlueZ's default filter: classic and LE devices (the LE adapters too).
     const QDBusMessage started = callAdapter(bus, adapter, QStringLiteral("StartDiscovery"));
     if (started.type() != QDBusMessage::ReplyMessage) {
         LOG_FATAL << "Failed to start search: " << errorText(started);
-        return;
+        return false;
     }
 
     // Name reported for each device so far (empty: reported as "Unknown").
@@ -221,6 +222,7 @@ void MsBluetoothHci::runInquiry()
     const QDBusMessage stopped = callAdapter(bus, adapter, QStringLiteral("StopDiscovery"));
     if (stopped.type() != QDBusMessage::ReplyMessage)
         LOG_ERROR << "Failed to stop search: " << errorText(stopped);
+    return true;
 }
 
 } // namespace torvane

@@ -16,7 +16,8 @@ namespace torvane {
 // A search is one task on the global thread pool: it reports the paired
 // devices, then runs a discovery on the first adapter for a fixed window and
 // reports each device that appears or whose name becomes known ("Unknown"
-// while nameless), then onSearchFinished. Reports go to the listener under
+// while nameless), then onSearchFinished (after onSearchUnavailable when
+// no adapter could run the discovery). Reports go to the listener under
 // the listener mutex, and only while no stop was asked for.
 class MsBluetoothHci : public IBluetoothHci {
 public:
@@ -41,7 +42,8 @@ public:
 private:
     void search();
     void reportKnownDevices();
-    void runInquiry();
+    // False when no adapter could run the discovery.
+    bool runInquiry();
     void report(const std::function<void(IBluetoothListener*)>& call);
 
     IBluetoothListener* m_listener = nullptr;

@@ -160,6 +160,12 @@ public:
             inReport = false;
         }
     }
+    void onSearchUnavailable() override
+    {
+        std::lock_guard guard(m_lock);
+        m_events.push_back("unavailable");
+        m_changed.notify_all();
+    }
     void onSearchFinished() override
     {
         std::lock_guard guard(m_lock);
@@ -405,7 +411,7 @@ TEST_F(BluetoothDiscoveryTest, TheDestructorWaitsForTheTask)
     EXPECT_FALSE(s_state.discovering);
 }
 
-TEST_F(BluetoothDiscoveryTest, WithoutBlueZOrAnAdapterTheSearchStillFinishes)
+TEST_F(BluetoothDiscoveryTest, WithoutBlueZOrAnAdapterTheSearchSaysSoAndFinishes)
 {
     for (bool noService : {true, false}) {
         SCOPED_TRACE(noService ? "no org.bluez" : "no adapter");
@@ -424,12 +430,12 @@ TEST_F(BluetoothDiscoveryTest, WithoutBlueZOrAnAdapterTheSearchStillFinishes)
         ASSERT_TRUE(listener.waitForFinished());
         ASSERT_TRUE(waitForIdle(hci));
         if (noService) {
-            EXPECT_EQ(listener.events(), std::vector<std::string>{"finished"});
+            EXPECT_EQ(listener.events(), (std::vector<std::string>{"unavailable", "finished"}));
             ASSERT_EQ(log.texts(vantrel::LOG_LEVEL_ERROR).size(), 1u);
             EXPECT_THAT(log.texts(vantrel::LOG_LEVEL_ERROR)[0],
                         testing::StartsWith("Failed to list paired devices: org.freedesktop.DBus.Error."));
         } else {
-            EXPECT_EQ(listener.events(), (std::vector<std::string>{kPaired[0], kPaired[1], "finished"}));
+            EXPECT_EQ(listener.events(), (std::vector<std::string>{kPaired[0], kPaired[1], "unavailable", "finished"}));
         }
         EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_FATAL),
                   std::vector<std::string>{"Failed to find any Bluetooth devices"});
@@ -448,7 +454,7 @@ TEST_F(BluetoothDiscoveryTest, APoweredOffAdapterRefusesTheDiscovery)
     hci.setListener(&listener);
     ASSERT_TRUE(hci.startSearch());
     ASSERT_TRUE(listener.waitForFinished());
-    EXPECT_EQ(listener.events(), (std::vector<std::string>{kPaired[0], kPaired[1], "finished"}));
+    EXPECT_EQ(listener.events(), (std::vector<std::string>{kPaired[0], kPaired[1], "unavailable", "finished"}));
     EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_FATAL),
               std::vector<std::string>{"Failed to start search: org.bluez.Error.NotReady: Resource Not Ready"});
 }

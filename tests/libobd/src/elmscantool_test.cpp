@@ -636,6 +636,46 @@ TEST_F(DriverFixture, ATriedProtocolTheAdapterDoesNotNameIsTakenWhenItAnswersWit
     EXPECT_TRUE(logged(log, "Failed to query protocol number: A0"));
 }
 
+// An adapter that gives no protocol number ("A0") although its protocol
+// text names the bus: the named protocol is taken, before any number is
+// tried, so that the answers are read in that bus's layout.
+TEST_F(DriverFixture, AProtocolTheAdapterNamesOnlyInItsTextIsTaken)
+{
+    struct Row {
+        const char* dp;
+        DataLinkProtocol protocol;
+        TransportProtocol transport;
+    };
+    const Row rows[] = {
+        {"AUTO, ISO 15765-4 (CAN 11/500)", DLP_ISO_15765_4_CAN_11BIT_500K, TP_CAN_11BIT},
+        {"ISO 15765-4 (CAN 29/250)", DLP_ISO_15765_4_CAN_29BIT_250K, TP_CAN_29BIT},
+        {"ISO 15765-4, CAN (11/250)", DLP_ISO_15765_4_CAN_11BIT_250K, TP_CAN_11BIT},
+        {"AUTO, SAE J1850 VPW", DLP_SAE_J1850_VPW, TP_J1850},
+        {"ISO 14230-4 (KWP FAST)", DLP_ISO_14230_4_KWP_FAST, TP_KWP2000},
+        {"ISO 9141-2", DLP_ISO_9141_2, TP_ISO_9141},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dp);
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        initialized("ELM327 v1.5");
+        for (int n = 0; n <= 9; ++n) {
+            pipe->on("ATTP" + std::to_string(n), OK);
+            pipe->on("ATSP" + std::to_string(n), OK);
+        }
+        pipe->on("ATPC", OK);
+        // The adapter answers whatever protocol it is given.
+        pipe->on("0100", "7E8 06 41 00 BE 3F B8 13\r\r>");
+        pipe->on("ATDPN", "A0\r\r>");
+        pipe->on("ATDP", std::string(row.dp) + "\r\r>");
+        EXPECT_TRUE(driver->detectVehicle(DLP_AUTOMATIC));
+        EXPECT_EQ(pipe->sent, (Commands{"ATTP0", "0100", "ATDPN", "ATDP", "ATH1"}));
+        EXPECT_EQ(Probe::protocol(*driver), row.protocol);
+        EXPECT_EQ(driver->getTransportProtocol(), row.transport);
+        EXPECT_TRUE(driver->isEnabled());
+    }
+}
+
 TEST_F(DriverFixture, SetProtocolWhenTryIsRefusedOrTheAdapterIsNoElm)
 {
     initialized("ELM327 v1.5");

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
@@ -57,13 +58,24 @@ BluetoothSearchView::BluetoothSearchView(IApplicationController* context, std::s
     buttons->addButton(m_selectButton, QDialogButtonBox::AcceptRole);
     frameLayout->addWidget(buttons);
 
+    // What is the matter and what to do, when the computer cannot search.
+    m_messageLabel = new QLabel(torvane::tr(TXT_bluetooth_not_ready_title) + QLatin1Char('\n') +
+                                    torvane::tr(TXT_Make_sure_bluetooth_is_turned_on),
+                                this);
+    m_messageLabel->setObjectName(QStringLiteral("bluetoothMessage"));
+    m_messageLabel->setTextFormat(Qt::PlainText);
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setContentsMargins(12, 12, 12, 12);
+    m_messageLabel->hide();
+
     m_list = new QListWidget(this);
     auto* content = new QWidget(this);
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    grid->addWidget(m_list, 0, 0);
-    grid->addWidget(buttonFrame, 1, 0);
+    grid->addWidget(m_messageLabel, 0, 0);
+    grid->addWidget(m_list, 1, 0);
+    grid->addWidget(buttonFrame, 2, 0);
     setContentWidget(content);
 
     setModal(true);
@@ -103,6 +115,7 @@ void BluetoothSearchView::onStateChanged(const std::shared_ptr<BluetoothSearchVi
 {
     if (std::dynamic_pointer_cast<BluetoothSearchViewModel::Searching>(state)) {
         m_list->clear();
+        m_messageLabel->hide();
         m_closeButton->setText(torvane::tr(TXT_Cancel));
         m_searchButton->setEnabled(false);
         m_selectButton->setEnabled(false);
@@ -110,6 +123,8 @@ void BluetoothSearchView::onStateChanged(const std::shared_ptr<BluetoothSearchVi
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             m_waitCursor = true;
         }
+    } else if (std::dynamic_pointer_cast<BluetoothSearchViewModel::Unavailable>(state)) {
+        m_messageLabel->show();
     } else if (auto updated = std::dynamic_pointer_cast<BluetoothSearchViewModel::Updated>(state)) {
         if (updated->item)
             addDevice(updated->item);

@@ -7,6 +7,7 @@
 #include "pages/connection/bluetoothsearchviewmodel.h"
 #include "ui/widgets/dialog.h"
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -16,7 +17,9 @@ class IApplicationController;
 
 // Searches Bluetooth devices as soon as it is shown and lists them by
 // address; "Select device" stores the chosen one in the connection options
-// (the options dialog hears it from there) and closes. Modal.
+// (the options dialog hears it from there) and closes. When the computer
+// cannot search (no Bluetooth, or it is off), says so above the list.
+// Modal.
 class BluetoothSearchView : public Dialog {
     Q_OBJECT
 public:
@@ -36,6 +39,7 @@ private:
     void onSelectionChanged();
     void restoreCursor();
 
+    QLabel* m_messageLabel;
     QPushButton* m_searchButton;
     QPushButton* m_selectButton;
     QPushButton* m_closeButton;

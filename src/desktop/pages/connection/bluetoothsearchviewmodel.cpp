@@ -76,6 +76,11 @@ void BluetoothSearchViewModel::onDeviceFound(const std::string& name, const std:
         BluetoothSearchItemViewModel{QString::fromStdString(name), QString::fromStdString(address)})));
 }
 
+void BluetoothSearchViewModel::onSearchUnavailable()
+{
+    emit stateChanged(std::make_shared<Unavailable>());
+}
+
 void BluetoothSearchViewModel::onSearchFinished()
 {
     if (m_searching.exchange(false))

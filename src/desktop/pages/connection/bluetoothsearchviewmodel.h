@@ -24,6 +24,8 @@ public:
     };
     struct Idle : ViewState {};
     struct Searching : ViewState {};
+    // The computer cannot search (no Bluetooth, or it is off); Idle follows.
+    struct Unavailable : ViewState {};
     struct Updated : ViewState {
         explicit Updated(std::shared_ptr<BluetoothSearchItemViewModel> item)
             : item(std::move(item))
@@ -47,6 +49,7 @@ public:
     void selectDevice(const std::shared_ptr<BluetoothSearchItemViewModel>& item);
 
     void onDeviceFound(const std::string& name, const std::string& address) override;
+    void onSearchUnavailable() override;
     void onSearchFinished() override;
 
 signals:

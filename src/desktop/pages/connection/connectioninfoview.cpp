@@ -88,6 +88,10 @@ ConnectionInfoView::ConnectionInfoView(IApplicationController* controller, QWidg
     layout->addWidget(buttonFrame, 0, Qt::AlignBottom);
     setContentWidget(content);
 
+    // The values are in place before the dialog is shown, so that it takes
+    // its size with them (the long texts of some languages included).
+    connect(m_viewModel, &ConnectionInfoViewModel::refreshed, this, &ConnectionInfoView::showRecord);
+    m_viewModel->refresh();
     QTimer::singleShot(0, this, &ConnectionInfoView::init);
 
     // Both come from pool or bus threads and arrive queued.
@@ -111,7 +115,6 @@ void ConnectionInfoView::init()
 {
     if (!m_viewModel)
         return;
-    connect(m_viewModel, &ConnectionInfoViewModel::refreshed, this, &ConnectionInfoView::showRecord);
     connect(m_closeButton, &QPushButton::clicked, this, &Dialog::dismiss);
     m_viewModel->refresh();
 }
@@ -127,6 +130,13 @@ void ConnectionInfoView::showRecord(const std::shared_ptr<ConnectionInfoItemView
     m_scantoolLabel->setText(record->scantool);
     m_protocolLabel->setText(record->protocol);
     m_standardLabel->setText(record->standard);
+    // New values while the dialog is open: it grows to hold them, never
+    // shrinks below the size it has.
+    if (isVisible()) {
+        const QSize wanted = sizeHint().expandedTo(size());
+        if (wanted != size())
+            resize(wanted);
+    }
 }
 
 } // namespace torvane

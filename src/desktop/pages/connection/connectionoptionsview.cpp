@@ -10,6 +10,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -263,7 +264,7 @@ void ConnectionOptionsView::connectSignals()
         m_autoBaudRateBox->setEnabled(!checked);
     });
     connect(m_connectButton, &QPushButton::clicked, this, &ConnectionOptionsView::onConnect);
-    connect(m_cancelButton, &QPushButton::clicked, this, &Dialog::dismiss);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ConnectionOptionsView::reject);
     connect(m_searchButton, &QPushButton::clicked, this, &ConnectionOptionsView::searchBluetoothDevices);
 }
 
@@ -366,6 +367,47 @@ void ConnectionOptionsView::onBluetoothDeviceAdded(const std::shared_ptr<Bluetoo
     showBluetoothDevice(item->address);
 }
 
+void ConnectionOptionsView::reject()
+{
+    if (m_viewModel)
+        m_viewModel->restore();
+    Dialog::reject();
+}
+
+bool ConnectionOptionsView::checkSettings()
+{
+    // Manual settings need every field: an empty port or address cannot be
+    // opened, and saving it would bring the dialog back without them.
+    QLineEdit* empty = nullptr;
+    switch (m_methodBox->currentData(Qt::UserRole).value<obd::ConnectionMethod>()) {
+    case obd::CONNECTION_METHOD_BLUETOOTH:
+        if (m_bluetoothManualBox->isChecked() && m_bluetoothAddressEdit->text().trimmed().isEmpty())
+            empty = m_bluetoothAddressEdit;
+        break;
+    case obd::CONNECTION_METHOD_SERIAL_PORT:
+        if (m_serialManualBox->isChecked()) {
+            for (QLineEdit* edit : {m_serialPortEdit, m_baudRateEdit}) {
+                if (!empty && edit->text().trimmed().isEmpty())
+                    empty = edit;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (!empty)
+        return true;
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), torvane::tr(TXT_Invalid_connection_settings),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("invalidSettingsBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(torvane::tr(TXT_Invalid_connection_settings_msg));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    empty->setFocus();
+    return false;
+}
+
 void ConnectionOptionsView::onConnect()
 {
     const QVariant data = m_methodBox->currentData(Qt::UserRole);
@@ -373,6 +415,8 @@ void ConnectionOptionsView::onConnect()
         LOG_FATAL << "Cannot convert data to ConnectionMethod";
         return;
     }
+    if (!checkSettings())
+        return;
     switch (data.value<obd::ConnectionMethod>()) {
     case obd::CONNECTION_METHOD_BLUETOOTH:
         saveBluetoothSettings();

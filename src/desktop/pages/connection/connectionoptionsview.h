@@ -22,12 +22,18 @@ class IApplicationController;
 // method's settings. Protocol and method are written at once; the method's
 // settings on Connect, which closes the dialog and asks for the connection
 // (connectRequested: the status dialog, or this dialog again while the
-// settings are not complete). Modal; filled and loaded when first shown.
+// settings are not complete); manual settings with an empty field are
+// refused with a message, the dialog staying open. Cancel sets the options
+// back. Modal; filled and loaded when first shown.
 class ConnectionOptionsView : public Dialog {
     Q_OBJECT
 public:
     ConnectionOptionsView(IApplicationController* controller, QWidget* parent);
     ~ConnectionOptionsView() override;
+
+    // Cancel, Escape and the window's close control: every option goes back
+    // to what it was when the dialog was made.
+    void reject() override;
 
 signals:
     // Connect saved the settings and closed the dialog; the dialog is deleted
@@ -48,6 +54,9 @@ private:
     void onBluetoothDeviceAdded(const std::shared_ptr<BluetoothDeviceItemViewModel>& item);
     void showBluetoothDevice(const QString& address);
     void onConnect();
+    // Whether the chosen method's fields can be saved; when not, says so in
+    // a message box over the dialog, which stays open as it is.
+    bool checkSettings();
     void saveBluetoothSettings();
     void saveSerialSettings();
     void saveTcpSettings();

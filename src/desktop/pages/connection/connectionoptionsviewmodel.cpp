@@ -52,6 +52,11 @@ ConnectionOptionsViewModel::ConnectionOptionsViewModel(std::shared_ptr<IConfigur
     , m_configuration(std::move(configuration))
     , m_options(std::move(options))
 {
+    m_kept.bus = m_options->bus();
+    m_kept.protocol = m_options->protocol();
+    m_kept.bluetooth = m_options->bluetoothDevice();
+    m_kept.serial = m_options->serialDevice();
+    m_kept.tcp = m_options->tcpDevice();
     m_options->addListener(this);
     if (prober)
         m_serialPorts = prober->probe();
@@ -200,6 +205,21 @@ void ConnectionOptionsViewModel::setSerialDevice(const QString& text, bool autoB
 void ConnectionOptionsViewModel::setTcpDevice(const QString& address, int port)
 {
     m_options->setTcpDevice(std::make_shared<TcpDeviceModel>(address.toStdString(), static_cast<unsigned int>(port)));
+}
+
+void ConnectionOptionsViewModel::restore()
+{
+    // Only what changed is set, so listeners hear of nothing else.
+    if (m_options->bus() != m_kept.bus)
+        m_options->setBus(m_kept.bus);
+    if (m_options->protocol() != m_kept.protocol)
+        m_options->setProtocol(m_kept.protocol);
+    if (m_options->bluetoothDevice() != m_kept.bluetooth)
+        m_options->setBluetoothDevice(m_kept.bluetooth);
+    if (m_options->serialDevice() != m_kept.serial)
+        m_options->setSerialDevice(m_kept.serial);
+    if (m_options->tcpDevice() != m_kept.tcp)
+        m_options->setTcpDevice(m_kept.tcp);
 }
 
 void ConnectionOptionsViewModel::onEvent(const ConnectionOptionsEvent& event)

@@ -76,6 +76,10 @@ public:
     // not used.
     void setSerialDevice(const QString& text, bool autoBaudRate, int baudRate, int initialBaudRate);
     void setTcpDevice(const QString& address, int port);
+    // Sets every option back to what it was when this was made (method,
+    // protocol and the three devices, a device chosen in the search
+    // included): Cancel leaves the options as it found them.
+    void restore();
 
     void onEvent(const ConnectionOptionsEvent& event) override;
 
@@ -86,6 +90,15 @@ private:
     std::shared_ptr<IConfiguration> m_configuration;
     std::shared_ptr<IConnectionOptions> m_options;
     std::vector<std::shared_ptr<SerialPortDataModel>> m_serialPorts;
+    // The options as they were when this was made.
+    struct Kept {
+        int bus = 0;
+        int protocol = 0;
+        std::shared_ptr<BluetoothDeviceModel> bluetooth;
+        std::shared_ptr<SerialDeviceModel> serial;
+        std::shared_ptr<TcpDeviceModel> tcp;
+    };
+    Kept m_kept;
 };
 
 } // namespace torvane

@@ -111,16 +111,21 @@ void ConnectionStatusViewModel::emitIdle(bool connected, bool failed)
 
 QString ConnectionStatusViewModel::targetText() const
 {
+    // A device's name with its address or port after it in parentheses;
+    // the address or port alone when it has no name (set by hand).
+    const auto named = [](const std::string& name, const std::string& where) {
+        if (name.empty())
+            return QString::fromStdString(where);
+        return QString::fromStdString(name) + QStringLiteral(" (") + QString::fromStdString(where) + QLatin1Char(')');
+    };
     switch (m_connectionOptions->bus()) {
     case obd::CONNECTION_METHOD_BLUETOOTH: {
         auto device = m_connectionOptions->bluetoothDevice();
-        return QString::fromStdString(device->name()) + QStringLiteral(" (") +
-               QString::fromStdString(device->address()) + QLatin1Char(')');
+        return named(device->name(), device->address());
     }
     case obd::CONNECTION_METHOD_SERIAL_PORT: {
         auto device = m_connectionOptions->serialDevice();
-        return QString::fromStdString(device->description()) + QStringLiteral(" (") +
-               QString::fromStdString(device->device()) + QLatin1Char(')');
+        return named(device->description(), device->device());
     }
     case obd::CONNECTION_METHOD_WIFI: {
         auto device = m_connectionOptions->tcpDevice();

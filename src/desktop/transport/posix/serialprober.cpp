@@ -6,7 +6,10 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -108,10 +111,32 @@ Names namesOf(const std::string& root, const std::string& device)
     return names;
 }
 
+// Whether a UART sits behind a legacy port: the kernel makes ttyS entries
+// for every legacy address whether or not anything answers there, and
+// reports those without a chip as of unknown type. Opened without waiting
+// for the carrier and closed at once; a port that cannot be opened (no
+// permission, gone) cannot be used either.
+bool uartAnswers(const std::string& device)
+{
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    serial_struct info{};
+    const bool answers = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return answers;
+}
+
+bool isLegacyPort(const std::string& name)
+{
+    return name.rfind("ttyS", 0) == 0;
+}
+
 } // namespace
 
-SerialProber::SerialProber(std::string sysfsRoot)
+SerialProber::SerialProber(std::string sysfsRoot, UartCheck uartCheck)
     : m_root(std::move(sysfsRoot))
+    , m_uartCheck(uartCheck ? std::move(uartCheck) : UartCheck(uartAnswers))
 {
 }
 
@@ -140,16 +165,20 @@ std::vector<std::shared_ptr<SerialPortDataModel>> SerialProber::probe()
         const std::string device = realPath(entry + "/device");
         if (device.empty())
             continue;
-        // The legacy ports the kernel always makes report type 0 (no UART).
-        if (name.rfind("ttyS", 0) == 0 && readAttribute(entry + "/type") == "0")
+        const std::string port = "/dev/" + name;
+        // The legacy ports the kernel always makes: listed only where a UART
+        // answers (sysfs already tells type 0, no UART, without an open).
+        if (isLegacyPort(name) && (readAttribute(entry + "/type") == "0" || !m_uartCheck(port)))
             continue;
         const Names found = namesOf(root, device);
-        const std::string& display = !found.product.empty()        ? found.product
-                                     : !found.manufacturer.empty() ? found.manufacturer
-                                                                   : found.driver;
-        const std::string& description = !found.manufacturer.empty() ? found.manufacturer : found.driver;
-        ports.push_back(std::make_shared<SerialPortDataModel>(
-            "/dev/" + name, display.empty() ? name : display + " (" + name + ")", description));
+        // A port is named by its USB product; else by its device, since a
+        // driver's name ("port", "serial8250") names kernel code, not what
+        // is plugged in. A legacy port's driver is no description either.
+        const std::string friendlyName = found.product.empty() ? port : found.product + " (" + name + ")";
+        const std::string description = !found.manufacturer.empty() ? found.manufacturer
+                                        : isLegacyPort(name)        ? std::string()
+                                                                    : found.driver;
+        ports.push_back(std::make_shared<SerialPortDataModel>(port, friendlyName, description));
     }
     return ports;
 }

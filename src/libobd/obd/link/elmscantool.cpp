@@ -53,6 +53,39 @@ std::string protocolText(DataLinkProtocol protocol)
     return hexText(static_cast<unsigned>(protocol), true);
 }
 
+// The protocol an adapter's protocol text (ATDP) names, such as "AUTO, ISO
+// 15765-4 (CAN 11/500)" or "ISO 15765-4, CAN (11/500)"; automatic when it
+// names none of the nine (the search alone, or a bus outside OBD).
+DataLinkProtocol protocolNamedBy(const std::string& description)
+{
+    std::string text = upper(description);
+    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
+               text.end());
+    if (containsWord(text, "J1939"))
+        return DLP_AUTOMATIC;
+    struct Name {
+        const char* first;
+        const char* second;
+        DataLinkProtocol protocol;
+    };
+    static constexpr Name NAMES[] = {
+        {"J1850PWM", "", DLP_SAE_J1850_PWM},
+        {"J1850VPW", "", DLP_SAE_J1850_VPW},
+        {"9141", "", DLP_ISO_9141_2},
+        {"14230", "5BAUD", DLP_ISO_14230_4_KWP_5BAUD},
+        {"14230", "FAST", DLP_ISO_14230_4_KWP_FAST},
+        {"CAN", "11/500", DLP_ISO_15765_4_CAN_11BIT_500K},
+        {"CAN", "29/500", DLP_ISO_15765_4_CAN_29BIT_500K},
+        {"CAN", "11/250", DLP_ISO_15765_4_CAN_11BIT_250K},
+        {"CAN", "29/250", DLP_ISO_15765_4_CAN_29BIT_250K},
+    };
+    for (const Name& name : NAMES) {
+        if (containsWord(text, name.first) && containsWord(text, name.second))
+            return name.protocol;
+    }
+    return DLP_AUTOMATIC;
+}
+
 struct ErrorWord {
     const char* word;
     ElmScantool::ProxyError error;
@@ -598,10 +631,11 @@ bool ElmScantool::setProtocol(DataLinkProtocol protocol)
 
 bool ElmScantool::identifyProtocol(DataLinkProtocol chosen, unsigned timeoutMs)
 {
-    return queryProtocolNumber(chosen, timeoutMs) && queryProtocolDescription();
+    bool described = false;
+    return queryProtocolNumber(chosen, timeoutMs, described) && (described || queryProtocolDescription());
 }
 
-bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs)
+bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs, bool& described)
 {
     const std::string command = isDiamex() ? "ATN" : "ATDPN";
     unsigned waitMs = 500;
@@ -612,11 +646,26 @@ bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutM
     trim(command, answer);
     const auto digit = std::find_if(answer.begin(), answer.end(),
                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
-    // Protocol 0 is the automatic search itself ("0", "A0": it settled on
-    // nothing), never a protocol the vehicle speaks. Some adapters keep
-    // saying so after a chosen protocol was tried. A try may fall back on
-    // the search, so the protocol is set without it and asked again: the
-    // vehicle answers on it only when it is the one.
+    // Protocol 0 is the automatic search itself ("0", "A0"), never a
+    // protocol the vehicle speaks. Some adapters keep saying so although
+    // their protocol text names the bus the vehicle answered on: that name
+    // is the protocol. Taking the number tried instead would read the
+    // answers in another bus's layout.
+    if (digit != answer.end() && *digit == '0') {
+        if (!queryProtocolDescription())
+            return false;
+        described = true;
+        const DataLinkProtocol named = protocolNamedBy(getTransportProtocolDescription());
+        if (named != DLP_AUTOMATIC) {
+            LOG_INFO << "Adapter gives no protocol number (" << answer << "); its protocol text names "
+                     << static_cast<int>(named);
+            m_protocol = named;
+            return true;
+        }
+    }
+    // Neither names one, and a try may fall back on the search: the tried
+    // protocol is set without it and asked again. The vehicle answers on it
+    // only when it is the one.
     if (digit != answer.end() && *digit == '0' && chosen != DLP_AUTOMATIC) {
         std::string confirmation;
         if (setProtocol(chosen) && request("0100", confirmation, timeoutMs)) {

@@ -114,7 +114,8 @@ private:
     // `chosen`: the protocol the adapter was told to try (automatic or one);
     // `timeoutMs`: the wait for the vehicle's answer on it.
     bool identifyProtocol(DataLinkProtocol chosen, unsigned timeoutMs);
-    bool queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs);
+    // `described`: set when the protocol text was asked for on the way.
+    bool queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs, bool& described);
     bool queryProtocolDescription();
     bool turnHeadersOn();
     bool closeProtocol();

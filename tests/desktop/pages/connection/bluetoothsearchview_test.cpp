@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +21,8 @@
 #include "logcapture.h"
 #include "pages/connection/bluetoothsearchview.h"
 #include "recordingsettings.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "transport/connectionoptions.h"
 #include "transport/ibluetoothhci.h"
 #include "waituntil.h"
@@ -48,14 +51,17 @@ public:
         m_stopped = true;
     }
     // Reports the devices (and the end, when asked) from a pool thread.
-    void report(std::vector<std::pair<std::string, std::string>> devices, bool finish)
+    // unavailable: the computer could not search (before the end).
+    void report(std::vector<std::pair<std::string, std::string>> devices, bool finish, bool unavailable = false)
     {
-        QFuture<void> done = QtConcurrent::run([this, devices = std::move(devices), finish] {
+        QFuture<void> done = QtConcurrent::run([this, devices = std::move(devices), finish, unavailable] {
             std::lock_guard lock(m_lock);
             if (!m_listener || m_stopped)
                 return;
             for (const auto& [name, address] : devices)
                 m_listener->onDeviceFound(name, address);
+            if (unavailable)
+                m_listener->onSearchUnavailable();
             if (finish)
                 m_listener->onSearchFinished();
         });
@@ -224,6 +230,31 @@ TEST_F(BluetoothSearchViewTest, RefusedStartLogsAndKeepsTheFirstLook)
     ASSERT_TRUE(close);
     close->click();
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(BluetoothSearchViewTest, AComputerThatCannotSearchIsToldWhatToDo)
+{
+    open();
+    auto* message = dialog->findChild<QLabel*>("bluetoothMessage");
+    ASSERT_TRUE(message);
+    EXPECT_FALSE(message->isVisible());
+    // Bluetooth off: the paired devices come, then the refusal.
+    hci->report({{"OBDII", "00:1D:A5:68:98:8B"}}, true, true);
+    test::settle();
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(),
+              torvane::tr(TXT_bluetooth_not_ready_title) + "\n" + torvane::tr(TXT_Make_sure_bluetooth_is_turned_on));
+    EXPECT_EQ(rows(), QStringList{"[00:1D:A5:68:98:8B] OBDII"});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(searchAgain()->isEnabled());
+    ASSERT_TRUE(button("Close"));
+
+    // A new search puts the message away until it is refused again.
+    searchAgain()->click();
+    test::settle();
+    EXPECT_FALSE(message->isVisible());
+    report({}, true);
+    EXPECT_FALSE(message->isVisible());
 }
 
 TEST_F(BluetoothSearchViewTest, EscapeOrTheWindowCloseDuringASearchLeaveNoWaitCursor)

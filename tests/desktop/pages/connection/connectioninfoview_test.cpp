@@ -168,11 +168,34 @@ TEST_F(ConnectionInfoViewTest, LostLinkShowsDisconnectedWhileTheLibraryStillSays
 TEST_F(ConnectionInfoViewTest, OptionsEditedAfterConnectingLeaveTheDetailsAlone)
 {
     connect();
-    // The options dialog writes at once, even when the user then cancels.
+    // The options dialog writes method and protocol at once, before Connect.
     connectivity.options()->setBus(1);
     connectivity.options()->setTcpDevice(std::make_shared<TcpDeviceModel>("10.0.0.7", 23));
     open();
     EXPECT_EQ(values(dialog).mid(1, 4), (QStringList{"WiFi", "-", "192.168.0.10", "35000"}));
+}
+
+// The dialog takes its size with its values in place, in the language whose
+// texts run longest too: no value is clipped in the first picture of it.
+TEST_F(ConnectionInfoViewTest, ValuesAreInPlaceWhenTheDialogTakesItsSize)
+{
+    struct English {
+        ~English() { loadLanguage(0); }
+    } english;
+    loadLanguage(19); // Polish
+    connectivity.library().setDevice(std::make_shared<ScriptedDevice>(
+        "ELM327 v1.5", "OBDII to RS232 Interpreter, Bluetooth and USB", "ISO 15765-4 (CAN 29/500)"));
+    connect();
+    dialog = new ConnectionInfoView(&connectivity, nullptr);
+    dialog->show();
+    EXPECT_EQ(values(dialog).first(), torvane::tr(TXT_Connected_to_the_Electronic_Control_Unit));
+    auto* form = dialog->findChild<QFormLayout*>();
+    ASSERT_TRUE(form);
+    for (int row = 0; row < form->rowCount(); ++row) {
+        auto* value = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::FieldRole)->widget());
+        ASSERT_TRUE(value);
+        EXPECT_GE(value->width(), value->sizeHint().width()) << value->text().toStdString();
+    }
 }
 
 TEST_F(ConnectionInfoViewTest, AdapterTextsAreShownAsPlainText)

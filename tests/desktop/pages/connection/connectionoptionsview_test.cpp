@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QThreadPool>
@@ -27,6 +28,8 @@
 #include "pages/connection/connectionstatusview.h"
 #include "recordingsettings.h"
 #include "services/connectivitymanager.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "transport/connectionoptions.h"
 #include "transport/iserialprober.h"
 #include "waituntil.h"
@@ -316,28 +319,85 @@ TEST_F(ConnectionOptionsViewTest, ConnectStoresTheSettingsOfTheChosenMethod)
     }
 }
 
-TEST_F(ConnectionOptionsViewTest, CancelKeepsTheNewMethodAndWritesNoDevice)
+TEST_F(ConnectionOptionsViewTest, CancelSetsEveryOptionBackAndWritesNothing)
 {
     options->setBus(2);
+    options->setTcpDevice(std::make_shared<TcpDeviceModel>("192.168.0.10", 35000));
     const auto serial = options->serialDevice();
     const auto tcp = options->tcpDevice();
     const auto bluetooth = options->bluetoothDevice();
-    open();
-    selectMethod(1);
-    box("serialPortBox")->setCurrentIndex(1);
-    edit("tcpAddressEdit")->setText("10.0.0.1");
-    events.events.clear();
-    button("cancelButton")->click();
-    EXPECT_FALSE(dialog->isVisible());
-    runDeferredDeletes();
-    EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(options->bus(), 1);
-    EXPECT_EQ(options->serialDevice(), serial);
-    EXPECT_EQ(options->tcpDevice(), tcp);
-    EXPECT_EQ(options->bluetoothDevice(), bluetooth);
-    EXPECT_TRUE(events.events.empty());
-    EXPECT_EQ(openDialog<ConnectionOptionsView>(), nullptr);
-    EXPECT_EQ(openDialog<ConnectionStatusView>(), nullptr);
+    const int protocol = options->protocol();
+    // Each way out but Connect: the Cancel button, Escape (the window's close
+    // control ends in the same place).
+    const std::vector<std::function<void()>> leaves = {
+        [this] { button("cancelButton")->click(); },
+        [this] { dialog->reject(); },
+    };
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        SCOPED_TRACE(i);
+        open();
+        // A look at the Bluetooth page and a device chosen in the search.
+        selectMethod(0);
+        box("protocolBox")->setCurrentIndex(6);
+        options->setBluetoothDevice(std::make_shared<BluetoothDeviceModel>("Vgate", "22:22:22:22:22:22", 1));
+        box("serialPortBox")->setCurrentIndex(1);
+        edit("tcpAddressEdit")->setText("10.0.0.1");
+        leaves[i]();
+        EXPECT_FALSE(dialog->isVisible());
+        runDeferredDeletes();
+        EXPECT_TRUE(dialog.isNull());
+        EXPECT_EQ(options->bus(), 2);
+        EXPECT_EQ(options->protocol(), protocol);
+        EXPECT_EQ(options->serialDevice(), serial);
+        EXPECT_EQ(options->tcpDevice(), tcp);
+        EXPECT_EQ(options->bluetoothDevice(), bluetooth);
+        EXPECT_TRUE(store->writes().empty());
+        EXPECT_EQ(openDialog<ConnectionOptionsView>(), nullptr);
+        EXPECT_EQ(openDialog<ConnectionStatusView>(), nullptr);
+    }
+    // Quick connect reaches the adapter that was set before.
+    EXPECT_TRUE(manager->isConfigured());
+}
+
+TEST_F(ConnectionOptionsViewTest, EmptyManualFieldsAreRefusedWithAMessageAndKept)
+{
+    struct Case {
+        int method;
+        const char* port; // the serial port or the Bluetooth address
+        const char* rate;
+    };
+    const Case cases[] = {{1, "  ", "38400"}, {1, "/dev/pts/0", ""}, {1, "", ""}, {0, " ", ""}};
+    const auto serial = options->serialDevice();
+    const auto bluetooth = options->bluetoothDevice();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.method) + "|" + c.port + "|" + c.rate);
+        options->setBus(c.method);
+        open();
+        const bool isSerial = c.method == 1;
+        check(isSerial ? "serialManualBox" : "bluetoothManualBox")->click();
+        edit(isSerial ? "serialPortEdit" : "bluetoothAddressEdit")->setText(c.port);
+        if (isSerial)
+            edit("baudRateEdit")->setText(c.rate);
+        events.events.clear();
+        button("connectButton")->click();
+        test::settle();
+        auto* box = dialog->findChild<QMessageBox*>("invalidSettingsBox");
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), torvane::tr(TXT_Invalid_connection_settings));
+        EXPECT_EQ(box->informativeText(), torvane::tr(TXT_Invalid_connection_settings_msg));
+        // Nothing saved, nothing else opened; the manual fields stay as typed.
+        EXPECT_TRUE(events.events.empty());
+        EXPECT_EQ(options->serialDevice(), serial);
+        EXPECT_EQ(options->bluetoothDevice(), bluetooth);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(openDialog<ConnectionStatusView>(), nullptr);
+        EXPECT_TRUE(check(isSerial ? "serialManualBox" : "bluetoothManualBox")->isChecked());
+        EXPECT_EQ(edit(isSerial ? "serialPortEdit" : "bluetoothAddressEdit")->text(), c.port);
+        box->accept();
+        delete dialog;
+        runDeferredDeletes();
+    }
 }
 
 TEST_F(ConnectionOptionsViewTest, PreselectsTheStoredSerialPort)

@@ -144,6 +144,15 @@ TEST_F(ConnectionStatusViewModelTest, TargetTextOfEachBus)
              o.setSerialDevice(std::make_shared<SerialDeviceModel>("/dev/ttyUSB0", "FT232R USB UART"));
          },
          "Connected to FT232R USB UART (/dev/ttyUSB0)"},
+        // Set by hand: no name, the port or address alone.
+        {1,
+         [](ConnectionOptions& o) { o.setSerialDevice(std::make_shared<SerialDeviceModel>("/dev/pts/0", 0, 0, "")); },
+         "Connected to /dev/pts/0"},
+        {0,
+         [](ConnectionOptions& o) {
+             o.setBluetoothDevice(std::make_shared<BluetoothDeviceModel>("", "00:1D:A5:68:98:8B", 1));
+         },
+         "Connected to 00:1D:A5:68:98:8B"},
         {7, [](ConnectionOptions&) {}, "Connected to "},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "recordingsettings.h"
 #include "transport/posix/serialprober.h"
@@ -77,13 +78,17 @@ TEST(SerialProber, ListsTheTerminalsOfDevicesByName)
     sys.file(acm / "manufacturer", "ScanTool.net\x01\n");
     sys.driver(acm / "1-3:1.0", "usb", "cdc_acm");
     sys.tty("ttyACM0", acm / "1-3:1.0");
-    // Legacy ports: type 0 has no UART behind it.
+    // Legacy ports: type 0 has no UART behind it; of the others only those
+    // whose UART answers are listed.
     const fs::path platform = "devices/platform/serial8250";
-    sys.driver(platform, "platform", "serial8250");
+    sys.driver(platform, "serial-base", "port");
     sys.tty("ttyS0", platform);
     sys.file("devices/platform/serial8250/tty/ttyS0/type", "0\n");
     sys.tty("ttyS1", platform);
     sys.file("devices/platform/serial8250/tty/ttyS1/type", "4\n");
+    sys.tty("ttyS2", platform);
+    sys.tty("ttyS3", platform);
+    sys.file("devices/platform/serial8250/tty/ttyS3/type", "4\n");
     sys.tty("ttyS10", platform);
     sys.file("devices/platform/serial8250/tty/ttyS10/type", "4\n");
     // Virtual terminals belong to no device.
@@ -92,32 +97,45 @@ TEST(SerialProber, ListsTheTerminalsOfDevicesByName)
     sys.tty("ptmx", {});
 
     obd::test::LogCapture log;
-    SerialProber prober(sys.root.string());
+    std::vector<std::string> asked;
+    SerialProber prober(sys.root.string(), [&](const std::string& device) {
+        asked.push_back(device);
+        return device == "/dev/ttyS1" || device == "/dev/ttyS10";
+    });
     const auto ports = prober.probe();
     ASSERT_EQ(ports.size(), 4u);
     EXPECT_EQ(ports[0]->port, "/dev/ttyACM0");
     EXPECT_EQ(ports[0]->friendlyName, "OBDLink SX (ttyACM0)");
     EXPECT_EQ(ports[0]->description, "ScanTool.net");
+    // Named by its device: the driver's name is the kernel's, not the port's.
     EXPECT_EQ(ports[1]->port, "/dev/ttyS1");
-    EXPECT_EQ(ports[1]->friendlyName, "serial8250 (ttyS1)");
-    EXPECT_EQ(ports[1]->description, "serial8250");
+    EXPECT_EQ(ports[1]->friendlyName, "/dev/ttyS1");
+    EXPECT_EQ(ports[1]->description, "");
     EXPECT_EQ(ports[2]->port, "/dev/ttyS10");
     EXPECT_EQ(ports[3]->port, "/dev/ttyUSB0");
     EXPECT_EQ(ports[3]->friendlyName, "FT232R USB UART (ttyUSB0)");
     EXPECT_EQ(ports[3]->description, "FTDI");
+    // Only the legacy ports that sysfs does not rule out are opened.
+    EXPECT_EQ(asked, (std::vector<std::string>{"/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3", "/dev/ttyS10"}));
     EXPECT_TRUE(log.texts().empty());
 }
 
-TEST(SerialProber, AConverterWithoutStringsIsNamedByItsDriver)
+TEST(SerialProber, AConverterWithoutAProductIsNamedByItsDevice)
 {
     SysfsTree sys;
     const fs::path usb = "devices/pci0000:00/usb1/1-1";
     sys.driver(usb / "1-1:1.0/ttyUSB3", "usb-serial", "ch341-uart");
     sys.tty("ttyUSB3", usb / "1-1:1.0/ttyUSB3");
+    const fs::path maker = "devices/pci0000:00/usb1/1-4";
+    sys.file(maker / "manufacturer", "Prolific\n");
+    sys.driver(maker / "1-4:1.0/ttyUSB4", "usb-serial", "pl2303");
+    sys.tty("ttyUSB4", maker / "1-4:1.0/ttyUSB4");
     const auto ports = SerialProber(sys.root.string()).probe();
-    ASSERT_EQ(ports.size(), 1u);
-    EXPECT_EQ(ports[0]->friendlyName, "ch341-uart (ttyUSB3)");
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0]->friendlyName, "/dev/ttyUSB3");
     EXPECT_EQ(ports[0]->description, "ch341-uart");
+    EXPECT_EQ(ports[1]->friendlyName, "/dev/ttyUSB4");
+    EXPECT_EQ(ports[1]->description, "Prolific");
 }
 
 TEST(SerialProber, NoPortsIsAnEmptyListAndAnUnreadableTreeIsLogged)

@@ -1,6 +1,7 @@
 // Shots of the connection options dialog on each of its three pages (with
 // ports from a fixed prober and a remembered Bluetooth adapter) and of the
-// Bluetooth search dialog with devices found, its search still running.
+// Bluetooth search dialog with devices found, its search still running, and
+// on a computer that cannot search.
 #include "screenshot.h"
 
 #include <QListWidget>
@@ -56,6 +57,27 @@ private:
     IBluetoothListener* m_listener = nullptr;
 };
 
+// A computer whose Bluetooth is off: the paired adapter, then the refusal.
+class OffHci : public IBluetoothHci {
+public:
+    void setListener(IBluetoothListener* listener) override { m_listener = listener; }
+    bool startSearch() override
+    {
+        QTimer::singleShot(0, [this] {
+            if (m_listener) {
+                m_listener->onDeviceFound("OBDII", "00:1D:A5:68:98:8B");
+                m_listener->onSearchUnavailable();
+                m_listener->onSearchFinished();
+            }
+        });
+        return true;
+    }
+    void stopSearch() override {}
+
+private:
+    IBluetoothListener* m_listener = nullptr;
+};
+
 struct Setup {
     Setup()
         : options(std::make_shared<ConnectionOptions>(std::make_shared<obd::test::MemorySettings>()))
@@ -70,6 +92,7 @@ struct Setup {
     FakeApplicationController controller;
     std::shared_ptr<ConnectionOptions> options;
     std::shared_ptr<ShotHci> hci = std::make_shared<ShotHci>();
+    std::shared_ptr<OffHci> offHci = std::make_shared<OffHci>();
 };
 
 Setup& setup()
@@ -93,6 +116,8 @@ static const int connectionOptionsShots = registerScreenshots({
     {"bluetoothsearch", QSize(460, 360),
      [] { return new BluetoothSearchView(&setup().controller, setup().hci, nullptr); },
      [](QWidget* dialog) { dialog->findChild<QListWidget*>()->setCurrentRow(1); }},
+    {"bluetoothsearch-unavailable", QSize(460, 360),
+     [] { return new BluetoothSearchView(&setup().controller, setup().offHci, nullptr); }},
 });
 
 } // namespace torvane::test

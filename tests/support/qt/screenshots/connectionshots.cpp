@@ -5,6 +5,7 @@
 #include "screenshot.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QObject>
 #include <QPushButton>
 #include <QThreadPool>
@@ -34,6 +35,16 @@ int rows(QWidget* dialog)
 {
     auto* tree = dialog->findChild<CTreeWidget*>();
     return tree ? tree->topLevelItemCount() : 0;
+}
+
+// The details of the open connection are filled in.
+bool filled(QWidget* dialog)
+{
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text() == torvane::tr(TXT_Connected_to_the_Electronic_Control_Unit))
+            return true;
+    }
+    return false;
 }
 
 bool ended(QWidget* dialog)
@@ -77,7 +88,11 @@ const int connectionShots = registerScreenshots({
      [](QWidget* dialog) { PageFixture::processEventsUntil([&] { return rows(dialog) >= 4; }, 15000); }},
     {"connectionstatus-failure", QSize(), [] { return refused(); },
      [](QWidget* dialog) { PageFixture::processEventsUntil([&] { return ended(dialog); }, 15000); }},
-    {"connectioninfo-details", QSize(), [] { return details(); }},
+    {"connectioninfo-details", QSize(), [] { return details(); },
+     [](QWidget* dialog) {
+         if (!PageFixture::processEventsUntil([&] { return filled(dialog); }, 15000))
+             setUpFault("the connection details show no open connection");
+     }},
 });
 
 } // namespace
