@@ -84,6 +84,13 @@ void WebLogin::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        if (m_buffers.size() >= kMaxConnections) {
+            // A local program that opens connections without end would take
+            // every descriptor of the process: past the cap each goes at once.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         m_buffers.insert(socket, QByteArray());
         QPointer<QTcpSocket> guard = socket;
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
