@@ -171,7 +171,8 @@ QString WebLogin::handleRequest(const QString& line)
     const QString state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     if (state == m_state && !m_state.isEmpty())
         return handleResponse(query, m_nonce);
-    LOG_ERROR << "State mismatch: " << m_state.toStdString() << " vs " << state.toStdString();
+    // Neither state reaches the log: the expected one is the sign-in's secret.
+    LOG_ERROR << "State mismatch";
     return fail(torvane::tr(TXT_Error_unknown));
 }
 

@@ -221,11 +221,17 @@ TEST_F(WebLoginTest, TheListenerWaitsForACompleteLineAndSurvivesStrayConnections
     exchange(google.port(), {"POST /?id_token=SECRET-ID-TOKEN HTTP/1.1\r\n"});
     ASSERT_TRUE(google.login());
     exchange(google.port(), {"GET /?id_token=SECRET-ID-TOKEN\r\n"});
+    // Nor a state: neither the one expected (the sign-in's secret) nor the one sent.
     ASSERT_TRUE(google.login());
-    exchange(google.port(), {"GET /?state=x&id_token=SECRET-ID-TOKEN HTTP/1.1\r\n"});
+    const std::string expected = bareState(browser.urls.last()).toStdString();
+    exchange(google.port(), {"GET /?state=SENT-STATE&id_token=SECRET-ID-TOKEN HTTP/1.1\r\n"});
+    EXPECT_EQ(log.count("State mismatch"), 1);
     EXPECT_GE(log.texts().size(), 3u);
-    for (const std::string& text : log.texts())
+    for (const std::string& text : log.texts()) {
         EXPECT_EQ(text.find("SECRET-ID-TOKEN"), std::string::npos) << text;
+        EXPECT_EQ(text.find(expected), std::string::npos) << text;
+        EXPECT_EQ(text.find("SENT-STATE"), std::string::npos) << text;
+    }
 }
 
 // Connections held open without a request take a descriptor each: past the
