@@ -19,6 +19,7 @@
 
 #include "app/applicationcontroller.h"
 #include "app/appviewmodel.h"
+#include "app/nokeyringbox.h"
 #include "app/settingsproblembox.h"
 #include "common/tracelogger.h"
 #include "mainwindow/mainview.h"
@@ -27,6 +28,7 @@
 #include "services/connectivitymanager.h"
 #include "services/constants.h"
 #include "services/settings/guisettings.h"
+#include "services/settings/localsettings.h"
 #include "services/settings/settings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
@@ -79,6 +81,7 @@ App::App(int& argc, char** argv, std::shared_ptr<obd::ISettings> settings, const
 App::~App()
 {
     Settings::setProblemHandler({});
+    LocalSettings::setNoKeyringHandler({});
     m_guiSettings->removeListener(this);
     // A window made during the splash and never shown has no geometry of
     // the user's: the stored one stays.
@@ -284,6 +287,11 @@ void App::showMainWindow()
         QMetaObject::invokeMethod(
             this, [this, problem] { showSettingsProblem(problem); }, Qt::QueuedConnection);
     });
+    // So is a sign-in kept in the local file for want of a keyring.
+    LocalSettings::setNoKeyringHandler([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { showNoKeyringNotice(); }, Qt::QueuedConnection);
+    });
 }
 
 void App::showSettingsProblem(const SettingsProblem& problem)
@@ -297,6 +305,12 @@ void App::showSettingsProblem(const SettingsProblem& problem)
         }
     }
     box->open();
+}
+
+void App::showNoKeyringNotice()
+{
+    // Shown without waiting: it may come while a sign-in dialog is still up.
+    createNoKeyringBox(m_mainView.get())->open();
 }
 
 void App::restoreWindowGeometry()

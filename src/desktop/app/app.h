@@ -90,6 +90,7 @@ private:
     void showMainWindow();
     // Tells the user of a damaged settings file or a failed save.
     void showSettingsProblem(const SettingsProblem& problem);
+    void showNoKeyringNotice();
     void restoreWindowGeometry();
     void saveWindowGeometry();
 

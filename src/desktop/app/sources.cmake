@@ -15,6 +15,8 @@ target_sources(torvane_desktop PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/crashhandlerimpl.h
   ${CMAKE_CURRENT_LIST_DIR}/crashuploader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crashuploader.h
+  ${CMAKE_CURRENT_LIST_DIR}/nokeyringbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nokeyringbox.h
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quitsignals.h
   ${CMAKE_CURRENT_LIST_DIR}/settingsproblembox.cpp

@@ -28,6 +28,7 @@
 #include "app/app.h"
 #include "app/applicationcontroller.h"
 #include "fakehttpserver.h"
+#include "fakesecretstore.h"
 #include "logcapture.h"
 #include "mainwindow/mainview.h"
 #include "memorysettings.h"
@@ -36,6 +37,7 @@
 #include "services/account/utilities.h"
 #include "services/constants.h"
 #include "services/settings/iguisettings.h"
+#include "services/settings/localsettings.h"
 #include "services/settings/settings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
@@ -393,6 +395,39 @@ TEST(AppTest, AFailedSettingsSaveIsShownOnTheWindowOnce)
     boxes[0]->accept();
     QDir(file).removeRecursively();
     EXPECT_TRUE(store.sync());
+}
+
+// A sign-in kept in the local file for want of a keyring is told on the
+// window, once, by a box that leaves the event loop running.
+TEST(AppTest, ASignInKeptWithoutAKeyringIsToldOnTheWindowOnce)
+{
+    AppHarness harness;
+    auto server = serve(harness, "up-to-date");
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(harness.waitLoaded());
+    ASSERT_TRUE(harness.app().mainView());
+    auto keyring = std::make_shared<test::FakeSecretStore::State>();
+    keyring->available = false;
+    auto store = LocalSettings::create([keyring] { return std::make_unique<test::FakeSecretStore>(keyring); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isRefreshTokenLoaded(); }, 5000));
+    store->setRefreshToken(QStringLiteral("first"));
+    store->setRefreshToken(QStringLiteral("second"));
+    QList<QMessageBox*> boxes;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            boxes = harness.app().mainView()->findChildren<QMessageBox*>(QStringLiteral("noKeyring"));
+            return !boxes.isEmpty() && boxes[0]->isVisible();
+        },
+        2000));
+    // The second token's notice, were there one, was queued behind the first.
+    QCoreApplication::processEvents();
+    boxes = harness.app().mainView()->findChildren<QMessageBox*>(QStringLiteral("noKeyring"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->icon(), QMessageBox::Information);
+    EXPECT_EQ(boxes[0]->text(), torvane::tr(TXT_account_no_keyring));
+    EXPECT_NE(boxes[0]->windowModality(), Qt::ApplicationModal);
+    boxes[0]->accept();
+    store->setRefreshToken({});
 }
 
 // A background task that outlives the shut-down's first wait (a slow

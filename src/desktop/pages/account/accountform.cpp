@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -98,7 +97,11 @@ void setAccountContent(Dialog* dialog, QFormLayout* form, QPushButton* accept, Q
 void showAccountMessage(QWidget* parent, const QString& text, const QString& informativeText,
                         const std::function<void()>& onButton)
 {
-    QPointer<QMessageBox> box = new QMessageBox(parent);
+    // Opened, never run in an event loop of its own: the dialog under the box
+    // may close and be deleted while the box is up (a sign-in that succeeds
+    // meanwhile), and then takes the box, and the function, with it.
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Information);
     box->setText(text);
     box->setInformativeText(informativeText);
@@ -106,10 +109,10 @@ void showAccountMessage(QWidget* parent, const QString& text, const QString& inf
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
     box->setStandardButtons(QMessageBox::Ok);
+    // However the box is closed: OK is its only answer.
     if (onButton)
-        QObject::connect(box, &QMessageBox::buttonClicked, box, [onButton](QAbstractButton*) { onButton(); });
-    box->exec();
-    delete box;
+        QObject::connect(box, &QDialog::finished, box, [onButton](int) { onButton(); });
+    box->open();
 }
 
 } // namespace torvane

@@ -44,9 +44,10 @@ void setAccountBody(Dialog* dialog, QWidget* body, QDialogButtonBox* buttons);
 // with the accept and reject buttons, installs that as the dialog's content
 // and sets the minimum width.
 void setAccountContent(Dialog* dialog, QFormLayout* form, QPushButton* accept, QPushButton* reject, int minimumWidth);
-// A modal information box over the parent with one OK button; the informative
+// An information box with one OK button, modal over the parent, shown
+// without waiting (deleted when closed, or with the parent); the informative
 // text (shown when not empty) is plain text, as a server sent it. The
-// function, when given, runs when OK is clicked.
+// function, when given, runs when the box is closed.
 void showAccountMessage(QWidget* parent, const QString& text, const QString& informativeText,
                         const std::function<void()>& onButton = {});
 

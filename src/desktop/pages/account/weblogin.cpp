@@ -84,6 +84,13 @@ void WebLogin::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        if (m_buffers.size() >= kMaxConnections) {
+            // A local program that opens connections without end would take
+            // every descriptor of the process: past the cap each goes at once.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         m_buffers.insert(socket, QByteArray());
         QPointer<QTcpSocket> guard = socket;
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -164,7 +171,8 @@ QString WebLogin::handleRequest(const QString& line)
     const QString state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     if (state == m_state && !m_state.isEmpty())
         return handleResponse(query, m_nonce);
-    LOG_ERROR << "State mismatch: " << m_state.toStdString() << " vs " << state.toStdString();
+    // Neither state reaches the log: the expected one is the sign-in's secret.
+    LOG_ERROR << "State mismatch";
     return fail(torvane::tr(TXT_Error_unknown));
 }
 

@@ -21,12 +21,15 @@ namespace torvane {
 // Connections from other hosts are dropped; a connection that ends without a
 // complete request line (a browser's pre-connect, a port probe, a line over
 // 8 KiB, or none within 10 s) is closed without an answer and leaves the
-// listener waiting. GUI thread only.
+// listener waiting. At most 16 connections are held at once (each takes a
+// descriptor of the process); one more is closed as soon as it comes.
+// GUI thread only.
 class WebLogin : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxLineBytes = 8 * 1024;
     static constexpr int kLineTimeoutMs = 10000;
+    static constexpr int kMaxConnections = 16;
 
     ~WebLogin() override;
 

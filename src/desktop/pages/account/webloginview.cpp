@@ -99,9 +99,13 @@ void WebLoginView::start(int provider)
 void WebLoginView::onLoginFailure(const QString& message)
 {
     LOG_ERROR << "onLoginFailure: " << message.toStdString();
-    if (!message.isEmpty())
-        showAccountMessage(this, torvane::tr(TXT_Error_login_failed), message);
-    dismiss();
+    if (message.isEmpty()) {
+        dismiss();
+        return;
+    }
+    // Closes once the box is answered; a sign-in that succeeds meanwhile
+    // closes the dialog, and the box with it, at once.
+    showAccountMessage(this, torvane::tr(TXT_Error_login_failed), message, [this] { dismiss(); });
 }
 
 void WebLoginView::onLoginSuccess()

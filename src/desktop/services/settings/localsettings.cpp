@@ -72,6 +72,20 @@ LocalSettings::SecretStoreFactory defaultFactory()
     return [] { return std::make_unique<KeychainSecretStore>(kSecretService); };
 }
 
+std::mutex g_noticeLock;
+LocalSettings::NoKeyringHandler g_noticeHandler;
+bool g_noticePending = false;
+
+// Called under the lock, so a handler being removed is never called after.
+void tellNoKeyring()
+{
+    std::lock_guard lock(g_noticeLock);
+    if (g_noticeHandler)
+        g_noticeHandler();
+    else
+        g_noticePending = true;
+}
+
 } // namespace
 
 class LocalSettings::State : public std::enable_shared_from_this<State> {
@@ -162,6 +176,8 @@ public:
     void setToken(const QString& token)
     {
         start();
+        bool tell = false;
+        bool pump = false;
         {
             std::lock_guard lock(m_lock);
             m_token = token;
@@ -172,14 +188,18 @@ public:
                 m_dirty = true;
                 return;
             case TokenState::File:
-                setValue(kRefreshTokenName, token);
-                return;
+                tell = keepTokenInFile();
+                break;
             case TokenState::Keyring:
                 m_writeRequested = true;
+                pump = true;
                 break;
             }
         }
-        post(pumpWritesTask());
+        if (tell)
+            tellNoKeyring();
+        if (pump)
+            post(pumpWritesTask());
     }
 
     QString token() const
@@ -311,8 +331,20 @@ private:
         };
     }
 
-    // Caller holds the lock.
-    void fallBackToFile(const QString& message)
+    // Writes the token to the file; true when the user is now to be told that
+    // a sign-in is kept there (the first token kept, once). Caller holds the lock.
+    bool keepTokenInFile()
+    {
+        setValue(kRefreshTokenName, m_token);
+        if (m_token.isEmpty() || m_noKeyringTold)
+            return false;
+        m_noKeyringTold = true;
+        return true;
+    }
+
+    // newToken: the token was set in this run (not the one read back from the
+    // file). True when the user is now to be told. Caller holds the lock.
+    bool fallBackToFile(const QString& message, bool newToken)
     {
         m_tokenState = TokenState::File;
         if (!m_fallbackLogged) {
@@ -320,7 +352,10 @@ private:
             LOG_INFO << "No desktop keyring (" << message.toStdString()
                      << "): the refresh token is kept in the local store";
         }
+        if (newToken)
+            return keepTokenInFile();
         setValue(kRefreshTokenName, m_token);
+        return false;
     }
 
     // Application thread.
@@ -328,12 +363,13 @@ private:
     {
         std::vector<std::function<void()>> callbacks;
         bool write = false;
+        bool tell = false;
         {
             std::lock_guard lock(m_lock);
             if (status == ISecretStore::Status::Unavailable) {
                 if (!m_dirty)
                     m_token = value(kRefreshTokenName);
-                fallBackToFile(message);
+                tell = fallBackToFile(message, m_dirty);
             } else {
                 m_tokenState = TokenState::Keyring;
                 if (!m_dirty && m_store->contains(kRefreshTokenName)) {
@@ -350,6 +386,8 @@ private:
             m_loaded = true;
             callbacks.swap(m_loadedCallbacks);
         }
+        if (tell)
+            tellNoKeyring();
         if (write)
             pumpWrites();
         else
@@ -384,12 +422,13 @@ private:
     void onWritten(ISecretStore::Status status, const QString& message)
     {
         bool again = false;
+        bool tell = false;
         {
             std::lock_guard lock(m_lock);
             m_writing = false;
             if (status == ISecretStore::Status::Unavailable) {
                 m_writeRequested = false;
-                fallBackToFile(message);
+                tell = fallBackToFile(message, true);
             } else if (m_store->contains(kRefreshTokenName)) {
                 // The keyring holds the token now; no copy stays in the file.
                 m_store->remove(kRefreshTokenName);
@@ -397,6 +436,8 @@ private:
             }
             again = m_writeRequested;
         }
+        if (tell)
+            tellNoKeyring();
         if (again)
             pumpWrites();
         else
@@ -427,6 +468,7 @@ private:
     bool m_writing = false;
     bool m_writeRequested = false;
     bool m_fallbackLogged = false;
+    bool m_noKeyringTold = false;
     std::vector<std::function<void()>> m_loadedCallbacks;
     QEventLoop* m_idleLoop = nullptr;
 
@@ -452,6 +494,16 @@ void LocalSettings::setSecretStoreFactory(SecretStoreFactory factory)
 {
     std::lock_guard lock(g_factoryLock);
     g_factory = std::move(factory);
+}
+
+void LocalSettings::setNoKeyringHandler(NoKeyringHandler handler)
+{
+    std::lock_guard lock(g_noticeLock);
+    g_noticeHandler = std::move(handler);
+    if (g_noticeHandler && g_noticePending) {
+        g_noticePending = false;
+        g_noticeHandler();
+    }
 }
 
 std::shared_ptr<LocalSettings> LocalSettings::create(SecretStoreFactory factory)

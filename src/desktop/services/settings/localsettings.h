@@ -20,12 +20,20 @@ class ISecretStore;
 class LocalSettings {
 public:
     using SecretStoreFactory = std::function<std::unique_ptr<ISecretStore>()>;
+    using NoKeyringHandler = std::function<void()>;
 
     // The one instance of the process, made on first use.
     static std::shared_ptr<LocalSettings> instance();
     // The keyring that instance() uses, when set before its first call
     // (tests put a fake in place of the desktop keyring).
     static void setSecretStoreFactory(SecretStoreFactory factory);
+    // Called once per instance, on any thread, when a refresh token is first
+    // kept in the file for want of a keyring: the user is to learn where the
+    // sign-in lies. Called under a lock of its own: the handler only hands
+    // the notice on (queues it) and never calls the store. A notice due
+    // before a handler was set goes to the first one set; an empty handler
+    // removes the current one.
+    static void setNoKeyringHandler(NoKeyringHandler handler);
     // A store of its own over the same file (tests).
     static std::shared_ptr<LocalSettings> create(SecretStoreFactory factory);
 

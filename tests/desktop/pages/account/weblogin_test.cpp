@@ -16,7 +16,9 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -219,11 +221,51 @@ TEST_F(WebLoginTest, TheListenerWaitsForACompleteLineAndSurvivesStrayConnections
     exchange(google.port(), {"POST /?id_token=SECRET-ID-TOKEN HTTP/1.1\r\n"});
     ASSERT_TRUE(google.login());
     exchange(google.port(), {"GET /?id_token=SECRET-ID-TOKEN\r\n"});
+    // Nor a state: neither the one expected (the sign-in's secret) nor the one sent.
     ASSERT_TRUE(google.login());
-    exchange(google.port(), {"GET /?state=x&id_token=SECRET-ID-TOKEN HTTP/1.1\r\n"});
+    const std::string expected = bareState(browser.urls.last()).toStdString();
+    exchange(google.port(), {"GET /?state=SENT-STATE&id_token=SECRET-ID-TOKEN HTTP/1.1\r\n"});
+    EXPECT_EQ(log.count("State mismatch"), 1);
     EXPECT_GE(log.texts().size(), 3u);
-    for (const std::string& text : log.texts())
+    for (const std::string& text : log.texts()) {
         EXPECT_EQ(text.find("SECRET-ID-TOKEN"), std::string::npos) << text;
+        EXPECT_EQ(text.find(expected), std::string::npos) << text;
+        EXPECT_EQ(text.find("SENT-STATE"), std::string::npos) << text;
+    }
+}
+
+// Connections held open without a request take a descriptor each: past the
+// cap a new one is closed at once, those held stay, and once they are gone
+// the browser's request is answered.
+TEST_F(WebLoginTest, ConnectionsHeldAtOnceAreCapped)
+{
+    GoogleLogin google(nullptr);
+    ASSERT_TRUE(google.login());
+    const quint16 port = google.port();
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < WebLogin::kMaxConnections; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    const auto allHeld = [&] {
+        return std::all_of(held.begin(), held.end(),
+                           [](const auto& socket) { return socket->state() == QAbstractSocket::ConnectedState; });
+    };
+    ASSERT_TRUE(waitUntil(allHeld));
+
+    QTcpSocket extra;
+    extra.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(waitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    EXPECT_TRUE(allHeld());
+
+    QSignalSpy successes(&google, &GoogleLogin::onSuccess);
+    held.clear();
+    const QByteArray line = "GET /?state=" + bareState(browser.urls.last()).toLatin1() + "&id_token=T HTTP/1.1\r\n";
+    // The listener may meet the browser before it has seen the others go.
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil([&] { return !(answer = exchange(port, {line})).isEmpty(); }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.constData();
+    EXPECT_EQ(successes.size(), 1);
 }
 
 } // namespace

@@ -16,16 +16,19 @@
 #include "ui/util/dialogopener.h"
 #include "waituntil.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -180,6 +183,44 @@ TEST_F(WebLoginDialogTest, ASignInResultAfterCloseDoesNothing)
     QTest::qWait(300);
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(api.count("POST", "oauth/token"), 0);
+}
+
+// Two results reach one dialog: a request with a wrong state (any local
+// program can send one) fails the sign-in, and the browser's own, answered
+// while the failure box is up, signs the user in. The dialog, deleted once
+// finished as the main window has it, closes with its box.
+TEST_F(WebLoginDialogTest, ASignInThatSucceedsWhileTheFailureBoxIsUpClosesTheDialog)
+{
+    Browser browser;
+    open(WebLoginView::kGoogle);
+    QObject::connect(view.data(), &QDialog::finished, view.data(), &QObject::deleteLater);
+    test::settle();
+    const quint16 port = portOf(browser.urls[0]);
+    // Both are taken before the first answer closes the port.
+    QTcpSocket forged;
+    QTcpSocket real;
+    forged.connectToHost(QHostAddress::LocalHost, port);
+    real.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(waitUntil([&] {
+        return forged.state() == QAbstractSocket::ConnectedState && real.state() == QAbstractSocket::ConnectedState;
+    }));
+    // The browser's request goes once the failure box is up.
+    bool boxSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (boxSeen || !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            return;
+        boxSeen = true;
+        real.write("GET /?state=" + bareState(browser.urls[0]).toLatin1() + "&id_token=T HTTP/1.1\r\n");
+    });
+    watch.start(5);
+    forged.write("GET /?state=forged&id_token=T HTTP/1.1\r\n");
+
+    ASSERT_TRUE(waitUntil([&] { return view.isNull(); }, 8000));
+    EXPECT_TRUE(boxSeen);
+    EXPECT_TRUE(UserDao::instance()->load());
+    test::settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 class SelectionTest : public WebLoginDialogTest {

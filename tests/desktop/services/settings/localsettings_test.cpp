@@ -51,6 +51,9 @@ protected:
         store->clear();
         store->sync();
         keyring = std::make_shared<FakeSecretStore::State>();
+        // A notice that an earlier test left for a handler to come is dropped.
+        LocalSettings::setNoKeyringHandler([] {});
+        LocalSettings::setNoKeyringHandler({});
     }
 
     std::shared_ptr<LocalSettings> make()
@@ -255,6 +258,59 @@ TEST_F(LocalSettingsTest, WithoutKeyringTokenStaysInFileLoggedOnce)
     EXPECT_EQ(settings->refreshToken(), QStringLiteral("second"));
     settings->setRefreshToken({});
     EXPECT_FALSE(rawStore()->contains(QStringLiteral("Random976")));
+}
+
+// The user is told once, when a sign-in is first kept in the file for want of
+// a keyring: not for a token read back, removed or kept in the keyring, and a
+// notice due before anyone listens goes to the first handler set.
+TEST_F(LocalSettingsTest, ATokenKeptInTheFileIsToldOnce)
+{
+    int told = 0;
+    LocalSettings::setNoKeyringHandler([&] { ++told; });
+    {
+        auto settings = make();
+        waitLoaded(settings);
+        settings->setRefreshToken(QStringLiteral("in-keyring"));
+        EXPECT_TRUE(settings->finishPendingWrites(2000));
+        settings->setRefreshToken({});
+        EXPECT_TRUE(settings->finishPendingWrites(2000));
+    }
+    EXPECT_EQ(told, 0);
+
+    keyring->available = false;
+    {
+        auto settings = make();
+        waitLoaded(settings);
+        settings->setRefreshToken({});
+        EXPECT_EQ(told, 0);
+        settings->setRefreshToken(QStringLiteral("first"));
+        EXPECT_EQ(told, 1);
+        settings->setRefreshToken(QStringLiteral("second"));
+        EXPECT_EQ(told, 1);
+    }
+    // Read back in the next run: nothing new is kept.
+    EXPECT_EQ(make()->refreshToken(), QStringLiteral("second"));
+    EXPECT_EQ(told, 1);
+
+    // A token set while the keyring is read, and a keyring that fails at the write.
+    keyring->holdReads = true;
+    auto loading = make();
+    loading->setRefreshToken(QStringLiteral("while-loading"));
+    keyring->releaseReads();
+    waitLoaded(loading);
+    EXPECT_EQ(told, 2);
+    keyring->holdReads = false;
+    keyring->available = true;
+    auto failing = make();
+    waitLoaded(failing);
+    keyring->available = false;
+    LocalSettings::setNoKeyringHandler({});
+    failing->setRefreshToken(QStringLiteral("late"));
+    EXPECT_TRUE(failing->finishPendingWrites(2000));
+    EXPECT_EQ(told, 2);
+    LocalSettings::setNoKeyringHandler([&] { ++told; });
+    EXPECT_EQ(told, 3);
+    LocalSettings::setNoKeyringHandler({});
 }
 
 TEST_F(LocalSettingsTest, TokenLeftInFileMovesIntoWorkingKeyring)

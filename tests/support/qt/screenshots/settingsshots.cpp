@@ -1,10 +1,11 @@
 // Shots of the boxes that tell of a settings file that could not be read
-// cleanly and of a save that failed.
+// cleanly, of a save that failed, and of a sign-in kept without a keyring.
 #include "screenshot.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "app/nokeyringbox.h"
 #include "app/settingsproblembox.h"
 #include "services/settings/settings.h"
 
@@ -26,6 +27,11 @@ const int settingsShots = registerScreenshots({
                            "/home/user/.config/obdtorvane/OBDTorvane.conf.damaged-20261214-101500");
      }},
     {"settings-not-saved", QSize(), [] { return problemBox(SettingsProblem::Kind::NotSaved, "Permission denied"); }},
+    {"settings-no-keyring", QSize(),
+     [] {
+         QCoreApplication::setApplicationName(QStringLiteral("OBD Torvane"));
+         return createNoKeyringBox(nullptr);
+     }},
 });
 
 } // namespace
