@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+
 namespace torvane::test {
 
 QByteArray FakeHttpServer::Request::header(const QByteArray& name) const
@@ -68,6 +70,14 @@ FakeHttpServer::Response FakeHttpServer::Response::close()
 {
     Response response;
     response.action = Action::Close;
+    return response;
+}
+
+FakeHttpServer::Response FakeHttpServer::Response::redirect(int status, const QByteArray& location)
+{
+    Response response;
+    response.status = status;
+    response.headers.append(qMakePair(QByteArray("Location"), location));
     return response;
 }
 
@@ -307,8 +317,23 @@ void FakeHttpServer::send(QTcpSocket* socket, const Response& response)
         out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
-    out += response.body;
+    if (response.dripMs <= 0 || response.body.isEmpty()) {
+        out += response.body;
+        socket->write(out);
+        return;
+    }
     socket->write(out);
+    // The timer goes with the socket; it stops once the body is out.
+    auto* drip = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(drip, &QTimer::timeout, socket, [socket, drip, sent, body = response.body] {
+        socket->write(body.mid(*sent, 1));
+        if (++*sent >= body.size()) {
+            drip->stop();
+            drip->deleteLater();
+        }
+    });
+    drip->start(response.dripMs);
 }
 
 QByteArray FakeHttpServer::reasonPhrase(int status)
@@ -320,6 +345,12 @@ QByteArray FakeHttpServer::reasonPhrase(int status)
         return "Created";
     case 204:
         return "No Content";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 401:

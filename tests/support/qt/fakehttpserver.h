@@ -57,11 +57,15 @@ public:
         QByteArray body;
         // Waits this long before answering.
         int delayMs = 0;
+        // Above 0: the head goes at once, the body one byte every so many
+        // milliseconds (a server that is slow without ever falling silent).
+        int dripMs = 0;
 
         static Response json(int status, const QByteArray& body);
         static Response text(int status, const QByteArray& body);
         static Response hang();
         static Response close();
+        static Response redirect(int status, const QByteArray& location);
     };
 
     using Handler = std::function<Response(const Request&)>;
