@@ -258,28 +258,34 @@ TEST_F(CrashUploadTest, AnswersThatKeepOrRemoveTheFiles)
 }
 
 // A redirect within the service's origin that keeps the method (307, 308)
-// gets the whole body again; the target's 2xx is the delivery. The dumps are
-// of a real dump's size: Qt's own following of such a post now and then ended
-// in an error after the target had taken it all.
+// gets the whole body again; the target's 2xx is the delivery. The redirect
+// comes as soon as the head is in, while a dump of a real dump's size is still
+// on its way: Qt's own following of such a post lost that race about every
+// other time (the target had it all, the upload failed), so each is tried twice.
 TEST_F(CrashUploadTest, ASameOriginRedirectKeepingThePostIsFollowedWithTheBody)
 {
-    for (const int status : {307, 308}) {
+    const QByteArray dump(8 * 1024 * 1024, 'd');
+    for (const int status : {307, 308, 307, 308}) {
         SCOPED_TRACE(status);
         QTemporaryDir folder;
         FakeHttpServer server;
         server.setMaxRequestSize(16 * 1024 * 1024);
         ASSERT_TRUE(server.start());
         setIngest(QStringLiteral("http://127.0.0.1:%1/api/42/minidump/?sentry_key=k").arg(server.port()));
-        writeFile(folder.filePath(QStringLiteral("a.dmp")), QByteArray(8 * 1024 * 1024, 'd'));
+        writeFile(folder.filePath(QStringLiteral("a.dmp")), dump);
         writeFile(folder.filePath(QStringLiteral("a.dmp.log")), "log");
-        server.enqueue(FakeHttpServer::Response::redirect(status, "/api/42/minidump/moved/?sentry_key=k"));
+        FakeHttpServer::Response redirect =
+            FakeHttpServer::Response::redirect(status, "/api/42/minidump/moved/?sentry_key=k");
+        redirect.beforeBody = true;
+        server.enqueue(redirect);
         server.enqueue(FakeHttpServer::Response::text(200, "{}"));
 
         obd::test::LogCapture log;
         CrashDetector detector;
         EXPECT_TRUE(detector.detect(folder.path()));
-        EXPECT_TRUE(waitUntil([&] { return QDir(folder.path()).isEmpty(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return QDir(folder.path()).isEmpty() || log.count(kFailure) > 0; }, 10000));
         test::settle();
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
         EXPECT_EQ(log.count(kFailure), 0);
         ASSERT_EQ(server.requestCount(), 2);
         const FakeHttpServer::Request first = server.requests().at(0);
@@ -287,8 +293,8 @@ TEST_F(CrashUploadTest, ASameOriginRedirectKeepingThePostIsFollowedWithTheBody)
         EXPECT_EQ(second.method, "POST");
         EXPECT_EQ(second.path(), "/api/42/minidump/moved/");
         EXPECT_EQ(second.header("Content-Type"), first.header("Content-Type"));
-        EXPECT_EQ(second.body, first.body);
-        EXPECT_TRUE(second.body.contains("name=\"upload_file_minidump\""));
+        EXPECT_TRUE(second.body.contains("name=\"upload_file_minidump\"; filename=\"a.dmp\"\r\n"));
+        EXPECT_GT(second.body.size(), dump.size());
     }
 }
 

@@ -209,6 +209,13 @@ void FakeHttpServer::onReadyRead(QTcpSocket* socket)
         return;
     QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
+    if (const qint64 drop = m_toDrop.value(socket); drop > 0) {
+        const qint64 dropped = qMin<qint64>(drop, buffer.size());
+        buffer.remove(0, dropped);
+        m_toDrop[socket] = drop - dropped;
+        if (drop > dropped)
+            return;
+    }
 
     // Several requests may come on one connection, one after the other.
     for (;;) {
@@ -251,8 +258,17 @@ void FakeHttpServer::onReadyRead(QTcpSocket* socket)
             refuse(socket, 413);
             return;
         }
-        if (buffer.size() < headerEnd + 4 + length)
+        if (buffer.size() < headerEnd + 4 + length) {
+            if (m_script.empty() || !m_script.front().beforeBody)
+                return;
+            // Answered now; the rest of the body is dropped as it comes.
+            m_toDrop[socket] = length - (buffer.size() - headerEnd - 4);
+            buffer.clear();
+            m_requests.append(request);
+            emit requestReceived(requestCount() - 1);
+            handle(socket, request);
             return;
+        }
         request.body = buffer.mid(headerEnd + 4, length);
         buffer.remove(0, headerEnd + 4 + length);
 
