@@ -110,6 +110,7 @@ void FakeHttpServer::stop()
     m_server->close();
     const auto sockets = m_buffers.keys();
     m_buffers.clear();
+    m_toDrop.clear();
     for (QTcpSocket* socket : sockets) {
         socket->disconnect(this);
         socket->abort();
@@ -191,9 +192,11 @@ void FakeHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         m_buffers.insert(socket, {});
+        m_toDrop.remove(socket); // left by an earlier socket at that address
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             // The server forgets a socket before it closes it itself.
+            m_toDrop.remove(socket);
             if (m_buffers.remove(socket) > 0) {
                 ++m_closedByClient;
                 emit connectionClosedByClient();
