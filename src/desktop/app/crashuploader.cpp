@@ -6,7 +6,11 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <string>
+
 #include "common/tracelogger.h"
+#include "services/account/utilities.h"
+#include "services/constants.h"
 
 namespace torvane {
 
@@ -15,6 +19,9 @@ namespace {
 const char kCrLf[] = "\r\n";
 const char kDumpProperty[] = "DUMP";
 const char kLogProperty[] = "LOG";
+// The body, for a redirect that needs it again, and the redirects so far.
+const char kBodyProperty[] = "BODY";
+const char kRedirectsProperty[] = "REDIRECTS";
 
 QByteArray contentType(const QByteArray& boundary)
 {
@@ -33,6 +40,26 @@ bool readFile(const QString& path, qint64 limit, QByteArray& content)
     return file.error() == QFileDevice::NoError;
 }
 
+// The reply's error text without the address's query (it holds the service's
+// key) or path: Qt writes the whole address into some texts, and the log goes
+// out with the next crash report. The host is enough to tell what failed.
+std::string errorTextWithoutAddress(QNetworkReply* reply)
+{
+    QString text = reply->errorString();
+    for (const QUrl& url : {reply->url(), reply->request().url()}) {
+        for (const QString& form : {url.toString(), url.toDisplayString(), QString::fromUtf8(url.toEncoded())}) {
+            if (!form.isEmpty())
+                text.replace(form, url.host());
+        }
+        // Wherever the query still stands in another spelling.
+        for (const QString& query : {url.query(QUrl::FullyEncoded), url.query(QUrl::PrettyDecoded)}) {
+            if (!query.isEmpty())
+                text.replace(query, QStringLiteral("..."));
+        }
+    }
+    return text.toStdString();
+}
+
 } // namespace
 
 CrashUploader::CrashUploader(const QUrl& url, QObject* parent)
@@ -43,8 +70,9 @@ CrashUploader::CrashUploader(const QUrl& url, QObject* parent)
 {
     m_request.setHeader(QNetworkRequest::ContentTypeHeader, contentType(kBoundary));
     m_request.setTransferTimeout(kTransferTimeoutMs);
-    // A dump holds stack memory: it goes to the configured service only.
-    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Redirects are followed here (followRedirect), with the body and within
+    // the service's origin only.
+    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     connect(m_manager, &QNetworkAccessManager::finished, this, &CrashUploader::onReplyFinished);
 }
 
@@ -145,17 +173,69 @@ void CrashUploader::upload(const QString& dumpFile, const QString& logFile)
     QNetworkRequest request = m_request;
     if (boundary != kBoundary)
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType(boundary));
+    post(request, body, dumpFile, sentLog, 0);
+}
+
+void CrashUploader::post(const QNetworkRequest& request, const QByteArray& body, const QString& dumpFile,
+                         const QString& logFile, int redirects)
+{
     QNetworkReply* reply = m_manager->post(request, body);
     reply->setProperty(kDumpProperty, dumpFile);
-    reply->setProperty(kLogProperty, sentLog);
+    reply->setProperty(kLogProperty, logFile);
+    reply->setProperty(kBodyProperty, body);
+    reply->setProperty(kRedirectsProperty, redirects);
+    // The answer is not read, but Qt keeps it until the end: one without end
+    // must not fill the memory. Abandoned, it is a failed upload.
+    const auto guardSize = [reply] {
+        if (reply->isRunning() && answerTooLarge(reply)) {
+            LOG_ERROR << "Crash report answer larger than " << kMaxAnswerBytes << " bytes abandoned";
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, guardSize);
+    connect(reply, &QNetworkReply::readyRead, reply, guardSize);
+}
+
+bool CrashUploader::followRedirect(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Only these keep the method and the body; the others would go on as a
+    // GET without the dump.
+    if (reply->error() != QNetworkReply::NoError || (status != 307 && status != 308))
+        return false;
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (target.isEmpty())
+        return false;
+    const QUrl from = reply->url();
+    const QUrl to = from.resolved(target);
+    // A dump holds stack memory: it goes to the configured service only.
+    const bool sameOrigin =
+        to.isValid() && to.scheme() == from.scheme() && to.host() == from.host() && to.port(-1) == from.port(-1);
+    const int redirects = reply->property(kRedirectsProperty).toInt() + 1;
+    if (!sameOrigin || redirects > m_request.maximumRedirectsAllowed())
+        return false;
+    QNetworkRequest request = reply->request();
+    request.setUrl(to);
+    post(request, reply->property(kBodyProperty).toByteArray(), reply->property(kDumpProperty).toString(),
+         reply->property(kLogProperty).toString(), redirects);
+    return true;
 }
 
 void CrashUploader::onReplyFinished(QNetworkReply* reply)
 {
-    const bool success = reply->error() == QNetworkReply::NoError;
+    if (followRedirect(reply)) {
+        reply->close();
+        reply->deleteLater();
+        return;
+    }
+    // Delivered means a final answer of 2xx: a redirect left here is not.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool success = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
     if (!success) {
-        LOG_ERROR << "Failed to upload crash dump: " << static_cast<int>(reply->error()) << " "
-                  << reply->errorString().toStdString();
+        const std::string reason = reply->error() != QNetworkReply::NoError
+                                       ? errorTextWithoutAddress(reply)
+                                       : "Redirect not followed (status " + std::to_string(status) + ")";
+        LOG_ERROR << "Failed to upload crash dump: " << static_cast<int>(reply->error()) << " " << reason;
     }
     const QString dump = reply->property(kDumpProperty).toString();
     const QString log = reply->property(kLogProperty).toString();

@@ -24,8 +24,10 @@ namespace torvane {
 // (finished reports failure, so both files stay). A log that cannot be read
 // is left out (and reported as no log, so it is never deleted unsent). When a
 // file holds the boundary line, that body gets another boundary. A transfer
-// that stalls ends after the transfer time-out, and a redirect is followed
-// only to the same origin.
+// that stalls ends after the transfer time-out. A redirect that keeps the
+// method (307, 308) is followed with the body, within the same origin only;
+// the upload succeeds on a final answer of 2xx. An answer longer than
+// kMaxAnswerBytes is abandoned as a failure.
 class CrashUploader : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +76,13 @@ private:
     QByteArray composeBody(const QByteArray& boundary, const QString& dumpFile, const QByteArray& dump,
                            const QString& logFile, const QByteArray& log) const;
     void finishLater(bool success, const QString& dumpFile, const QString& logFile);
+    // Posts the body; the reply carries the paths, the body and the number of
+    // redirects that led to it.
+    void post(const QNetworkRequest& request, const QByteArray& body, const QString& dumpFile, const QString& logFile,
+              int redirects);
+    // Posts the body again where a 307 or 308 of the same origin points;
+    // false when the reply is no such redirect (or one too many).
+    bool followRedirect(QNetworkReply* reply);
 
     QNetworkAccessManager* m_manager;
     QNetworkRequest m_request;

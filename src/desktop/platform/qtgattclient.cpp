@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <future>
 #include <memory>
 
@@ -20,6 +21,12 @@ namespace {
 
 std::mutex s_gattBackendLock;
 QThread* s_gattBackend = nullptr; // made once, lives to the end of the process
+std::atomic<long long> s_stepTimeoutMs{QtGattClient::STEP_TIMEOUT.count()};
+
+std::chrono::milliseconds stepTimeout()
+{
+    return std::chrono::milliseconds(s_stepTimeoutMs.load());
+}
 
 QThread* gattBackendThread()
 {
@@ -79,6 +86,44 @@ private:
     std::string m_error;
 };
 
+// The link to one device, worked on only on the backend thread (but for the
+// atomic MTU and the listener, which has its own lock). It goes when its
+// last holder does: the client and whatever work is still queued for it.
+struct QtGattClient::Link {
+    QObject* context = nullptr; // lives on the backend thread
+    QLowEnergyController* controller = nullptr;
+    QLowEnergyService* service = nullptr;
+    std::atomic<int> mtu{0};
+    std::mutex listenerLock;
+    IGattListener* listener = nullptr;
+
+    void drop()
+    {
+        delete service;
+        service = nullptr;
+        if (controller) {
+            controller->disconnect(context);
+            controller->disconnectFromDevice();
+            controller->deleteLater();
+            controller = nullptr;
+        }
+        mtu = 0;
+    }
+    // The service when it has this characteristic, else nullptr.
+    QLowEnergyService* serviceWith(int characteristic) const
+    {
+        if (!service || characteristic < 0 || characteristic >= service->characteristics().size())
+            return nullptr;
+        return service;
+    }
+    void deliver(const std::vector<uint8_t>& value)
+    {
+        std::lock_guard lock(listenerLock);
+        if (listener)
+            listener->onGattNotification(value);
+    }
+};
+
 namespace {
 
 using GattStep = std::shared_ptr<QtGattClient::Step>;
@@ -110,31 +155,51 @@ void writeClientConfiguration(const GattStep& step, QLowEnergyService* service, 
 
 } // namespace
 
-QtGattClient::QtGattClient() = default;
+QtGattClient::QtGattClient()
+    : m_link(std::make_shared<Link>())
+{
+}
 
 QObject* QtGattClient::context()
 {
     std::lock_guard lock(m_contextLock);
     QThread* backend = gattBackendThread();
-    if (!m_context) {
-        m_context = new QObject;
-        m_context->moveToThread(backend);
+    if (!m_link->context) {
+        m_link->context = new QObject;
+        m_link->context->moveToThread(backend);
     }
-    return m_context;
+    return m_link->context;
 }
 
 QtGattClient::~QtGattClient()
 {
-    if (!m_context)
+    // Nothing reaches the listener once its client is gone.
+    setListener(nullptr);
+    if (!m_link->context)
         return; // never used: no thread was started for it
     if (gattBackendRunning()) {
         dropLinkAndWait();
-        m_context->deleteLater();
+        // Queued behind whatever work of this client is still waiting, which
+        // thus finds its link and context in place.
+        m_link->context->deleteLater();
         return;
     }
     // No loop runs any more: nothing else touches these objects.
-    delete m_service;
-    delete m_context; // also deletes the controller, its child
+    delete m_link->service;
+    m_link->service = nullptr;
+    delete m_link->context; // also deletes the controller, its child
+    m_link->context = nullptr;
+    m_link->controller = nullptr;
+}
+
+QThread* QtGattClient::backendThreadForTesting()
+{
+    return gattBackendThread();
+}
+
+void QtGattClient::setStepTimeoutForTesting(std::chrono::milliseconds timeout)
+{
+    s_stepTimeoutMs = timeout.count() > 0 ? timeout.count() : STEP_TIMEOUT.count();
 }
 
 void QtGattClient::stopBackend()
@@ -156,15 +221,8 @@ bool QtGattClient::available()
 
 void QtGattClient::setListener(IGattListener* listener)
 {
-    std::lock_guard lock(m_listenerLock);
-    m_listener = listener;
-}
-
-void QtGattClient::deliver(const std::vector<uint8_t>& value)
-{
-    std::lock_guard lock(m_listenerLock);
-    if (m_listener)
-        m_listener->onGattNotification(value);
+    std::lock_guard lock(m_link->listenerLock);
+    m_link->listener = listener;
 }
 
 std::string QtGattClient::errorText()
@@ -175,7 +233,7 @@ std::string QtGattClient::errorText()
 
 int QtGattClient::mtu()
 {
-    return m_mtu.load();
+    return m_link->mtu.load();
 }
 
 int QtGattClient::run(const std::function<void(const std::shared_ptr<Step>&)>& body, std::chrono::milliseconds timeout,
@@ -202,31 +260,11 @@ int QtGattClient::run(const std::function<void(const std::shared_ptr<Step>&)>& b
 void QtGattClient::dropLinkAndWait()
 {
     run(
-        [this](const std::shared_ptr<Step>& step) {
-            dropLink();
+        [link = m_link](const std::shared_ptr<Step>& step) {
+            link->drop();
             step->finish(1);
         },
-        STEP_TIMEOUT, 0);
-}
-
-QLowEnergyService* QtGattClient::serviceWith(int characteristic) const
-{
-    if (!m_service || characteristic < 0 || characteristic >= m_service->characteristics().size())
-        return nullptr;
-    return m_service;
-}
-
-void QtGattClient::dropLink()
-{
-    delete m_service;
-    m_service = nullptr;
-    if (m_controller) {
-        m_controller->disconnect(m_context);
-        m_controller->disconnectFromDevice();
-        m_controller->deleteLater();
-        m_controller = nullptr;
-    }
-    m_mtu = 0;
+        stepTimeout(), 0);
 }
 
 bool QtGattClient::connectDevice(const std::string& address, std::chrono::milliseconds timeout)
@@ -238,20 +276,20 @@ bool QtGattClient::connectDevice(const std::string& address, std::chrono::millis
         return false;
     }
     const int ok = run(
-        [this, address](const std::shared_ptr<Step>& step) {
-            dropLink();
+        [link = m_link, address](const std::shared_ptr<Step>& step) {
+            link->drop();
             QBluetoothDeviceInfo device(QBluetoothAddress(QString::fromStdString(address)), QString(), 0);
             device.setCoreConfigurations(QBluetoothDeviceInfo::LowEnergyCoreConfiguration);
-            m_controller = QLowEnergyController::createCentral(device, m_context);
-            QLowEnergyController* controller = m_controller;
+            link->controller = QLowEnergyController::createCentral(device, link->context);
+            QLowEnergyController* controller = link->controller;
             step->connections.push_back(
-                QObject::connect(controller, &QLowEnergyController::connected, m_context, [this, step, controller] {
-                    m_mtu = controller->mtu();
+                QObject::connect(controller, &QLowEnergyController::connected, link->context, [link, step, controller] {
+                    link->mtu = controller->mtu();
                     step->finish(1);
                 }));
-            step->connections.push_back(failStepOnControllerError(step, controller, m_context));
-            QObject::connect(controller, &QLowEnergyController::mtuChanged, m_context,
-                             [this](int mtu) { m_mtu = mtu; });
+            step->connections.push_back(failStepOnControllerError(step, controller, link->context));
+            QObject::connect(controller, &QLowEnergyController::mtuChanged, link->context,
+                             [link](int mtu) { link->mtu = mtu; });
             controller->connectToDevice();
         },
         timeout, 0);
@@ -264,34 +302,34 @@ bool QtGattClient::findService(const std::string& serviceUuid, std::vector<GattC
 {
     auto found = std::make_shared<std::vector<GattCharacteristic>>();
     const int ok = run(
-        [this, serviceUuid, found](const std::shared_ptr<Step>& step) {
-            if (!m_controller) {
+        [link = m_link, serviceUuid, found](const std::shared_ptr<Step>& step) {
+            if (!link->controller) {
                 step->finish(0, QStringLiteral("Not connected"));
                 return;
             }
-            QLowEnergyController* controller = m_controller;
+            QLowEnergyController* controller = link->controller;
             const QBluetoothUuid wanted(QString::fromStdString(serviceUuid));
-            auto takeService = [this, step, controller, wanted, found] {
+            auto takeService = [link, step, controller, wanted, found] {
                 if (step->done())
                     return;
                 if (!controller->services().contains(wanted)) {
                     step->finish(0, QStringLiteral("Service not found"));
                     return;
                 }
-                delete m_service;
-                m_service = controller->createServiceObject(wanted, m_context);
-                if (!m_service) {
+                delete link->service;
+                link->service = controller->createServiceObject(wanted, link->context);
+                if (!link->service) {
                     step->finish(0, QStringLiteral("Service not found"));
                     return;
                 }
-                QLowEnergyService* service = m_service;
-                QObject::connect(service, &QLowEnergyService::characteristicChanged, m_context,
-                                 [this](const QLowEnergyCharacteristic&, const QByteArray& value) {
+                QLowEnergyService* service = link->service;
+                QObject::connect(service, &QLowEnergyService::characteristicChanged, link->context,
+                                 [link](const QLowEnergyCharacteristic&, const QByteArray& value) {
                                      if (!value.isEmpty())
-                                         deliver(std::vector<uint8_t>(value.begin(), value.end()));
+                                         link->deliver(std::vector<uint8_t>(value.begin(), value.end()));
                                  });
                 step->connections.push_back(QObject::connect(
-                    service, &QLowEnergyService::stateChanged, m_context,
+                    service, &QLowEnergyService::stateChanged, link->context,
                     [step, service, found](QLowEnergyService::ServiceState state) {
                         if (state != QLowEnergyService::RemoteServiceDiscovered)
                             return;
@@ -305,17 +343,17 @@ bool QtGattClient::findService(const std::string& serviceUuid, std::vector<GattC
                         step->finish(1);
                     }));
                 step->connections.push_back(QObject::connect(
-                    service, &QLowEnergyService::errorOccurred, m_context, [step](QLowEnergyService::ServiceError) {
+                    service, &QLowEnergyService::errorOccurred, link->context, [step](QLowEnergyService::ServiceError) {
                         step->finish(0, QStringLiteral("Service discovery failed"));
                     }));
                 service->discoverDetails();
             };
             step->connections.push_back(
-                QObject::connect(controller, &QLowEnergyController::discoveryFinished, m_context, takeService));
-            step->connections.push_back(failStepOnControllerError(step, controller, m_context));
+                QObject::connect(controller, &QLowEnergyController::discoveryFinished, link->context, takeService));
+            step->connections.push_back(failStepOnControllerError(step, controller, link->context));
             controller->discoverServices();
         },
-        STEP_TIMEOUT, 0);
+        stepTimeout(), 0);
     if (ok)
         characteristics = *found;
     return ok != 0;
@@ -326,8 +364,8 @@ GattNotifyResult QtGattClient::enableNotifications(int characteristic)
     // Refused and Enabled are the 0 and 1 of writeClientConfiguration.
     enum { Refused, Enabled, NoDescriptor };
     const int result = run(
-        [this, characteristic](const std::shared_ptr<Step>& step) {
-            QLowEnergyService* service = serviceWith(characteristic);
+        [link = m_link, characteristic](const std::shared_ptr<Step>& step) {
+            QLowEnergyService* service = link->serviceWith(characteristic);
             if (!service) {
                 step->finish(Refused, QStringLiteral("Not connected"));
                 return;
@@ -339,9 +377,9 @@ GattNotifyResult QtGattClient::enableNotifications(int characteristic)
                 step->finish(NoDescriptor);
                 return;
             }
-            writeClientConfiguration(step, service, d, QLowEnergyCharacteristic::CCCDEnableNotification, m_context);
+            writeClientConfiguration(step, service, d, QLowEnergyCharacteristic::CCCDEnableNotification, link->context);
         },
-        STEP_TIMEOUT, Refused);
+        stepTimeout(), Refused);
     if (result == Enabled)
         return GattNotifyResult::Enabled;
     return result == NoDescriptor ? GattNotifyResult::NoConfigurationDescriptor : GattNotifyResult::Refused;
@@ -350,8 +388,8 @@ GattNotifyResult QtGattClient::enableNotifications(int characteristic)
 bool QtGattClient::disableNotifications(int characteristic)
 {
     return run(
-               [this, characteristic](const std::shared_ptr<Step>& step) {
-                   QLowEnergyService* service = serviceWith(characteristic);
+               [link = m_link, characteristic](const std::shared_ptr<Step>& step) {
+                   QLowEnergyService* service = link->serviceWith(characteristic);
                    if (!service) {
                        step->finish(0, QStringLiteral("Not connected"));
                        return;
@@ -360,26 +398,26 @@ bool QtGattClient::disableNotifications(int characteristic)
                        service->characteristics()
                            .at(characteristic)
                            .descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
-                   writeClientConfiguration(step, service, d, QLowEnergyCharacteristic::CCCDDisable, m_context);
+                   writeClientConfiguration(step, service, d, QLowEnergyCharacteristic::CCCDDisable, link->context);
                },
-               STEP_TIMEOUT, 0) != 0;
+               stepTimeout(), 0) != 0;
 }
 
 bool QtGattClient::writeValue(int characteristic, const std::vector<uint8_t>& value, std::chrono::milliseconds timeout)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size()));
     return run(
-               [this, characteristic, bytes](const std::shared_ptr<Step>& step) {
-                   QLowEnergyService* service = serviceWith(characteristic);
+               [link = m_link, characteristic, bytes](const std::shared_ptr<Step>& step) {
+                   QLowEnergyService* service = link->serviceWith(characteristic);
                    if (!service) {
                        step->finish(0, QStringLiteral("Not connected"));
                        return;
                    }
                    step->connections.push_back(QObject::connect(
-                       service, &QLowEnergyService::characteristicWritten, m_context,
+                       service, &QLowEnergyService::characteristicWritten, link->context,
                        [step](const QLowEnergyCharacteristic&, const QByteArray&) { step->finish(1); }));
                    step->connections.push_back(QObject::connect(
-                       service, &QLowEnergyService::errorOccurred, m_context,
+                       service, &QLowEnergyService::errorOccurred, link->context,
                        [step](QLowEnergyService::ServiceError error) {
                            step->finish(0, QStringLiteral("Characteristic write failed (%1)").arg(int(error)));
                        }));
@@ -392,25 +430,25 @@ bool QtGattClient::writeValue(int characteristic, const std::vector<uint8_t>& va
 bool QtGattClient::disconnectDevice()
 {
     return run(
-               [this](const std::shared_ptr<Step>& step) {
-                   if (!m_controller || m_controller->state() == QLowEnergyController::UnconnectedState) {
-                       dropLink();
+               [link = m_link](const std::shared_ptr<Step>& step) {
+                   if (!link->controller || link->controller->state() == QLowEnergyController::UnconnectedState) {
+                       link->drop();
                        step->finish(1);
                        return;
                    }
-                   QLowEnergyController* controller = m_controller;
+                   QLowEnergyController* controller = link->controller;
                    step->connections.push_back(QObject::connect(controller, &QLowEnergyController::disconnected,
-                                                                m_context, [step] { step->finish(1); }));
-                   step->connections.push_back(failStepOnControllerError(step, controller, m_context));
-                   delete m_service;
-                   m_service = nullptr;
+                                                                link->context, [step] { step->finish(1); }));
+                   step->connections.push_back(failStepOnControllerError(step, controller, link->context));
+                   delete link->service;
+                   link->service = nullptr;
                    controller->disconnectFromDevice();
                    // The controller goes once it is down (or with the next link).
                    QObject::connect(controller, &QLowEnergyController::disconnected, controller, &QObject::deleteLater);
-                   m_controller = nullptr;
-                   m_mtu = 0;
+                   link->controller = nullptr;
+                   link->mtu = 0;
                },
-               STEP_TIMEOUT, 0) != 0;
+               stepTimeout(), 0) != 0;
 }
 
 } // namespace torvane

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,8 +10,7 @@
 #include "transport/posix/igattclient.h"
 
 class QObject;
-class QLowEnergyController;
-class QLowEnergyService;
+class QThread;
 
 namespace torvane {
 
@@ -43,7 +41,13 @@ public:
     // Stops the backend thread (the Bluetooth stack's shutdown).
     static void stopBackend();
 
+    // Tests: the backend thread (started when needed), and a shorter bound
+    // for the steps that have none of their own (0 or less restores it).
+    static QThread* backendThreadForTesting();
+    static void setStepTimeoutForTesting(std::chrono::milliseconds timeout);
+
     class Step;
+    struct Link;
 
 private:
     // Runs body on the backend thread and waits for its step to finish;
@@ -52,21 +56,14 @@ private:
             int timedOut);
     // The object the steps run in, on the backend thread (started here).
     QObject* context();
-    void dropLink(); // on the backend thread
     // Drops the link on the backend thread and waits for it.
     void dropLinkAndWait();
-    // The service when it has this characteristic, else nullptr (backend thread).
-    QLowEnergyService* serviceWith(int characteristic) const;
-    void deliver(const std::vector<uint8_t>& value);
 
     std::mutex m_contextLock;
-    QObject* m_context = nullptr; // lives on the backend thread
-    // Touched only on the backend thread.
-    QLowEnergyController* m_controller = nullptr;
-    QLowEnergyService* m_service = nullptr;
-    std::atomic<int> m_mtu{0};
-    std::mutex m_listenerLock;
-    IGattListener* m_listener = nullptr;
+    // What the backend thread works on. Queued steps and signal handlers hold
+    // it, never the client: after a step's time-out they may run when the
+    // client is gone.
+    const std::shared_ptr<Link> m_link;
     std::mutex m_errorLock;
     std::string m_error;
 };

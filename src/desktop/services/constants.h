@@ -80,6 +80,11 @@ inline constexpr const char* kApiBaseUrlVariable = "TORVANE_API_BASE_URL";
 // Name of the environment variable (and of the build setting) that points the
 // crash upload at a test server on this machine.
 inline constexpr const char* kCrashIngestUrlVariable = "TORVANE_CRASH_INGEST_URL";
+// Largest answer body the program reads from a server (the web API, the update
+// check, the crash-report service): far above any answer they give, so that a
+// server sending without end cannot fill the memory. A longer answer is
+// abandoned as soon as it passes this size.
+inline constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
 // The web API's base address, ending in a slash; request paths are appended to
 // it directly. The build sets the default; a test may point it at a server on

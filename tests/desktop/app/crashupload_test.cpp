@@ -200,6 +200,36 @@ TEST_F(CrashUploadTest, AnswersThatKeepOrRemoveTheFiles)
          0,
          true,
          {"a.dmp", "a.dmp.log"}},
+        // The service's answer is never that long: it is not read to its end.
+        {"an answer past the cap keeps both",
+         [](FakeHttpServer& server) { server.enqueue(R::text(200, QByteArray(kMaxAnswerBytes + 1, 'x'))); },
+         true,
+         1,
+         true,
+         {"a.dmp", "a.dmp.log"}},
+        // The dump goes to the configured service only ("localhost" is
+        // another origin than 127.0.0.1, though the same server).
+        {"a 307 to another origin is not followed and keeps both",
+         [](FakeHttpServer& server) {
+             server.enqueue(R::redirect(
+                 307,
+                 QStringLiteral("http://localhost:%1/api/42/minidump/?sentry_key=k").arg(server.port()).toLatin1()));
+             server.enqueue(R::text(200, "{}"));
+         },
+         true,
+         1,
+         true,
+         {"a.dmp", "a.dmp.log"}},
+        // A 302 would go on as a GET without the dump: not delivered.
+        {"a same-origin 302 keeps both",
+         [](FakeHttpServer& server) {
+             server.enqueue(R::redirect(302, "/api/42/minidump/moved/"));
+             server.enqueue(R::text(200, "{}"));
+         },
+         true,
+         1,
+         true,
+         {"a.dmp", "a.dmp.log"}},
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,6 +255,69 @@ TEST_F(CrashUploadTest, AnswersThatKeepOrRemoveTheFiles)
         EXPECT_EQ(server.requestCount(), c.posts);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), c.left);
     }
+}
+
+// A redirect within the service's origin that keeps the method (307, 308)
+// gets the whole body again; the target's 2xx is the delivery. The redirect
+// comes as soon as the head is in, while a dump of a real dump's size is still
+// on its way: Qt's own following of such a post lost that race about every
+// other time (the target had it all, the upload failed), so each is tried twice.
+TEST_F(CrashUploadTest, ASameOriginRedirectKeepingThePostIsFollowedWithTheBody)
+{
+    const QByteArray dump(8 * 1024 * 1024, 'd');
+    for (const int status : {307, 308, 307, 308}) {
+        SCOPED_TRACE(status);
+        QTemporaryDir folder;
+        FakeHttpServer server;
+        server.setMaxRequestSize(16 * 1024 * 1024);
+        ASSERT_TRUE(server.start());
+        setIngest(QStringLiteral("http://127.0.0.1:%1/api/42/minidump/?sentry_key=k").arg(server.port()));
+        writeFile(folder.filePath(QStringLiteral("a.dmp")), dump);
+        writeFile(folder.filePath(QStringLiteral("a.dmp.log")), "log");
+        FakeHttpServer::Response redirect =
+            FakeHttpServer::Response::redirect(status, "/api/42/minidump/moved/?sentry_key=k");
+        redirect.beforeBody = true;
+        server.enqueue(redirect);
+        server.enqueue(FakeHttpServer::Response::text(200, "{}"));
+
+        obd::test::LogCapture log;
+        CrashDetector detector;
+        EXPECT_TRUE(detector.detect(folder.path()));
+        EXPECT_TRUE(waitUntil([&] { return QDir(folder.path()).isEmpty() || log.count(kFailure) > 0; }, 10000));
+        test::settle();
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+        EXPECT_EQ(log.count(kFailure), 0);
+        ASSERT_EQ(server.requestCount(), 2);
+        const FakeHttpServer::Request first = server.requests().at(0);
+        const FakeHttpServer::Request second = server.requests().at(1);
+        EXPECT_EQ(second.method, "POST");
+        EXPECT_EQ(second.path(), "/api/42/minidump/moved/");
+        EXPECT_EQ(second.header("Content-Type"), first.header("Content-Type"));
+        EXPECT_TRUE(second.body.contains("name=\"upload_file_minidump\"; filename=\"a.dmp\"\r\n"));
+        EXPECT_GT(second.body.size(), dump.size());
+    }
+}
+
+// The log goes out with the next crash report: the address's key stays out
+// of it, the host is enough.
+TEST_F(CrashUploadTest, AFailureIsLoggedWithoutTheAddressKey)
+{
+    addDump(QStringLiteral("a.dmp"));
+    m_server.enqueue(FakeHttpServer::Response::text(500, "down"));
+    obd::test::LogCapture log;
+    CrashDetector detector;
+    EXPECT_TRUE(detector.detect(m_folder.path()));
+    ASSERT_TRUE(waitUntil([&] { return log.count(kFailure) == 1; }, 10000));
+    test::settle();
+    bool hostNamed = false;
+    for (const std::string& text : log.texts()) {
+        EXPECT_EQ(text.find("sentry_key"), std::string::npos) << text;
+        EXPECT_EQ(text.find("0123456789abcdef"), std::string::npos) << text;
+        if (text.find(kFailure) != std::string::npos)
+            hostNamed = text.find("127.0.0.1") != std::string::npos;
+    }
+    EXPECT_TRUE(hostNamed);
+    EXPECT_EQ(entries().size(), 2);
 }
 
 TEST_F(CrashUploadTest, ADumpWithoutItsLogIsSentAloneAndOnlyItGoes)

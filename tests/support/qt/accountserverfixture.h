@@ -43,6 +43,7 @@ protected:
     void TearDown() override
     {
         Router::setTransferTimeoutForTesting(0);
+        Router::setRequestDeadlineForTesting(0);
         storeTokens(QString(), QString());
         LocalSettings::instance()->clear();
         UserDao::instance()->remove();

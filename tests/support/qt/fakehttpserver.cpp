@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+
 namespace torvane::test {
 
 QByteArray FakeHttpServer::Request::header(const QByteArray& name) const
@@ -71,6 +73,14 @@ FakeHttpServer::Response FakeHttpServer::Response::close()
     return response;
 }
 
+FakeHttpServer::Response FakeHttpServer::Response::redirect(int status, const QByteArray& location)
+{
+    Response response;
+    response.status = status;
+    response.headers.append(qMakePair(QByteArray("Location"), location));
+    return response;
+}
+
 FakeHttpServer::FakeHttpServer(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
@@ -100,6 +110,7 @@ void FakeHttpServer::stop()
     m_server->close();
     const auto sockets = m_buffers.keys();
     m_buffers.clear();
+    m_toDrop.clear();
     for (QTcpSocket* socket : sockets) {
         socket->disconnect(this);
         socket->abort();
@@ -181,9 +192,11 @@ void FakeHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         m_buffers.insert(socket, {});
+        m_toDrop.remove(socket); // left by an earlier socket at that address
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             // The server forgets a socket before it closes it itself.
+            m_toDrop.remove(socket);
             if (m_buffers.remove(socket) > 0) {
                 ++m_closedByClient;
                 emit connectionClosedByClient();
@@ -199,6 +212,13 @@ void FakeHttpServer::onReadyRead(QTcpSocket* socket)
         return;
     QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
+    if (const qint64 drop = m_toDrop.value(socket); drop > 0) {
+        const qint64 dropped = qMin<qint64>(drop, buffer.size());
+        buffer.remove(0, dropped);
+        m_toDrop[socket] = drop - dropped;
+        if (drop > dropped)
+            return;
+    }
 
     // Several requests may come on one connection, one after the other.
     for (;;) {
@@ -241,8 +261,17 @@ void FakeHttpServer::onReadyRead(QTcpSocket* socket)
             refuse(socket, 413);
             return;
         }
-        if (buffer.size() < headerEnd + 4 + length)
+        if (buffer.size() < headerEnd + 4 + length) {
+            if (m_script.empty() || !m_script.front().beforeBody)
+                return;
+            // Answered now; the rest of the body is dropped as it comes.
+            m_toDrop[socket] = length - (buffer.size() - headerEnd - 4);
+            buffer.clear();
+            m_requests.append(request);
+            emit requestReceived(requestCount() - 1);
+            handle(socket, request);
             return;
+        }
         request.body = buffer.mid(headerEnd + 4, length);
         buffer.remove(0, headerEnd + 4 + length);
 
@@ -307,8 +336,23 @@ void FakeHttpServer::send(QTcpSocket* socket, const Response& response)
         out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
-    out += response.body;
+    if (response.dripMs <= 0 || response.body.isEmpty()) {
+        out += response.body;
+        socket->write(out);
+        return;
+    }
     socket->write(out);
+    // The timer goes with the socket; it stops once the body is out.
+    auto* drip = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(drip, &QTimer::timeout, socket, [socket, drip, sent, body = response.body] {
+        socket->write(body.mid(*sent, 1));
+        if (++*sent >= body.size()) {
+            drip->stop();
+            drip->deleteLater();
+        }
+    });
+    drip->start(response.dripMs);
 }
 
 QByteArray FakeHttpServer::reasonPhrase(int status)
@@ -320,6 +364,12 @@ QByteArray FakeHttpServer::reasonPhrase(int status)
         return "Created";
     case 204:
         return "No Content";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 401:

@@ -57,11 +57,18 @@ public:
         QByteArray body;
         // Waits this long before answering.
         int delayMs = 0;
+        // Above 0: the head goes at once, the body one byte every so many
+        // milliseconds (a server that is slow without ever falling silent).
+        int dripMs = 0;
+        // Answers as soon as the request's head is in, before its body (which
+        // is then read and dropped), as a server that redirects by the path.
+        bool beforeBody = false;
 
         static Response json(int status, const QByteArray& body);
         static Response text(int status, const QByteArray& body);
         static Response hang();
         static Response close();
+        static Response redirect(int status, const QByteArray& location);
     };
 
     using Handler = std::function<Response(const Request&)>;
@@ -118,6 +125,8 @@ private:
     Handler m_handler;
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    // Body bytes still to drop after an answer given before the body.
+    QHash<QTcpSocket*, qint64> m_toDrop;
     int m_closedByClient = 0;
 };
 

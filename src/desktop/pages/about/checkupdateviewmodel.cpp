@@ -69,6 +69,25 @@ void CheckUpdateViewModel::check()
     request.setTransferTimeout(g_transferTimeoutMs.load());
     m_reply = m_manager.get(request);
     connect(m_reply, &QNetworkReply::finished, this, &CheckUpdateViewModel::onFinished);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &CheckUpdateViewModel::guardSize);
+    connect(m_reply, &QNetworkReply::readyRead, this, &CheckUpdateViewModel::guardSize);
+}
+
+void CheckUpdateViewModel::guardSize()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply)
+        return;
+    if (!answerTooLarge(reply))
+        return;
+    // An answer this long is no version answer: it is abandoned unread. The
+    // reply is done with before the signal, whose receiver may destroy us.
+    LOG_ERROR << "Request failed: the answer is larger than " << kMaxAnswerBytes << " bytes";
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    emitLoaded(CheckUpdateItemViewModel::Failed, QStringLiteral("The answer is larger than the program reads"));
 }
 
 void CheckUpdateViewModel::onFinished()

@@ -16,7 +16,8 @@ namespace torvane {
 // Asks the web API ("app/latest") for the newest desktop version and tells
 // whether the running one is older. One request on a network access manager
 // of its own, with the user agent as its only header and a transfer time-out;
-// destroying the view model aborts a request still running.
+// destroying the view model aborts a request still running. An answer longer
+// than kMaxAnswerBytes is abandoned as a failed check.
 class CheckUpdateViewModel : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ signals:
 
 private:
     void onFinished();
+    // Abandons an answer longer than kMaxAnswerBytes as a failed check.
+    void guardSize();
     void emitLoaded(int status, const QString& text);
 
     const std::string m_currentVersion;

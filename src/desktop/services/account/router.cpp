@@ -2,14 +2,18 @@
 
 #include "common/tracelogger.h"
 #include "services/account/errors/networkerror.h"
+#include "services/account/errors/servererror.h"
 #include "services/account/errors/servererrorparser.h"
+#include "services/account/errors/servererrorresponse.h"
 #include "services/account/irequest.h"
 #include "services/account/requestinterceptor.h"
+#include "services/account/utilities.h"
 #include "services/constants.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -19,11 +23,18 @@ namespace torvane {
 namespace {
 
 std::atomic<int> g_testTransferTimeoutMs{0};
+std::atomic<int> g_testRequestDeadlineMs{0};
 
 int transferTimeoutMs()
 {
     const int test = g_testTransferTimeoutMs.load();
     return test > 0 ? test : Router::kTransferTimeoutMs;
+}
+
+int requestDeadlineMs()
+{
+    const int test = g_testRequestDeadlineMs.load();
+    return test > 0 ? test : Router::kRequestDeadlineMs;
 }
 
 } // namespace
@@ -48,6 +59,11 @@ Router::~Router()
 void Router::setTransferTimeoutForTesting(int ms)
 {
     g_testTransferTimeoutMs.store(ms);
+}
+
+void Router::setRequestDeadlineForTesting(int ms)
+{
+    g_testRequestDeadlineMs.store(ms);
 }
 
 void Router::send(const std::shared_ptr<IRequest>& request, Completion completion)
@@ -79,8 +95,48 @@ void Router::send(const std::shared_ptr<IRequest>& request, Completion completio
             reply = m_manager->get(toSend);
             break;
         }
+        // Ends the request before its answer is complete: the reply is aborted
+        // with its handlers silenced, then the caller hears the error; as
+        // below, nothing is touched after the callback.
+        auto* deadline = new QTimer(reply);
+        // A late answer is a failed transfer (NetworkError), one too large an
+        // answer the server's fault (ServerError).
+        const auto endEarly = [reply, deadline, completion](bool tooLarge) {
+            deadline->stop();
+            QObject::disconnect(reply, nullptr, reply, nullptr);
+            reply->abort();
+            LOG_INFO << "Network error?: " << static_cast<int>(reply->error());
+            std::shared_ptr<Error> error;
+            if (tooLarge) {
+                error = std::make_shared<ServerError>(
+                    std::make_shared<ServerErrorResponse>(0, "The answer is larger than the program reads"));
+            } else {
+                error = std::make_shared<NetworkError>(reply);
+            }
+            reply->deleteLater();
+            completion(nullptr, std::move(error));
+        };
+        // The transfer time-out only covers silence: a server that sends a
+        // byte now and then would keep the request open for good. The deadline
+        // ends it as a failed transfer.
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply, endEarly] {
+            LOG_ERROR << "Request took longer than " << requestDeadlineMs() << " ms";
+            endEarly(false);
+        });
+        deadline->start(requestDeadlineMs());
+        // An answer past the size the program reads is abandoned unread.
+        const auto guardSize = [reply, endEarly] {
+            if (!answerTooLarge(reply))
+                return;
+            LOG_ERROR << "Answer larger than " << kMaxAnswerBytes << " bytes abandoned";
+            endEarly(true);
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, guardSize);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, guardSize);
         // The reply is the context: destroyed with the manager, it calls nobody.
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion] {
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, deadline, completion] {
+            deadline->stop();
             const QNetworkReply::NetworkError code = reply->error();
             LOG_INFO << "Network error?: " << static_cast<int>(code);
             QByteArray body;

@@ -20,9 +20,10 @@ class RequestInterceptor;
 // Sends requests of the web API and hands each answer to its callback. The
 // URL is the API's base address followed by the request's path; the request
 // carries its Content-Type, and its interceptor adds the User-Agent and,
-// where needed, the bearer token. Every request has a transfer time-out and
-// follows redirects only to the same origin, so a bearer token never goes to
-// another host.
+// where needed, the bearer token. Every request has a transfer time-out (for
+// silence) and a deadline (for the whole request), and follows redirects only
+// to the same origin, so a bearer token never goes to another host. An answer
+// longer than kMaxAnswerBytes is abandoned as a ServerError.
 //
 // Outcomes: a successful answer gives a value (read leniently: an empty or
 // garbled body gives empty texts); 400, 401 and 403 go through the server
@@ -37,6 +38,8 @@ class Router {
 public:
     // Longest time one request may take from sending to its last byte.
     static constexpr int kTransferTimeoutMs = 30000;
+    // Longest time one request may take as a whole, however its bytes come.
+    static constexpr int kRequestDeadlineMs = 30000;
 
     explicit Router(std::shared_ptr<RequestInterceptor> interceptor);
     ~Router();
@@ -62,6 +65,8 @@ public:
     // Tests shorten the transfer time-out of the requests sent afterwards;
     // 0 or less goes back to the standard one.
     static void setTransferTimeoutForTesting(int ms);
+    // Tests shorten the whole-request deadline the same way.
+    static void setRequestDeadlineForTesting(int ms);
 
 private:
     // Called once with the body of a successful answer or with the error.

@@ -151,6 +151,22 @@ TEST_F(CheckUpdateTest, AnAnswerWithoutTheVersionIsAFailedCheck)
     }
 }
 
+// An answer longer than any the service gives is abandoned unread, however
+// good its start.
+TEST_F(CheckUpdateTest, AnAnswerPastTheCapIsAFailedCheck)
+{
+    const QByteArray body =
+        "{\"desktop\":{\"version\":\"9.9.9\"},\"notes\":\"" + QByteArray(kMaxAnswerBytes, 'x') + "\"}";
+    server.enqueue(Response::json(200, body));
+    obd::test::LogCapture log;
+    const auto result = check();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, CheckUpdateItemViewModel::Failed);
+    const auto errors = log.texts(vantrel::LOG_LEVEL_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Request failed: ", 0), 0u) << errors[0];
+}
+
 TEST_F(CheckUpdateTest, AServerErrorIsAFailedCheckWithOneErrorLine)
 {
     server.enqueue(Response::json(500, R"({"desktop":{"version":"9.9.9"}})"));

@@ -14,6 +14,9 @@
 #include "services/account/tokenrequest.h"
 #include "services/account/userrouter.h"
 
+#include "services/constants.h"
+
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -210,6 +213,59 @@ TEST_F(RouterTest, SilenceEndsInANetworkErrorAfterTheTransferTimeOut)
     ASSERT_TRUE(outcome.wait());
     EXPECT_TRUE(std::dynamic_pointer_cast<NetworkError>(outcome.result->error));
     EXPECT_EQ(outcome.calls, 1);
+}
+
+// The transfer time-out only notices silence: a server that keeps sending a
+// byte now and then is stopped by the deadline of the whole request.
+TEST_F(RouterTest, ADrippingAnswerEndsInANetworkErrorAtTheDeadline)
+{
+    signIn();
+    Router::setRequestDeadlineForTesting(300);
+    FakeHttpServer::Response drip =
+        FakeHttpServer::Response::json(200, R"({"id": "u-1", "email": ")" + QByteArray(400, 'a') + R"("})");
+    drip.dripMs = 20;
+    api.overrideOnce("GET", "me", drip);
+    UserRouter router;
+    RoutedOutcome<UserDataModel> outcome;
+    QElapsedTimer clock;
+    clock.start();
+    router.getUser(outcome.callback());
+    ASSERT_TRUE(outcome.wait());
+    Router::setRequestDeadlineForTesting(0);
+    EXPECT_TRUE(std::dynamic_pointer_cast<NetworkError>(outcome.result->error));
+    // Well before the last byte (8 s away) would have come.
+    EXPECT_LT(clock.elapsed(), 4000);
+    test::settle();
+    EXPECT_EQ(outcome.calls, 1);
+}
+
+TEST_F(RouterTest, AnAnswerPastTheCapIsAbandonedAsAServerError)
+{
+    struct Case {
+        const char* name;
+        int status;
+        qint64 size;
+        bool value;
+    };
+    const Case cases[] = {
+        {"200 at the cap", 200, kMaxAnswerBytes, true},
+        {"200 past the cap", 200, kMaxAnswerBytes + 1, false},
+        {"401 past the cap", 401, kMaxAnswerBytes + 1, false},
+    };
+    AuthRouter router;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.overrideOnce("POST", "oauth/login", FakeHttpServer::Response::json(c.status, QByteArray(c.size, ' ')));
+        RoutedOutcome<LoginResponse> outcome;
+        router.login(LoginRequest::withEmail("-", "d", "s", "c", "S256", "EUR", "e", "p"), outcome.callback());
+        ASSERT_TRUE(outcome.wait());
+        EXPECT_EQ(bool(outcome.result->value), c.value);
+        if (!c.value) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<ServerError>(outcome.result->error));
+        }
+        test::settle();
+        EXPECT_EQ(outcome.calls, 1);
+    }
 }
 
 TEST_F(RouterTest, ARedirectToAnotherHostIsNotFollowedWithTheBearer)

@@ -5,6 +5,7 @@
 #include "services/account/errors/parsingerror.h"
 #include "services/account/errors/servererror.h"
 #include "services/account/errors/servererrorresponse.h"
+#include "services/constants.h"
 
 #include <QNetworkReply>
 
@@ -17,7 +18,9 @@ std::shared_ptr<Error> ServerErrorParser::parse(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     LOG_ERROR << "Request failed with status " << status << ": " << reply->errorString().toStdString() << " ("
               << static_cast<int>(reply->error()) << ")";
-    const QByteArray body = reply->readAll();
+    // No error body of the service comes near the cap; a longer one is cut
+    // (and then read as unparseable) rather than read whole.
+    const QByteArray body = reply->read(kMaxAnswerBytes);
     if (auto response = ServerErrorResponse::fromJson(body))
         return std::make_shared<ServerError>(response);
     if (auto response = OAuthErrorResponse::fromJson(body))
