@@ -1,5 +1,5 @@
 # Program start and shut-down: the application object, the application controller and its view model, loading states, crash handling, quit signals.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app.h
   ${CMAKE_CURRENT_LIST_DIR}/applicationcontroller.cpp

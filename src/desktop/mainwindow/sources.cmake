@@ -1,5 +1,5 @@
 # The main window and its view model, the dialog navigator and the dialog creation.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_mainwindow PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dialognavigator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialognavigator.h
   ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp

@@ -1,5 +1,5 @@
 # What the desktop provides: the portal and theme hooks, the crash signals and the minidump writer, the keyring, the Bluetooth stack and its discovery over D-Bus.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothstack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothstack.h
   ${CMAKE_CURRENT_LIST_DIR}/ibluetoothstack.h

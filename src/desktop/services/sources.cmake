@@ -1,5 +1,5 @@
 # What the pages use below the screens: the connectivity manager, texts and translations, settings, vehicle profiles, the account and the web service.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_services PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/connectivitymanager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connectivitymanager.h
   ${CMAKE_CURRENT_LIST_DIR}/constants.cpp

@@ -1,5 +1,5 @@
 # Shared parts of the pages: widgets, the plot, item view models and their builders, the text reports, style and resources, helpers.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/plot/plot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plot/plot.h
   ${CMAKE_CURRENT_LIST_DIR}/plot/plotcalc.cpp

@@ -1,5 +1,5 @@
 # The About and Check for updates dialogs.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/aboutview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/aboutview.h
   ${CMAKE_CURRENT_LIST_DIR}/aboutviewmodel.cpp

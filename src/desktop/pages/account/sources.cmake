@@ -1,5 +1,5 @@
 # The account sign-in dialogs.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/accountform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/accountform.h
   ${CMAKE_CURRENT_LIST_DIR}/applelogin.cpp

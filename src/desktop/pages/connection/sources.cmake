@@ -1,5 +1,5 @@
 # Connection options, status and details, and the Bluetooth device search.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothsearchitemviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothsearchview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothsearchview.h

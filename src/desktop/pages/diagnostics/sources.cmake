@@ -1,5 +1,5 @@
 # The diagnostics tab.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/diagnosticmonitorview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagnosticmonitorview.h
   ${CMAKE_CURRENT_LIST_DIR}/diagnosticmonitorviewmodel.cpp

@@ -1,5 +1,5 @@
 # The live-data tab: the sensor table, the sensor graph, and the dialogs that choose their sensors.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/graphconfigurationview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphconfigurationview.h
   ${CMAKE_CURRENT_LIST_DIR}/graphconfigurationviewmodel.cpp

@@ -1,5 +1,5 @@
 # The preferences dialog.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/generalpreferenceview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/generalpreferenceview.h
   ${CMAKE_CURRENT_LIST_DIR}/preferencesview.cpp

@@ -1,5 +1,5 @@
 # The summary page.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/summarydtcitemviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/summarymonitoritemviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/summaryvehicleitemviewmodel.h

@@ -1,5 +1,5 @@
 # The trouble-code tab.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dtcdatabasefilterproxymodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dtcdatabasefilterproxymodel.h
   ${CMAKE_CURRENT_LIST_DIR}/dtcdatabasetableviewmodel.cpp

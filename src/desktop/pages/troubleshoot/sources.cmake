@@ -1,6 +1,6 @@
 # The troubleshooting tab: the vehicle information, the adapter console and the
 # adapter data log.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/consoleview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/consoleview.h
   ${CMAKE_CURRENT_LIST_DIR}/consoleviewmodel.cpp

@@ -1,5 +1,5 @@
 # The vehicle profile dialogs: new vehicle, vehicle selection, vehicle settings.
-target_sources(torvane_desktop PRIVATE
+target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/newvehicleview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/newvehicleview.h
   ${CMAKE_CURRENT_LIST_DIR}/newvehicleviewmodel.cpp

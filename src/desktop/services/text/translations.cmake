@@ -1,5 +1,5 @@
 # The text tables: generated at build time from the data files in data/ (one
-# per language) into the build tree, then compiled into the program library.
+# per language) into the build tree, then compiled into the services layer.
 # The generator checks every table first; a fault stops the build with the
 # file, the line and the key.
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
@@ -41,4 +41,4 @@ add_custom_command(
   VERBATIM)
 
 set_source_files_properties(${TORVANE_TRN_OUTPUTS} PROPERTIES GENERATED ON SKIP_AUTOGEN ON)
-target_sources(torvane_desktop PRIVATE ${TORVANE_TRN_OUTPUTS})
+target_sources(torvane_services PRIVATE ${TORVANE_TRN_OUTPUTS})

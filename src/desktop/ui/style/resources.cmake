@@ -2,7 +2,7 @@
 # (torvane.qrc, in the source tree), and the fonts with their licence, copied
 # at build time from Debian's fonts-roboto-unhinted into the build tree and
 # compiled from a resource file written there.
-target_sources(torvane_desktop PRIVATE ${CMAKE_CURRENT_LIST_DIR}/torvane.qrc)
+target_sources(torvane_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/torvane.qrc)
 
 set(TORVANE_ROBOTO_FONT_DIR "/usr/share/fonts/truetype/roboto/unhinted"
     CACHE PATH "Folder of the Roboto fonts (fonts-roboto-unhinted)")
@@ -44,4 +44,4 @@ add_custom_command(OUTPUT ${_torvane_fonts_rcc}
   DEPENDS ${_torvane_fonts_dir}/torvanefonts.qrc ${_torvane_font_copies}
   COMMENT "Compiling the font resources")
 set_source_files_properties(${_torvane_fonts_rcc} PROPERTIES SKIP_AUTOGEN ON GENERATED ON)
-target_sources(torvane_desktop PRIVATE ${_torvane_fonts_rcc})
+target_sources(torvane_ui PRIVATE ${_torvane_fonts_rcc})
