@@ -14,6 +14,7 @@
 #include "common/tracelogger.h"
 #include "logcapture.h"
 #include "recordingsettings.h"
+#include "services/constants.h"
 #include "services/vehicles/vehiclesettings.h"
 
 namespace torvane {
@@ -100,6 +101,33 @@ TEST(VehicleSettingsLoadTest, MissingVinModelYearOrAvatarIsLoggedAndLoaded)
     EXPECT_EQ(log.texts(vantrel::LOG_LEVEL_ERROR),
               (std::vector<std::string>{"Failed to restore avatar", "Failed to restore model year",
                                         "Failed to restore vin"}));
+}
+
+// Names longer than the forms take (a file edited by hand) are cut after
+// whole characters; the picture's path is not a name.
+TEST(VehicleSettingsLoadTest, OverlongNamesAreCutToWhatTheFormsTake)
+{
+    auto store = std::make_shared<RecordingSettings>();
+    store->put("vehicles/size", "1");
+    putProfile(*store, 1, "A");
+    // "ö" is two bytes in UTF-8: the cut counts characters.
+    std::string name;
+    for (int i = 0; i < kMaxNameLength + 40; ++i)
+        name += "\xC3\xB6";
+    const std::string longText(kMaxNameLength + 1, '7');
+    const std::string path = "/home/user/" + std::string(1000, 'p') + ".png";
+    store->put("vehicles/1/name", name);
+    store->put("vehicles/1/licenseplate", longText);
+    store->put("vehicles/1/vin", longText);
+    store->put("vehicles/1/modelyear", longText);
+    store->put("vehicles/1/avatar", path);
+    const Vehicles vehicles = load(store);
+    ASSERT_EQ(vehicles.size(), 1u);
+    EXPECT_EQ(vehicles[0]->name(), name.substr(0, 2 * kMaxNameLength));
+    EXPECT_EQ(vehicles[0]->licensePlate(), longText.substr(0, kMaxNameLength));
+    EXPECT_EQ(vehicles[0]->vin(), longText.substr(0, kMaxNameLength));
+    EXPECT_EQ(vehicles[0]->modelYear(), longText.substr(0, kMaxNameLength));
+    EXPECT_EQ(vehicles[0]->avatar(), path);
 }
 
 // One stored numeric field and what the record holds after loading.
