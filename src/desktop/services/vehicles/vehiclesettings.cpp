@@ -281,8 +281,9 @@ std::shared_ptr<VehicleDescriptor> VehicleSettings::loadVehicle(int n)
     VehicleDescriptor::UidMap graph;
     if (readMap(keys::kVehicleGraph, keys::kVehicleGraphUids, 1, std::numeric_limits<int>::max(), false, graph))
         vehicle->setGraph(graph);
+    // The grid's list is by cell: 0 holds the place of a cell without a sensor.
     VehicleDescriptor::UidMap graphGrid;
-    if (readMap(keys::kVehicleGraphGrid, keys::kVehicleGraphUids, 1, std::numeric_limits<int>::max(), false, graphGrid))
+    if (readMap(keys::kVehicleGraphGrid, keys::kVehicleGraphUids, 0, std::numeric_limits<int>::max(), false, graphGrid))
         vehicle->setGraphGrid(graphGrid);
     return vehicle;
 }

@@ -63,7 +63,8 @@ const std::set<int> kDutchKeys = {
     TXT_Oxygen_Sensor_Legend, TXT_Oxygen_Sensor_Monitors, TXT_PID, TXT_Parameter_values,
     TXT_Parameter_values_available_only_when_Diagnostic_Trouble_Code_detected, TXT_Passed, TXT_Pending,
     TXT_Pending_DTCs, TXT_Pending_Diagnostic_Trouble_Codes, TXT_Permanent, TXT_Permanent_DTCs,
-    TXT_Permanent_Diagnostic_Trouble_Codes, TXT_Please_restart_the_application_for_the_changes_to_take_effect,
+    TXT_Permanent_Diagnostic_Trouble_Codes, TXT_Pick_a_parameter_above_a_graph,
+    TXT_Please_restart_the_application_for_the_changes_to_take_effect,
     TXT_Polish, TXT_Port, TXT_Portuguese, TXT_Portuguese_Brazil, TXT_Preferences, TXT_Preferences_modified,
     TXT_Prepare_the_vehicle_for_reset, TXT_Protocol, TXT_Quick_Connect, TXT_Quit, TXT_Readiness_Monitors,
     TXT_Refresh, TXT_Remove, TXT_Request_timeout_or_failure, TXT_Result, TXT_Save, TXT_Scantool,
@@ -86,7 +87,7 @@ const std::set<int> kDutchKeys = {
 
 TEST(TrnNl, AnEmptyMapReceivesExactlyTheListedKeys)
 {
-    ASSERT_EQ(kDutchKeys.size(), 286u);
+    ASSERT_EQ(kDutchKeys.size(), 287u);
     std::map<int, QString> texts;
     TrnNl().loadTexts(texts);
     std::set<int> written;
