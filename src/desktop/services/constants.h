@@ -14,6 +14,13 @@ namespace torvane {
 // version of the build).
 inline constexpr const char* kAppVersion = TORVANE_VERSION;
 
+// The longest texts kept, in characters: a name typed into a form or read
+// from the settings file (a profile's name, licence plate, VIN), and any
+// value read from the settings file. A file edited by hand can hold far
+// longer ones, which every list and label would otherwise lay out.
+inline constexpr int kMaxNameLength = 256;
+inline constexpr int kMaxStoredTextLength = 4096;
+
 namespace keys {
 
 // GUI settings.

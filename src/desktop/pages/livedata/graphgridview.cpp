@@ -42,7 +42,8 @@ GraphGridView::GraphGridView(IApplicationController* context, PageHeaderView* he
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_timer(new QTimer(this))
     , m_grid(new QWidget(this))
-    , m_viewModel(new GraphGridViewModel(context->parameterRepository(), context->ecuManager()))
+    , m_viewModel(
+          new GraphGridViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
 {
     // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
     const bool dark = appliedDarkTheme();
@@ -100,6 +101,13 @@ void GraphGridView::createLayout()
     gridFrame->setContentsMargins(0, 0, 0, 0);
     auto* frameLayout = new QVBoxLayout(gridFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
+    m_hint = new QLabel(gridFrame);
+    m_hint->setObjectName(QStringLiteral("graphHint"));
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    m_hint->setContentsMargins(8, 8, 8, 8);
+    frameLayout->addWidget(m_hint, 0);
+    updateHint(isLinkUp(m_manager, m_viewModel->isConnected()));
     // While the adapter does not answer, the curves end at the last value read.
     frameLayout->addWidget(createSilentAdapterNote(m_manager, gridFrame), 0);
     frameLayout->addWidget(m_grid, 1);
@@ -140,6 +148,32 @@ void GraphGridView::createConnections()
             m_viewModel->refresh();
         });
     }
+    // The profile may become current a moment after the connection (its VIN
+    // is read then): its choices at once, not at the next show.
+    connect(
+        m_viewModel, &GraphGridViewModel::vehicleChanged, this,
+        [this] {
+            if (!isVisible())
+                return;
+            m_viewModel->stop();
+            resetCells();
+            m_viewModel->refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void GraphGridView::updateHint(bool connected)
+{
+    if (!m_hint)
+        return;
+    // A page with nothing plotted says why, and what to do.
+    QString hint;
+    if (!connected)
+        hint = torvane::tr(TXT_Open_connection_to_get_information);
+    else if (!m_busy && !m_viewModel->hasChosenSensor())
+        hint = torvane::tr(TXT_Pick_a_parameter_above_a_graph);
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
 }
 
 void GraphGridView::resetCells()
@@ -151,7 +185,9 @@ void GraphGridView::resetCells()
 void GraphGridView::updateState(bool busy, bool connected)
 {
     m_busy = busy;
-    m_startButton->setEnabled(!busy && connected);
+    updateHint(connected);
+    // Nothing chosen: a start would have nothing to read.
+    m_startButton->setEnabled(!busy && connected && m_viewModel->hasChosenSensor());
     m_stopButton->setEnabled(busy && connected);
     m_exportButton->setEnabled(!busy && connected && !m_exporting);
     for (GridPlotWidget* cell : m_cells) {
@@ -224,6 +260,7 @@ void GraphGridView::onParameterSelected(int index, int pid)
     m_cells[index]->clearSelection();
     m_cells[index]->reset();
     m_viewModel->apply(index, -1);
+    updateState(m_busy, isLinkUp(m_manager, m_viewModel->isConnected()));
 }
 
 void GraphGridView::onSensorSelected(int index, int uid)
@@ -240,6 +277,7 @@ void GraphGridView::onSensorSelected(int index, int uid)
         m_viewModel->apply(index, uid);
     else
         m_cells[index]->reset();
+    updateState(m_busy, isLinkUp(m_manager, m_viewModel->isConnected()));
 }
 
 void GraphGridView::saveImage()

@@ -8,6 +8,7 @@
 
 #include "ui/widgets/selectionitemviewmodel.h"
 
+class QLabel;
 class QPushButton;
 class QTimer;
 
@@ -22,9 +23,10 @@ struct PlotDataModel;
 struct PlotItemViewModel;
 
 // The graph grid: four live graphs in two rows and two columns, each with its
-// own parameter and sensor choice, with a note above them while the adapter
-// does not answer. Start polls the chosen sensors, Stop ends it, Export saves
-// the four graphs as a PNG image.
+// own parameter and sensor choice kept in the vehicle profile, with a note
+// above them while no car is connected, while no cell has a sensor, or while
+// the adapter does not answer. Start polls the chosen sensors, Stop ends it,
+// Export saves the four graphs as a PNG image.
 class GraphGridView : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ private:
     void createLayout();
     void createConnections();
     void updateState(bool busy, bool connected);
+    // The note over the cells while nothing is plotted: connect, or choose.
+    void updateHint(bool connected);
     void saveImage();
     void resetCells();
     void onRefreshed(const SelectionItems& items, const QList<int>& selectedIds);
@@ -59,6 +63,8 @@ private:
     QPushButton* m_stopButton;
     QPushButton* m_exportButton;
     QList<GridPlotWidget*> m_cells;
+    // Over the cells while no car is connected or no cell has a sensor.
+    QLabel* m_hint = nullptr;
     QTimer* m_timer;
     QWidget* m_grid;
     // Sensor uid to the cells that show it.

@@ -10,6 +10,7 @@
 #include "obd/ecus/iecumanager.h"
 #include "obd/framework/parameteridentifier.h"
 #include "pages/livedata/sensorgraphviewmodel.h"
+#include "services/vehicles/vehicledescriptor.h"
 #include "tvn/isnumeric.h"
 #include "tvn/parametermodel.h"
 #include "tvn/parameterrepository.h"
@@ -40,20 +41,29 @@ Items loadSensors(const std::shared_ptr<tvn::ParameterRepository>& repository, i
     return items;
 }
 
+// A profile keeps the grid of an ECU as the uids of its cells in cell order,
+// 0 for a cell without a sensor; the empty cells at the end are left out.
+constexpr int kNoSensor = 0;
+
 } // namespace
 
 GraphGridViewModel::GraphGridViewModel(std::shared_ptr<tvn::ParameterRepository> repository,
-                                       std::shared_ptr<obd::IEcuManager> ecuManager)
+                                       std::shared_ptr<obd::IEcuManager> ecuManager, IVehicleManager* vehicleManager)
     : m_repository(std::move(repository))
     , m_ecuManager(std::move(ecuManager))
+    , m_vehicleManager(vehicleManager)
 {
     Q_UNUSED(kItemsMetaType);
     Q_UNUSED(kPlotItemMetaType);
     Q_UNUSED(kSampleMetaType);
+    if (m_vehicleManager)
+        m_vehicleManager->addListener(this);
 }
 
 GraphGridViewModel::~GraphGridViewModel()
 {
+    if (m_vehicleManager)
+        m_vehicleManager->removeListener(this);
     // Clears every run's flag before it waits: a run still polling ends
     // after its current pass.
     m_streams.finish();
@@ -75,18 +85,46 @@ void GraphGridViewModel::forgetLoads()
         ++tag;
 }
 
+void GraphGridViewModel::onEvent(const VehicleManagerEvent& event)
+{
+    if (event == VehicleChanged)
+        emit vehicleChanged();
+}
+
 QList<int> GraphGridViewModel::selectedUids() const
 {
     QList<int> uids(CELL_COUNT, -1);
     const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr;
-    if (!ecu)
+    const auto vehicle =
+        m_vehicleManager ? m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId()) : nullptr;
+    if (!ecu || !vehicle)
         return uids;
-    const auto found = m_selections.constFind(ecu->id());
-    if (found == m_selections.constEnd())
+    VehicleDescriptor::UidMap grid;
+    vehicle->graphGrid(grid);
+    const auto found = grid.find(ecu->id());
+    if (found == grid.end())
         return uids;
-    for (int index = 0; index < CELL_COUNT; ++index)
-        uids[index] = found->value(index, -1);
+    const std::vector<int>& kept = found->second;
+    for (int index = 0; index < CELL_COUNT && index < static_cast<int>(kept.size()); ++index) {
+        if (kept[static_cast<size_t>(index)] != kNoSensor)
+            uids[index] = kept[static_cast<size_t>(index)];
+    }
     return uids;
+}
+
+std::vector<int> GraphGridViewModel::chosenUids() const
+{
+    std::vector<int> uids;
+    for (const int uid : selectedUids()) {
+        if (uid != -1 && std::find(uids.begin(), uids.end(), uid) == uids.end())
+            uids.push_back(uid);
+    }
+    return uids;
+}
+
+bool GraphGridViewModel::hasChosenSensor() const
+{
+    return isConnected() && !collectParameters(chosenUids()).empty();
 }
 
 QList<int> GraphGridViewModel::selectedPids() const
@@ -144,8 +182,28 @@ void GraphGridViewModel::apply(int index, int uid)
         // The blank entry: a sensor list still on its way is not wanted.
         ++m_loadTags[index];
     }
-    if (const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr)
-        m_selections[ecu->id()][index] = uid;
+    const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr;
+    const auto vehicle =
+        m_vehicleManager ? m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId()) : nullptr;
+    if (ecu && vehicle) {
+        VehicleDescriptor::UidMap grid;
+        vehicle->graphGrid(grid);
+        std::vector<int> cells = grid[ecu->id()];
+        cells.resize(CELL_COUNT, kNoSensor);
+        const int chosen = uid == -1 ? kNoSensor : uid;
+        // A cell given back its own sensor (as every refresh does) writes nothing.
+        if (cells[static_cast<size_t>(index)] != chosen) {
+            cells[static_cast<size_t>(index)] = chosen;
+            while (!cells.empty() && cells.back() == kNoSensor)
+                cells.pop_back();
+            if (cells.empty())
+                grid.erase(ecu->id());
+            else
+                grid[ecu->id()] = cells;
+            vehicle->setGraphGrid(grid);
+            m_vehicleManager->saveVehicle(vehicle, false);
+        }
+    }
     if (uid == -1 || !m_repository)
         return;
     const auto parameter = m_repository->getParameter(obd::Uid2Pid(uid));
@@ -184,11 +242,7 @@ void GraphGridViewModel::start()
         return;
     }
     // Each chosen sensor once, in cell order: one shown in two cells is read once.
-    std::vector<int> uids;
-    for (const int uid : selectedUids()) {
-        if (uid != -1 && std::find(uids.begin(), uids.end(), uid) == uids.end())
-            uids.push_back(uid);
-    }
+    std::vector<int> uids = chosenUids();
     auto parameters = collectParameters(uids);
     if (parameters.empty()) {
         // Nothing to poll: the end of this start is its own, so no older run

@@ -140,10 +140,15 @@ void SensorGraphView::connectSignals()
 void SensorGraphView::updateButtons(bool busy, bool connected)
 {
     m_busy = busy;
-    if (m_hint)
-        m_hint->setVisible(!busy && !connected);
+    // An empty plot says why, and what to do: connect, or choose sensors (a
+    // start would have nothing to read).
+    const bool graphed = connected && m_viewModel->hasGraphedSensor();
+    if (m_hint) {
+        m_hint->setText(torvane::tr(connected ? TXT_Add_sensors_to_graph : TXT_Open_connection_to_get_information));
+        m_hint->setVisible(!busy && !graphed);
+    }
     if (!busy) {
-        m_startButton->setEnabled(connected);
+        m_startButton->setEnabled(graphed);
         m_stopButton->setEnabled(false);
         m_selectButton->setEnabled(connected);
         m_exportButton->setEnabled(connected && !m_exporting);

@@ -199,6 +199,11 @@ SensorGraphViewModel::graphedParameters(const std::vector<int>& uids) const
     return result;
 }
 
+bool SensorGraphViewModel::hasGraphedSensor() const
+{
+    return !graphedParameters(graphedUids()).empty();
+}
+
 void SensorGraphViewModel::refresh()
 {
     emit busy(true);

@@ -83,6 +83,8 @@ public:
     // The parameters of those uids whose value is numeric, each once, in uid
     // order (GUI thread).
     std::vector<std::shared_ptr<tvn::ParameterModel>> graphedParameters(const std::vector<int>& uids) const;
+    // The graph has a value of the car to read (GUI thread).
+    bool hasGraphedSensor() const;
 
     // Runs inside the vehicle manager's notify (GUI thread, its lock held):
     // a profile that became current or went is passed on as vehicleChanged.

@@ -24,6 +24,7 @@
 
 #include "common/tracelogger.h"
 #include "obd/framework/measurementunit.h"
+#include "services/constants.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 
@@ -103,11 +104,13 @@ void VehicleProfileWidget::buildForm()
     const QLocale locale = inputLocale();
 
     m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setMaxLength(kMaxNameLength);
     m_plateLabel = new QLabel(this);
     m_plateLabel->setTextFormat(Qt::PlainText);
     m_plateLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_plateLabel->hide();
     m_plateEdit = new QLineEdit(this);
+    m_plateEdit->setMaxLength(kMaxNameLength);
     m_yearEdit = new QLineEdit(this);
     auto* yearValidator = new QIntValidator(m_yearEdit);
     yearValidator->setLocale(locale);
@@ -121,6 +124,7 @@ void VehicleProfileWidget::buildForm()
     m_vinLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_vinLabel->hide();
     m_vinEdit = new QLineEdit(this);
+    m_vinEdit->setMaxLength(kMaxNameLength);
     m_pictureLabel = new QLabel(this);
     m_pictureLabel->setMargin(20);
 

@@ -1,6 +1,7 @@
 #include "services/settings/settings.h"
 
 #include "common/tracelogger.h"
+#include "services/constants.h"
 #include "services/settings/lockedsettings.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,20 @@ Store& store()
 QString toQString(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// A value longer than any the program writes comes from a file edited by
+// hand or damaged: it is cut after whole characters.
+std::string boundedText(const QString& key, QString text)
+{
+    if (text.size() <= kMaxStoredTextLength)
+        return text.toStdString();
+    LOG_ERROR << "The setting " << key.toStdString() << " holds " << text.size() << " characters; the first "
+              << kMaxStoredTextLength << " are used";
+    text.truncate(kMaxStoredTextLength);
+    if (text.back().isHighSurrogate())
+        text.chop(1);
+    return text.toStdString();
 }
 
 std::mutex g_handlerLock;
@@ -253,9 +268,9 @@ bool Settings::getString(const std::string& key, std::string& value)
         return false;
     // An unquoted "5,12" in the file reads back as a list.
     if (stored.typeId() == QMetaType::QStringList)
-        value = stored.toStringList().join(QLatin1Char(',')).toStdString();
+        value = boundedText(toQString(key), stored.toStringList().join(QLatin1Char(',')));
     else
-        value = stored.toString().toStdString();
+        value = boundedText(toQString(key), stored.toString());
     return true;
 }
 

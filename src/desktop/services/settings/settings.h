@@ -47,8 +47,9 @@ public:
     // The value as an integer (0 when it is no number) and whether it
     // converted; false and the reference untouched when the key is absent.
     bool getInt(const std::string& key, int& value) override;
-    // The value as text (a list joined with commas); false and the reference
-    // untouched when the key is absent.
+    // The value as text (a list joined with commas), cut after
+    // kMaxStoredTextLength characters; false and the reference untouched
+    // when the key is absent.
     bool getString(const std::string& key, std::string& value) override;
     // Removes the key, or the whole group when the key names one ("vehicles",
     // or "connection/" for every key of that group).

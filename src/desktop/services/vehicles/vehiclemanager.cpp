@@ -1,5 +1,6 @@
 #include "services/vehicles/vehiclemanager.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -45,6 +46,16 @@ VehicleManager::VehicleManager(std::shared_ptr<IVehicleSettings> vehicleSettings
     , m_sessionVehicle(std::make_shared<VehicleDescriptor>("", "", "", "", ""))
     , m_connectedAt(0, 0, 0, 0, 0, 0)
 {
+    // The close of a connection is handled on a later turn of the event
+    // loop: a loop that ends first (the window closed while connected, a
+    // quit signal, the session ending) never gets there, so the connected
+    // profile is stored as the loop ends.
+    if (const QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_connectionOpen)
+                guarded("Storing the connected vehicle", [this] { storeConnectedVehicle(); });
+        });
+    }
     // Last, so that no callback arrives before the manager is complete.
     attachTo(m_connectionService.get());
 }
@@ -211,18 +222,22 @@ void VehicleManager::handleConnectionClosed()
     m_connectionOpen = false;
     m_modelYear.clear();
     m_vin.clear();
-
-    const auto found = m_currentVehicleId.empty() ? m_vehicles.end() : findById(m_currentVehicleId);
-    if (found != m_vehicles.end()) {
-        const std::shared_ptr<VehicleDescriptor> vehicle = *found;
-        vehicle->setLastConnected(m_connectedAt);
-        m_vehicles.erase(found);
-        m_vehicles.push_back(vehicle);
-        if (m_vehicleSettings)
-            m_vehicleSettings->storeVehicle(vehicle);
-    }
+    storeConnectedVehicle();
     m_currentVehicleId.clear();
     notify(VehicleChanged);
+}
+
+void VehicleManager::storeConnectedVehicle()
+{
+    const auto found = m_currentVehicleId.empty() ? m_vehicles.end() : findById(m_currentVehicleId);
+    if (found == m_vehicles.end())
+        return;
+    const std::shared_ptr<VehicleDescriptor> vehicle = *found;
+    vehicle->setLastConnected(m_connectedAt);
+    m_vehicles.erase(found);
+    m_vehicles.push_back(vehicle);
+    if (m_vehicleSettings)
+        m_vehicleSettings->storeVehicle(vehicle);
 }
 
 void VehicleManager::applyVehicle(const std::shared_ptr<VehicleDescriptor>& vehicle)

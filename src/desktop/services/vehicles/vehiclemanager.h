@@ -23,7 +23,8 @@ namespace torvane {
 // on the Qt global thread pool and makes the first profile with that VIN
 // current (VehicleChanged) or reports VehicleUnknown; when it closes, the
 // current profile is stamped with the opening time, moved last and stored,
-// and the current vehicle is cleared (VehicleChanged). A profile made current,
+// and the current vehicle is cleared (VehicleChanged); when the event loop
+// ends first, the current profile is stamped and stored as it ends. A profile made current,
 // or saved while current with the apply flag, hands its fuel and engine
 // values to the OBD library's settings.
 //
@@ -57,6 +58,9 @@ private:
     void handleConnectionOpened();
     void handleVin(const std::string& vin);
     void handleConnectionClosed();
+    // Stamps the current profile with the opening time of its connection,
+    // moves it last and stores it; nothing without a current profile.
+    void storeConnectedVehicle();
     void applyVehicle(const std::shared_ptr<VehicleDescriptor>& vehicle);
     void setCurrentVehicle(const std::shared_ptr<VehicleDescriptor>& vehicle);
     std::vector<std::shared_ptr<VehicleDescriptor>>::iterator findById(const std::string& id);

@@ -1,5 +1,7 @@
 #include "services/vehicles/vehiclesettings.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -53,6 +55,19 @@ int toHundredths(float value)
     if (cut <= static_cast<double>(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return static_cast<int>(cut);
+}
+
+// A profile's names as the forms take them: a longer one (a file edited by
+// hand) is cut after whole characters.
+std::string boundedName(const std::string& text)
+{
+    QString name = QString::fromStdString(text);
+    if (name.size() <= kMaxNameLength)
+        return text;
+    name.truncate(kMaxNameLength);
+    if (name.back().isHighSurrogate())
+        name.chop(1);
+    return name.toStdString();
 }
 
 float fromHundredths(int value)
@@ -222,9 +237,9 @@ std::shared_ptr<VehicleDescriptor> VehicleSettings::loadVehicle(int n)
         vin.clear();
     }
 
-    auto vehicle =
-        std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType, fuelCorrectionFactor,
-                                            volumetricEfficiency, engineDisplacement, curbWeight);
+    auto vehicle = std::make_shared<VehicleDescriptor>(boundedName(name), boundedName(licensePlate), boundedName(vin),
+                                                       boundedName(modelYear), avatar, fuelType, fuelCorrectionFactor,
+                                                       volumetricEfficiency, engineDisplacement, curbWeight);
 
     // 0 is what a never-connected profile writes: it stays never connected
     // rather than turning into the first second of 1970.
@@ -266,8 +281,9 @@ std::shared_ptr<VehicleDescriptor> VehicleSettings::loadVehicle(int n)
     VehicleDescriptor::UidMap graph;
     if (readMap(keys::kVehicleGraph, keys::kVehicleGraphUids, 1, std::numeric_limits<int>::max(), false, graph))
         vehicle->setGraph(graph);
+    // The grid's list is by cell: 0 holds the place of a cell without a sensor.
     VehicleDescriptor::UidMap graphGrid;
-    if (readMap(keys::kVehicleGraphGrid, keys::kVehicleGraphUids, 1, std::numeric_limits<int>::max(), false, graphGrid))
+    if (readMap(keys::kVehicleGraphGrid, keys::kVehicleGraphUids, 0, std::numeric_limits<int>::max(), false, graphGrid))
         vehicle->setGraphGrid(graphGrid);
     return vehicle;
 }

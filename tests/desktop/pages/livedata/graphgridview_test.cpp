@@ -27,6 +27,8 @@
 #include "qstringprinter.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "services/vehicles/vehicledescriptor.h"
+#include "services/vehicles/vehiclesettings.h"
 #include "tvn/isnumeric.h"
 #include "tvn/parametermodel.h"
 #include "tvn/parameterrepository.h"
@@ -87,6 +89,7 @@ protected:
         return s;
     }
     GridPlotWidget* cell(int index) const { return page->cells().at(index); }
+    QLabel* hint() const { return page->findChild<QLabel*>("graphHint"); }
     QComboBox* parameterBox(int index) const { return cell(index)->selection()->findChildren<QComboBox*>().at(0); }
     QComboBox* sensorBox(int index) const { return cell(index)->selection()->findChildren<QComboBox*>().at(1); }
     QStringList parameterTexts(int index) const
@@ -175,8 +178,11 @@ TEST_F(GraphGridViewTest, LayoutAndTheNotConnectedState)
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->toolTip(), torvane::tr(TXT_Graph_grid_help));
 
-    // Not connected: everything off and empty.
+    // Not connected: everything off and empty, and the note says to connect.
     EXPECT_EQ(buttons(), "000");
+    ASSERT_NE(hint(), nullptr);
+    EXPECT_TRUE(hint()->isVisible());
+    EXPECT_EQ(hint()->text(), torvane::tr(TXT_Open_connection_to_get_information));
     EXPECT_FALSE(timer->isActive());
     for (int p = 0; p < 4; ++p) {
         EXPECT_FALSE(parameterBox(p)->isEnabled()) << p;
@@ -208,9 +214,12 @@ TEST_F(GraphGridViewTest, ConnectedCellsListTheNumericParametersWithoutAskingThe
         EXPECT_TRUE(parameterBox(p)->isEnabled()) << p;
         EXPECT_EQ(parameterBox(p)->currentIndex(), 0) << p;
     }
-    // Start even with nothing chosen.
-    EXPECT_EQ(buttons(), "101");
+    // Nothing chosen: no Start, and the note over the cells says how to choose.
+    EXPECT_EQ(buttons(), "001");
     EXPECT_TRUE(ecuBox->isEnabled());
+    ASSERT_NE(hint(), nullptr);
+    EXPECT_TRUE(hint()->isVisible());
+    EXPECT_EQ(hint()->text(), torvane::tr(TXT_Pick_a_parameter_above_a_graph));
 
     // Showing again lists them again from the cache alone.
     const size_t before = logSize();
@@ -227,6 +236,8 @@ TEST_F(GraphGridViewTest, ChoosingAParameterReadsItOnceAndGivesTheCellItsSeries)
     const size_t before = logSize();
     ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
     EXPECT_EQ(sent(before, {"010C"}).size(), 1u);
+    EXPECT_EQ(buttons(), "101");
+    EXPECT_TRUE(hint()->isHidden());
     EXPECT_EQ(seriesOf(0)->legend()->color(), QColor(0, 87, 177));
     EXPECT_FALSE(sensorBox(0)->isVisible());
     // Nothing plotted before Start.
@@ -327,7 +338,7 @@ TEST_F(GraphGridViewTest, QuickStopAndStartNeverLeavesTwoPollersOrAnIdlePage)
 TEST_F(GraphGridViewTest, StartWithNothingChosenEndsAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(connectIdentifiedCar());
-    GraphGridViewModel model(services().parameterRepository(), services().ecuManager());
+    GraphGridViewModel model(services().parameterRepository(), services().ecuManager(), services().vehicleManager());
     std::vector<bool> busyLog;
     QObject::connect(&model, &GraphGridViewModel::busy, [&](bool b) { busyLog.push_back(b); });
     const size_t before = logSize();
@@ -402,6 +413,53 @@ TEST_F(GraphGridViewTest, HidingStopsAndEmptiesAndEveryEcuKeepsItsChoices)
     EXPECT_EQ(parameterBox(0)->currentIndex(), 0);
     EXPECT_GT(parameterBox(0)->count(), 1);
     EXPECT_EQ(cell(0)->uid(), -1);
+}
+
+TEST_F(GraphGridViewTest, TheCellsChoicesAreKeptInTheVehicleProfile)
+{
+    ASSERT_NO_FATAL_FAILURE(connectIdentifiedCar());
+    useVehicle([](VehicleDescriptor&) {});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
+    ASSERT_NO_FATAL_FAILURE(graph(2, kLoad, 40));
+    ASSERT_NO_FATAL_FAILURE(graph(3, kSpeed, 130));
+    // Emptied again: the cell keeps its place.
+    parameterBox(3)->setCurrentIndex(0);
+
+    // In the settings file by cell, 0 for a cell without a sensor.
+    const std::shared_ptr<obd::ISettings> file = services().settings();
+    int number = 0;
+    ASSERT_TRUE(file->getInt("vehicles/1/graphgrid/size", number));
+    EXPECT_EQ(number, 1);
+    ASSERT_TRUE(file->getInt("vehicles/1/graphgrid/1/ecuid", number));
+    EXPECT_EQ(number, 0x7E8);
+    std::string uids;
+    ASSERT_TRUE(file->getString("vehicles/1/graphgrid/1/uids", uids));
+    EXPECT_EQ(uids, "120,0,40");
+
+    // The next start reads the profile from the file: the same cells come back.
+    const auto loaded = VehicleSettings(services().settings()).vehicles();
+    ASSERT_EQ(loaded.size(), 1u);
+    VehicleDescriptor::UidMap grid;
+    loaded[0]->graphGrid(grid);
+    EXPECT_EQ(grid, (VehicleDescriptor::UidMap{{0x7E8, {120, 0, 40}}}));
+    delete m_window;
+    m_window = nullptr;
+    useVehicle([&](VehicleDescriptor& vehicle) { vehicle.setGraphGrid(grid); });
+    makePage();
+    show();
+    ASSERT_TRUE(waitForSeries(0, 120));
+    ASSERT_TRUE(waitForSeries(2, 40));
+    idle(200);
+    EXPECT_EQ(cell(1)->uid(), -1);
+    EXPECT_EQ(cell(3)->uid(), -1);
+    EXPECT_EQ(buttons(), "101");
+    EXPECT_TRUE(hint()->isHidden());
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(0) >= 2 && samplesOf(2) >= 2; }));
+    stopButton->click();
 }
 
 TEST_F(GraphGridViewTest, ALateSensorListForAParameterNoLongerShownIsDropped)

@@ -150,6 +150,26 @@ TEST_F(SensorGraphViewTest, LayoutAndTheFourButtonStates)
     EXPECT_EQ(plot->seriesCount(), 0);
 }
 
+TEST_F(SensorGraphViewTest, WithNothingGraphedStartIsOffAndTheGraphSaysToAddSensors)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    makePage();
+    show();
+    auto* hint = page->findChild<QLabel*>("graphHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(buttons(), "0011");
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), torvane::tr(TXT_Add_sensors_to_graph));
+
+    // A profile with a graph becomes current: Start, and no more note.
+    chooseGraph({{0x7E8, {110}}});
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    EXPECT_EQ(buttons(), "1011");
+    EXPECT_FALSE(hint->isVisible());
+}
+
 TEST_F(SensorGraphViewTest, ClosingTheConfigurationDialogClearsAndRefreshes)
 {
     connectWith({{0x7E8, {110}}});

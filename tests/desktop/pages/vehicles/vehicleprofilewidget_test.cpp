@@ -23,6 +23,7 @@
 
 #include "common/tracelogger.h"
 #include "pages/vehicles/vehicleprofilewidget.h"
+#include "services/constants.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 
@@ -218,6 +219,21 @@ TEST_F(VehicleProfileWidgetTest, TheFieldsSaveWaitsForAreMarkedAndExplained)
     form.lockLicensePlate();
     EXPECT_EQ(captionOf(form.findChild<QLabel*>(QStringLiteral("plateLabel"))), "License plate:")
         << "a plate shown read-only asks nothing of the user";
+}
+
+TEST_F(VehicleProfileWidgetTest, NameFieldsRefuseTextBeyondTheLimit)
+{
+    VehicleProfileWidget form;
+    const QString full(kMaxNameLength, QLatin1Char('n'));
+    for (const char* name : {"nameEdit", "plateEdit", "vinEdit"}) {
+        SCOPED_TRACE(name);
+        QLineEdit* field = edit(form, name);
+        field->setText(full + QStringLiteral("pasted"));
+        EXPECT_EQ(field->text(), full);
+        QTest::keyClicks(field, "typed");
+        EXPECT_EQ(field->text(), full);
+    }
+    EXPECT_EQ(form.name(), full);
 }
 
 TEST_F(VehicleProfileWidgetTest, FuelTypeTakesOnlyKnownEntries)

@@ -98,6 +98,27 @@ TEST_F(SettingsStoreTest, HandEditedListReadsBackJoined)
     EXPECT_EQ(text, "5,12");
 }
 
+TEST_F(SettingsStoreTest, AnOverlongValueIsCutAfterWholeCharacters)
+{
+    // A file edited by hand: 1 MB of text, and a character beyond the basic
+    // plane (two UTF-16 units) across the limit.
+    const QString huge(1 << 20, QLatin1Char('x'));
+    QString straddling(kMaxStoredTextLength - 1, QLatin1Char('y'));
+    straddling += QString::fromUtf8("\xF0\x9F\x9A\x97") + QStringLiteral("zz");
+    settings.setString("test/huge", huge.toStdString());
+    settings.setString("test/straddling", straddling.toStdString());
+    const std::string fitting(kMaxStoredTextLength, 'w');
+    settings.setString("test/fitting", fitting);
+
+    std::string text;
+    ASSERT_TRUE(settings.getString("test/huge", text));
+    EXPECT_EQ(text, std::string(kMaxStoredTextLength, 'x'));
+    ASSERT_TRUE(settings.getString("test/straddling", text));
+    EXPECT_EQ(text, std::string(kMaxStoredTextLength - 1, 'y'));
+    ASSERT_TRUE(settings.getString("test/fitting", text));
+    EXPECT_EQ(text, fitting);
+}
+
 TEST_F(SettingsStoreTest, RemoveTakesKeyGroupOrGroupContents)
 {
     const auto fill = [this] {

@@ -63,7 +63,8 @@ const std::set<int> kDutchKeys = {
     TXT_Oxygen_Sensor_Legend, TXT_Oxygen_Sensor_Monitors, TXT_PID, TXT_Parameter_values,
     TXT_Parameter_values_available_only_when_Diagnostic_Trouble_Code_detected, TXT_Passed, TXT_Pending,
     TXT_Pending_DTCs, TXT_Pending_Diagnostic_Trouble_Codes, TXT_Permanent, TXT_Permanent_DTCs,
-    TXT_Permanent_Diagnostic_Trouble_Codes, TXT_Please_restart_the_application_for_the_changes_to_take_effect,
+    TXT_Permanent_Diagnostic_Trouble_Codes, TXT_Pick_a_parameter_above_a_graph,
+    TXT_Please_restart_the_application_for_the_changes_to_take_effect,
     TXT_Polish, TXT_Port, TXT_Portuguese, TXT_Portuguese_Brazil, TXT_Preferences, TXT_Preferences_modified,
     TXT_Prepare_the_vehicle_for_reset, TXT_Protocol, TXT_Quick_Connect, TXT_Quit, TXT_Readiness_Monitors,
     TXT_Refresh, TXT_Remove, TXT_Request_timeout_or_failure, TXT_Result, TXT_Save, TXT_Scantool,
@@ -80,13 +81,13 @@ const std::set<int> kDutchKeys = {
     TXT_Use_manual_settings, TXT_Value, TXT_Vehicle, TXT_Vehicle_Details, TXT_Vehicle_Identification_Number,
     TXT_Vehicle_Profile, TXT_Vehicle_Profile_Settings, TXT_Vehicle_name, TXT_Vehicle_profiles, TXT_Version,
     TXT_Volumetric_efficiency, TXT_Volumetric_efficiency_help, TXT_Website, TXT_Welcome_to,
-    TXT_WiFi_connection_settings, TXT_Wifi, TXT_Yes, TXT_You_already_have_the_latest_version, TXT_account_no_keyring,
+    TXT_WiFi_connection_settings, TXT_Wifi, TXT_Yes, TXT_You_already_have_the_latest_version, TXT_account_no_keyring, TXT_Edit_required_fields, TXT_Not_any_vehicle_profile,
 };
 // clang-format on
 
 TEST(TrnNl, AnEmptyMapReceivesExactlyTheListedKeys)
 {
-    ASSERT_EQ(kDutchKeys.size(), 287u);
+    ASSERT_EQ(kDutchKeys.size(), 290u);
     std::map<int, QString> texts;
     TrnNl().loadTexts(texts);
     std::set<int> written;

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -263,6 +264,37 @@ TEST_F(VehicleManagerTest, RecognisesTheFirstProfileWithTheVinAndStampsItAtClose
     EXPECT_EQ(profileFile->value("vehicles/3/licenseplate"), "F-1");
     EXPECT_EQ(profileFile->value("vehicles/3/lastconnected"), std::to_string(stamp));
     EXPECT_EQ(manager->getVehicle(kNewVehicle)->vin(), "") << "closed: a fresh record";
+}
+
+// Quitting while connected (the window closed, a quit signal, the session
+// ending) ends the event loop before the connection's close is handled.
+TEST_F(VehicleManagerTest, TheEventLoopEndingWhileConnectedStoresTheProfileItsConnection)
+{
+    start({profile("F-1", kVin), profile("O-1", "OTHERVIN")});
+    const unsigned before = obd::CDateTime::currentDateTime().toSeconds();
+    ASSERT_TRUE(connect(petrolCar(kVin)));
+    const unsigned after = obd::CDateTime::currentDateTime().toSeconds();
+    ASSERT_TRUE(turnLoopUntil([&] { return !events.events.empty(); }));
+    settle();
+    ASSERT_EQ(manager->currentVehicleId(), "F-1");
+
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    EXPECT_EQ(journal, (Journal{"changed", "store F-1"}));
+    EXPECT_EQ(profileFile->value("vehicles/2/licenseplate"), "F-1");
+    const std::string stored = profileFile->value("vehicles/2/lastconnected");
+    ASSERT_NE(stored, "<absent>");
+    EXPECT_GE(std::stoul(stored), before);
+    EXPECT_LE(std::stoul(stored), after);
+
+    // Without a connection the loop's end stores nothing.
+    disconnect();
+    settle();
+    journal.clear();
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_EQ(journal, Journal{});
 }
 
 TEST_F(VehicleManagerTest, DeferredDeletionsSentAsTheConnectionOpensLoseNoIdentification)

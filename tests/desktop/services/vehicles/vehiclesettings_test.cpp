@@ -14,6 +14,7 @@
 #include "common/tracelogger.h"
 #include "logcapture.h"
 #include "recordingsettings.h"
+#include "services/constants.h"
 #include "services/vehicles/vehiclesettings.h"
 
 namespace torvane {
@@ -102,6 +103,33 @@ TEST(VehicleSettingsLoadTest, MissingVinModelYearOrAvatarIsLoggedAndLoaded)
                                         "Failed to restore vin"}));
 }
 
+// Names longer than the forms take (a file edited by hand) are cut after
+// whole characters; the picture's path is not a name.
+TEST(VehicleSettingsLoadTest, OverlongNamesAreCutToWhatTheFormsTake)
+{
+    auto store = std::make_shared<RecordingSettings>();
+    store->put("vehicles/size", "1");
+    putProfile(*store, 1, "A");
+    // "ö" is two bytes in UTF-8: the cut counts characters.
+    std::string name;
+    for (int i = 0; i < kMaxNameLength + 40; ++i)
+        name += "\xC3\xB6";
+    const std::string longText(kMaxNameLength + 1, '7');
+    const std::string path = "/home/user/" + std::string(1000, 'p') + ".png";
+    store->put("vehicles/1/name", name);
+    store->put("vehicles/1/licenseplate", longText);
+    store->put("vehicles/1/vin", longText);
+    store->put("vehicles/1/modelyear", longText);
+    store->put("vehicles/1/avatar", path);
+    const Vehicles vehicles = load(store);
+    ASSERT_EQ(vehicles.size(), 1u);
+    EXPECT_EQ(vehicles[0]->name(), name.substr(0, 2 * kMaxNameLength));
+    EXPECT_EQ(vehicles[0]->licensePlate(), longText.substr(0, kMaxNameLength));
+    EXPECT_EQ(vehicles[0]->vin(), longText.substr(0, kMaxNameLength));
+    EXPECT_EQ(vehicles[0]->modelYear(), longText.substr(0, kMaxNameLength));
+    EXPECT_EQ(vehicles[0]->avatar(), path);
+}
+
 // One stored numeric field and what the record holds after loading.
 struct NumberCase {
     const char* key;
@@ -158,11 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"curbweight", "1", 1}, NumberCase{"curbweight", "0", 1500},
                       NumberCase{"curbweight", "-5", 1500}, NumberCase{"curbweight", nullptr, 1500}));
 
-// One stored id list and what a "sensors" and a "graph" list make of it.
+// One stored id list and what a "sensors", a "graph" and a "graphgrid" list
+// make of it (the grid's list is by cell: 0 holds an empty cell's place).
 struct IdListCase {
     const char* text;
     std::vector<int> sensors;
     std::vector<int> graph;
+    std::vector<int> grid;
 };
 
 void PrintTo(const IdListCase& c, std::ostream* out)
@@ -197,20 +227,20 @@ TEST_P(VehicleSettingsIdListTest, ParsesLikeAStreamAndKeepsTheListsRange)
         sensorIds.push_back(static_cast<int>(pid));
     EXPECT_EQ(sensorIds, c.sensors) << "\"" << c.text << "\"";
     EXPECT_EQ(graph[0x7E8], c.graph) << "\"" << c.text << "\"";
-    EXPECT_EQ(grid[0x7E8], c.graph) << "\"" << c.text << "\"";
+    EXPECT_EQ(grid[0x7E8], c.grid) << "\"" << c.text << "\"";
     // An entry whose list reads as empty still names its control unit.
     EXPECT_EQ(sensors.count(0x7E8) + graph.count(0x7E8) + grid.count(0x7E8), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, VehicleSettingsIdListTest,
-                         ::testing::Values(IdListCase{"5", {5}, {5}}, IdListCase{"5,,7", {5, 7}, {5, 7}},
-                                           IdListCase{"3,abc,4", {3, 4}, {3, 4}}, IdListCase{"0,2", {0, 2}, {2}},
-                                           IdListCase{"-1,4", {4}, {4}}, IdListCase{"", {}, {}},
-                                           IdListCase{" 7", {7}, {7}}, IdListCase{"12x,9", {12, 9}, {12, 9}},
-                                           IdListCase{"99999999999", {}, {}},
-                                           IdListCase{"2147483647,3", {3}, {2147483647, 3}},
-                                           // A sensor is a one-byte PID, listed once.
-                                           IdListCase{"12,256,12,255", {12, 255}, {12, 256, 12, 255}}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VehicleSettingsIdListTest,
+    ::testing::Values(IdListCase{"5", {5}, {5}, {5}}, IdListCase{"5,,7", {5, 7}, {5, 7}, {5, 7}},
+                      IdListCase{"3,abc,4", {3, 4}, {3, 4}, {3, 4}}, IdListCase{"0,2", {0, 2}, {2}, {0, 2}},
+                      IdListCase{"-1,4", {4}, {4}, {4}}, IdListCase{"", {}, {}, {}}, IdListCase{" 7", {7}, {7}, {7}},
+                      IdListCase{"12x,9", {12, 9}, {12, 9}, {12, 9}}, IdListCase{"99999999999", {}, {}, {}},
+                      IdListCase{"2147483647,3", {3}, {2147483647, 3}, {2147483647, 3}},
+                      // A sensor is a one-byte PID, listed once.
+                      IdListCase{"12,256,12,255", {12, 255}, {12, 256, 12, 255}, {12, 256, 12, 255}}));
 
 TEST(VehicleSettingsLoadTest, MapEntriesSkipBrokenOnesAndTheLaterListWins)
 {

@@ -1,6 +1,6 @@
 // Shots of the graph grid while it polls the simulated car on 127.0.0.1: four
 // cells with their own sensors, half a minute of curves gathered quickly on a
-// clock that runs fast.
+// clock that runs fast; and the grid with no sensor chosen.
 #include "screenshot.h"
 
 #include <QComboBox>
@@ -16,6 +16,8 @@
 #include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "services/vehicles/ivehiclemanager.h"
+#include "services/vehicles/vehicledescriptor.h"
 #include "shotcar.h"
 #include "ui/plot/plotclock.h"
 #include "ui/widgets/pageheaderview.h"
@@ -30,6 +32,11 @@ QWidget* gridPage()
     ShotCar& car = ShotCar::get();
     car.connect();
     PageFixture::processEventsUntil([] { return false; }, 300);
+    // The cells' choices live in the current profile: an earlier shot's are
+    // taken out, so every shot starts from empty cells.
+    IVehicleManager* manager = car.services->vehicleManager();
+    if (auto vehicle = manager->getVehicle(manager->currentVehicleId()))
+        vehicle->setGraphGrid({});
     auto* window = new QWidget;
     auto* header = new PageHeaderView(car.services.get(), window);
     auto* page = new GraphGridView(car.services.get(), header, window);
@@ -80,6 +87,8 @@ void silentAdapter(QWidget*, const std::function<void(const QString&)>& snap)
 const int graphGridShots = registerScreenshots({
     {"graphgrid-polling", QSize(1366, 700), [] { return gridPage(); }, pollHalfAMinute},
     {"graphgrid-adapter", QSize(1366, 700), [] { return gridPage(); }, pollHalfAMinute, false, silentAdapter},
+    {"graphgrid-empty", QSize(1366, 700), [] { return gridPage(); },
+     [](QWidget*) { PageFixture::processEventsUntil([] { return false; }, 500); }},
 });
 
 } // namespace

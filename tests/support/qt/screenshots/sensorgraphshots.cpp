@@ -1,5 +1,6 @@
 // Shots of the sensor graph while it streams the simulated car on 127.0.0.1:
-// a minute of curves, gathered quickly on a clock that runs fast.
+// a minute of curves, gathered quickly on a clock that runs fast; and the
+// graph of a profile that graphs nothing.
 #include "screenshot.h"
 
 #include <QElapsedTimer>
@@ -23,18 +24,19 @@ namespace torvane::test {
 
 namespace {
 
-// The shared car, connected, its current profile graphing a few values. Other
+// Load, coolant, RPM, speed and both values of the first oxygen sensor.
+const VehicleDescriptor::UidMap kGraph{{0x7E8, {40, 50, 120, 130, 200, 201}}};
+
+// The shared car, connected, its current profile graphing these values. Other
 // shots may have made that profile anew since, so the graph is put back each
 // time, into that profile: their own choices stay.
-PageTestController* graphServices()
+PageTestController* graphServices(const VehicleDescriptor::UidMap& graph)
 {
     ShotCar& car = ShotCar::get();
     car.connect();
     // The vehicle manager's answer to the connection comes queued.
     PageFixture::processEventsUntil([] { return false; }, 500);
     IVehicleManager* manager = car.services->vehicleManager();
-    // Load, coolant, RPM, speed and both values of the first oxygen sensor.
-    const VehicleDescriptor::UidMap graph{{0x7E8, {40, 50, 120, 130, 200, 201}}};
     // Without a current profile the manager hands out a blank one that is
     // stored nowhere: make the test profile then.
     const std::string currentId = manager->currentVehicleId();
@@ -49,10 +51,10 @@ PageTestController* graphServices()
     return car.services.get();
 }
 
-QWidget* graphPage()
+QWidget* graphPage(const VehicleDescriptor::UidMap& graph = kGraph)
 {
     auto* window = new QWidget;
-    PageTestController* services = graphServices();
+    PageTestController* services = graphServices(graph);
     auto* header = new PageHeaderView(services, window);
     auto* page = new SensorGraphView(services, header, window);
     auto* layout = new QVBoxLayout(window);
@@ -93,6 +95,8 @@ void silentAdapter(QWidget*, const std::function<void(const QString&)>& snap)
 const int sensorGraphShots = registerScreenshots({
     {"sensorgraph-streaming", QSize(900, 560), [] { return graphPage(); }, streamAMinute},
     {"sensorgraph-adapter", QSize(900, 560), [] { return graphPage(); }, streamAMinute, false, silentAdapter},
+    {"sensorgraph-empty", QSize(900, 560), [] { return graphPage({}); },
+     [](QWidget*) { PageFixture::processEventsUntil([] { return false; }, 500); }},
 });
 
 } // namespace
