@@ -25,7 +25,9 @@
 
 #include "common/tracelogger.h"
 #include "modalanswer.h"
+#include "obd/ecus/manufacturer.h"
 #include "obd/framework/dtcdatamodel.h"
+#include "obd/framework/dtcreader.h"
 #include "pagefixture.h"
 #include "pages/troublecodes/troublecodeview.h"
 #include "qstringprinter.h"
@@ -220,6 +222,47 @@ TEST_P(TroubleCodeStateTest, TheFourStatesAndTheRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TroubleCodeStateTest, testing::Values(0, 1, 2));
+
+// The code table describes P0300 for Audi and P0171 for Audi and Buick as
+// well: a code the car reports is one row, with its make's text where the
+// table has one (the make the VIN names), else the generic text.
+TEST_F(TroubleCodeViewTest, ACodeIsOneRowWithTheTextOfTheCarsMake)
+{
+    const struct {
+        const char* vin;
+        obd::Manufacturer::AutoManufacturer make;
+        QStringList rows[2];
+    } cases[] = {
+        {"WVWZZZ1KZBW123456", obd::Manufacturer::Volkswagen, {{"P0133 Generic", "P0300 Generic"}, {"P0171 Generic"}}},
+        {"WAUZZZ8K9BA123456", obd::Manufacturer::Audi, {{"P0133 Generic", "P0300 Audi"}, {"P0171 Audi"}}},
+        {"1G4HP54K714123456", obd::Manufacturer::Buick, {{"P0133 Generic", "P0300 Generic"}, {"P0171 Buick"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vin);
+        elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
+        const std::string vin = c.vin;
+        scenario.ecus[0].info[0x02] = {elmsim::Bytes(vin.begin(), vin.end())};
+        startSimulator(scenario);
+        ASSERT_EQ(connectAdapter(), nullptr);
+        ASSERT_TRUE(waitForVehicleIdentified());
+        for (int type = 0; type < 2; ++type) {
+            makePage(type);
+            show();
+            ASSERT_TRUE(waitLoaded());
+            QStringList rows;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = tree->topLevelItem(i);
+                rows << row->text(0).trimmed() + " " + row->text(2).trimmed();
+                EXPECT_EQ(row->text(3).trimmed().toStdString(),
+                          obd::DtcReader::getTroubleCode(row->text(0).trimmed().toStdString(), c.make)->description);
+            }
+            EXPECT_EQ(rows, c.rows[type]);
+            delete m_window;
+            m_window = nullptr;
+        }
+        disconnectAdapter();
+    }
+}
 
 TEST_F(TroubleCodeViewTest, ACarWithoutCodesShowsTheEmptyMessage)
 {
@@ -421,7 +464,7 @@ TEST_F(TroubleCodeViewTest, OverlappingLoadsNeverDoubleTheRows)
     ASSERT_TRUE(waitLoaded());
     processEventsUntil([] { return false; }, 700);
     EXPECT_EQ(column(0), repositoryCodes(0));
-    EXPECT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItemCount(), 2);
 }
 
 TEST_F(TroubleCodeViewTest, ADisconnectDuringALoadBringsNothingBack)
