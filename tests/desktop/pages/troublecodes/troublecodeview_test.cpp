@@ -654,11 +654,13 @@ TEST_F(TroubleCodeExportTest, AfterThePagesLoadedAnExportAsksOnlyForTheMissingFr
     for (const char* list : {"03", "07", "0A"})
         EXPECT_EQ(count(sent, list), 0) << list;
 
-    // Everything is cached now but the frame after the last one.
+    // Everything is cached now but the frame after the last one, which the
+    // car does not answer: asked again after the status (0101) has shown
+    // that the car still answers.
     start = commandCount();
     ASSERT_TRUE(exportTo({dir.filePath("second.txt")}, dir.filePath("second.txt")));
     sent = commandsSince(start);
-    EXPECT_EQ(sent, std::vector<std::string>{"020201"});
+    EXPECT_EQ(sent, (std::vector<std::string>{"020201", "0101", "020201"}));
     EXPECT_EQ(contents(dir.filePath("first.txt")).mid(contents(dir.filePath("first.txt")).indexOf('\n')),
               contents(dir.filePath("second.txt")).mid(contents(dir.filePath("second.txt")).indexOf('\n')));
 }

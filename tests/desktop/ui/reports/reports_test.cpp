@@ -189,6 +189,28 @@ Diagnostic information provided by OBD Torvane)"},
  * Absolute Throttle Position: 25.1 %
 
 Diagnostic information provided by OBD Torvane)"},
+        // The adapter has stopped answering: nothing is known of the frames,
+        // which is not "none stored".
+        {"AdapterSilent",
+         "petrol_can",
+         {},
+         {{"", elmsim::FaultKind::Silence}},
+         Report::TroubleCodes,
+         R"(Trouble Codes (<time>)
+
+:: Confirmed Diagnostic Trouble Codes ::
+ * Request timeout or failure
+
+:: Pending Diagnostic Trouble Codes ::
+ * Request timeout or failure
+
+:: Permanent Diagnostic Trouble Codes ::
+ * Request timeout or failure
+
+:: Freeze Frame #0 ::
+ * Request timeout or failure
+
+Diagnostic information provided by OBD Torvane)"},
         // With the drive-cycle status (PID 41), which the shipped car lacks.
         {"DieselReadiness",
          "diesel_can",
