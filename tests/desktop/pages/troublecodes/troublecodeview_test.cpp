@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "qstringprinter.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "services/vehicles/ivehiclemanager.h"
 #include "tvn/diagnosticsrepository.h"
 #include "tvn/troublecoderepository.h"
 #include "ui/util/savefile.h"
@@ -262,6 +264,22 @@ TEST_F(TroubleCodeViewTest, ACodeIsOneRowWithTheTextOfTheCarsMake)
         }
         disconnectAdapter();
     }
+}
+
+// The current profile's VIN names the make before the car's own does.
+TEST_F(TroubleCodeViewTest, TheCurrentProfilesMakeComesBeforeTheCars)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    services().vehicleManager()->saveVehicle(
+        std::make_shared<VehicleDescriptor>("A4", "AU-1", "WAUZZZ8K9BA123456", "2011", ""), false);
+    services().vehicleManager()->selectVehicle("AU-1");
+    makePage(1);
+    show();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(column(0), QStringList{"P0171"});
+    EXPECT_EQ(column(2), QStringList{"Audi"});
 }
 
 TEST_F(TroubleCodeViewTest, ACarWithoutCodesShowsTheEmptyMessage)
