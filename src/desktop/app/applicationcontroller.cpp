@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/vehiclemakefollower.h"
 #include "common/tracelogger.h"
 #include "obd/services/iobdtorvane.h"
 #include "platform/bluetoothstack.h"
@@ -46,6 +47,7 @@ ApplicationController::ApplicationController(const std::shared_ptr<obd::IObdTorv
     m_bluetoothInitialized = false;
     auto vehicleSettings = std::make_shared<VehicleSettings>(m_settings);
     m_vehicleManager = new VehicleManager(std::move(vehicleSettings), m_obd);
+    m_makeFollower = std::make_unique<VehicleMakeFollower>(m_vehicleManager, m_troubleCodeRepository);
     m_connectivityManager = std::make_shared<ConnectivityManager>(m_connectionOptions, m_obd->connectionManager());
     // The adapter traffic is logged for the whole run.
     m_dongleRepository->enableDataLog();
@@ -63,6 +65,7 @@ ApplicationController::~ApplicationController()
         task.waitForFinished();
     m_disconnections.clear();
     m_connectivityManager.reset();
+    m_makeFollower.reset();
     delete m_vehicleManager;
     m_vehicleManager = nullptr;
     m_userRepository.reset();

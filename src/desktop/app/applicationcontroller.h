@@ -10,6 +10,8 @@
 
 namespace torvane {
 
+class VehicleMakeFollower;
+
 // The program's composition root: builds and owns the long-lived objects of
 // the GUI (configuration, connection options, the six repositories, the user
 // repository, the vehicle manager, the connectivity manager), turns on the
@@ -56,6 +58,8 @@ private:
     std::shared_ptr<IConnectionOptions> m_connectionOptions;
     // Owned; deleted by the destructor.
     IVehicleManager* m_vehicleManager = nullptr;
+    // Listens to the vehicle manager; released before it.
+    std::unique_ptr<VehicleMakeFollower> m_makeFollower;
     std::shared_ptr<tvn::DiagnosticsRepository> m_diagnosticsRepository;
     std::shared_ptr<tvn::EcuRepository> m_ecuRepository;
     std::shared_ptr<tvn::RoutineRepository> m_routineRepository;

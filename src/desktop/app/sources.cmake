@@ -23,4 +23,6 @@ target_sources(torvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/settingsproblembox.h
   ${CMAKE_CURRENT_LIST_DIR}/threadpoolsize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/threadpoolsize.h
+  ${CMAKE_CURRENT_LIST_DIR}/vehiclemakefollower.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vehiclemakefollower.h
 )

@@ -1,5 +1,7 @@
 #include "tvn/troublecoderepository.h"
 
+#include <set>
+#include <string>
 #include <utility>
 
 #include "obd/framework/dtcreader.h"
@@ -47,11 +49,66 @@ TroubleCodeRepository::~TroubleCodeRepository()
         detachFrom(m_connectionService.get());
 }
 
+void TroubleCodeRepository::setVehicleMake(obd::Manufacturer::AutoManufacturer make)
+{
+    m_make.store(make);
+}
+
+obd::Manufacturer::AutoManufacturer TroubleCodeRepository::vehicleMake() const
+{
+    return m_make.load();
+}
+
+TroubleCodeRepository::Codes TroubleCodeRepository::forVehicle(const Codes& codes) const
+{
+    // The library hands over one record per database entry of each code:
+    // every make's text, the generic one first. The caches keep that list,
+    // so a make learned later (the VIN is read after the codes) still picks
+    // its text.
+    const auto make = m_make.load();
+    const std::string makeName =
+        make == obd::Manufacturer::Generic ? std::string() : obd::Manufacturer::manufacturerToString(make);
+    const std::string generic = obd::Manufacturer::manufacturerToString(obd::Manufacturer::Generic);
+    Codes chosen;
+    std::set<std::string> seen;
+    for (const auto& code : codes) {
+        if (!code || !seen.insert(code->code).second)
+            continue;
+        std::shared_ptr<obd::DtcDataModel> own;
+        std::shared_ptr<obd::DtcDataModel> common;
+        for (const auto& record : codes) {
+            if (!record || record->code != code->code)
+                continue;
+            if (!own && !makeName.empty() && record->manufacturer == makeName)
+                own = record;
+            if (!common && record->manufacturer == generic)
+                common = record;
+        }
+        // Only other makes' texts, none of them this car's: the text of a
+        // code the database does not describe.
+        if (!own && !common)
+            common = obd::DtcReader::getTroubleCode(code->code, obd::Manufacturer::Generic);
+        chosen.push_back(own ? own : common);
+    }
+    return chosen;
+}
+
+std::shared_ptr<obd::DtcDataModel>
+TroubleCodeRepository::forVehicle(const std::shared_ptr<obd::DtcDataModel>& code) const
+{
+    // The library describes a frame's code with its generic text.
+    const auto make = m_make.load();
+    if (!code || code->code.empty() || make == obd::Manufacturer::Generic)
+        return code;
+    auto own = obd::DtcReader::getTroubleCode(code->code, make);
+    return own && own->manufacturer == obd::Manufacturer::manufacturerToString(make) ? own : code;
+}
+
 TroubleCodeRepository::Codes TroubleCodeRepository::getCodes(CachedList<std::shared_ptr<obd::DtcDataModel>>& item,
                                                              Codes (obd::ITroubleCodeService::*fetch)(bool*),
                                                              bool refresh, bool* ok)
 {
-    return item.get(
+    return forVehicle(item.get(
         refresh,
         [this, fetch] {
             Fetched<Codes> answer;
@@ -63,7 +120,7 @@ TroubleCodeRepository::Codes TroubleCodeRepository::getCodes(CachedList<std::sha
                 answer.outcome = FetchOutcome::Failed;
             return answer;
         },
-        ok);
+        ok));
 }
 
 TroubleCodeRepository::Codes TroubleCodeRepository::getTroubleCodes(TroubleCodeType type, bool refresh, bool* ok)
@@ -165,7 +222,7 @@ std::vector<Id> TroubleCodeRepository::getFreezeFramePids(uint8_t frame, bool re
 std::shared_ptr<obd::DtcDataModel> TroubleCodeRepository::getFreezeFrameTroubleCode(uint8_t frame, bool refresh,
                                                                                     bool* ok)
 {
-    return m_freezeFrameTroubleCodes.get(
+    return forVehicle(m_freezeFrameTroubleCodes.get(
         frame, refresh,
         [this, frame] {
             Fetched<std::shared_ptr<obd::DtcDataModel>> answer;
@@ -176,7 +233,7 @@ std::shared_ptr<obd::DtcDataModel> TroubleCodeRepository::getFreezeFrameTroubleC
                 answer.outcome = FetchOutcome::Failed;
             return answer;
         },
-        ok);
+        ok));
 }
 
 std::shared_ptr<ParameterModel> TroubleCodeRepository::getFreezeFrameParameter(uint8_t frame, Id id, bool refresh)

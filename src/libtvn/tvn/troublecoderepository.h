@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "common/notifier.h"
+#include "obd/ecus/manufacturer.h"
 #include "obd/framework/dtcdatamodel.h"
 #include "obd/framework/parameteridentifier.h"
 #include "obd/services/iconnectionservice.h"
@@ -31,6 +33,11 @@ namespace tvn {
 // Getters whose answer may be empty for real take an optional `ok`: false
 // when the read failed (nothing is then cached), true for a read or cached
 // answer.
+//
+// A code the car reports is one record, in the order the car gave them
+// (repeats left out): the database's text for the car's make when it holds
+// one, else the generic text (see setVehicleMake). The built-in table lists
+// every make's record.
 class TVN_EXPORT TroubleCodeRepository : public vantrel::Observer<obd::IConnectionServiceObserver> {
 public:
     using Codes = std::vector<std::shared_ptr<obd::DtcDataModel>>;
@@ -43,6 +50,11 @@ public:
     ~TroubleCodeRepository() override;
     TroubleCodeRepository(const TroubleCodeRepository&) = delete;
     TroubleCodeRepository& operator=(const TroubleCodeRepository&) = delete;
+
+    // The make whose texts the car's codes get; Generic (the start) for
+    // the generic texts. Any thread; takes effect at the next getter.
+    void setVehicleMake(obd::Manufacturer::AutoManufacturer make);
+    obd::Manufacturer::AutoManufacturer vehicleMake() const;
 
     // Any type but the three lists gives an empty list and sends nothing.
     Codes getTroubleCodes(TroubleCodeType type, bool refresh, bool* ok = nullptr);
@@ -86,6 +98,10 @@ private:
     Codes getCodes(CachedList<std::shared_ptr<obd::DtcDataModel>>& item,
                    Codes (obd::ITroubleCodeService::*fetch)(bool*), bool refresh, bool* ok);
 
+    // One record per code, for the current make.
+    Codes forVehicle(const Codes& codes) const;
+    std::shared_ptr<obd::DtcDataModel> forVehicle(const std::shared_ptr<obd::DtcDataModel>& code) const;
+
     void onConnectionOpened() override;
     void onEcuChanged() override;
     void onConnectionClosed() override;
@@ -102,6 +118,7 @@ private:
         m_freezeFrameParameters;
     CachedRecord<MilStatus> m_milStatus;
     KeyedCache<obd::ParameterIdentifier::Id, std::shared_ptr<SensorModel>> m_sensors;
+    std::atomic<obd::Manufacturer::AutoManufacturer> m_make{obd::Manufacturer::Generic};
 };
 
 } // namespace tvn

@@ -454,8 +454,7 @@ TEST_F(RoadsE2eTest, TroubleCodesAreListedSavedAndCleared)
         showTab(view);
         return waitEnabled(test::findButton(view, torvane::tr(TXT_Refresh)));
     };
-    // A code is listed once per manufacturer the code table describes it
-    // for, the generic meaning first.
+    // The codes the car reports, each once.
     const auto codes = [](CTreeWidget* tree) {
         QStringList distinct = rows(tree, 0);
         distinct.removeDuplicates();

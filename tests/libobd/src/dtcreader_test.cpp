@@ -294,6 +294,79 @@ TEST(Manufacturer, NamesByNumberAndUnknownOutsideTheTable)
     EXPECT_EQ(Manufacturer::manufacturerToString(static_cast<Manufacturer::AutoManufacturer>(0xFFFFFFFFu)), "Unknown");
 }
 
+// One record per code for a car of a make: that make's own text, else the
+// generic one, else the default record; never another make's text.
+TEST(DtcReader, OneRecordForTheCarsMake)
+{
+    const auto byCode = fileByCode();
+    const auto fileRecord = [&](const std::string& code, unsigned make) {
+        for (const FileRecord& r : byCode.at(code)) {
+            if (r.make == make)
+                return fields(r);
+        }
+        ADD_FAILURE() << code << " has no record of make " << make;
+        return Fields();
+    };
+    const struct {
+        const char* code;
+        Manufacturer::AutoManufacturer make;
+        Fields expected;
+    } cases[] = {
+        // Generic and Audi texts: a Volkswagen gets the generic one, an Audi its own.
+        {"P0300", Manufacturer::Volkswagen, fileRecord("P0300", Manufacturer::Generic)},
+        {"P0300", Manufacturer::Audi, fileRecord("P0300", Manufacturer::Audi)},
+        {"P0300", Manufacturer::Generic, fileRecord("P0300", Manufacturer::Generic)},
+        {"P0171", Manufacturer::Buick, fileRecord("P0171", Manufacturer::Buick)},
+        {"P0171", Manufacturer::Volkswagen, fileRecord("P0171", Manufacturer::Generic)},
+        {"P1101", Manufacturer::Volkswagen, fileRecord("P1101", Manufacturer::Volkswagen)},
+        // No generic record: the make's, else the default one.
+        {"P1500", Manufacturer::Volkswagen, fileRecord("P1500", Manufacturer::Volkswagen)},
+        {"P1500", Manufacturer::Volvo, Fields("P1500", "Unknown Trouble Code", "Powertrain", "Unknown")},
+        {"P1500", Manufacturer::Generic, Fields("P1500", "Unknown Trouble Code", "Powertrain", "Unknown")},
+        {"P0FFF", Manufacturer::Audi, Fields("P0FFF", "ISO/SAE Reserved", "Powertrain", "Generic")},
+        {"P1397", static_cast<Manufacturer::AutoManufacturer>(99),
+         Fields("P1397", "Unknown Trouble Code", "Powertrain", "Unknown")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " for " + Manufacturer::manufacturerToString(c.make));
+        const auto record = DtcReader::getTroubleCode(c.code, c.make);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(fields(*record), c.expected);
+    }
+    // A make with two texts for one code: the first in table order.
+    EXPECT_EQ(DtcReader::getTroubleCode("P1397", Manufacturer::Gm)->description,
+              std::get<1>(fileRecord("P1397", Manufacturer::Gm)));
+}
+
+TEST(Manufacturer, MakeFromTheVinsMakerCode)
+{
+    const struct {
+        const char* vin;
+        Manufacturer::AutoManufacturer make;
+    } cases[] = {
+        {"WVWZZZ1KZBW123456", Manufacturer::Volkswagen},
+        {"wvwzzz1kzbw123456", Manufacturer::Volkswagen},
+        {"WAUZZZ8K9BA123456", Manufacturer::Audi},
+        {"1G4HP54K714123456", Manufacturer::Buick},
+        {"1GCEK19T3XE123456", Manufacturer::Gm},
+        {"WDD2040021A543210", Manufacturer::MercedesBenz},
+        {"JT2AE09B9S0123456", Manufacturer::Toyota},
+        {"YS3FB49S861012345", Manufacturer::Saab},
+        {"WF0WXXGCDW1234567", Manufacturer::Ford},
+        {"ZFA", Manufacturer::Fiat},
+        {"YV4", Manufacturer::Volvo},
+        {"19U", Manufacturer::Acura},
+        // Makers without codes of their own, unknown codes, too short.
+        {"VF1BB0A0526123456", Manufacturer::Generic},
+        {"SCBFA63W26C012345", Manufacturer::Generic},
+        {"WV", Manufacturer::Generic},
+        {"", Manufacturer::Generic},
+        {"???", Manufacturer::Generic},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Manufacturer::fromVin(c.vin), c.make) << c.vin;
+}
+
 TEST(DtcDataModel, ThreeTextConstructorMeansGeneric)
 {
     const DtcDataModel generic("P0133", "O2 Sensor Circuit Slow Response Bank 1 Sensor 1", "Powertrain");

@@ -241,6 +241,24 @@ TEST_F(TroubleCodeServiceTest, FreezeFrameCodeAndPids)
     EXPECT_TRUE(ok);
     EXPECT_FALSE(service->fetchFreezeFrameTroubleCode(2, &ok));
     EXPECT_FALSE(ok);
+    // No answer for the frame from an ECU that still answers its status
+    // (another ECU's status is not its own): no such frame is stored.
+    facade->proxy().script({0x01, 0x01}, {{0x7E9, {0x41, 0x01, 0x81, 0x00, 0x00, 0x00}}});
+    ok = true;
+    EXPECT_FALSE(service->fetchFreezeFrameTroubleCode(2, &ok));
+    EXPECT_FALSE(ok);
+    facade->proxy().script({0x01, 0x01}, {{0x7E8, {0x41, 0x01, 0x83, 0x07, 0x65, 0x04}}});
+    const auto frameRequests = [&] {
+        std::size_t n = 0;
+        for (const auto& exchange : facade->proxy().exchanges())
+            n += exchange.request == Bytes{0x02, 0x02, 0x02} ? 1 : 0;
+        return n;
+    };
+    const std::size_t asked = frameRequests();
+    EXPECT_FALSE(service->fetchFreezeFrameTroubleCode(2, &ok));
+    EXPECT_TRUE(ok);
+    // Asked once more after the status came: a link just back may have lost the first.
+    EXPECT_EQ(frameRequests(), asked + 2);
 
     // Without PID 02 in frame 0 the ECU holds no freeze frame.
     facade->ecuManager()->selectEcu(0x7E9);

@@ -228,6 +228,50 @@ TEST_F(TroubleCodeRepositoryTest, TheFreezeFrameCodeTellsNoCodeFromAFailedRead)
     EXPECT_TRUE(ok);
 }
 
+// The library lists a code once per make the database describes it for; the
+// pages get it once, with the car's make's text where there is one.
+TEST_F(TroubleCodeRepositoryTest, ACodeIsOneRecordWithTheTextOfTheCarsMake)
+{
+    const auto all = [](const std::string& code) { return obd::DtcReader::getTroubleCodes(code); };
+    codes->change([&](auto& fake) {
+        for (const char* code : {"P0300", "P0171", "P0300", "P1500"}) {
+            const auto records = all(code);
+            fake.confirmed.insert(fake.confirmed.end(), records.begin(), records.end());
+        }
+        fake.frameCodes[0] = all("P0300").front();
+    });
+    using M = obd::Manufacturer;
+    const struct {
+        M::AutoManufacturer make;
+        std::vector<std::string> makes;
+    } cases[] = {
+        {M::Generic, {"Generic", "Generic", "Unknown"}},
+        {M::Volkswagen, {"Generic", "Generic", "Volkswagen"}},
+        {M::Audi, {"Audi", "Audi", "Unknown"}},
+        {M::Buick, {"Generic", "Buick", "Buick"}},
+    };
+    EXPECT_EQ(repository.vehicleMake(), M::Generic);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(M::manufacturerToString(c.make));
+        repository.setVehicleMake(c.make);
+        EXPECT_EQ(repository.vehicleMake(), c.make);
+        bool ok = false;
+        const Codes listed = repository.getConfirmedCodes(false, &ok);
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(Names(listed), (std::vector<std::string>{"P0300", "P0171", "P1500"}));
+        std::vector<std::string> makes;
+        for (const auto& code : listed)
+            makes.push_back(code->manufacturer);
+        EXPECT_EQ(makes, c.makes);
+        EXPECT_EQ(listed.back()->description, c.make == M::Buick || c.make == M::Volkswagen
+                                                  ? obd::DtcReader::getTroubleCode("P1500", c.make)->description
+                                                  : "Unknown Trouble Code");
+        // The frame's code alike.
+        EXPECT_EQ(repository.getFreezeFrameTroubleCode(0, false)->manufacturer, c.make == M::Audi ? "Audi" : "Generic");
+    }
+    EXPECT_EQ(codes->calls("fetchConfirmedCodes"), 1) << "the make is chosen from the cached list";
+}
+
 TEST_F(TroubleCodeRepositoryTest, ClearingEmptiesEveryItemWhateverItsOutcome)
 {
     for (bool result : {true, false}) {

@@ -260,7 +260,9 @@ void SummaryView::updateFreezeFrame(bool active)
 
 void SummaryView::updateFailure(int card)
 {
-    SummaryWidget* widget = card == SummaryViewModel::kTroubleCodeCard ? m_troubleCodeCard : m_monitorCard;
+    SummaryWidget* widget = card == SummaryViewModel::kTroubleCodeCard ? m_troubleCodeCard
+                            : card == SummaryViewModel::kMonitorCard   ? m_monitorCard
+                                                                       : m_freezeFrameCard;
     widget->setBusy(false);
     widget->setMessage({torvane::tr(TXT_Request_timeout_or_failure)});
     widget->setIcon(QPixmap(kStatusAttention));

@@ -156,10 +156,18 @@ void SummaryViewModel::loadTask(const std::shared_ptr<tvn::TroubleCodeRepository
     if (superseded())
         return;
 
-    // Many ECUs answer nothing at all when no frame is stored: no answer is "No".
-    const std::shared_ptr<obd::DtcDataModel> frame = troubleCodeRepository->getFreezeFrameTroubleCode(0, refresh);
-    const bool active = frame && !frame->code.empty();
-    m_token.deliver(this, generation, [this, active] { Q_EMIT freezeFrameUpdated(active); });
+    // An ECU that holds no frame and answers nothing for it still counts as
+    // read (the library asks whether it answers at all); a failed read is
+    // no proof that no frame is stored.
+    bool frameOk = false;
+    const std::shared_ptr<obd::DtcDataModel> frame =
+        troubleCodeRepository->getFreezeFrameTroubleCode(0, refresh, &frameOk);
+    if (frameOk) {
+        const bool active = frame && !frame->code.empty();
+        m_token.deliver(this, generation, [this, active] { Q_EMIT freezeFrameUpdated(active); });
+    } else {
+        m_token.deliver(this, generation, [this] { Q_EMIT failed(kFreezeFrameCard); });
+    }
     m_token.deliver(this, generation, [this] { Q_EMIT busy(false); });
 }
 

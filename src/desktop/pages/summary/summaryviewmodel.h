@@ -41,6 +41,7 @@ public:
     // The cards failed(card) names.
     static constexpr int kTroubleCodeCard = 0;
     static constexpr int kMonitorCard = 1;
+    static constexpr int kFreezeFrameCard = 2;
 
     SummaryViewModel(std::shared_ptr<tvn::TroubleCodeRepository> troubleCodeRepository,
                      std::shared_ptr<tvn::DiagnosticsRepository> diagnosticsRepository,
@@ -72,7 +73,7 @@ signals:
     void monitorsUpdated(torvane::SummaryMonitorItemViewModel model);
     void freezeFrameUpdated(bool active);
     void vehicleUpdated(torvane::SummaryVehicleItemViewModel model);
-    // The card's read failed: 0 trouble codes, 1 readiness monitors.
+    // The card's read failed: 0 trouble codes, 1 readiness monitors, 2 freeze frame.
     void failed(int card);
 
 private:

@@ -143,11 +143,17 @@ void FreezeFrameView::createConnections()
     connect(m_viewModel, &FreezeFrameViewModel::busy, this,
             [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &FreezeFrameViewModel::updated, this, &FreezeFrameView::updateItems);
-    connect(m_frameComboBox, &QComboBox::activated, this, [this] { m_viewModel->load(false); });
+    connect(m_viewModel, &FreezeFrameViewModel::failed, this, &FreezeFrameView::showFailure);
+    connect(m_frameComboBox, &QComboBox::activated, this, [this] {
+        m_chosenFrame = currentFrame();
+        m_viewModel->load(false);
+    });
     connect(m_exportButton, &QPushButton::clicked, this, &FreezeFrameView::exportReport);
     connect(m_refreshButton, &QPushButton::clicked, this, &FreezeFrameView::reload);
     if (m_header) {
         connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            // Another ECU's frames: its first one.
+            m_chosenFrame = 0;
             if (isVisible())
                 reload();
         });
@@ -186,6 +192,22 @@ void FreezeFrameView::clearTrees()
         tree->viewport()->update();
         tree->clear();
     }
+    m_shownFrame = -1;
+}
+
+void FreezeFrameView::showFailure()
+{
+    // A read that failed is no proof that no frame is stored.
+    m_troubleCodeTree->setMessage(torvane::tr(TXT_Request_timeout_or_failure));
+    m_troubleCodeTree->viewport()->update();
+}
+
+void FreezeFrameView::showNotConnected()
+{
+    // Nothing was read: say so, as the code lists beside this tab do.
+    m_frameComboBox->clear();
+    clearTrees();
+    m_troubleCodeTree->setMessage(torvane::tr(TXT_Not_connected));
 }
 
 void FreezeFrameView::updateState(bool busy, bool connected)
@@ -201,7 +223,9 @@ void FreezeFrameView::updateState(bool busy, bool connected)
         if (m_header)
             m_header->disableEcuSelection();
         clearTrees();
+        return;
     }
+    showNotConnected();
 }
 
 void FreezeFrameView::updateItems(const FreezeFrameViewModel::Dtcs& dtcs,
@@ -221,7 +245,16 @@ void FreezeFrameView::updateItems(const FreezeFrameViewModel::Dtcs& dtcs,
         if (m_frameComboBox->findData(it.key(), Qt::UserRole, Qt::MatchExactly) < 0)
             m_frameComboBox->addItem(frameText(it.key()), it.key());
     }
+    // The chosen frame as soon as the scan has found it again; until then
+    // (or when the car no longer holds it) the first one.
+    const int chosen = m_frameComboBox->findData(m_chosenFrame, Qt::UserRole, Qt::MatchExactly);
+    if (chosen >= 0)
+        m_frameComboBox->setCurrentIndex(chosen);
     const int frame = currentFrame();
+    if (frame != m_shownFrame) {
+        clearTrees();
+        m_shownFrame = frame;
+    }
     const auto code = dtcs.value(frame);
     if (code) {
         m_troubleCodeTree->clear();
@@ -289,9 +322,9 @@ void FreezeFrameView::onDisconnected()
         m_header->disableEcuSelection();
     m_exportButton->setEnabled(false);
     m_refreshButton->setEnabled(false);
-    m_frameComboBox->clear();
     m_frameComboBox->setEnabled(false);
-    clearTrees();
+    m_chosenFrame = 0;
+    showNotConnected();
 }
 
 } // namespace torvane

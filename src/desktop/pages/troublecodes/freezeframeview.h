@@ -39,6 +39,8 @@ private:
     void reload();
     void updateState(bool busy, bool connected);
     void updateItems(const FreezeFrameViewModel::Dtcs& dtcs, const FreezeFrameViewModel::Parameters& parameters);
+    void showFailure();
+    void showNotConnected();
     void exportReport();
     void onDisconnected();
     void clearTrees();
@@ -57,6 +59,11 @@ private:
     FreezeFrameViewModel* m_viewModel;
     std::shared_ptr<ConnectivityManager> m_manager;
     bool m_ready = false;
+    // The frame the user chose; shown again after a reload while the car
+    // still holds it. Back to 0 for another ECU or connection.
+    int m_chosenFrame = 0;
+    // The frame whose rows the trees hold; -1 when they are empty.
+    int m_shownFrame = -1;
 };
 
 } // namespace torvane

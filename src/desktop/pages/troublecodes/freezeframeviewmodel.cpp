@@ -49,12 +49,14 @@ void FreezeFrameViewModel::loadTask(const std::shared_ptr<tvn::TroubleCodeReposi
     const auto publish = [&] {
         m_token.deliver(this, generation, [this, dtcs, parameters] { emit updated(dtcs, parameters); });
     };
-    // Many ECUs answer nothing at all when no frame is stored: no answer ends
-    // the scan like a stored 0000 does.
+    // The first frame without a code ends the scan, and so does a read that
+    // failed; only a failure before any frame leaves nothing to show.
+    bool lastRead = true;
     scanFreezeFrames(
         [&](uint8_t frame) {
-            return m_token.isCurrent(generation) ? repository->getFreezeFrameTroubleCode(frame, refresh)
-                                                 : std::shared_ptr<obd::DtcDataModel>();
+            if (!m_token.isCurrent(generation))
+                return std::shared_ptr<obd::DtcDataModel>();
+            return repository->getFreezeFrameTroubleCode(frame, refresh, &lastRead);
         },
         [&](int frame, const std::shared_ptr<obd::DtcDataModel>& code) {
             const auto number = static_cast<uint8_t>(frame);
@@ -72,6 +74,8 @@ void FreezeFrameViewModel::loadTask(const std::shared_ptr<tvn::TroubleCodeReposi
             return m_token.isCurrent(generation);
         });
     publish();
+    if (!lastRead && dtcs.isEmpty())
+        m_token.deliver(this, generation, [this] { emit failed(); });
     m_token.deliver(this, generation, [this] { emit busy(false); });
 }
 

@@ -51,6 +51,9 @@ signals:
     void busy(bool busy);
     void updated(const torvane::FreezeFrameViewModel::Dtcs& dtcs,
                  const torvane::FreezeFrameViewModel::Parameters& parameters);
+    // The read of the first frame failed: nothing is known of the frames
+    // (sent after the last updated, before busy(false)).
+    void failed();
 
 private:
     void loadTask(const std::shared_ptr<tvn::TroubleCodeRepository>& repository, bool refresh, int generation);

@@ -86,21 +86,28 @@ QString buildTroubleCodeReport(const std::shared_ptr<tvn::TroubleCodeRepository>
     report += troubleCodeSection(torvane::tr(TXT_Pending_Diagnostic_Trouble_Codes), pending, pendingRead);
     report += troubleCodeSection(torvane::tr(TXT_Permanent_Diagnostic_Trouble_Codes), permanent, permanentRead);
 
-    // Frames are stored from 0 up; the first without a code ends them.
+    // Frames are stored from 0 up; the first without a code ends them, and
+    // so does a read that failed.
     if (repository) {
-        scanFreezeFrames([&](uint8_t frame) { return repository->getFreezeFrameTroubleCode(frame, false); },
-                         [&](int frame, const std::shared_ptr<obd::DtcDataModel>& code) {
-                             const auto number = static_cast<uint8_t>(frame);
-                             std::vector<std::shared_ptr<tvn::ParameterModel>> parameters;
-                             for (const auto pid : repository->getFreezeFramePids(number, false)) {
-                                 if (auto parameter = repository->getFreezeFrameParameter(number, pid, false))
-                                     parameters.push_back(std::move(parameter));
-                             }
-                             report += freezeFrameSection(torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #") +
-                                                              QString::number(frame),
-                                                          *code, parameters);
-                             return true;
-                         });
+        const auto frameTitle = [](int frame) {
+            return torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #") + QString::number(frame);
+        };
+        bool lastRead = true;
+        const int found = scanFreezeFrames(
+            [&](uint8_t frame) { return repository->getFreezeFrameTroubleCode(frame, false, &lastRead); },
+            [&](int frame, const std::shared_ptr<obd::DtcDataModel>& code) {
+                const auto number = static_cast<uint8_t>(frame);
+                std::vector<std::shared_ptr<tvn::ParameterModel>> parameters;
+                for (const auto pid : repository->getFreezeFramePids(number, false)) {
+                    if (auto parameter = repository->getFreezeFrameParameter(number, pid, false))
+                        parameters.push_back(std::move(parameter));
+                }
+                report += freezeFrameSection(frameTitle(frame), *code, parameters);
+                return true;
+            });
+        // Nothing is known of the frames: not "none stored".
+        if (!lastRead && found == 0)
+            report += troubleCodeSection(frameTitle(0), {}, false);
     }
     return report + reportClosingLine();
 }

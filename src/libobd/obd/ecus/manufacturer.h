@@ -68,6 +68,11 @@ public:
 
     // The name of a make; "Unknown" for a number outside the table.
     static std::string manufacturerToString(AutoManufacturer manufacturer);
+
+    // The make that the VIN's world manufacturer identifier (its first three
+    // characters, any case) names; Generic for a VIN too short, a maker the
+    // table does not know or one that builds for several makes.
+    static AutoManufacturer fromVin(const std::string& vin);
 };
 
 } // namespace obd

@@ -102,6 +102,13 @@ std::string DtcReader::getDefaultManufacturer(const std::string& code)
     return manufacturerControlled ? UNKNOWN : GENERIC;
 }
 
+std::shared_ptr<DtcDataModel> DtcReader::makeDefaultRecord(const std::string& code)
+{
+    const std::string manufacturer = getDefaultManufacturer(code);
+    const char* description = manufacturer == GENERIC ? RESERVED_DESCRIPTION : UNKNOWN_DESCRIPTION;
+    return std::make_shared<DtcDataModel>(code, description, getSystem(code), manufacturer);
+}
+
 std::shared_ptr<DtcDataModel> DtcReader::getGenericCode(const std::string& code)
 {
     std::call_once(mInitFlag, init);
@@ -127,9 +134,28 @@ std::vector<std::shared_ptr<DtcDataModel>> DtcReader::getTroubleCodes(const std:
     if (found != mIndex.end())
         return found->second.records;
 
-    const std::string manufacturer = getDefaultManufacturer(code);
-    const char* description = manufacturer == GENERIC ? RESERVED_DESCRIPTION : UNKNOWN_DESCRIPTION;
-    return {std::make_shared<DtcDataModel>(code, description, getSystem(code), manufacturer)};
+    return {makeDefaultRecord(code)};
+}
+
+std::shared_ptr<DtcDataModel> DtcReader::getTroubleCode(const std::string& code, Manufacturer::AutoManufacturer make)
+{
+    std::call_once(mInitFlag, init);
+    std::shared_lock lock(mMutex);
+
+    const auto found = mIndex.find(code);
+    if (found != mIndex.end()) {
+        const CodeEntry& entry = found->second;
+        if (make != Manufacturer::Generic) {
+            const std::string name = Manufacturer::manufacturerToString(make);
+            for (std::size_t i = entry.genericCount; i < entry.records.size(); ++i) {
+                if (entry.records[i]->manufacturer == name)
+                    return entry.records[i];
+            }
+        }
+        if (entry.genericCount > 0)
+            return entry.records.front();
+    }
+    return makeDefaultRecord(code);
 }
 
 std::vector<std::shared_ptr<DtcDataModel>> DtcReader::getTroubleCodes()

@@ -32,6 +32,14 @@ public:
     // order, shared with all callers; a single default record when none is stored.
     OBD_EXPORT static std::vector<std::shared_ptr<DtcDataModel>> getTroubleCodes(const std::string& code);
 
+    // The one record of the code for a car of the make: that make's stored
+    // record when there is one (the first in table order), else the generic
+    // one, else the default record that getTroubleCodes(code) gives for a
+    // code the database does not hold. Other makes' records are never
+    // chosen; Generic asks for the generic record.
+    OBD_EXPORT static std::shared_ptr<DtcDataModel> getTroubleCode(const std::string& code,
+                                                                   Manufacturer::AutoManufacturer make);
+
     // Every stored record, sorted by code and then by make name.
     OBD_EXPORT static std::vector<std::shared_ptr<DtcDataModel>> getTroubleCodes();
 
@@ -48,6 +56,8 @@ private:
 
     static void init();
     static std::string getDefaultManufacturer(const std::string& code);
+    // The record of a code the database does not hold.
+    static std::shared_ptr<DtcDataModel> makeDefaultRecord(const std::string& code);
 
     static std::multimap<Manufacturer::AutoManufacturer, std::shared_ptr<DtcDataModel>, comparer> mData;
     // Index of mData by code text, built with it.

@@ -45,7 +45,9 @@ public:
     // Engine run time with the lamp on (true) or since the codes were cleared (false).
     virtual std::shared_ptr<SensorDataModel> fetchRuntime(bool milOn) = 0;
     // The code that stored the frame; empty when there is none. `ok` (if
-    // given) tells whether the current ECU's answer was read at all.
+    // given) tells whether the frame was read: the current ECU answered it,
+    // or answered nothing for it twice but answered its status (PID 01) in
+    // between, as ECUs do for a frame they do not hold.
     virtual std::shared_ptr<DtcDataModel> fetchFreezeFrameTroubleCode(unsigned char frame, bool* ok = nullptr) = 0;
     // The PIDs that the frame holds, without the status, code and bitmap PIDs.
     virtual std::vector<ParameterIdentifier::Id> fetchFreezeFramePids(unsigned char frame) = 0;

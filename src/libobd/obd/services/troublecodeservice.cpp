@@ -160,12 +160,27 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
     if (!ecu || !isConnected()) {
         return nullptr;
     }
-    auto code = std::make_shared<AnswerProbe<FreezeFrameTroubleCode>>(*ecu, frame);
-    if (!FetchQuery(code)) {
+    const auto read = [&]() -> std::shared_ptr<AnswerProbe<FreezeFrameTroubleCode>> {
+        auto code = std::make_shared<AnswerProbe<FreezeFrameTroubleCode>>(*ecu, frame);
+        return FetchQuery(code) && code->answered(*ecu) ? code : nullptr;
+    };
+    if (const auto code = read()) {
+        SetOk(ok, true);
+        return code->getTroubleCode(*ecu);
+    }
+    // Many ECUs answer nothing at all for a frame they do not hold, and the
+    // adapter's "NO DATA" reaches us like silence. A link that has stopped
+    // answering fails the ECU's status as well: a failed read. When the
+    // status comes, the frame is asked once more (a link that has just come
+    // back may have lost the first request); an ECU that answers its status
+    // but still not the frame holds no such frame.
+    auto status = std::make_shared<AnswerProbe<MonitorStatus>>(*ecu);
+    if (!FetchQuery(status) || !status->answered(*ecu)) {
         return nullptr;
     }
-    SetOk(ok, code->answered(*ecu));
-    return code->getTroubleCode(*ecu);
+    SetOk(ok, true);
+    const auto again = read();
+    return again ? again->getTroubleCode(*ecu) : nullptr;
 }
 
 std::vector<ParameterIdentifier::Id> TroubleCodeService::doFetchFreezeFramePids(unsigned char frame)

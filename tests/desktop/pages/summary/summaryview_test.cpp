@@ -530,3 +530,31 @@ TEST_F(SummaryViewTest, AFailedReadShowsTheFailureNotZero)
     EXPECT_EQ(cardText("monitorCard"), failure);
     EXPECT_EQ(cardIcon("monitorCard"), "status_attention");
 }
+
+// The adapter stops answering: the freeze-frame card says the read failed, as
+// the cards beside it do, never a green "No"; once it answers again the
+// next load reads the frame anew (the failure was not kept).
+TEST_F(SummaryViewTest, AFrameReadThatFailedIsNotNoFrame)
+{
+    makePage();
+    showOtherTab();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+
+    injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
+    showPage();
+    ASSERT_TRUE(processEventsUntil([&] { return settled(); }, 30000)) << cards();
+    EXPECT_EQ(cards(), (failure + " [status_attention]\n").toStdString() +
+                           (failure + " [status_attention]\n").toStdString() +
+                           (failure + " [status_attention]\n").toStdString());
+
+    clearFaults();
+    showOtherTab();
+    showPage();
+    ASSERT_TRUE(processEventsUntil([&] { return settled() && cardText("freezeFrameCard") != failure; }, 20000))
+        << cards();
+    EXPECT_EQ(cardText("freezeFrameCard"), "Trouble Code reported: Yes|Active frame reported: Yes");
+}

@@ -207,7 +207,8 @@ TEST_F(FreezeFrameViewTest, TwoFramesTheScansEndAndAChoiceFromTheCache)
     ASSERT_TRUE(waitLoaded());
     const auto sent = commandsSince(start);
     EXPECT_EQ(count(sent, "020201"), 1);
-    EXPECT_EQ(count(sent, "020202"), 1);
+    // Unanswered: asked once more after the status (0101) came.
+    EXPECT_EQ(count(sent, "020202"), 2);
     EXPECT_EQ(count(sent, "020203"), 0);
     EXPECT_EQ(frameItems(),
               (QStringList{torvane::tr(TXT_Freeze_Frame) + "  #0=0", torvane::tr(TXT_Freeze_Frame) + "  #1=1"}));
@@ -215,12 +216,15 @@ TEST_F(FreezeFrameViewTest, TwoFramesTheScansEndAndAChoiceFromTheCache)
     EXPECT_EQ(code(), "P0300");
     EXPECT_EQ(parameterTree->topLevelItemCount(), 8);
 
-    // Frame 1 comes from what the load read: nothing of it is asked again.
+    // Frame 1 comes from what the load read: nothing of it is asked again
+    // (the lamp's status, 0101, follows the unanswered frame 2).
     const size_t before = commandCount();
     chooseFrame(1);
     ASSERT_TRUE(waitLoaded());
-    for (const auto& command : commandsSince(before))
-        EXPECT_NE(command.substr(command.size() - 2), "01") << command;
+    for (const auto& command : commandsSince(before)) {
+        if (command != "0101")
+            EXPECT_NE(command.substr(command.size() - 2), "01") << command;
+    }
     EXPECT_EQ(frames->count(), 2);
     EXPECT_EQ(frames->currentIndex(), 1);
     ASSERT_EQ(codeTree->topLevelItemCount(), 1);
@@ -239,12 +243,27 @@ TEST_F(FreezeFrameViewTest, TwoFramesTheScansEndAndAChoiceFromTheCache)
     }
     EXPECT_EQ(o2->data(0, Qt::UserRole).toInt(), 0x14);
 
-    // Refresh reads the car again and starts at frame 0.
+    // Refresh reads the car again and stays on the chosen frame.
     refreshButton->click();
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(frames->count(), 2);
+    EXPECT_EQ(frames->currentIndex(), 1);
+    EXPECT_EQ(code(), "P0133");
+    EXPECT_EQ(column(0), (QStringList{"$0C", "$0D", "$14"}));
+    showAgain();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(frames->currentIndex(), 1);
+    EXPECT_EQ(code(), "P0133");
+
+    // A frame the car no longer holds: the first one.
+    injectFault({"020201", elmsim::FaultKind::NoData});
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(frames->count(), 1);
     EXPECT_EQ(frames->currentIndex(), 0);
     EXPECT_EQ(code(), "P0300");
+    EXPECT_EQ(parameterTree->topLevelItemCount(), 8);
+    EXPECT_EQ(codeTree->message(), QString());
 }
 
 TEST_F(FreezeFrameViewTest, AParameterThatCannotBeReadLeavesOnlyItsRowOut)
@@ -292,7 +311,8 @@ TEST_F(FreezeFrameViewTest, NotConnectedAndADisconnectDuringALoad)
     EXPECT_EQ(controls(), "000");
     EXPECT_TRUE(ecuBox->isVisible());
     EXPECT_FALSE(ecuBox->isEnabled());
-    EXPECT_EQ(codeTree->message(), QString());
+    // Nothing was read: said so, as on the code lists beside this tab.
+    EXPECT_EQ(codeTree->message(), torvane::tr(TXT_Not_connected));
     EXPECT_EQ(parameterTree->message(), QString());
 
     startSimulator(twoFrames());
@@ -313,8 +333,37 @@ TEST_F(FreezeFrameViewTest, NotConnectedAndADisconnectDuringALoad)
     EXPECT_FALSE(ecuBox->isEnabled());
     EXPECT_EQ(codeTree->topLevelItemCount(), 0);
     EXPECT_EQ(parameterTree->topLevelItemCount(), 0);
-    EXPECT_EQ(codeTree->message(), QString());
+    EXPECT_EQ(codeTree->message(), torvane::tr(TXT_Not_connected));
     EXPECT_EQ(parameterTree->message(), QString());
+    showAgain();
+    processPendingEvents();
+    EXPECT_EQ(codeTree->message(), torvane::tr(TXT_Not_connected));
+    EXPECT_EQ(controls(), "000");
+}
+
+// The adapter stops answering: the frame read failed, which is no proof that
+// no frame is stored. Once it answers again the next read (nothing of the
+// failure kept) finds the frame.
+TEST_F(FreezeFrameViewTest, AFailedFrameReadIsNotNoFrame)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    injectFault({"", elmsim::FaultKind::Silence});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return loaded() && !codeTree->message().isEmpty(); }, 30000));
+    clearFaults();
+    EXPECT_EQ(frames->count(), 0);
+    EXPECT_EQ(codeTree->topLevelItemCount(), 0);
+    EXPECT_EQ(codeTree->message(), torvane::tr(TXT_Request_timeout_or_failure));
+    EXPECT_NE(codeTree->message(), torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected));
+
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(frames->count(), 1);
+    EXPECT_EQ(code(), "P0300");
+    EXPECT_EQ(codeTree->message(), QString());
 }
 
 TEST_F(FreezeFrameViewTest, EcuChangesVisibleAndHidden)

@@ -19,18 +19,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/tracelogger.h"
 #include "modalanswer.h"
+#include "obd/ecus/manufacturer.h"
 #include "obd/framework/dtcdatamodel.h"
+#include "obd/framework/dtcreader.h"
 #include "pagefixture.h"
 #include "pages/troublecodes/troublecodeview.h"
 #include "qstringprinter.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "services/vehicles/ivehiclemanager.h"
 #include "tvn/diagnosticsrepository.h"
 #include "tvn/troublecoderepository.h"
 #include "ui/util/savefile.h"
@@ -220,6 +224,63 @@ TEST_P(TroubleCodeStateTest, TheFourStatesAndTheRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TroubleCodeStateTest, testing::Values(0, 1, 2));
+
+// The code table describes P0300 for Audi and P0171 for Audi and Buick as
+// well: a code the car reports is one row, with its make's text where the
+// table has one (the make the VIN names), else the generic text.
+TEST_F(TroubleCodeViewTest, ACodeIsOneRowWithTheTextOfTheCarsMake)
+{
+    const struct {
+        const char* vin;
+        obd::Manufacturer::AutoManufacturer make;
+        QStringList rows[2];
+    } cases[] = {
+        {"WVWZZZ1KZBW123456", obd::Manufacturer::Volkswagen, {{"P0133 Generic", "P0300 Generic"}, {"P0171 Generic"}}},
+        {"WAUZZZ8K9BA123456", obd::Manufacturer::Audi, {{"P0133 Generic", "P0300 Audi"}, {"P0171 Audi"}}},
+        {"1G4HP54K714123456", obd::Manufacturer::Buick, {{"P0133 Generic", "P0300 Generic"}, {"P0171 Buick"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vin);
+        elmsim::Scenario scenario = elmsim::Scenario::load("petrol_can");
+        const std::string vin = c.vin;
+        scenario.ecus[0].info[0x02] = {elmsim::Bytes(vin.begin(), vin.end())};
+        startSimulator(scenario);
+        ASSERT_EQ(connectAdapter(), nullptr);
+        ASSERT_TRUE(waitForVehicleIdentified());
+        for (int type = 0; type < 2; ++type) {
+            makePage(type);
+            show();
+            ASSERT_TRUE(waitLoaded());
+            QStringList rows;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = tree->topLevelItem(i);
+                rows << row->text(0).trimmed() + " " + row->text(2).trimmed();
+                EXPECT_EQ(row->text(3).trimmed().toStdString(),
+                          obd::DtcReader::getTroubleCode(row->text(0).trimmed().toStdString(), c.make)->description);
+            }
+            EXPECT_EQ(rows, c.rows[type]);
+            delete m_window;
+            m_window = nullptr;
+        }
+        disconnectAdapter();
+    }
+}
+
+// The current profile's VIN names the make before the car's own does.
+TEST_F(TroubleCodeViewTest, TheCurrentProfilesMakeComesBeforeTheCars)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    services().vehicleManager()->saveVehicle(
+        std::make_shared<VehicleDescriptor>("A4", "AU-1", "WAUZZZ8K9BA123456", "2011", ""), false);
+    services().vehicleManager()->selectVehicle("AU-1");
+    makePage(1);
+    show();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(column(0), QStringList{"P0171"});
+    EXPECT_EQ(column(2), QStringList{"Audi"});
+}
 
 TEST_F(TroubleCodeViewTest, ACarWithoutCodesShowsTheEmptyMessage)
 {
@@ -421,7 +482,7 @@ TEST_F(TroubleCodeViewTest, OverlappingLoadsNeverDoubleTheRows)
     ASSERT_TRUE(waitLoaded());
     processEventsUntil([] { return false; }, 700);
     EXPECT_EQ(column(0), repositoryCodes(0));
-    EXPECT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItemCount(), 2);
 }
 
 TEST_F(TroubleCodeViewTest, ADisconnectDuringALoadBringsNothingBack)
@@ -611,11 +672,13 @@ TEST_F(TroubleCodeExportTest, AfterThePagesLoadedAnExportAsksOnlyForTheMissingFr
     for (const char* list : {"03", "07", "0A"})
         EXPECT_EQ(count(sent, list), 0) << list;
 
-    // Everything is cached now but the frame after the last one.
+    // Everything is cached now but the frame after the last one, which the
+    // car does not answer: asked again after the status (0101) has shown
+    // that the car still answers.
     start = commandCount();
     ASSERT_TRUE(exportTo({dir.filePath("second.txt")}, dir.filePath("second.txt")));
     sent = commandsSince(start);
-    EXPECT_EQ(sent, std::vector<std::string>{"020201"});
+    EXPECT_EQ(sent, (std::vector<std::string>{"020201", "0101", "020201"}));
     EXPECT_EQ(contents(dir.filePath("first.txt")).mid(contents(dir.filePath("first.txt")).indexOf('\n')),
               contents(dir.filePath("second.txt")).mid(contents(dir.filePath("second.txt")).indexOf('\n')));
 }

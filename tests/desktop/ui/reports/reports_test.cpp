@@ -97,12 +97,9 @@ const std::vector<GoldenCase>& goldenCases()
 :: Confirmed Diagnostic Trouble Codes ::
  * P0133: O2 Sensor Circuit Slow Response Bank 1 Sensor 1 (Powertrain, Generic)
  * P0300: Random/Multiple Cylinder Misfire Detected (Powertrain, Generic)
- * P0300: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
 
 :: Pending Diagnostic Trouble Codes ::
  * P0171: System Too Lean Bank 1 (Powertrain, Generic)
- * P0171: Control module software needs to be updated, Vacuum leaks (intake manifold gaskets, vacuum hoses, PCV hoses, etc.), Mass air flow sensor, Plugged fuel filter or weak fuel pump, Plugged or dirty fuel injectors (Powertrain, Audi)
- * P0171: System Lean Bank 1 (Powertrain, Buick)
 
 :: Permanent Diagnostic Trouble Codes ::
  * P0133: O2 Sensor Circuit Slow Response Bank 1 Sensor 1 (Powertrain, Generic)
@@ -153,17 +150,12 @@ Diagnostic information provided by OBD Torvane)"},
 
 :: Confirmed Diagnostic Trouble Codes ::
  * P0300: Random/Multiple Cylinder Misfire Detected (Powertrain, Generic)
- * P0300: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
  * P0301: Cylinder 1 Misfire Detected (Powertrain, Generic)
- * P0301: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
  * P0302: Cylinder 2 Misfire Detected (Powertrain, Generic)
- * P0302: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
  * P0304: Cylinder 4 Misfire Detected (Powertrain, Generic)
- * P0304: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
 
 :: Pending Diagnostic Trouble Codes ::
  * P0300: Random/Multiple Cylinder Misfire Detected (Powertrain, Generic)
- * P0300: Worn out spark plugs, ignition wires, coil(s), distributor cap and rotor (when applicable), Incorrect ignition timing, Vacuum leak(s), Low or weak fuel pressure, Improperly functioning EGR system, Defective Mass Air Flow Sensor, Defective Crankshaft and or Camshaft Sensor, Defective Throttle Position Sensor, Mechanical engine problems (i.e.—low compression, leaking head gasket(s), or valve problems) (Powertrain, Audi)
 
 :: Permanent Diagnostic Trouble Codes ::
  * None
@@ -181,8 +173,6 @@ Diagnostic information provided by OBD Torvane)"},
 
 :: Pending Diagnostic Trouble Codes ::
  * P0171: System Too Lean Bank 1 (Powertrain, Generic)
- * P0171: Control module software needs to be updated, Vacuum leaks (intake manifold gaskets, vacuum hoses, PCV hoses, etc.), Mass air flow sensor, Plugged fuel filter or weak fuel pump, Plugged or dirty fuel injectors (Powertrain, Audi)
- * P0171: System Lean Bank 1 (Powertrain, Buick)
 
 :: Permanent Diagnostic Trouble Codes ::
  * P0133: O2 Sensor Circuit Slow Response Bank 1 Sensor 1 (Powertrain, Generic)
@@ -197,6 +187,28 @@ Diagnostic information provided by OBD Torvane)"},
  * Engine RPM: 1726 RPM
  * Vehicle Speed Sensor: 50 km/h
  * Absolute Throttle Position: 25.1 %
+
+Diagnostic information provided by OBD Torvane)"},
+        // The adapter has stopped answering: nothing is known of the frames,
+        // which is not "none stored".
+        {"AdapterSilent",
+         "petrol_can",
+         {},
+         {{"", elmsim::FaultKind::Silence}},
+         Report::TroubleCodes,
+         R"(Trouble Codes (<time>)
+
+:: Confirmed Diagnostic Trouble Codes ::
+ * Request timeout or failure
+
+:: Pending Diagnostic Trouble Codes ::
+ * Request timeout or failure
+
+:: Permanent Diagnostic Trouble Codes ::
+ * Request timeout or failure
+
+:: Freeze Frame #0 ::
+ * Request timeout or failure
 
 Diagnostic information provided by OBD Torvane)"},
         // With the drive-cycle status (PID 41), which the shipped car lacks.

@@ -3,7 +3,8 @@
 // the oxygen-sensor tab over a KWP car, which has service 05 (and reports
 // the oxygen-sensor monitor incomplete), and the freeze frame tab of a car
 // without frames, each served beside the shared car; the readiness tab while
-// the car does not answer; every tab of the page without a car connected.
+// the car does not answer; the freeze frame tab while the adapter answers
+// nothing and without a car; every tab of the page without a car connected.
 #include "screenshot.h"
 
 #include <QObject>
@@ -83,6 +84,23 @@ QWidget* diagnosticsPageFailing()
     return page;
 }
 
+// The trouble-code page while the shared car's adapter answers nothing.
+QWidget* troubleCodePageSilent()
+{
+    QWidget* page = troubleCodePage();
+    ShotCar::get().server.engine().addFault({"", elmsim::FaultKind::Silence});
+    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
+    return page;
+}
+
+// The trouble-code page with the shared car closed.
+QWidget* troubleCodePageNotConnected()
+{
+    ShotCar& car = ShotCar::get();
+    car.pointAt(car.server.port());
+    return new TroubleCodePage(car.services.get(), nullptr);
+}
+
 // The diagnostics page with the shared car closed: the look before connecting.
 QWidget* diagnosticsPageNotConnected()
 {
@@ -131,6 +149,17 @@ const int diagnosticsShots = registerScreenshots({
     {"freezeframe", kPageSize, troubleCodePage, [](QWidget* page) { showTab(page, 3); }},
     {"freezeframe-none", kPageSize, [] { return pageOn<TroubleCodePage>("four_bank"); },
      [](QWidget* page) { showTab(page, 3); }},
+    {"freezeframe-failed", kPageSize, troubleCodePageSilent, [](QWidget* page) { showTab(page, 3); }},
+    {"freezeframe-notconnected", kPageSize, troubleCodePageNotConnected,
+     [](QWidget* page) {
+         PageFixture::processEventsUntil([&] { return page->findChild<QTabWidget*>() != nullptr; }, 5000);
+         if (auto* tabs = page->findChild<QTabWidget*>()) {
+             tabs->setCurrentIndex(3);
+             auto* tree = tabs->widget(3)->findChild<CTreeWidget*>();
+             PageFixture::processEventsUntil([&] { return tree && !tree->message().isEmpty(); }, 5000);
+         }
+         PageFixture::processPendingEvents();
+     }},
     {"diagnostics-readiness", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 0); }},
     {"diagnostics-readiness-failed", kPageSize, diagnosticsPageFailing, [](QWidget* page) { showTab(page, 0); }},
     {"diagnostics-oxygensensors", kPageSize, [] { return pageOn<DiagnosticsView>("kwp"); },

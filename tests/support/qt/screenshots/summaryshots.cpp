@@ -75,6 +75,19 @@ PageTestController* connectedServices()
     return car.services.get();
 }
 
+// Every card shows a message (nothing of the car read yet, or its read
+// failed) and no card is busy.
+bool settledOnMessages(QWidget* page)
+{
+    for (SummaryWidget* card : page->findChildren<SummaryWidget*>()) {
+        auto* message = card->findChild<QLabel*>(QStringLiteral("message"));
+        auto* icon = card->findChild<QLabel*>(QStringLiteral("icon"));
+        if (!message || message->isHidden() || (icon && icon->movie()))
+            return false;
+    }
+    return true;
+}
+
 bool filled(QWidget* page)
 {
     for (QPushButton* button : page->findChildren<QPushButton*>()) {
@@ -98,6 +111,20 @@ const int summaryShots = registerScreenshots({
          Q_EMIT ShotCar::get().services->connectivityManager()->connected();
          if (!PageFixture::processEventsUntil([&] { return filled(page); }, 15000))
              setUpFault("summary shots: the page did not fill");
+     }},
+    // The adapter stops answering: every card says its read failed.
+    {"summary-page-failed", QSize(900, 560),
+     [] {
+         auto* page = new SummaryView(connectedServices(), nullptr);
+         ShotCar::get().server.engine().addFault({"", elmsim::FaultKind::Silence});
+         QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
+         return page;
+     },
+     [](QWidget* page) {
+         Q_EMIT ShotCar::get().services->connectivityManager()->connected();
+         PageFixture::processEventsUntil([] { return false; }, 200);
+         if (!PageFixture::processEventsUntil([&] { return settledOnMessages(page); }, 30000))
+             setUpFault("summary shots: the failed reads did not show");
      }},
 });
 
