@@ -77,7 +77,7 @@ const std::set<int> kDutchKeys = {
     TXT_Trouble_Code_reported, TXT_Trouble_Codes, TXT_Troubleshooting,
     TXT_Turn_the_ignition_to_the_ON_position_and_try_again, TXT_Unit, TXT_Units_of_measure, TXT_Unknown,
     TXT_Unrecognized_Vehicle, TXT_Update_available, TXT_Update_check_failed, TXT_Update_check_failed_check_manually,
-    TXT_Use_manual_settings, TXT_Value, TXT_Vehicle, TXT_Vehicle_Details, TXT_Vehicle_Identification_Number,
+    TXT_Url_no_web_browser, TXT_Use_manual_settings, TXT_Value, TXT_Vehicle, TXT_Vehicle_Details, TXT_Vehicle_Identification_Number,
     TXT_Vehicle_Profile, TXT_Vehicle_Profile_Settings, TXT_Vehicle_name, TXT_Vehicle_profiles, TXT_Version,
     TXT_Volumetric_efficiency, TXT_Volumetric_efficiency_help, TXT_Website, TXT_Welcome_to,
     TXT_WiFi_connection_settings, TXT_Wifi, TXT_Yes, TXT_You_already_have_the_latest_version,
@@ -86,7 +86,7 @@ const std::set<int> kDutchKeys = {
 
 TEST(TrnNl, AnEmptyMapReceivesExactlyTheListedKeys)
 {
-    ASSERT_EQ(kDutchKeys.size(), 286u);
+    ASSERT_EQ(kDutchKeys.size(), 287u);
     std::map<int, QString> texts;
     TrnNl().loadTexts(texts);
     std::set<int> written;
