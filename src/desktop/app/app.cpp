@@ -34,6 +34,7 @@
 #include "services/text/textlookup.h"
 #include "services/text/translationfileparser.h"
 #include "ui/style/resources.h"
+#include "ui/util/standardbuttons.h"
 
 namespace torvane {
 
@@ -272,6 +273,7 @@ void App::showUpdateMessage(const QString& informativeText)
     box.setText(torvane::tr(TXT_Unsupported_version));
     box.setInformativeText(informativeText);
     box.setStandardButtons(QMessageBox::Ok);
+    nameStandardButtons(box);
     box.exec();
 }
 

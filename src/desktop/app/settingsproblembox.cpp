@@ -7,6 +7,7 @@
 #include "services/settings/settings.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/util/standardbuttons.h"
 
 namespace torvane {
 
@@ -19,6 +20,7 @@ QMessageBox* createSettingsProblemBox(const SettingsProblem& problem, QWidget* p
             : torvane::tr(TXT_Stored_settings_not_saved).arg(file, problem.detail);
     auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("settingsProblem"));
+    nameStandardButtons(*box);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;

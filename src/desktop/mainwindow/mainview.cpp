@@ -40,6 +40,7 @@
 #include "services/text/textlookup.h"
 #include "services/weblinks.h"
 #include "ui/style/tint.h"
+#include "ui/util/standardbuttons.h"
 
 namespace torvane {
 
@@ -387,6 +388,7 @@ void MainView::showFailure(const QString& message)
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
     box.setStandardButtons(QMessageBox::Ok);
+    nameStandardButtons(box);
     box.exec();
 }
 

@@ -32,6 +32,27 @@ double contrast(const QColor& first, const QColor& second)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+// Redraws the outline of an input field, as Fusion rounds it, in the border
+// colour: over an enabled field that shows no focus outline of Fusion's own
+// (a line edit shows it whenever it has the focus; a spin or combo box only
+// once the focus came by the keyboard), whose outline Fusion draws in a shade
+// barely apart from the window.
+void drawInputEdge(const QStyleOption* option, QPainter* painter, bool focusNeedsKeyboard)
+{
+    if (!option || !painter || !(option->state & QStyle::State_Enabled))
+        return;
+    const bool focused = (option->state & QStyle::State_HasFocus) &&
+                         (!focusNeedsKeyboard || (option->state & QStyle::State_KeyboardFocusChange));
+    if (focused)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(IndicatorStyle::indicatorBorder(option->palette), 1));
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    painter->restore();
+}
+
 } // namespace
 
 QColor IndicatorStyle::indicatorBorder(const QPalette& palette)
@@ -66,6 +87,10 @@ void IndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
                                    const QWidget* widget) const
 {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_FrameLineEdit) {
+        drawInputEdge(option, painter, false);
+        return;
+    }
     if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) || !option || !painter)
         return;
     painter->save();
@@ -79,6 +104,19 @@ void IndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
         painter->drawEllipse(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
     }
     painter->restore();
+}
+
+void IndicatorStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                        const QWidget* widget) const
+{
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_SpinBox) {
+        if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option); spin && spin->frame)
+            drawInputEdge(option, painter, true);
+    } else if (control == CC_ComboBox) {
+        if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && combo->frame)
+            drawInputEdge(option, painter, true);
+    }
 }
 
 } // namespace torvane

@@ -167,6 +167,10 @@ bool applyTheme(int theme)
         toolTip.setBrush(QPalette::ToolTipBase, QColor(0xF5, 0xF5, 0xF5));
         QToolTip::setPalette(toolTip);
         palette.setBrush(QPalette::AlternateBase, QColor(248, 248, 248));
+        // Fusion's grey for unavailable text (190) all but vanishes on white:
+        // a darker grey still reads as unavailable beside the black text, at
+        // 3:1 or more on the base and the alternate rows.
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(135, 135, 135));
         QApplication::setPalette(palette);
     }
     s_appliedDarkTheme.store(dark);

@@ -44,10 +44,13 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/util/linkstate.h
   ${CMAKE_CURRENT_LIST_DIR}/util/loadtoken.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util/loadtoken.h
+  ${CMAKE_CURRENT_LIST_DIR}/util/notconnected.h
   ${CMAKE_CURRENT_LIST_DIR}/util/qcombobox-ext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util/qcombobox-ext.h
   ${CMAKE_CURRENT_LIST_DIR}/util/savefile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util/savefile.h
+  ${CMAKE_CURRENT_LIST_DIR}/util/standardbuttons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/util/standardbuttons.h
   ${CMAKE_CURRENT_LIST_DIR}/util/streamtask.h
   ${CMAKE_CURRENT_LIST_DIR}/util/streamtasks.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/button.cpp
@@ -64,6 +67,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreewidgetitem.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/dialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/elidinglabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/elidinglabel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/frameseparator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/frameseparator.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/headerview.cpp
@@ -96,6 +101,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/selectionwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/statuslabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/statuslabel.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/tabtitlefitter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/tabtitlefitter.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/textbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/textbutton.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/torvanepage.cpp

@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -427,6 +428,37 @@ TEST_F(MainViewTest, EveryPageHasItsTabsInOrder)
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(static_cast<int>(view->type()), type);
     }
+}
+
+// At the first start's size (the window's smallest) every tab of the
+// Diagnostics page is in view with its whole title, none behind the tab
+// bar's scroll buttons.
+TEST_F(MainViewTest, EveryDiagnosticsTabIsInViewAtTheFirstStartSize)
+{
+    window->resize(window->minimumSizeHint());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->findChild<QToolBar*>()->actions().at(2)->trigger();
+    test::settle();
+    auto* page = window->findChild<DiagnosticsView*>();
+    ASSERT_NE(page, nullptr);
+    auto* tabs = page->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    const int titles[] = {TXT_Readiness_Monitors, TXT_Oxygen_Sensor_Monitors, TXT_Diagnostic_Monitors,
+                          TXT_performance_counters, TXT_Service_Routines};
+    ASSERT_EQ(bar->count(), 5);
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(bar->tabRect(i).right(), bar->width());
+        EXPECT_GE(bar->tabRect(i).left(), 0);
+        EXPECT_EQ(bar->tabText(i).replace(QLatin1Char('\n'), QLatin1Char(' ')), torvane::tr(titles[i]));
+    }
+    // With room again, each title is back on one line.
+    window->resize(1366, 700);
+    test::settle();
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_EQ(bar->tabText(i), torvane::tr(titles[i])) << i;
 }
 
 TEST_F(MainViewTest, TintsIconsByScheme)

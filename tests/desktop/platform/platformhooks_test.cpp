@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLineEdit>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QSpinBox>
 #include <QStyle>
 #include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "logcapture.h"
 #include "platform/indicatorstyle.h"
@@ -65,6 +73,9 @@ protected:
             EXPECT_EQ(palette.color(group, QPalette::AlternateBase), QColor(248, 248, 248)) << group;
             for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
                               QPalette::ButtonText, QPalette::Highlight}) {
+                // Unavailable text is ours (see below).
+                if (group == QPalette::Disabled && role == QPalette::Text)
+                    continue;
                 EXPECT_EQ(palette.color(group, role), standard.color(group, role)) << group << " " << role;
             }
             EXPECT_EQ(QToolTip::palette().color(group, QPalette::ToolTipBase), QColor(0xF5, 0xF5, 0xF5)) << group;
@@ -107,6 +118,55 @@ TEST_F(ThemeTest, SettingAndDesktopDecideTheTheme)
             expectDarkPalettes();
         } else {
             expectLightPalettes();
+        }
+    }
+}
+
+// Unavailable rows (a sensor the car does not support) read at 3:1 or more
+// on both row colours, and still lighter than the available ones.
+TEST_F(ThemeTest, UnavailableTextIsReadableAndStillLooksUnavailable)
+{
+    for (const int theme : {1, 2}) {
+        SCOPED_TRACE(theme);
+        applyTheme(theme);
+        const QPalette palette = QApplication::palette();
+        const QColor disabled = palette.color(QPalette::Disabled, QPalette::Text);
+        for (const QPalette::ColorRole row : {QPalette::Base, QPalette::AlternateBase}) {
+            const QColor under = palette.color(QPalette::Active, row);
+            EXPECT_GE(contrastRatio(disabled, under), 3.0) << row;
+            EXPECT_LT(contrastRatio(disabled, under),
+                      contrastRatio(palette.color(QPalette::Active, QPalette::Text), under))
+                << row;
+        }
+    }
+}
+
+// An input field is found by its edge: 3:1 or more against the window in
+// both themes, for line edits, spin boxes and combo boxes, before any focus.
+TEST_F(ThemeTest, InputEdgesStandOutFromTheWindow)
+{
+    for (const int theme : {1, 2}) {
+        SCOPED_TRACE(theme);
+        applyTheme(theme);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&window);
+        auto* editable = new QComboBox(&window);
+        editable->setEditable(true);
+        const QList<QWidget*> inputs = {new QLineEdit(&window), new QSpinBox(&window), new QDoubleSpinBox(&window),
+                                        new QComboBox(&window), editable};
+        for (QWidget* input : inputs)
+            layout->addWidget(input);
+        window.resize(300, 260);
+        const QImage picture = window.grab().toImage();
+        const QColor background = window.palette().color(QPalette::Window);
+        for (QWidget* input : inputs) {
+            // The best of the first pixels in from the left edge, halfway down.
+            const QPoint middle = input->geometry().topLeft() + QPoint(0, input->height() / 2);
+            double best = 1.0;
+            for (int x = 0; x < 3; ++x)
+                best = std::max(best, contrastRatio(picture.pixelColor(middle + QPoint(x, 0)), background));
+            EXPECT_GE(best, 3.0) << input->metaObject()->className();
         }
     }
 }

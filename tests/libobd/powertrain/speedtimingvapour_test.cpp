@@ -55,7 +55,8 @@ TEST(SingleValuePids, Descriptions)
         {speed, 0x0D, {130, "Vehicle Speed Sensor", true, UNIT_KMH, 0, 255, UNIT_MPH, 0, 158.44934999999998}},
         {timing,
          0x0E,
-         {140, "Ignition Timing Advance for #1 Cylinder", true, UNIT_NONE, -64, 63.5, UNIT_NONE, -64, 63.5}},
+         // Degrees before top dead centre, labelled as such in both systems.
+         {140, "Ignition Timing Advance for #1 Cylinder", true, UNIT_DEGREE, -64, 63.5, UNIT_DEGREE, -64, 63.5}},
         {throttle, 0x11, {170, "Absolute Throttle Position", true, UNIT_PERCENT, 0, 100, UNIT_PERCENT, 0, 100}},
         {warmUps, 0x30, {480, "Number of warm-ups since DTCs cleared", false, UNIT_NONE, 0, 255, UNIT_NONE, 0, 255}},
         {vapour,

@@ -23,6 +23,10 @@ public:
         QString informativeText;
         // How the informative text was shown.
         Qt::TextFormat informativeFormat = Qt::AutoText;
+        QString title;
+        // The box's width as shown, and its title's in the box's font.
+        int width = 0;
+        int titleWidth = 0;
     };
 
     MessageBoxCloser()
@@ -46,6 +50,9 @@ private:
         seen.icon = box->icon();
         seen.text = box->text();
         seen.informativeText = box->informativeText();
+        seen.title = box->windowTitle();
+        seen.width = box->width();
+        seen.titleWidth = box->fontMetrics().horizontalAdvance(seen.title);
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
             seen.informativeFormat = label->textFormat();
         m_seen.append(seen);

@@ -64,9 +64,13 @@ void ModalAnswer::poll()
         if (box->escapeButton())
             m_seen.escapeButton = box->standardButton(box->escapeButton());
         button = box->button(wanted);
+        for (QAbstractButton* shown : box->buttons())
+            m_seen.buttonTexts << shown->text();
     } else {
         for (QDialogButtonBox* buttons : dialog->findChildren<QDialogButtonBox*>()) {
             m_seen.buttons |= QMessageBox::StandardButtons(buttons->standardButtons().toInt());
+            for (QAbstractButton* shown : buttons->buttons())
+                m_seen.buttonTexts << shown->text();
             if (!button)
                 button = buttons->button(static_cast<QDialogButtonBox::StandardButton>(wanted));
         }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class QDialog;
@@ -38,6 +39,8 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
         Qt::WindowModality modality = Qt::NonModal;
+        // The texts of all its buttons, as shown.
+        QStringList buttonTexts;
     };
 
     explicit ModalAnswer(QMessageBox::StandardButton button, int timeLimitMs = 10000);

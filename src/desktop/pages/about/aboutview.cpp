@@ -39,15 +39,30 @@ QLabel* plainLine(const QString& text, QWidget* parent)
     return label;
 }
 
+// An address as one unbreakable word: a wrapped line breaks before it or
+// after it, never at one of its slashes or dots, so it can be read and typed
+// as it stands. A word joiner between each two characters forbids the break.
+QString unbroken(const QString& address)
+{
+    QString joined;
+    for (const QChar character : address) {
+        if (!joined.isEmpty())
+            joined += QChar(0x2060);
+        joined += character;
+    }
+    return joined;
+}
+
 // The works of others in the build, with their licences. Kept in English.
 QStringList credits()
 {
     return {
         QStringLiteral("Qt %1: Copyright (C) The Qt Company Ltd. and other contributors. Used under the GNU Lesser "
-                       "General Public License version 3 (LGPL-3.0). https://www.qt.io/licensing/")
-            .arg(QString::fromLatin1(qVersion())),
+                       "General Public License version 3 (LGPL-3.0). %2")
+            .arg(QString::fromLatin1(qVersion()), unbroken(QStringLiteral("https://www.qt.io/licensing/"))),
         QStringLiteral("Roboto and Roboto Condensed fonts: Copyright 2015 Google Inc. Used under the Apache License, "
-                       "Version 2.0 (Apache-2.0). https://github.com/google/roboto"),
+                       "Version 2.0 (Apache-2.0). %1")
+            .arg(unbroken(QStringLiteral("https://github.com/google/roboto"))),
         QStringLiteral("Trouble-code descriptions: from the dtc-database collection, Copyright (c) 2024 Wal33D "
                        "(Waleed Judah). Used under the MIT License (data/dtc in the project's sources)."),
         QStringLiteral("Images and icons: drawn for OBD Torvane by the project's own artwork program "

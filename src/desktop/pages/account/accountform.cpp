@@ -1,7 +1,9 @@
 #include "pages/account/accountform.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,11 +14,20 @@
 
 #include "platform/platformhooks.h"
 #include "ui/style/fonts.h"
+#include "ui/util/standardbuttons.h"
 #include "ui/widgets/dialog.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/panel.h"
 
 namespace torvane {
+
+namespace {
+
+// What a title bar takes beside its title: the icon, the close, maximise and
+// minimise buttons and their margins.
+constexpr int kTitleBarButtonsRoom = 160;
+
+} // namespace
 
 void setAccountTitle(Dialog* dialog, const QString& title)
 {
@@ -102,6 +113,7 @@ void showAccountMessage(QWidget* parent, const QString& text, const QString& inf
     // meanwhile), and then takes the box, and the function, with it.
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QCoreApplication::applicationName());
     box->setIcon(QMessageBox::Information);
     box->setText(text);
     box->setInformativeText(informativeText);
@@ -109,6 +121,14 @@ void showAccountMessage(QWidget* parent, const QString& text, const QString& inf
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
     box->setStandardButtons(QMessageBox::Ok);
+    nameStandardButtons(*box);
+    // A box sized to a short text is narrower than its title bar needs: the
+    // window manager cuts the title. Room for the title and the bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int titleRoom = box->fontMetrics().horizontalAdvance(box->windowTitle()) + kTitleBarButtonsRoom;
+        grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     // However the box is closed: OK is its only answer.
     if (onButton)
         QObject::connect(box, &QDialog::finished, box, [onButton](int) { onButton(); });

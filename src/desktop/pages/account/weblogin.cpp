@@ -58,6 +58,7 @@ bool WebLogin::login()
 
 bool WebLogin::authorize(const QString& url)
 {
+    m_browserFailed = false;
     if (!m_server->isListening()) {
         if (!m_server->listen(QHostAddress::LocalHost, 0)) {
             LOG_ERROR << "Failed to start TCP server";
@@ -72,7 +73,11 @@ bool WebLogin::authorize(const QString& url)
     query.addQueryItem(QStringLiteral("state"), QString::number(m_port) + QLatin1Char('-') + m_state);
     query.addQueryItem(QStringLiteral("nonce"), m_nonce);
     target.setQuery(query);
-    return QDesktopServices::openUrl(target);
+    if (QDesktopServices::openUrl(target))
+        return true;
+    LOG_ERROR << "No web browser could be opened";
+    m_browserFailed = true;
+    return false;
 }
 
 void WebLogin::onNewConnection()

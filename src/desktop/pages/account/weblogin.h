@@ -35,6 +35,9 @@ public:
 
     // Opens the browser; false when the listener or the browser failed.
     bool login();
+    // The last login failed because no web browser could be opened (the
+    // user can mend that), not because the listener could not start.
+    bool browserFailed() const { return m_browserFailed; }
     // The port while listening, else 0.
     quint16 port() const { return m_port; }
     // Closes the listener and its connections: a browser that returns later
@@ -75,6 +78,7 @@ private:
     QString m_state;
     QString m_nonce;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    bool m_browserFailed = false;
 };
 
 } // namespace torvane

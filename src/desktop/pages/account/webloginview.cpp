@@ -92,8 +92,9 @@ void WebLoginView::start(int provider)
         return;
     }
     setAccountTitle(this, torvane::tr(titleId));
+    // Without a browser the user can act: say so, rather than a bare failure.
     if (!login->login())
-        onLoginFailure(torvane::tr(TXT_Error_operation_failed));
+        onLoginFailure(torvane::tr(login->browserFailed() ? TXT_Url_no_web_browser : TXT_Error_operation_failed));
 }
 
 void WebLoginView::onLoginFailure(const QString& message)

@@ -15,6 +15,7 @@
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/util/standardbuttons.h"
 #include "ui/widgets/button.h"
 
 namespace torvane {
@@ -54,6 +55,7 @@ BluetoothSearchView::BluetoothSearchView(IApplicationController* context, std::s
     auto* frameLayout = new QVBoxLayout(buttonFrame);
     auto* buttons = new QDialogButtonBox(Qt::Horizontal, buttonFrame);
     m_closeButton = buttons->addButton(QDialogButtonBox::Cancel);
+    nameStandardButtons(*buttons);
     buttons->addButton(m_searchButton, QDialogButtonBox::ActionRole);
     buttons->addButton(m_selectButton, QDialogButtonBox::AcceptRole);
     frameLayout->addWidget(buttons);

@@ -12,6 +12,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/style/tint.h"
+#include "ui/widgets/tabtitlefitter.h"
 
 namespace torvane {
 
@@ -35,6 +36,8 @@ void DiagnosticsView::createTabs()
     tabs->addTab(new DiagnosticMonitorView(m_context, header(), this), torvane::tr(TXT_Diagnostic_Monitors));
     tabs->addTab(new PerformanceTrackingView(m_context, header(), this), torvane::tr(TXT_performance_counters));
     tabs->addTab(new ServiceRoutinesView(m_context, header(), this), torvane::tr(TXT_Service_Routines));
+    // Five long titles: in a small window every tab stays in view.
+    new TabTitleFitter(tabs);
     setContentWidget(tabs);
 }
 

@@ -25,6 +25,7 @@
 #include "services/text/textlookup.h"
 #include "ui/records/itemviewmodelfactory.h"
 #include "ui/util/qcombobox-ext.h"
+#include "ui/util/standardbuttons.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/hoverimage.h"
@@ -65,7 +66,9 @@ GraphConfigurationView::GraphConfigurationView(IApplicationController* controlle
     , m_viewModel(new GraphConfigurationViewModel(controller->parameterRepository(), controller->ecuManager(),
                                                   controller->vehicleManager(), this))
 {
-    setHeader(QPixmap(QStringLiteral(":/image/monitoring.png")), torvane::tr(TXT_Select_sensors_to_monitor));
+    // Named after the page it sets up: the live table's selection dialog is
+    // the one that picks sensors to monitor.
+    setHeader(QPixmap(QStringLiteral(":/image/monitoring.png")), torvane::tr(TXT_Sensor_Graph));
 
     m_parameterCombo->setObjectName(QStringLiteral("parameterCombo"));
     m_sensorCombo->setObjectName(QStringLiteral("sensorCombo"));
@@ -107,6 +110,11 @@ GraphConfigurationView::GraphConfigurationView(IApplicationController* controlle
     QFrame* selectedSection = createTitledFrame(this, torvane::tr(TXT_Selected_sensors), {m_tree, sessionNote});
 
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    nameStandardButtons(*m_buttonBox);
+    // Enter confirms the dialog, as in every other dialog; Add is a click
+    // (or Space) on its own button.
+    m_addButton->setAutoDefault(false);
+    m_buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);
     QFrame* buttonFrame = createButtonFrame(this, m_buttonBox);
 
     auto* content = new QWidget(this);
@@ -303,6 +311,7 @@ void GraphConfigurationView::addRow(int parameterId, int uid, const QString& tex
 void GraphConfigurationView::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    nameStandardButtons(box);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -18,6 +18,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/util/linkstate.h"
+#include "ui/util/notconnected.h"
 #include "ui/util/qcombobox-ext.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/frameseparator.h"
@@ -32,6 +33,7 @@ HistogramView::HistogramView(IApplicationController* context, PageHeaderView* he
     , m_parameterBox(new QComboBox(this))
     , m_sensorBox(new QComboBox(this))
     , m_histogram(new HistogramWidget(this))
+    , m_notConnected(new QLabel(notConnectedMessage(), this))
     , m_startButton(createButton(torvane::tr(TXT_Start), this))
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
@@ -98,6 +100,11 @@ void HistogramView::buildLayout(bool dark)
     auto* plotLayout = new QVBoxLayout(plotFrame);
     plotLayout->setContentsMargins(0, 0, 0, 0);
     plotLayout->addWidget(m_histogram);
+    m_notConnected->setObjectName(QStringLiteral("notConnected"));
+    m_notConnected->setAlignment(Qt::AlignCenter);
+    m_notConnected->setWordWrap(true);
+    plotLayout->addWidget(m_notConnected);
+    showConnectionState(linkUp());
     QFrame* histogramSection =
         createTableFrame(this, torvane::tr(TXT_Histogram), torvane::tr(TXT_Help_histogram), plotFrame);
 
@@ -156,6 +163,15 @@ void HistogramView::updateControls(bool busy, bool connected)
             m_header->enableEcuSelection();
     }
     m_histogram->setCountLabelsVisible(!busy);
+    showConnectionState(connected);
+}
+
+void HistogramView::showConnectionState(bool connected)
+{
+    // An empty plot of nothing tells a user nothing: without an adapter the
+    // room says what is the matter and what to do.
+    m_histogram->setVisible(connected);
+    m_notConnected->setVisible(!connected);
 }
 
 void HistogramView::onRefreshed(const QList<std::shared_ptr<HistogramParameterItemViewModel>>& parameters)
@@ -270,6 +286,7 @@ void HistogramView::onDisconnected()
     m_stopButton->setEnabled(false);
     m_exportButton->setEnabled(false);
     m_histogram->reset();
+    showConnectionState(false);
 }
 
 } // namespace torvane

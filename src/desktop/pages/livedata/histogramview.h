@@ -9,6 +9,7 @@
 #include "pages/livedata/histogramsensoritemviewmodel.h"
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace torvane {
@@ -49,6 +50,8 @@ private:
     void onSensorActivated(int index);
     void onConnected();
     void onDisconnected();
+    // The histogram while connected, else the note that says why there is none.
+    void showConnectionState(bool connected);
     void saveGraph();
     bool linkUp() const;
 
@@ -56,6 +59,7 @@ private:
     QComboBox* m_parameterBox;
     QComboBox* m_sensorBox;
     HistogramWidget* m_histogram;
+    QLabel* m_notConnected;
     QPushButton* m_startButton;
     QPushButton* m_stopButton;
     QPushButton* m_exportButton;

@@ -13,6 +13,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/records/itemviewmodelfactory.h"
+#include "ui/util/standardbuttons.h"
 #include "ui/widgets/pageframes.h"
 
 namespace torvane {
@@ -50,6 +51,7 @@ SensorSelectionView::SensorSelectionView(IApplicationController* context, QWidge
     QFrame* tableFrame = createTitledFrame(this, torvane::tr(TXT_Sensors), {m_tree, sessionNote});
 
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    nameStandardButtons(*m_buttonBox);
     auto* content = new QWidget(this);
     setPageLayout(content, tableFrame, createButtonFrame(this, m_buttonBox));
     setContentWidget(content);

@@ -20,6 +20,7 @@
 #include "services/text/textlookup.h"
 #include "ui/reports/reportexport.h"
 #include "ui/util/linkstate.h"
+#include "ui/util/standardbuttons.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
@@ -221,6 +222,7 @@ QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, cons
     box->setIcon(icon);
     box->setText(text);
     box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    nameStandardButtons(*box);
     box->setDefaultButton(QMessageBox::Cancel);
     box->setEscapeButton(QMessageBox::Cancel);
     if (!informativeText.isEmpty())
@@ -254,6 +256,7 @@ void TroubleCodeView::showResetFailure(const QString& reason)
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(reason);
     box.setStandardButtons(QMessageBox::Ok);
+    nameStandardButtons(box);
     box.exec();
 }
 

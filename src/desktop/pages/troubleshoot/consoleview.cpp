@@ -1,6 +1,7 @@
 #include "pages/troubleshoot/consoleview.h"
 
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -112,6 +113,9 @@ void ConsoleView::setUp(bool dark)
 
     m_transcript->setReadOnly(true);
     m_transcript->setFrameStyle(QFrame::NoFrame);
+    // Replies are hex bytes in columns: only a fixed-width font keeps them
+    // lined up from one line to the next.
+    m_transcript->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* transcriptFrame = new QFrame(this);
     transcriptFrame->setLineWidth(1);
     transcriptFrame->setFrameStyle(kBoxPlain);

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/util/linkstate.h"
+#include "ui/util/notconnected.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
@@ -27,6 +29,9 @@
 namespace torvane {
 
 namespace {
+
+// How often the log is read again while the page is in view and connected.
+constexpr int kFollowMs = 1000;
 
 QString padded(const QString& text)
 {
@@ -43,7 +48,9 @@ DataLogView::DataLogView(IApplicationController* context, PageHeaderView* header
     , m_refresh(createButton(torvane::tr(TXT_Refresh), this))
     , m_clear(createButton(torvane::tr(TXT_Clear), this))
     , m_viewModel(new DataLogViewModel(context->dongleRepository()))
+    , m_follow(new QTimer(this))
 {
+    m_follow->setInterval(kFollowMs);
     QTimer::singleShot(0, this, &DataLogView::setUp);
 
     // Emitted on pool or bus threads; they arrive queued.
@@ -119,6 +126,10 @@ void DataLogView::setUp()
     connect(m_export, &QPushButton::clicked, this, &DataLogView::save);
     connect(m_refresh, &QPushButton::clicked, m_viewModel, &DataLogViewModel::refresh);
     connect(m_clear, &QPushButton::clicked, m_viewModel, &DataLogViewModel::clear);
+    connect(m_follow, &QTimer::timeout, m_viewModel, &DataLogViewModel::refresh);
+    if (!isLinkUp(m_manager, m_viewModel->isConnected()))
+        m_table->setMessage(notConnectedMessage());
+    updateFollowing();
 
     // Shown before this ran (the page shown as soon as it was made): the
     // refresh of that showing reached nothing, so it is made now.
@@ -132,6 +143,23 @@ void DataLogView::showEvent(QShowEvent* event)
     if (m_header)
         m_header->hideEcuSelection();
     m_viewModel->refresh();
+    updateFollowing();
+}
+
+void DataLogView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateFollowing();
+}
+
+void DataLogView::updateFollowing()
+{
+    // New traffic comes only while an adapter is connected, and reading it
+    // only matters while the page is in view.
+    if (isVisible() && isLinkUp(m_manager, m_viewModel->isConnected()))
+        m_follow->start();
+    else
+        m_follow->stop();
 }
 
 void DataLogView::setBusy(bool busy, bool connected)
@@ -149,23 +177,48 @@ void DataLogView::setBusy(bool busy, bool connected)
         m_export->setEnabled(true);
         m_clear->setEnabled(true);
     }
+    // An empty log with no adapter to fill it: say so, and what to do.
+    m_table->setMessage(!connected && m_table->topLevelItemCount() == 0 ? notConnectedMessage() : QString());
+    m_table->viewport()->update();
+}
+
+bool DataLogView::sameRow(const QTreeWidgetItem* row, const DataLogItemViewModel& item)
+{
+    return row->text(0) == padded(item.time) && row->text(1) == padded(item.direction) &&
+           row->text(2) == padded(item.data);
 }
 
 void DataLogView::onUpdated(const DataLogViewModel::Items& items)
 {
+    QScrollBar* bar = m_table->verticalScrollBar();
     const int before = m_table->topLevelItemCount();
+    // The newest row is what a user of this page looks for: in view on the
+    // first fill and kept in view while the user is at the bottom. A user who
+    // scrolled up to read keeps the place.
+    const bool follow = before == 0 || bar->value() >= bar->maximum();
+    const int place = bar->value();
+    // The log only grows between clearings (until its cap drops its oldest
+    // rows): rows already shown stay and only the new ones are added.
+    const bool grown = before > 0 && before <= items.size() && items[0] && items[before - 1] &&
+                       sameRow(m_table->topLevelItem(0), *items[0]) &&
+                       sameRow(m_table->topLevelItem(before - 1), *items[before - 1]);
     // A full log is 10,000 rows: built detached and inserted at once, with
     // the painting held until the table is complete.
     m_table->setUpdatesEnabled(false);
-    m_table->clear();
+    if (!grown)
+        m_table->clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(items.size());
-    for (const auto& item : items)
-        rows.append(createHeaderItem({item->time, item->direction, item->data}, nullptr));
+    for (qsizetype i = grown ? before : 0; i < items.size(); ++i) {
+        if (const auto& item = items[i])
+            rows.append(createHeaderItem({item->time, item->direction, item->data}, nullptr));
+    }
     m_table->addTopLevelItems(rows);
     m_table->setUpdatesEnabled(true);
-    if (before > 0 && !rows.isEmpty())
-        m_table->scrollToItem(rows.last());
+    if (follow)
+        m_table->scrollToBottom();
+    else
+        bar->setValue(place);
 }
 
 void DataLogView::save()
@@ -191,11 +244,13 @@ void DataLogView::onConnected()
 {
     if (isVisible())
         m_viewModel->refresh();
+    updateFollowing();
 }
 
 void DataLogView::onDisconnected()
 {
     m_viewModel->refresh();
+    updateFollowing();
 }
 
 } // namespace torvane

@@ -7,6 +7,8 @@
 #include "pages/troubleshoot/datalogviewmodel.h"
 
 class QPushButton;
+class QTimer;
+class QTreeWidgetItem;
 
 namespace torvane {
 
@@ -16,7 +18,9 @@ class IApplicationController;
 class PageHeaderView;
 
 // The adapter data log: the logged traffic as a table of time, direction and
-// data, rebuilt from the log on demand, with Export, Refresh and Clear.
+// data, read from the log on demand and, while the page is in view with an
+// adapter connected, every second, with Export, Refresh and Clear. The newest
+// row is in view at first and stays in view while the user is at the bottom.
 class DataLogView : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +29,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void setUp();
@@ -33,6 +38,8 @@ private:
     void save();
     void onConnected();
     void onDisconnected();
+    void updateFollowing();
+    static bool sameRow(const QTreeWidgetItem* row, const DataLogItemViewModel& item);
 
     PageHeaderView* m_header;
     CTreeWidget* m_table;
@@ -40,6 +47,7 @@ private:
     QPushButton* m_refresh;
     QPushButton* m_clear;
     DataLogViewModel* m_viewModel;
+    QTimer* m_follow;
     std::shared_ptr<ConnectivityManager> m_manager;
 };
 

@@ -15,6 +15,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/util/linkstate.h"
+#include "ui/util/notconnected.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
@@ -66,6 +67,16 @@ void VehicleInfoView::setupLayout()
     layout->addWidget(infoFrame, 1);
     layout->addWidget(parameterFrame, 1);
     layout->addWidget(buttonFrame, 0);
+    updateMessage(isLinkUp(m_manager, m_viewModel->isConnected()));
+}
+
+void VehicleInfoView::updateMessage(bool connected)
+{
+    // Nothing read and no adapter to read it from: say so, and what to do.
+    // Rows read before a disconnection stay and need no message.
+    const bool empty = m_infoTable->topLevelItemCount() == 0;
+    m_infoTable->setMessage(!connected && empty ? notConnectedMessage() : QString());
+    m_infoTable->viewport()->update();
 }
 
 QFrame* VehicleInfoView::createTable(CTreeWidget* table, int title, int help, int column0, int column1)
@@ -124,6 +135,7 @@ void VehicleInfoView::setBusy(bool busy, bool connected)
     m_refreshButton->setEnabled(connected);
     if (connected && m_header)
         m_header->enableEcuSelection();
+    updateMessage(connected);
 }
 
 void VehicleInfoView::updateItems(const VehicleInfoViewModel::Items& items)

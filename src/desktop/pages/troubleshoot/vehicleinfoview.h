@@ -36,6 +36,7 @@ private:
     void connectSignals();
     QFrame* createTable(CTreeWidget* table, int title, int help, int column0, int column1);
     void setBusy(bool busy, bool connected);
+    void updateMessage(bool connected);
     void onDisconnected();
     void updateItems(const VehicleInfoViewModel::Items& items);
     void updateParameters(const VehicleInfoViewModel::Parameters& parameters);

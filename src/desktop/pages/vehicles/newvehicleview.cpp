@@ -16,6 +16,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/vehicledescriptor.h"
+#include "ui/util/standardbuttons.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/panel.h"
 
@@ -113,6 +114,7 @@ void NewVehicleView::save()
         box.setTextFormat(Qt::PlainText);
         box.setText(torvane::tr(TXT_License_plate_in_use).arg(m_profileWidget->licensePlate()));
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        nameStandardButtons(box);
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         if (box.exec() != QMessageBox::Yes)

@@ -14,6 +14,7 @@
 
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/util/standardbuttons.h"
 
 namespace torvane {
 
@@ -38,6 +39,9 @@ QString runFileDialog(QWidget* parent, const SaveFileQuestion& question)
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!question.suffix.isEmpty())
         dialog.setDefaultSuffix(question.suffix);
+    // Qt's own dialog names its buttons in English: these two in the user's language.
+    dialog.setLabelText(QFileDialog::Accept, torvane::tr(TXT_Save));
+    dialog.setLabelText(QFileDialog::Reject, torvane::tr(TXT_Cancel));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();
@@ -106,6 +110,7 @@ void showSaveFailure(QWidget* parent, const QString& path, const QString& reason
 {
     QMessageBox box(QMessageBox::Warning, torvane::tr(TXT_Error), torvane::tr(TXT_Error_operation_failed),
                     QMessageBox::Ok, parent);
+    nameStandardButtons(box);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(QDir::toNativeSeparators(path) + QStringLiteral("\n") + reason);
     box.exec();

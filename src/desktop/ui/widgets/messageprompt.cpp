@@ -1,4 +1,5 @@
 #include "ui/widgets/messageprompt.h"
+#include "ui/util/standardbuttons.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,6 +34,7 @@ int MessagePrompt::exec()
     if (!m_informativeText.isEmpty())
         box.setInformativeText(m_informativeText);
     box.setStandardButtons(QMessageBox::StandardButtons(m_buttons));
+    nameStandardButtons(box);
     switch (m_icon) {
     case QMessageBox::Information:
     case QMessageBox::Warning:

@@ -46,7 +46,7 @@ void StatusLabel::setTitle(const QString& title)
 
 void StatusLabel::setText(const QString& text)
 {
-    m_text.setText(text);
+    m_text.setFullText(text);
 }
 
 void StatusLabel::setColor(const QColor& color)

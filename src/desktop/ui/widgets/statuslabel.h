@@ -3,12 +3,16 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "ui/widgets/elidinglabel.h"
+
 class QColor;
 
 namespace torvane {
 
 // A status-bar item: a bold title, an optional 15 x 10 colour box and a value.
-// The value may come from the adapter or the vehicle and is shown as plain text.
+// The value may come from the adapter or the vehicle and is shown as plain text;
+// short of room it is cut with an ellipsis (whole in its tool tip) rather than
+// widening the window.
 class StatusLabel : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +31,7 @@ public:
 private:
     QLabel m_title;
     QLabel m_colorBox;
-    QLabel m_text;
+    ElidingLabel m_text;
 };
 
 } // namespace torvane

@@ -13,8 +13,8 @@ TimingAdvance::TimingAdvance(const IEcu& ecu, ObdMode mode, uint8_t frame)
     , m_sensorInfo(
           std::make_shared<SensorInfo>(Pid2Uid(ParameterIdentifier::PID_TIMING_ADVANCE), TIMING_ADVANCE_CAPTION, true))
 {
-    m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_NONE, -64, 63.5);
-    m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_NONE, -64, 63.5);
+    m_sensorInfo->add(UNIT_SYSTEM_METRIC, UNIT_DEGREE, -64, 63.5);
+    m_sensorInfo->add(UNIT_SYSTEM_IMPERIAL, UNIT_DEGREE, -64, 63.5);
 }
 
 TimingAdvance::~TimingAdvance() = default;

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "pages/about/aboutview.h"
@@ -59,11 +61,47 @@ TEST(AboutTest, NoticesAndCreditsArePlainWrappedLines)
         EXPECT_FALSE(line->text().contains(QLatin1Char('\n')));
         all += line->text() + QLatin1Char('\n');
     }
+    // Word joiners hold the addresses together; they are not drawn.
+    all.remove(QChar(0x2060));
     // What the build ships, each with its licence.
     for (const char* credit : {"Qt ", "LGPL-3.0", "https://www.qt.io/licensing/", "Roboto", "Apache-2.0", "MIT License",
                                "data/dtc", "tools/artwork"})
         EXPECT_TRUE(all.contains(QLatin1String(credit))) << credit;
     EXPECT_TRUE(all.contains(QLatin1String(qVersion())));
+}
+
+// Wrapped at any width the dialog can have, an address stays on one line:
+// broken at a slash or a dot it reads as two.
+TEST(AboutTest, AnAddressIsNeverBrokenAcrossLines)
+{
+    AboutView view(nullptr, nullptr);
+    view.show();
+    test::settle();
+    // "https:" and on to the next blank, word joiners or not.
+    const QRegularExpression address(QStringLiteral("h\\x{2060}?t\\x{2060}?t\\x{2060}?p\\x{2060}?s\\x{2060}?:[^ ]*"));
+    int addresses = 0;
+    for (QLabel* line : view.findChild<QGroupBox*>()->findChildren<QLabel*>()) {
+        const QString text = line->text();
+        const QRegularExpressionMatch match = address.match(text);
+        if (!match.hasMatch())
+            continue;
+        ++addresses;
+        for (int width = line->minimumWidth(); width <= 2 * line->minimumWidth(); width += 7) {
+            QTextLayout layout(text, line->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine())
+                row.setLineWidth(width);
+            layout.endLayout();
+            const QTextLine first = layout.lineForTextPosition(static_cast<int>(match.capturedStart()));
+            const QTextLine last = layout.lineForTextPosition(static_cast<int>(match.capturedEnd()) - 1);
+            EXPECT_EQ(first.lineNumber(), last.lineNumber())
+                << match.captured().remove(QChar(0x2060)).toStdString() << " at " << width << " px";
+        }
+    }
+    EXPECT_EQ(addresses, 2);
 }
 
 TEST(AboutTest, CloseDismissesTheDialog)

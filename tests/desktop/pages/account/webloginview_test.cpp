@@ -110,7 +110,7 @@ TEST_F(WebLoginDialogTest, AnUnknownProviderStaysIdle)
     EXPECT_TRUE(browser.urls.isEmpty());
 }
 
-TEST_F(WebLoginDialogTest, NoBrowserShowsOperationFailedAndCloses)
+TEST_F(WebLoginDialogTest, NoBrowserSaysSoAndCloses)
 {
     Browser none(false);
     // No handler and no desktop opener here: opening fails.
@@ -120,7 +120,11 @@ TEST_F(WebLoginDialogTest, NoBrowserShowsOperationFailedAndCloses)
     if (boxes.count() == 0)
         GTEST_SKIP() << "this desktop opened the URL";
     EXPECT_EQ(boxes.last().text, torvane::tr(TXT_Error_login_failed));
-    EXPECT_EQ(boxes.last().informativeText, torvane::tr(TXT_Error_operation_failed));
+    // What went wrong, and what the user can do about it.
+    EXPECT_EQ(boxes.last().informativeText, torvane::tr(TXT_Url_no_web_browser));
+    // Titled, and wide enough for a title bar to show the whole title.
+    EXPECT_EQ(boxes.last().title, QCoreApplication::applicationName());
+    EXPECT_GE(boxes.last().width, boxes.last().titleWidth + 160);
 }
 
 TEST_F(WebLoginDialogTest, ProviderOutcomes)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "graphconfigfixture.h"
+#include "languageguard.h"
 #include "modalanswer.h"
 #include "obd/ecus/iecumanager.h"
 #include "obd/services/torvanesettings.h"
@@ -26,6 +27,7 @@
 #include "services/vehicles/ivehiclemanager.h"
 #include "services/vehicles/vehicledescriptor.h"
 #include "ui/widgets/hoverimage.h"
+#include "ui/widgets/viewheader.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -499,4 +501,36 @@ TEST_F(GraphConfigTest, OkWithoutACurrentProfileKeepsTheChoiceForTheSessionUnsto
     EXPECT_EQ(graph, (VehicleDescriptor::UidMap{{0x7E8, {120}}}));
     open();
     EXPECT_EQ(rowUids(), QList<int>{120});
+}
+
+// Its own title, apart from the live table's sensor selection; OK and Cancel
+// in the user's language.
+TEST_F(GraphConfigTest, TitleAndButtonsSpeakTheUsersLanguage)
+{
+    LanguageGuard dutch(kDutch);
+    storeProfile({}, true);
+    open();
+    auto* title = dialog->findChild<ViewHeader*>()->findChild<QLabel*>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), torvane::tr(TXT_Sensor_Graph).toUpper());
+    EXPECT_NE(title->text(), torvane::tr(TXT_Select_sensors_to_monitor).toUpper());
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Akkoord"));
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuleren"));
+}
+
+// Enter confirms the dialog with its choice as it stands, also right after
+// a click on Add: it adds nothing more.
+TEST_F(GraphConfigTest, EnterPressesOkAndAddsNoSensor)
+{
+    connectWith({});
+    open();
+    ASSERT_TRUE(sensorsLoaded());
+    add->setFocus();
+    add->click();
+    ASSERT_EQ(rowUids(), QList<int>{40});
+    QTest::keyClick(add, Qt::Key_Return);
+    processPendingEvents();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(storedUids(1), "40");
 }

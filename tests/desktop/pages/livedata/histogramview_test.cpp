@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGraphicsPathItem>
 #include <QImageReader>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -160,6 +161,28 @@ TEST_F(HistogramViewTest, NotConnectedEverythingIsEmptyAndOff)
     EXPECT_TRUE(histogram->axis()->title().isEmpty());
     EXPECT_EQ(histogram->legend()->maximum(), 100);
     EXPECT_EQ(histogram->lower(), 0);
+}
+
+// Without an adapter the plot's room says why it is empty and what to do;
+// connected, the histogram takes it; disconnected, the note comes back.
+TEST_F(HistogramViewTest, WithoutAnAdapterTheRoomOfThePlotSaysSo)
+{
+    const QString message =
+        torvane::tr(TXT_Not_connected) + QLatin1Char('\n') + torvane::tr(TXT_Open_connection_to_get_information);
+    makePage();
+    show();
+    auto* note = page->findChild<QLabel*>("notConnected");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), message);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(histogram->isVisible());
+
+    connectCar();
+    ASSERT_TRUE(processEventsUntil([&] { return histogram->isVisible(); }));
+    EXPECT_FALSE(note->isVisible());
+    disconnectAdapter();
+    ASSERT_TRUE(processEventsUntil([&] { return note->isVisible(); }));
+    EXPECT_FALSE(histogram->isVisible());
 }
 
 TEST_F(HistogramViewTest, ShowingListsTheNumericParametersAndFetchesTheFirst)

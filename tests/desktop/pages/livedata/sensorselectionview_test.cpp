@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "languageguard.h"
 #include "obd/ecus/iecumanager.h"
 #include "pagefixture.h"
 #include "pages/livedata/sensorselectionview.h"
@@ -167,5 +168,15 @@ TEST_F(SensorSelectionTest, WithoutACurrentProfileTheChoiceLastsForTheSessionUns
     chooseSensors({});
     open();
     EXPECT_EQ(dialog->findChild<QLabel*>("sessionNote"), nullptr);
+    press(QDialogButtonBox::Cancel);
+}
+
+TEST_F(SensorSelectionTest, OkAndCancelSpeakTheUsersLanguage)
+{
+    LanguageGuard dutch(kDutch);
+    open();
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Akkoord"));
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuleren"));
     press(QDialogButtonBox::Cancel);
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/tracelogger.h"
+#include "languageguard.h"
 #include "modalanswer.h"
 #include "obd/ecus/manufacturer.h"
 #include "obd/framework/dtcdatamodel.h"
@@ -395,6 +396,26 @@ TEST_F(TroubleCodeViewTest, ClearingAsksTwiceWithCancelAsDefault)
     EXPECT_TRUE(services().troubleCodeRepository()->getPendingCodes(true).empty());
     // Permanent codes stay until the car itself drops them.
     EXPECT_EQ(services().troubleCodeRepository()->getPermanentCodes(true).size(), 1u);
+}
+
+// Qt names OK and Cancel in English unless told otherwise: both questions
+// name them in the user's language.
+TEST_F(TroubleCodeViewTest, TheClearingQuestionsNameTheirButtonsInTheUsersLanguage)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    LanguageGuard dutch(kDutch);
+    makePage(0);
+    show();
+    ASSERT_TRUE(waitLoaded());
+    ModalAnswer answer(QList<QMessageBox::StandardButton>{QMessageBox::Ok, QMessageBox::Cancel});
+    clearButton->click();
+    ASSERT_EQ(answer.seenAll().size(), 2);
+    for (const auto& seen : answer.seenAll()) {
+        QStringList texts = seen.buttonTexts;
+        texts.sort();
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Akkoord"), QStringLiteral("Annuleren")}));
+    }
 }
 
 TEST_F(TroubleCodeViewTest, AFailedClearingShowsItsReasonBeforeTheListIsReloaded)

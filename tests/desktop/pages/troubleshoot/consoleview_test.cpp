@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -89,6 +91,16 @@ TEST_F(ConsoleViewTest, StartsDisabledWithTheTimeOutBoxSetUp)
     EXPECT_DOUBLE_EQ(timeout->singleStep(), 0.1);
     EXPECT_EQ(timeout->decimals(), 1);
     EXPECT_EQ(timeout->suffix(), QStringLiteral(" sec"));
+}
+
+// Replies are columns of hex bytes: every character as wide as the next.
+TEST_F(ConsoleViewTest, TheTranscriptIsInAFixedWidthFont)
+{
+    const QFontMetrics metrics(transcript->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("41 0C 1A F8")),
+              metrics.horizontalAdvance(QStringLiteral("11 11 11 11")))
+        << QFontInfo(transcript->font()).family().toStdString();
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
 }
 
 TEST_F(ConsoleViewTest, TimeOutInWholeMillisecondsRoundedHalfUp)

@@ -161,7 +161,10 @@ TEST_F(DataLogViewTest, ClearEmptiesLogAndTableAndRefreshStaysWhileConnected)
     }
 }
 
-TEST_F(DataLogViewTest, FirstFillStaysAtTheTopLaterRefreshesScrollToTheNewest)
+// The newest row is what the page is opened for: in view from the first
+// fill, and kept in view by every later reading while the user is at the
+// bottom; a user who scrolled up keeps the place.
+TEST_F(DataLogViewTest, TheNewestRowIsInViewAndFollowedWhileAtTheBottom)
 {
     for (int i = 0; i < 200; ++i)
         log("10:00:00", i % 2, "ROW " + std::to_string(i));
@@ -169,14 +172,64 @@ TEST_F(DataLogViewTest, FirstFillStaysAtTheTopLaterRefreshesScrollToTheNewest)
     ASSERT_EQ(table->topLevelItemCount(), 200);
     QScrollBar* bar = table->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
 
     log("10:00:01", 0, "NEWEST");
     page->hide();
     page->show();
     processPendingEvents();
     ASSERT_EQ(table->topLevelItemCount(), 201);
+    EXPECT_EQ(row(200), (QStringList{" 10:00:01 ", " << ", " NEWEST "}));
     EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(10);
+    log("10:00:02", 1, "LATER");
+    page->hide();
+    page->show();
+    processPendingEvents();
+    ASSERT_EQ(table->topLevelItemCount(), 202);
+    EXPECT_EQ(bar->value(), 10);
+}
+
+// Connected and in view, new traffic comes into the table by itself.
+TEST_F(DataLogViewTest, WhileConnectedNewTrafficArrivesWithoutARefresh)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    open();
+    ASSERT_TRUE(processEventsUntil([&] { return refreshButton->isEnabled(); }));
+    const int before = table->topLevelItemCount();
+    ASSERT_GT(before, 0);
+    log("23:59:59", 0, "FOLLOWED");
+    ASSERT_TRUE(processEventsUntil([&] { return table->topLevelItemCount() == before + 1; }, 5000));
+    EXPECT_EQ(row(before), (QStringList{" 23:59:59 ", " << ", " FOLLOWED "}));
+    QScrollBar* bar = table->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// An empty log with no adapter says why, and what to do; rows, or an adapter
+// that can bring them, take the message away.
+TEST_F(DataLogViewTest, AnEmptyLogWithoutAnAdapterSaysSo)
+{
+    const QString message =
+        torvane::tr(TXT_Not_connected) + QLatin1Char('\n') + torvane::tr(TXT_Open_connection_to_get_information);
+    open();
+    EXPECT_EQ(table->message(), message);
+
+    log("12:00:01", 1, "0100");
+    page->hide();
+    page->show();
+    processPendingEvents();
+    EXPECT_EQ(table->message(), QString());
+
+    repository->clearCache();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return refreshButton->isEnabled(); }));
+    clearButton->setEnabled(true);
+    clearButton->click();
+    EXPECT_EQ(table->topLevelItemCount(), 0);
+    EXPECT_EQ(table->message(), QString());
 }
 
 TEST_F(DataLogViewTest, ExportWritesTheHeaderEveryRecordAndAFinalEmptyLine)

@@ -186,6 +186,28 @@ TEST_F(VehicleInfoViewTest, ShowingWithoutAConnectionReadsNothing)
     EXPECT_EQ(parameterTable->topLevelItemCount(), 0);
 }
 
+// Nothing read and no adapter: the page says why it is empty and what to do;
+// a connection takes the message away, and the rows it reads stay after it.
+TEST_F(VehicleInfoViewTest, AnEmptyPageWithoutAnAdapterSaysSo)
+{
+    const QString message =
+        torvane::tr(TXT_Not_connected) + QLatin1Char('\n') + torvane::tr(TXT_Open_connection_to_get_information);
+    makePage();
+    show();
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(infoTable->message(), message);
+
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    showAgain();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(infoTable->message(), QString());
+    disconnectAdapter();
+    ASSERT_TRUE(processEventsUntil([&] { return !refreshButton->isEnabled(); }));
+    EXPECT_GT(infoTable->topLevelItemCount(), 0);
+    EXPECT_EQ(infoTable->message(), QString());
+}
+
 TEST_F(VehicleInfoViewTest, AnEcuChangeWhileAnotherTabIsInFrontLoadsNothing)
 {
     startSimulator("petrol_can");

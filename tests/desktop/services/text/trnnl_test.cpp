@@ -81,13 +81,14 @@ const std::set<int> kDutchKeys = {
     TXT_Use_manual_settings, TXT_Value, TXT_Vehicle, TXT_Vehicle_Details, TXT_Vehicle_Identification_Number,
     TXT_Vehicle_Profile, TXT_Vehicle_Profile_Settings, TXT_Vehicle_name, TXT_Vehicle_profiles, TXT_Version,
     TXT_Volumetric_efficiency, TXT_Volumetric_efficiency_help, TXT_Website, TXT_Welcome_to,
-    TXT_WiFi_connection_settings, TXT_Wifi, TXT_Yes, TXT_You_already_have_the_latest_version, TXT_account_no_keyring, TXT_Edit_required_fields, TXT_Not_any_vehicle_profile,
+    TXT_WiFi_connection_settings, TXT_Wifi, TXT_Yes, TXT_You_already_have_the_latest_version, TXT_account_no_keyring,
+    TXT_Edit_required_fields, TXT_Not_any_vehicle_profile, TXT_Url_no_web_browser,
 };
 // clang-format on
 
 TEST(TrnNl, AnEmptyMapReceivesExactlyTheListedKeys)
 {
-    ASSERT_EQ(kDutchKeys.size(), 290u);
+    ASSERT_EQ(kDutchKeys.size(), 291u);
     std::map<int, QString> texts;
     TrnNl().loadTexts(texts);
     std::set<int> written;

@@ -23,6 +23,7 @@
 #include "ui/widgets/ctableview.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/elidinglabel.h"
 #include "ui/widgets/hoverimage.h"
 #include "ui/widgets/oxygensensorlegendwidget.h"
 #include "ui/widgets/statuslabel.h"
@@ -187,6 +188,36 @@ TEST(StatusLabel, ShowsOutsideTextAsPlainText)
     StatusLabel status(nullptr);
     status.setText(QStringLiteral("<img src=x>ELM327"));
     EXPECT_EQ(status.findChild<QLabel*>(QStringLiteral("text"))->textFormat(), Qt::PlainText);
+}
+
+// The adapter's identity and the protocol arrive on connecting: a long value
+// asks for no more room at least (the window keeps the user's size), and is
+// cut with an ellipsis, whole in its tool tip, when the room is short.
+TEST(StatusLabel, ALongValueNeitherWidensTheWindowNorIsLost)
+{
+    StatusLabel status(nullptr);
+    status.setTitle(QStringLiteral("Protocol:"));
+    status.setText(QStringLiteral("NA"));
+    const int least = status.minimumSizeHint().width();
+    const QString protocol = QStringLiteral("ISO 15765-4 CAN (11 bit ID, 500 kbaud)");
+    status.setText(protocol);
+    EXPECT_LE(status.minimumSizeHint().width(), least);
+    EXPECT_GT(status.sizeHint().width(), least);
+
+    status.resize(status.minimumSizeHint());
+    status.show();
+    QCoreApplication::processEvents();
+    auto* text = status.findChild<ElidingLabel*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), protocol);
+    EXPECT_NE(text->shownText(), protocol);
+    EXPECT_TRUE(text->shownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(text->toolTip(), protocol);
+
+    status.resize(status.sizeHint());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text->shownText(), protocol);
+    EXPECT_TRUE(text->toolTip().isEmpty());
 }
 
 class SummaryWidgetTest : public ::testing::Test {

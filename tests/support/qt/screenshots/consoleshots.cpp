@@ -24,6 +24,7 @@
 #include "transport/connectionmethod.h"
 #include "transport/iconnectionoptions.h"
 #include "transport/tcpdevicemodel.h"
+#include "tvn/donglerepository.h"
 
 namespace torvane::test {
 
@@ -75,6 +76,14 @@ const int consoleShots = registerScreenshots({
      [] {
          ShotCar::get().connect();
          return new DataLogView(ShotCar::get().services.get(), nullptr, nullptr);
+     }},
+    // The look before any connection: the link closed, the log empty.
+    {"datalog-notconnected", QSize(820, 420),
+     [] {
+         ShotCar& car = ShotCar::get();
+         car.pointAt(car.server.port());
+         car.services->dongleRepository()->clearCache();
+         return new DataLogView(car.services.get(), nullptr, nullptr);
      }},
 });
 

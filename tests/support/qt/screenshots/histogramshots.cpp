@@ -18,10 +18,13 @@ namespace torvane::test {
 
 namespace {
 
-QWidget* histogramPage()
+QWidget* histogramPage(bool connected = true)
 {
     ShotCar& car = ShotCar::get();
-    car.connect();
+    if (connected)
+        car.connect();
+    else
+        car.pointAt(car.server.port());
     PageFixture::processEventsUntil([] { return false; }, 300);
     auto* window = new QWidget;
     auto* header = new PageHeaderView(car.services.get(), window);
@@ -52,6 +55,7 @@ std::function<void(QWidget*)> sampleFor(int pid)
 const int histogramShots = registerScreenshots({
     {"histogram-load", QSize(1366, 700), [] { return histogramPage(); }, sampleFor(0x04)},
     {"histogram-oxygen", QSize(1366, 700), [] { return histogramPage(); }, sampleFor(0x14)},
+    {"histogram-notconnected", QSize(1366, 700), [] { return histogramPage(false); }},
 });
 
 } // namespace

@@ -102,6 +102,12 @@ const int mainViewShots = registerScreenshots({
     // side-bar entry in view.
     {"mainview-first-start", QSize(682, 480), windowOnShotCar},
     {"mainview-short", QSize(682, 420), windowOnShotCar},
+    // The Diagnostics page's five tabs at the first start's size.
+    {"mainview-first-start-diagnostics", QSize(682, 480), windowOnShotCar,
+     [](QWidget* window) {
+         window->findChild<QToolBar*>()->actions().at(2)->trigger();
+         PageFixture::processEventsUntil([] { return false; }, 300);
+     }},
     {"mainwindow", QSize(1024, 680), windowOnShotCar, connectAndShowExtras, false, walkPagesAndTabs, true},
 });
 

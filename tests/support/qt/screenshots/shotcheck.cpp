@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +28,8 @@ namespace {
 // Antialiasing and rounding: a pixel or two of overhang is not a cut text.
 constexpr int kSlack = 2;
 constexpr double kMinimumContrast = 4.5;
+// What text marked unavailable, and the edge of a control, must reach.
+constexpr double kMinimumUiContrast = 3.0;
 
 QString describe(const QWidget* widget)
 {
@@ -142,7 +147,7 @@ void checkTabs(QTabBar* tabs, QStringList& faults)
     for (int i = 0; i < tabs->count(); ++i) {
         const QRect rect = tabs->tabRect(i);
         const QString text = shown(tabs->tabText(i));
-        const int needed = tabs->fontMetrics().horizontalAdvance(text) + 8;
+        const int needed = textWidth(tabs->fontMetrics(), text) + 8;
         if (rect.right() > tabs->width() + kSlack || rect.width() < needed) {
             faults << QStringLiteral("text-fit: %1 tab \"%2\" needs %3 px, has %4 (bar %5)")
                           .arg(describe(tabs), text)
@@ -233,12 +238,18 @@ void checkItems(QAbstractItemView* view, QStringList& faults)
                 continue;
             const QVariant foreground = index.data(Qt::ForegroundRole);
             const QVariant background = index.data(Qt::BackgroundRole);
-            const QColor text = foreground.isValid() ? foreground.value<QBrush>().color()
-                                                     : palette.color(QPalette::Active, QPalette::Text);
+            // A row marked unavailable is drawn in the disabled colours; it
+            // must still be read, at the lower bar of a control's parts.
+            const bool unavailable = !view->isEnabled() || !(index.flags() & Qt::ItemIsEnabled);
+            const QColor text =
+                foreground.isValid()
+                    ? foreground.value<QBrush>().color()
+                    : palette.color(unavailable ? QPalette::Disabled : QPalette::Active, QPalette::Text);
+            const double minimum = unavailable ? kMinimumUiContrast : kMinimumContrast;
             for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase}) {
                 const QColor under = background.isValid() ? background.value<QBrush>().color() : palette.color(role);
                 const double ratio = contrastRatio(text, under);
-                if (ratio + 0.005 < kMinimumContrast) {
+                if (ratio + 0.005 < minimum) {
                     faults << QStringLiteral("contrast: %1 item \"%2\" %3 on %4 is %5:1")
                                   .arg(describe(view), index.data().toString().left(40), text.name(), under.name())
                                   .arg(ratio, 0, 'f', 2);
@@ -247,6 +258,52 @@ void checkItems(QAbstractItemView* view, QStringList& faults)
             }
         }
     }
+}
+
+// The edge of an input field against what lies around it: of the first
+// pixels in from its left edge, halfway down, the one that stands out most
+// from the pixel just outside. A focused field has its own outline and a
+// disabled one is not to be used; neither is checked.
+void checkInputEdge(QWidget* input, const QImage& picture, const QWidget* window, QStringList& faults)
+{
+    if (!input->isEnabled() || input->hasFocus())
+        return;
+    if (input->visibleRegion().boundingRect() != input->rect())
+        return;
+    const QPoint middle = input->mapTo(window, QPoint(0, input->height() / 2));
+    const QPoint outside = middle - QPoint(1, 0);
+    if (!picture.rect().contains(outside) || !picture.rect().contains(middle + QPoint(2, 0)))
+        return;
+    const QColor around = picture.pixelColor(outside);
+    double best = 1.0;
+    QColor edge;
+    for (int x = 0; x < 3; ++x) {
+        const QColor pixel = picture.pixelColor(middle + QPoint(x, 0));
+        if (contrastRatio(pixel, around) > best) {
+            best = contrastRatio(pixel, around);
+            edge = pixel;
+        }
+    }
+    if (best + 0.005 < kMinimumUiContrast) {
+        faults << QStringLiteral("contrast: %1 edge %2 on %3 is %4:1")
+                      .arg(describe(input), edge.name(), around.name())
+                      .arg(best, 0, 'f', 2);
+    }
+}
+
+// A field with an edge of its own: a framed line edit that is not part of a
+// spin box or combo box (those draw the edge), a framed spin box or combo box.
+bool isInputField(QWidget* widget)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QWidget* parent = edit->parentWidget();
+        return edit->hasFrame() && !qobject_cast<QAbstractSpinBox*>(parent) && !qobject_cast<QComboBox*>(parent);
+    }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        return spin->hasFrame();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->hasFrame();
+    return false;
 }
 
 } // namespace
@@ -286,6 +343,8 @@ QStringList checkShot(QWidget* window, const QImage& picture, const QSize& large
         }
         if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && !qobject_cast<QHeaderView*>(widget))
             checkItems(view, faults);
+        if (isInputField(widget))
+            checkInputEdge(widget, picture, window, faults);
     }
     return faults;
 }

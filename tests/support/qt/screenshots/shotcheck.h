@@ -10,7 +10,10 @@
 //   - a window larger than a laptop's usable screen (1366x700);
 //   - a label's text colour under 4.5:1 against what the picture shows
 //     behind it, and item text (its own colour or the view's text role)
-//     under 4.5:1 against the view's base and alternate base.
+//     under 4.5:1 against the view's base and alternate base (an item
+//     marked unavailable: its disabled colour under 3:1);
+//   - the edge of an enabled input field without focus (line edit, spin
+//     box, combo box) under 3:1 against the pixel just outside it.
 
 #include <QSize>
 #include <QStringList>

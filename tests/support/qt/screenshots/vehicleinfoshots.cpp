@@ -43,6 +43,14 @@ void showInfo(QWidget* page)
 
 const int vehicleInfoShots = registerScreenshots({
     {"troubleshoot-ecuinfo", QSize(1100, 700), troubleshootPage, showInfo},
+    // The look before any connection.
+    {"troubleshoot-ecuinfo-notconnected", QSize(1100, 700),
+     [] {
+         ShotCar& car = ShotCar::get();
+         car.pointAt(car.server.port());
+         return new TroubleshootView(car.services.get(), nullptr);
+     },
+     [](QWidget*) { PageFixture::processEventsUntil([] { return false; }, 300); }},
 });
 
 } // namespace

@@ -1,0 +1,59 @@
+#include "ui/widgets/elidinglabel.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
+
+namespace torvane {
+
+ElidingLabel::ElidingLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+ElidingLabel::~ElidingLabel() = default;
+
+void ElidingLabel::setFullText(const QString& text)
+{
+    setText(text);
+    updateToolTip();
+}
+
+QSize ElidingLabel::minimumSizeHint() const
+{
+    // Room for a letter and an ellipsis, whatever the text: what is left of
+    // any text, and a least width that no value can raise.
+    const int least = fontMetrics().horizontalAdvance(QStringLiteral("W\u2026")) + contentsMargins().left() +
+                      contentsMargins().right() + 2 * margin();
+    return {least, QLabel::minimumSizeHint().height()};
+}
+
+QString ElidingLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width() - 2 * margin());
+}
+
+void ElidingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(), shownText(),
+                          foregroundRole());
+    // A text set through QLabel::setText is only seen here.
+    updateToolTip();
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidingLabel::updateToolTip()
+{
+    setToolTip(shownText() == text() ? QString() : text());
+}
+
+} // namespace torvane
