@@ -56,7 +56,11 @@ private:
     bool updateRange();
     void map();
     void mapPoints() const;
+    void trace();
     static double ageOf(const PlotDataModel& sample, int nowMs);
+    // Seconds from `fromMs` to the sample's time (or `toMs`), either way
+    // round midnight: within half a day of each other.
+    static double secondsBetween(int fromMs, int toMs);
     void dropOld(int nowMs);
     void widenRange(double value);
 
@@ -92,6 +96,15 @@ private:
     Pass m_pass;
     mutable bool m_pointsStale = false;
     bool m_curveStale = false;
+    // The curve is traced relative to the time of day `m_anchorMs`: between
+    // two traces a pass only moves it and hands it the samples that came.
+    // It is traced anew when the scales change, the samples are replaced or
+    // a time window has passed since the last trace (which then leaves out
+    // the samples that aged out in between).
+    bool m_retrace = true;
+    int m_anchorMs = 0;
+    // The leading samples the curve has.
+    size_t m_traced = 0;
     mutable QList<QPointF> m_points;
 };
 
