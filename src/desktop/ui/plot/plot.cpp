@@ -146,6 +146,22 @@ void Plot::setSize(int height, int width)
         m_width = width;
         m_dirty = true;
     }
+    fitLegend();
+}
+
+void Plot::fitLegend()
+{
+    if (!m_samples.empty()) {
+        return; // the samples' range is fitted as they come
+    }
+    // The series' own range until the first sample, in as many intervals as
+    // the legend's height holds: the intervals made before the legend had a
+    // height would put the labels on top of each other.
+    const int budget = std::max(1, m_legend->maxTickCount());
+    if (m_scale->setRange(m_scale->minimum(), m_scale->maximum(), budget)) {
+        m_legend->setRange(m_scale->lower(), m_scale->upper(), m_scale->tickCount());
+        m_view->setHorizontalGridCount(m_scale->tickCount());
+    }
 }
 
 const QList<QPointF>& Plot::points() const

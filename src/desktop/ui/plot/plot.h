@@ -43,6 +43,9 @@ public:
     void setOffset(double seconds);
     void setTimeWindow(int seconds);
     void setSize(int height, int width);
+    // Before the first sample: the series' range in the intervals the
+    // legend's height holds.
+    void fitLegend();
 
     double offset() const { return m_offset; }
     const std::vector<std::shared_ptr<PlotDataModel>>& samples() const { return m_samples; }
