@@ -78,6 +78,7 @@
 #include "transport/iconnectionoptions.h"
 #include "transport/tcpdevicemodel.h"
 #include "troublecodedatabase.h"
+#include "ui/plot/plot.h"
 #include "ui/plot/plotwidget.h"
 #include "ui/style/resources.h"
 #include "ui/widgets/ctreewidget.h"
@@ -278,7 +279,19 @@ public:
         auto* plot = page->findChild<PlotWidget*>();
         if (!runUntil([plot] { return plot->seriesCount() == 4; }, 20000))
             std::fprintf(stderr, "the sensor graph shows %d series, not 4\n", plot->seriesCount());
-        return stream(page);
+        QElapsedTimer streamed;
+        streamed.start();
+        const double cpu = stream(page);
+        // The rate the curves were fed at (every sample of the run is still
+        // kept: the plot keeps 70 s).
+        size_t samples = 0;
+        for (const int uid : {40, 50, 120, 130}) {
+            if (const auto series = plot->series(uid))
+                samples += series->samples().size();
+        }
+        m_note = "  (" + std::to_string(static_cast<int>(samples * 1000.0 / streamed.elapsed())) +
+                 " samples/s over the four curves)";
+        return cpu;
     }
 
     double graphGrid()
@@ -310,6 +323,9 @@ public:
         runFor(500);
         return stream(page);
     }
+
+    // What the last page adds to its line.
+    std::string m_note;
 
 private:
     static constexpr int kSettleMs = 3000;
@@ -450,9 +466,10 @@ int main(int argc, char** argv)
                     wanted = wanted || std::string(page.name).find(text) != std::string::npos;
                 if (!wanted)
                     continue;
+                bench.m_note.clear();
                 const double cpu = (bench.*page.run)();
-                std::printf("%-28s %7.2f %7.2f %7s   (idle %.2f)\n", page.name, cpu, page.budget,
-                            verdict(cpu, page.budget), idle);
+                std::printf("%-28s %7.2f %7.2f %7s   (idle %.2f)%s\n", page.name, cpu, page.budget,
+                            verdict(cpu, page.budget), idle, bench.m_note.c_str());
                 std::fflush(stdout);
                 if (cpu < 0.0)
                     exitCode = 1;
