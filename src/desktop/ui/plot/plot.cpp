@@ -71,6 +71,7 @@ void Plot::setSamples(const std::vector<std::shared_ptr<PlotDataModel>>& samples
         m_samples = samples;
         m_rangeStale = true;
     }
+    m_retrace = true;
     map();
 }
 
@@ -85,9 +86,39 @@ void Plot::draw()
 {
     if (m_curveStale) {
         m_curveStale = false;
-        m_curve->setPoints(points());
+        trace();
     }
     m_curve->draw();
+}
+
+void Plot::trace()
+{
+    const Pass& pass = m_pass;
+    const auto place = [&](const PlotDataModel& sample) {
+        const double age =
+            sample.time.isValid() ? -secondsBetween(m_anchorMs, sample.time.msecsSinceStartOfDay()) : 0.0;
+        return QPointF(-age * pass.xScale, ((pass.upper - pass.lower) - sample.value + pass.lower) * pass.yScale);
+    };
+    const double sinceAnchor = secondsBetween(m_anchorMs, pass.nowMs);
+    if (m_retrace || m_traced > m_samples.size() || sinceAnchor < 0.0 || sinceAnchor > pass.window) {
+        m_retrace = false;
+        m_anchorMs = pass.nowMs;
+        QList<QPointF> placed;
+        placed.reserve(static_cast<qsizetype>(m_samples.size()));
+        for (const auto& kept : m_samples) {
+            placed.append(place(*kept));
+        }
+        m_traced = m_samples.size();
+        m_curve->setTrace(placed, (pass.window + pass.offset) * pass.xScale);
+        return;
+    }
+    QList<QPointF> newer;
+    for (size_t i = m_traced; i < m_samples.size(); ++i) {
+        newer.append(place(*m_samples[i]));
+    }
+    m_traced = m_samples.size();
+    m_curve->appendTrace(newer);
+    m_curve->setOffset((pass.window + pass.offset - sinceAnchor) * pass.xScale);
 }
 
 void Plot::setColor(const QColor& color)
@@ -110,9 +141,27 @@ void Plot::setTimeWindow(int seconds)
 
 void Plot::setSize(int height, int width)
 {
-    m_height = height;
-    m_width = width;
-    m_dirty = true;
+    if (height != m_height || width != m_width) {
+        m_height = height;
+        m_width = width;
+        m_dirty = true;
+    }
+    fitLegend();
+}
+
+void Plot::fitLegend()
+{
+    if (!m_samples.empty()) {
+        return; // the samples' range is fitted as they come
+    }
+    // The series' own range until the first sample, in as many intervals as
+    // the legend's height holds: the intervals made before the legend had a
+    // height would put the labels on top of each other.
+    const int budget = std::max(1, m_legend->maxTickCount());
+    if (m_scale->setRange(m_scale->minimum(), m_scale->maximum(), budget)) {
+        m_legend->setRange(m_scale->lower(), m_scale->upper(), m_scale->tickCount());
+        m_view->setHorizontalGridCount(m_scale->tickCount());
+    }
 }
 
 const QList<QPointF>& Plot::points() const
@@ -121,6 +170,18 @@ const QList<QPointF>& Plot::points() const
         mapPoints();
     }
     return m_points;
+}
+
+double Plot::secondsBetween(int fromMs, int toMs)
+{
+    constexpr int kDayMs = 86400000;
+    int ms = (toMs - fromMs) % kDayMs;
+    if (ms > kDayMs / 2) {
+        ms -= kDayMs;
+    } else if (ms <= -kDayMs / 2) {
+        ms += kDayMs;
+    }
+    return ms / 1000.0;
 }
 
 double Plot::ageOf(const PlotDataModel& sample, int nowMs)
@@ -151,6 +212,8 @@ void Plot::dropOld(int nowMs)
         const double v = (*it)->value;
         m_rangeStale = (v > 0.0 && std::ceil(v) >= m_high) || (v < 0.0 && std::floor(v) <= m_low);
     }
+    const auto dropped = static_cast<size_t>(firstKept - m_samples.begin());
+    m_traced = m_traced > dropped ? m_traced - dropped : 0;
     m_samples.erase(m_samples.begin(), firstKept);
 }
 
@@ -193,11 +256,14 @@ void Plot::map()
         const int span = m_scale->upper() - m_scale->lower();
         m_yScale = static_cast<double>(m_height) / (span > 0 ? span : 1);
         m_dirty = false;
+        m_retrace = true;
     }
     if (m_samples.empty()) {
         // Nothing kept: the curve is cleared at once.
         m_pointsStale = false;
         m_curveStale = false;
+        m_retrace = true;
+        m_traced = 0;
         m_points.clear();
         m_curve->setPoints(m_points);
         return;

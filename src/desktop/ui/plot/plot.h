@@ -43,6 +43,9 @@ public:
     void setOffset(double seconds);
     void setTimeWindow(int seconds);
     void setSize(int height, int width);
+    // Before the first sample: the series' range in the intervals the
+    // legend's height holds.
+    void fitLegend();
 
     double offset() const { return m_offset; }
     const std::vector<std::shared_ptr<PlotDataModel>>& samples() const { return m_samples; }
@@ -56,7 +59,11 @@ private:
     bool updateRange();
     void map();
     void mapPoints() const;
+    void trace();
     static double ageOf(const PlotDataModel& sample, int nowMs);
+    // Seconds from `fromMs` to the sample's time (or `toMs`), either way
+    // round midnight: within half a day of each other.
+    static double secondsBetween(int fromMs, int toMs);
     void dropOld(int nowMs);
     void widenRange(double value);
 
@@ -92,6 +99,15 @@ private:
     Pass m_pass;
     mutable bool m_pointsStale = false;
     bool m_curveStale = false;
+    // The curve is traced relative to the time of day `m_anchorMs`: between
+    // two traces a pass only moves it and hands it the samples that came.
+    // It is traced anew when the scales change, the samples are replaced or
+    // a time window has passed since the last trace (which then leaves out
+    // the samples that aged out in between).
+    bool m_retrace = true;
+    int m_anchorMs = 0;
+    // The leading samples the curve has.
+    size_t m_traced = 0;
     mutable QList<QPointF> m_points;
 };
 

@@ -19,6 +19,9 @@ public:
     // for a changed tick request, a new calculation) were stored.
     bool setRange(int minimum, int maximum, int ticks);
 
+    // The raw range last given.
+    int minimum() const { return m_min; }
+    int maximum() const { return m_max; }
     int lower() const { return m_lower; }
     int upper() const { return m_upper; }
     int tickCount() const { return m_ticks; }

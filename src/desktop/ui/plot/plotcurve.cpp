@@ -2,6 +2,7 @@
 
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 
@@ -22,33 +23,138 @@ namespace {
 // path as one outline (a join worked out at every point, then the outline
 // filled) costs several times more than the raster engine's own line drawing,
 // and the pen's square caps close the joins of the short segments.
+//
+// The lines are drawn once into a picture of their own that covers the view
+// and half a view more to the right; a paint copies that picture to the
+// whole pixel nearest to where the item stands. A path that grew at its end
+// adds only its new segments to the picture. The picture is drawn again when
+// the path is replaced, the pen or the pixel ratio changes, or the view has
+// scrolled past its end (every half a time window for a live curve).
 class CurveItem : public QGraphicsPathItem {
 public:
-    QRectF boundingRect() const override
-    {
-        const double margin = pen().widthF() + 1.0;
-        return path().controlPointRect().adjusted(-margin, -margin, margin, margin);
-    }
+    // Beyond the pen's reach on every side of the picture.
+    static constexpr int kMargin = 4;
+    static constexpr int kStepBack = 16;
+
+    QRectF boundingRect() const override { return m_bounds; }
     QPainterPath shape() const override { return path(); }
+
+    // Takes the path, whose first `settled` elements stay as they are while
+    // points are added (the rest may still move); `extended` when the old
+    // path's settled elements are the start of the new.
+    void setCurvePath(const QPainterPath& line, int settled, bool extended)
+    {
+        if (!extended) {
+            m_cache = QImage();
+        }
+        m_settled = settled;
+        const double margin = pen().widthF() + 1.0;
+        const QRectF bounds = line.controlPointRect().adjusted(-margin, -margin, margin, margin);
+        if (bounds != m_bounds) {
+            prepareGeometryChange();
+            m_bounds = bounds;
+        }
+        setPath(line);
+    }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
         const QPainterPath& line = path();
+        if (line.elementCount() < 2) {
+            return;
+        }
+        const QTransform& transform = painter->worldTransform();
+        const QRectF shown = scene() ? mapRectFromScene(scene()->sceneRect()) : QRectF();
+        // A turned or scaled painter (a printout, an export at another
+        // size) gets the lines themselves.
+        if (transform.type() > QTransform::TxTranslate || shown.isEmpty() || !painter->device()) {
+            painter->setPen(pen());
+            painter->setBrush(Qt::NoBrush);
+            drawSegments(*painter, line, 1, line.elementCount());
+            return;
+        }
+        const double ratio = painter->device()->devicePixelRatioF();
+        const QRect covered(QPoint(static_cast<int>(std::floor(shown.left())) - kMargin,
+                                   static_cast<int>(std::floor(shown.top())) - kMargin),
+                            QPoint(static_cast<int>(std::ceil(shown.right())) + kMargin,
+                                   static_cast<int>(std::ceil(shown.bottom())) + kMargin));
+        if (m_cache.isNull() || m_cacheRatio != ratio || m_cachePen != pen() ||
+            m_cacheHints != painter->renderHints() || !m_cacheArea.contains(covered)) {
+            drawCache(covered, ratio, painter->renderHints());
+        } else if (m_cachedElements < m_settled) {
+            QPainter onto(&m_cache);
+            prepare(onto);
+            drawSegments(onto, line, m_cachedElements, m_settled);
+            m_cachedElements = m_settled;
+        }
+        // To the nearest device pixel: a copy between pixels would blur it.
+        // The segments still moving are drawn on it, as far off.
+        const QPointF at = transform.map(QPointF(m_cacheArea.topLeft()));
+        const QPointF snapped(std::round(at.x() * ratio) / ratio, std::round(at.y() * ratio) / ratio);
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(snapped, m_cache);
+        painter->setWorldTransform(
+            QTransform::fromTranslate(snapped.x() - m_cacheArea.left(), snapped.y() - m_cacheArea.top()));
+        painter->setPen(pen());
+        painter->setBrush(Qt::NoBrush);
+        drawSegments(*painter, line, std::max(m_settled, 1), line.elementCount());
+        painter->restore();
+    }
+
+private:
+    // The picture covers `covered`, half its width more to the right, where
+    // a scrolling curve's newer points come from, and a few pixels to the
+    // left: a live curve steps back right by a fraction of a pixel now and
+    // then.
+    void drawCache(const QRect& covered, double ratio, QPainter::RenderHints hints)
+    {
+        m_cacheArea = covered.adjusted(-kStepBack, 0, covered.width() / 2, 0);
+        m_cacheRatio = ratio;
+        m_cachePen = pen();
+        m_cacheHints = hints;
+        m_cache = QImage(QSize(static_cast<int>(std::ceil(m_cacheArea.width() * ratio)),
+                               static_cast<int>(std::ceil(m_cacheArea.height() * ratio))),
+                         QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(Qt::transparent);
+        QPainter onto(&m_cache);
+        prepare(onto);
+        drawSegments(onto, path(), 1, m_settled);
+        m_cachedElements = std::max(m_settled, 1);
+    }
+
+    void prepare(QPainter& onto) const
+    {
+        onto.setRenderHints(m_cacheHints);
+        onto.translate(-m_cacheArea.left(), -m_cacheArea.top());
+        onto.setPen(m_cachePen);
+        onto.setBrush(Qt::NoBrush);
+    }
+
+    // The segments that end at elements `from` to `to` (excluded).
+    void drawSegments(QPainter& painter, const QPainterPath& line, int from, int to)
+    {
         m_segments.clear();
-        for (int i = 1; i < line.elementCount(); ++i) {
+        for (int i = std::max(from, 1); i < std::min(to, line.elementCount()); ++i) {
             const QPainterPath::Element& element = line.elementAt(i);
             if (element.isLineTo()) {
                 m_segments.emplace_back(QPointF(line.elementAt(i - 1)), QPointF(element));
             }
         }
-        painter->setPen(pen());
-        painter->setBrush(Qt::NoBrush);
-        painter->drawLines(m_segments.data(), static_cast<int>(m_segments.size()));
+        painter.drawLines(m_segments.data(), static_cast<int>(m_segments.size()));
     }
 
-private:
+    QRectF m_bounds;
     // Kept between paints: the curve is painted many times a second.
     std::vector<QLineF> m_segments;
+    QImage m_cache;
+    QRect m_cacheArea;
+    double m_cacheRatio = 1.0;
+    QPen m_cachePen;
+    QPainter::RenderHints m_cacheHints;
+    int m_cachedElements = 0;
+    int m_settled = 0;
 };
 
 // Joins points into straight runs: a point is left out when the segment from
@@ -65,6 +171,10 @@ public:
     {
         m_path.moveTo(start);
     }
+
+    // The run not yet ended: it goes on to end() while later points fit it.
+    bool pending() const { return m_pending; }
+    QPointF end() const { return m_end; }
 
     void add(const QPointF& point)
     {
@@ -85,14 +195,6 @@ public:
         narrow(point);
         m_end = point;
         m_pending = true;
-    }
-
-    void finish()
-    {
-        if (m_pending) {
-            m_path.lineTo(m_end);
-            m_pending = false;
-        }
     }
 
 private:
@@ -118,12 +220,91 @@ private:
     double m_high = 0.0;
 };
 
+// Lifted by one pixel so the pen's upper half stays inside the view.
+QPointF lifted(const QPointF& point)
+{
+    return QPointF(point.x(), point.y() == 0.0 ? 1.0 : point.y() - 1.0);
+}
+
 } // namespace
+
+// Drawing costs per segment, and a full window holds two or three points per
+// pixel column. Of the points in one pixel column only the highest and the
+// lowest are drawn, in their order: the line then covers the same pixels.
+// The newest point of each batch is always drawn. The state is kept between
+// batches, so newer points join the path as they would a path made of all.
+struct PlotCurve::Reduction {
+    Reduction(QPainterPath& path, const QPointF& start)
+        : line(path, lifted(start))
+    {
+    }
+
+    // Every point of the batch from `from` on; columns are those of the
+    // view, where the origin stands at `offset`.
+    void add(const QList<QPointF>& points, qsizetype from, double offset)
+    {
+        const qsizetype newest = points.size() - 1;
+        if (newest < from) {
+            return;
+        }
+        for (qsizetype i = from; i < newest; ++i) {
+            gather(points.at(i), offset);
+        }
+        flush();
+        line.add(lifted(points.at(newest)));
+    }
+
+    void gather(const QPointF& point, double offset)
+    {
+        const qsizetype at = count++;
+        const double pointColumn = std::floor(point.x() + offset);
+        if (gathering && pointColumn == column) {
+            if (point.y() < top.y()) {
+                top = point;
+                topAt = at;
+            } else if (point.y() > bottom.y()) {
+                bottom = point;
+                bottomAt = at;
+            }
+            return;
+        }
+        flush();
+        gathering = true;
+        column = pointColumn;
+        top = point;
+        bottom = point;
+        topAt = at;
+        bottomAt = at;
+    }
+
+    void flush()
+    {
+        if (!gathering) {
+            return;
+        }
+        gathering = false;
+        const bool topFirst = topAt <= bottomAt;
+        line.add(lifted(topFirst ? top : bottom));
+        if (topAt != bottomAt) {
+            line.add(lifted(topFirst ? bottom : top));
+        }
+    }
+
+    Straightener line;
+    bool gathering = false;
+    double column = 0.0;
+    QPointF top;
+    QPointF bottom;
+    qsizetype topAt = 0;
+    qsizetype bottomAt = 0;
+    qsizetype count = 0;
+};
 
 PlotCurve::PlotCurve(QGraphicsScene* scene)
     : m_scene(scene)
     , m_pathItem(new CurveItem())
 {
+    // The item stands at the origin of the points: a scroll moves it.
     m_pathItem->setBrush(Qt::NoBrush);
     if (m_scene) {
         m_scene->addItem(m_pathItem);
@@ -134,6 +315,7 @@ PlotCurve::PlotCurve(QGraphicsScene* scene)
 PlotCurve::~PlotCurve()
 {
     m_points.clear();
+    m_reduction.reset();
     m_path = QPainterPath();
     // The scene would keep the emptied item until it goes; every cleared
     // series would leave one behind.
@@ -152,73 +334,70 @@ void PlotCurve::setColor(const QColor& color)
 
 void PlotCurve::setPoints(const QList<QPointF>& points)
 {
+    setTrace(points, 0.0);
+}
+
+void PlotCurve::setTrace(const QList<QPointF>& points, double dx)
+{
+    m_offset = dx;
     if (points.isEmpty()) {
         clear();
         return;
     }
     // The path is built when it is drawn: points are set far more often.
     m_points = points;
+    m_appended.clear();
     m_pathStale = true;
+    m_pathChanged = true;
+    m_pathExtended = false;
+}
+
+void PlotCurve::appendTrace(const QList<QPointF>& points)
+{
+    if (points.isEmpty()) {
+        return;
+    }
+    if (!m_pathStale && !m_reduction) {
+        setTrace(points, m_offset);
+        return;
+    }
+    if (m_pathStale) {
+        // Not built yet: the newer points join the reduction.
+        m_points.append(points);
+    } else {
+        m_appended.append(points);
+        if (!m_pathChanged) {
+            m_pathExtended = true;
+        }
+        m_pathChanged = true;
+    }
+}
+
+void PlotCurve::setOffset(double dx)
+{
+    m_offset = dx;
 }
 
 void PlotCurve::buildPath()
 {
     m_pathStale = false;
+    m_reduction.reset();
     m_path = QPainterPath();
     if (m_points.isEmpty()) {
         return;
     }
-    // Lifted by one pixel so the pen's upper half stays inside the view.
-    const auto lifted = [this](qsizetype i) {
-        const QPointF& point = m_points.at(i);
-        return QPointF(point.x(), point.y() == 0.0 ? 1.0 : point.y() - 1.0);
-    };
-    // Drawing costs per segment, and a full window holds two or three points
-    // per pixel column. Points left of the one that enters the view add
-    // nothing visible. Of the points in one pixel column only the highest
-    // and the lowest are drawn, in their order: the line then covers the same
-    // pixels. The first and the newest point always stay.
+    // Points left of the one that enters the view add nothing visible; the
+    // view's edge is where the origin stands now, and a live curve may step
+    // back right by a few pixels before it moves on left. The first and the
+    // newest point always stay.
+    constexpr double kStepBack = 32.0;
     qsizetype first = 0;
-    while (first + 1 < m_points.size() && m_points.at(first + 1).x() <= 0.0) {
+    while (first + 1 < m_points.size() && m_points.at(first + 1).x() + m_offset <= -kStepBack) {
         ++first;
     }
-    const qsizetype end = m_points.size() - 1;
-    m_path.reserve(static_cast<int>(std::min<qsizetype>(end - first + 1, 4096)));
-    Straightener line(m_path, lifted(first));
-    // The column being gathered: the indices of its highest and lowest point.
-    double column = 0.0;
-    qsizetype top = -1;
-    qsizetype bottom = -1;
-    const auto flush = [&] {
-        if (top < 0) {
-            return;
-        }
-        line.add(lifted(std::min(top, bottom)));
-        if (top != bottom) {
-            line.add(lifted(std::max(top, bottom)));
-        }
-    };
-    for (qsizetype i = first + 1; i < end; ++i) {
-        const QPointF& point = m_points.at(i);
-        const double pointColumn = std::floor(point.x());
-        if (top >= 0 && pointColumn == column) {
-            if (point.y() < m_points.at(top).y()) {
-                top = i;
-            } else if (point.y() > m_points.at(bottom).y()) {
-                bottom = i;
-            }
-            continue;
-        }
-        flush();
-        column = pointColumn;
-        top = i;
-        bottom = i;
-    }
-    flush();
-    if (end > first) {
-        line.add(lifted(end));
-    }
-    line.finish();
+    m_path.reserve(static_cast<int>(std::min<qsizetype>(m_points.size() - first, 4096)));
+    m_reduction = std::make_unique<Reduction>(m_path, m_points.at(first));
+    m_reduction->add(m_points, first + 1, m_offset);
     m_points.clear();
 }
 
@@ -226,15 +405,37 @@ const QPainterPath& PlotCurve::path()
 {
     if (m_pathStale) {
         buildPath();
+        m_shownStale = true;
     }
-    return m_path;
+    if (!m_appended.isEmpty()) {
+        if (m_reduction) {
+            m_reduction->add(m_appended, 0, m_offset);
+        }
+        m_appended.clear();
+        m_shownStale = true;
+    }
+    if (m_shownStale) {
+        m_shownStale = false;
+        // The settled path, then the run still open to the newest point.
+        m_shown = m_path;
+        if (m_reduction && m_reduction->line.pending()) {
+            m_shown.lineTo(m_reduction->line.end());
+        }
+    }
+    return m_shown;
 }
 
 void PlotCurve::clear()
 {
     m_points.clear();
+    m_appended.clear();
     m_pathStale = false;
+    m_reduction.reset();
     m_path = QPainterPath();
+    m_shown = QPainterPath();
+    m_shownStale = false;
+    m_pathChanged = true;
+    m_pathExtended = false;
     draw();
 }
 
@@ -244,8 +445,20 @@ void PlotCurve::draw()
         return; // the scene went, and the item with it
     }
     QPen pen(QBrush(m_color, Qt::SolidPattern), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    m_pathItem->setPen(pen);
-    m_pathItem->setPath(path());
+    auto* item = static_cast<CurveItem*>(m_pathItem);
+    if (pen != item->pen()) {
+        item->setPen(pen);
+    }
+    if (m_pathChanged) {
+        const bool extended = m_pathExtended;
+        m_pathChanged = false;
+        m_pathExtended = false;
+        const QPainterPath& shown = path();
+        item->setCurvePath(shown, m_path.elementCount(), extended);
+    }
+    if (item->pos().x() != m_offset) {
+        item->setPos(m_offset, 0.0);
+    }
 }
 
 } // namespace torvane

@@ -15,25 +15,32 @@ PlotHAxis::PlotHAxis(QWidget* parent)
 
 PlotHAxis::~PlotHAxis() = default;
 
+// The axis is painted again only when what it shows changes.
 void PlotHAxis::setTitle(const QString& title)
 {
+    if (title == m_title) {
+        return;
+    }
     m_title = title;
     updateGeometry();
-    repaint();
+    update();
 }
 
 void PlotHAxis::setLabels(const QStringList& labels)
 {
+    if (labels == m_labels && m_tickCount == static_cast<int>(labels.size())) {
+        return;
+    }
     m_labels = labels;
     m_tickCount = static_cast<int>(labels.size());
     updateGeometry();
-    repaint();
+    update();
 }
 
 void PlotHAxis::setDarkMode(bool dark)
 {
     m_darkMode = dark;
-    repaint();
+    update();
 }
 
 int PlotHAxis::textWidth(const QString& text) const

@@ -13,28 +13,49 @@ PlotLegend::PlotLegend(int side, const QString& title, QWidget* parent)
     , m_metrics(font())
 {
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    layOutLabels();
 }
 
 PlotLegend::~PlotLegend() = default;
 
 void PlotLegend::setRange(int min, int max, int steps)
 {
+    if (min == m_min && max == m_max && steps == m_steps) {
+        return;
+    }
     m_min = min;
     m_max = max;
     m_steps = steps;
+    layOutLabels();
     updateGeometry();
-    repaint();
+    update();
+}
+
+void PlotLegend::layOutLabels()
+{
+    m_labels.clear();
+    const int steps = drawnSteps();
+    const double interval = (static_cast<double>(m_max) - m_min) / steps;
+    int widest = 1;
+    for (int i = 0; i <= steps; ++i) {
+        m_labels.append(QString::number(m_min + i * interval, 'g', 6));
+        widest = std::max(widest, m_metrics.horizontalAdvance(m_labels.back()));
+    }
+    m_labelWidth = widest + m_metrics.horizontalAdvance(QStringLiteral("X"));
 }
 
 void PlotLegend::setColor(const QColor& color)
 {
-    m_color = color;
+    if (color != m_color) {
+        m_color = color;
+        update();
+    }
 }
 
 void PlotLegend::setDarkMode(bool dark)
 {
     m_darkMode = dark;
-    repaint();
+    update();
 }
 
 int PlotLegend::maxTickCount() const
@@ -50,22 +71,12 @@ int PlotLegend::drawnSteps() const
 
 QStringList PlotLegend::labels() const
 {
-    QStringList result;
-    const int steps = drawnSteps();
-    const double interval = (static_cast<double>(m_max) - m_min) / steps;
-    for (int i = 0; i <= steps; ++i) {
-        result.append(QString::number(m_min + i * interval, 'g', 6));
-    }
-    return result;
+    return m_labels;
 }
 
 int PlotLegend::labelWidth() const
 {
-    int widest = 1;
-    for (const QString& label : labels()) {
-        widest = std::max(widest, m_metrics.horizontalAdvance(label));
-    }
-    return widest + m_metrics.horizontalAdvance(QStringLiteral("X"));
+    return m_labelWidth;
 }
 
 int PlotLegend::scaleWidth() const
@@ -120,48 +131,61 @@ void PlotLegend::drawTitle(QPainter& painter)
     painter.drawLine(x, fh + 5, x + tw, fh + 5);
 }
 
+QRect PlotLegend::labelBox(int index) const
+{
+    const int steps = drawnSteps();
+    if (index < 0 || index > steps) {
+        return QRect();
+    }
+    const int fh = m_metrics.height();
+    const double y = tickY(index);
+    // The lowest label stands above its tick, the highest below it, the
+    // others centred on theirs.
+    double top = y;
+    if (index == 0) {
+        top = y - fh;
+    } else if (index < steps) {
+        top = y - (fh + 1) / 2;
+    }
+    const int left = m_side == 0 ? titleHeight() : 10;
+    return QRect(left, static_cast<int>(top), m_labelWidth, fh);
+}
+
+double PlotLegend::tickY(int index) const
+{
+    const int steps = drawnSteps();
+    const double step = static_cast<double>(height()) / steps;
+    double y = height() - index * step;
+    if (index == 0) {
+        y -= 1;
+    } else if (index == steps) {
+        y += 1;
+    }
+    return y;
+}
+
 void PlotLegend::drawScale(QPainter& painter)
 {
     const QPen textPen = painter.pen();
     const QPen scalePen(m_color, 2);
     painter.setPen(scalePen);
 
-    const int fh = m_metrics.height();
     const int steps = drawnSteps();
-    const double step = static_cast<double>(height()) / steps;
-    const int lw = labelWidth();
     int tx = 1;
     if (m_side == 0) {
-        tx = titleHeight() + lw + 5;
+        tx = titleHeight() + m_labelWidth + 5;
         painter.drawLine(tx + 5, 2, tx + 5, height() - 2);
     } else {
         painter.drawLine(1, 2, 1, height() - 2);
     }
-    const QStringList texts = labels();
     for (int i = 0; i <= steps; ++i) {
-        painter.setPen(scalePen);
-        double y = height() - i * step;
-        if (i == 0) {
-            y -= 1;
-        } else if (i == steps) {
-            y += 1;
-        }
+        const double y = tickY(i);
         painter.drawLine(QPointF(tx, y), QPointF(tx + 5, y));
-        double top = y;
-        if (i == 0) {
-            top = y - fh;
-        } else if (i < steps) {
-            top = y - (fh + 1) / 2;
-        }
-        painter.setPen(textPen);
-        const int boxTop = static_cast<int>(top);
-        if (m_side == 0) {
-            painter.drawText(QRect(titleHeight(), boxTop, lw, fh),
-                             Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, texts.at(i));
-        } else {
-            painter.drawText(QRect(10, boxTop, lw, fh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                             texts.at(i));
-        }
+    }
+    painter.setPen(textPen);
+    const int align = (m_side == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine;
+    for (int i = 0; i <= steps; ++i) {
+        painter.drawText(labelBox(i), align, m_labels.at(i));
     }
 }
 

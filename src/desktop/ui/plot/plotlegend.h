@@ -27,6 +27,8 @@ public:
     int labelWidth() const;
     int scaleWidth() const;
     int titleHeight() const;
+    // The box label `index` (0 the lowest) is drawn into; empty past the ends.
+    QRect labelBox(int index) const;
 
     int side() const { return m_side; }
     QString title() const { return m_title; }
@@ -42,6 +44,10 @@ protected:
 
 private:
     int drawnSteps() const;
+    double tickY(int index) const;
+    // The labels and their widest width, worked out once per range: the
+    // legend is painted far more often than its range changes.
+    void layOutLabels();
     void drawTitle(QPainter& painter);
     void drawScale(QPainter& painter);
 
@@ -54,6 +60,8 @@ private:
     int m_steps = 1;
     bool m_darkMode = false;
     int m_reportedHeight = -1;
+    QStringList m_labels;
+    int m_labelWidth = 0;
 };
 
 } // namespace torvane

@@ -80,6 +80,8 @@ void PlotWidget::addSeries(const std::shared_ptr<PlotItemViewModel>& item)
         m_rightLegends.removeOne(old->legend());
     }
     (side == 0 ? m_leftLegends : m_rightLegends).append(legend);
+    // A legend gets its height from the layout, after the series came.
+    legend->installEventFilter(this);
     m_plots.insert(item->uid, plot); // destroys a replaced series
     layOut();
     legend->show();
@@ -149,6 +151,18 @@ void PlotWidget::resizeEvent(QResizeEvent* event)
         plot->setSize(m_view->height(), m_view->width());
     }
     updateTimeAxis();
+}
+
+bool PlotWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        for (const auto& plot : std::as_const(m_plots)) {
+            if (plot->legend() == watched) {
+                plot->fitLegend();
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlotWidget::updateOffsets()

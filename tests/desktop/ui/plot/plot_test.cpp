@@ -199,7 +199,8 @@ TEST_F(PlotTest, PointsFollowTheLastPassAlone)
     plot->draw();
     const QPainterPath path = plot->curve()->item()->path();
     ASSERT_EQ(path.elementCount(), 2);
-    EXPECT_DOUBLE_EQ(path.elementAt(1).x, (60 + 0.1 - 20.5) * 10);
+    // The path stands where the item does.
+    EXPECT_NEAR(plot->curve()->item()->mapToScene(QPointF(path.elementAt(1))).x(), (60 + 0.1 - 20.5) * 10, 1e-9);
 }
 
 TEST_F(PlotTest, LegendShorterThanOneSlotStillMapsFiniteNumbers)
@@ -220,6 +221,35 @@ TEST_F(PlotTest, WindowOfZeroMapsFiniteNumbers)
     plot->setTimeWindow(0);
     plot->setSamples({sample(3, 40)});
     EXPECT_TRUE(std::isfinite(plot->points().front().x()));
+}
+
+TEST_F(PlotTest, BetweenTracesAPassMovesTheCurveAndAddsTheNewSamples)
+{
+    plot->setSamples({sample(30, 10), sample(20, 40), sample(10, 5)});
+    plot->draw();
+    QGraphicsPathItem* item = plot->curve()->item();
+    const int traced = item->path().elementCount();
+    const QPointF first = item->path().elementAt(0);
+    for (int pass = 1; pass <= 4; ++pass) {
+        clock.advance(1000);
+        plot->addSample(sample(0, pass % 2 == 0 ? 20 : 35));
+        plot->draw();
+        // The older points keep their place in the curve; the curve moves.
+        EXPECT_EQ(item->path().elementCount(), traced + pass);
+        EXPECT_EQ(QPointF(item->path().elementAt(0)), first);
+        const QPointF newest = item->mapToScene(QPointF(item->path().elementAt(traced + pass - 1)));
+        EXPECT_NEAR(newest.x(), plot->points().back().x(), 1e-9);
+        EXPECT_NEAR(newest.y(), plot->points().back().y() - 1.0, 1e-9); // lifted by one pixel
+    }
+    // A time window later the curve is traced anew from the kept samples
+    // (those that aged out in between left behind).
+    clock.advance(61000);
+    plot->addSample(sample(0, 30));
+    plot->draw();
+    const auto& points = plot->points();
+    ASSERT_EQ(points.size(), 5);
+    ASSERT_EQ(item->path().elementCount(), 5);
+    EXPECT_NEAR(item->mapToScene(QPointF(item->path().elementAt(0))).x(), points[0].x(), 1e-9);
 }
 
 } // namespace

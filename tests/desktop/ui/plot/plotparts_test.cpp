@@ -349,4 +349,56 @@ TEST(PlotCurve, PaintsItsLineWithItsPen)
     EXPECT_TRUE(inkRows(5).size() >= 1 && inkRows(95).size() >= 1);
 }
 
+// The scene of one curve, painted as the view paints it.
+QImage paintedScene(QGraphicsScene& scene)
+{
+    QImage image(300, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene.render(&painter, QRectF(0, 0, 300, 120), QRectF(0, 0, 300, 120));
+    return image;
+}
+
+// A zigzag no column or straight run shortens: every point is drawn.
+QList<QPointF> zigzag(int from, int to, double dx)
+{
+    QList<QPointF> points;
+    for (int i = from; i < to; ++i) {
+        points.append(QPointF(i * 7.0 + dx, i % 2 == 0 ? 20.0 : 90.0 - i));
+    }
+    return points;
+}
+
+TEST(PlotCurve, AScrolledTraceShowsWhatItsPointsInTheViewShow)
+{
+    QGraphicsScene expectedScene(0, 0, 300, 120);
+    QGraphicsScene scene(0, 0, 300, 120);
+    PlotCurve expected(&expectedScene);
+    PlotCurve curve(&scene);
+    expected.setColor(Qt::red);
+    curve.setColor(Qt::red);
+
+    // Traced, moved left as time passes and grown at its end, painted after
+    // each step: it keeps what it drew and adds the new.
+    curve.setTrace(zigzag(0, 30, -100.0), 60.0);
+    curve.draw();
+    (void)paintedScene(scene);
+    curve.setOffset(40.0);
+    curve.draw();
+    (void)paintedScene(scene);
+    curve.appendTrace(zigzag(30, 40, -100.0));
+    curve.setOffset(20.0);
+    curve.draw();
+    EXPECT_EQ(curve.item()->pos(), QPointF(20.0, 0.0));
+
+    expected.setPoints(zigzag(0, 40, -80.0));
+    expected.draw();
+    EXPECT_EQ(paintedScene(scene), paintedScene(expectedScene));
+
+    curve.setTrace({}, 0.0); // an empty trace clears at once
+    EXPECT_TRUE(curve.item()->path().isEmpty());
+    EXPECT_EQ(paintedScene(scene).pixel(150, 50), QColor(Qt::white).rgba());
+}
+
 } // namespace

@@ -147,6 +147,28 @@ TEST_F(PlotWidgetTest, SamplesReachTheScreenAtRefresh)
     EXPECT_EQ(curve->item()->pen().color(), QColor(0, 87, 177));
 }
 
+// Before the first sample a series shows its own range, in as many
+// intervals as its legend's height holds: no label stands on another.
+TEST_F(PlotWidgetTest, ValueLabelsKeepApartBeforeTheFirstSample)
+{
+    widget.setTimeWindow(60);
+    widget.resize(900, 240);
+    QApplication::processEvents();
+    widget.addSeries(item(1, "Engine speed", QColor(0, 87, 177), 0, 16383));
+    widget.addSeries(item(2, "Speed", QColor(200, 0, 0), 0, 255));
+    QApplication::processEvents();
+    for (const int uid : {1, 2}) {
+        PlotLegend* legend = widget.series(uid)->legend();
+        ASSERT_GE(legend->steps(), 1) << uid;
+        EXPECT_GE(legend->maximum(), uid == 1 ? 16383 : 255); // the series' own range
+        for (int i = 0; i < legend->steps(); ++i) {
+            EXPECT_FALSE(legend->labelBox(i).intersects(legend->labelBox(i + 1)))
+                << uid << ": " << legend->labels().at(i).toStdString() << " and "
+                << legend->labels().at(i + 1).toStdString();
+        }
+    }
+}
+
 TEST_F(PlotWidgetTest, ClearAndAddCyclesLeaveNothingBehind)
 {
     widget.addSeries(item(1, "One"));
