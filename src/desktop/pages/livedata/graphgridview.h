@@ -18,12 +18,13 @@ class GraphGridViewModel;
 class GridPlotWidget;
 class IApplicationController;
 class PageHeaderView;
+class SilentAdapterNote;
 struct PlotDataModel;
 struct PlotItemViewModel;
 
 // The graph grid: four live graphs in two rows and two columns, each with its
-// own parameter and sensor choice, with a note above them while the adapter
-// does not answer. Start polls the chosen sensors, Stop ends it, Export saves
+// own parameter and sensor choice, with a note above them while their values
+// are not current. Start polls the chosen sensors, Stop ends it, Export saves
 // the four graphs as a PNG image.
 class GraphGridView : public QWidget {
     Q_OBJECT
@@ -61,6 +62,7 @@ private:
     QList<GridPlotWidget*> m_cells;
     QTimer* m_timer;
     QWidget* m_grid;
+    SilentAdapterNote* m_note = nullptr;
     // Sensor uid to the cells that show it.
     QMultiMap<int, int> m_cellsByUid;
     GraphGridViewModel* m_viewModel;

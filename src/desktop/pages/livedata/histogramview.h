@@ -18,11 +18,12 @@ class HistogramViewModel;
 class HistogramWidget;
 class IApplicationController;
 class PageHeaderView;
+class SilentAdapterNote;
 
 // The histogram page: a parameter and, for a parameter with several values, a
-// sensor chosen above the live histogram of that sensor's values. Start
-// samples the sensor without pause, Stop ends it, Export saves the histogram
-// as a PNG image.
+// sensor chosen above the live histogram of that sensor's values, with a note
+// above it while the values are not current. Start samples the sensor without
+// pause, Stop ends it, Export saves the histogram as a PNG image.
 class HistogramView : public QWidget {
     Q_OBJECT
 public:
@@ -50,12 +51,15 @@ private:
     void onConnected();
     void onDisconnected();
     void saveGraph();
+    // Back to the empty histogram, with no sensor named as not current.
+    void resetHistogram();
     bool linkUp() const;
 
     PageHeaderView* m_header;
     QComboBox* m_parameterBox;
     QComboBox* m_sensorBox;
     HistogramWidget* m_histogram;
+    SilentAdapterNote* m_note = nullptr;
     QPushButton* m_startButton;
     QPushButton* m_stopButton;
     QPushButton* m_exportButton;

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "obd/framework/parameteridentifier.h"
+#include "pages/livedata/readingwatch.h"
 #include "pages/livedata/sensordatalog.h"
 #include "pages/livedata/sensorselectionview.h"
 #include "pages/livedata/sensorviewmodel.h"
@@ -19,6 +21,7 @@
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/statuscolors.h"
 #include "ui/util/linkstate.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
@@ -43,7 +46,7 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     , m_context(context)
     , m_header(header)
     , m_tree(new CTreeWidget(this))
-    , m_silentNote(createSilentAdapterNote(context->connectivityManager(), this))
+    , m_silentNote(new SilentAdapterNote(context->connectivityManager(), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_startButton(createButton(torvane::tr(TXT_Start), this))
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
@@ -118,6 +121,7 @@ void SensorView::connectSignals()
     connect(m_viewModel, &SensorViewModel::busy, this,
             [this](bool busy) { updateButtons(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &SensorViewModel::updated, this, &SensorView::onParameterUpdated);
+    connect(m_viewModel, &SensorViewModel::readings, this, &SensorView::onReadings);
     connect(m_exportButton, &QPushButton::clicked, this, &SensorView::exportData);
     connect(m_startButton, &QPushButton::clicked, m_viewModel, &SensorViewModel::start);
     connect(m_stopButton, &QPushButton::clicked, m_viewModel, &SensorViewModel::stop);
@@ -274,6 +278,8 @@ void SensorView::resetHighlights(bool force)
 void SensorView::clearTable()
 {
     m_highlights.clear();
+    m_stale.clear();
+    m_silentNote->clearSensors();
     m_tree->clear();
 }
 
@@ -336,21 +342,72 @@ void SensorView::hideEvent(QHideEvent* event)
     clearTable();
 }
 
+QBrush SensorView::staleBrush() const
+{
+    return QBrush(staleColor(appliedDarkTheme()));
+}
+
 void SensorView::setAnswering(bool answering)
 {
     // The values shown stay, greyed while they are not current any more (the
-    // note above them follows the manager by itself).
-    const QBrush brush = answering ? QBrush() : palette().brush(QPalette::Disabled, QPalette::Text);
+    // note above them follows the manager by itself); a row without a value
+    // since stays greyed until its next one.
+    m_answering = answering;
     if (!answering)
         resetHighlights(true);
+    const auto paint = [&](QTreeWidgetItem* item) {
+        const QBrush brush = answering && !m_stale.contains(item) ? QBrush() : staleBrush();
+        for (int c = 2; c < 6; ++c)
+            item->setForeground(c, brush);
+    };
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_tree->topLevelItem(i);
-        for (int c = 2; c < 6; ++c) {
-            row->setForeground(c, brush);
-            for (int k = 0; k < row->childCount(); ++k)
-                row->child(k)->setForeground(c, brush);
-        }
+        paint(row);
+        for (int k = 0; k < row->childCount(); ++k)
+            paint(row->child(k));
     }
+}
+
+void SensorView::onReadings(const ReadingChanges& changes)
+{
+    m_silentNote->apply(changes);
+    for (const int uid : changes.stale) {
+        if (QTreeWidgetItem* item = findValueItem(uid))
+            setCurrent(item, false);
+    }
+    for (const int uid : changes.current) {
+        if (QTreeWidgetItem* item = findValueItem(uid))
+            setCurrent(item, true);
+    }
+}
+
+QTreeWidgetItem* SensorView::findValueItem(int uid) const
+{
+    QTreeWidgetItem* row = findParameterItem(static_cast<int>(obd::Uid2Pid(uid)));
+    if (!row)
+        return nullptr;
+    // A parameter whose one value is shown on its own row has no children.
+    return row->childCount() == 0 ? row : findSensorItem(row, uid);
+}
+
+void SensorView::setCurrent(QTreeWidgetItem* item, bool current)
+{
+    if (!current) {
+        // Greyed as while the adapter is silent: the last value read, not a fresh one.
+        m_stale.insert(item);
+        m_highlights.remove(item);
+        for (int c = 2; c < 6; ++c)
+            item->setForeground(c, staleBrush());
+        return;
+    }
+    m_stale.remove(item);
+    if (!m_answering)
+        return;
+    for (int c = 3; c < 6; ++c)
+        item->setForeground(c, QBrush());
+    // A value that just came keeps its highlight until it ends.
+    if (!m_highlights.contains(item))
+        item->setForeground(2, QBrush());
 }
 
 void SensorView::onConnected()

@@ -184,9 +184,9 @@ class Generator(unittest.TestCase):
         data = os.path.join(os.path.dirname(os.path.abspath(GENERATOR)), "data")
         result = subprocess.run([sys.executable, GENERATOR, "--check", data], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
-        for line in ("en 476 texts ok", "de 476 texts ok", "es 476 texts ok", "fi 476 texts ok", "fr 476 texts ok",
-                     "it 476 texts ok", "nl 286 texts ok", "pl 476 texts ok",
-                     "pt 476 texts ok", "sv 476 texts ok"):
+        for line in ("en 478 texts ok", "de 478 texts ok", "es 478 texts ok", "fi 478 texts ok", "fr 478 texts ok",
+                     "it 478 texts ok", "nl 288 texts ok", "pl 478 texts ok",
+                     "pt 478 texts ok", "sv 478 texts ok"):
             self.assertIn(line, result.stdout.splitlines())
 
 

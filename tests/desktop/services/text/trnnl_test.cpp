@@ -56,8 +56,8 @@ const std::set<int> kDutchKeys = {
     TXT_Minimum, TXT_Model_year, TXT_Monitor_description, TXT_Monitoring, TXT_NA, TXT_New_vehicle_was_detected,
     TXT_No, TXT_No_Confirmed_Diagnostic_Trouble_Codes_detected, TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected,
     TXT_No_Pending_Diagnostic_Trouble_Codes_detected, TXT_No_Permanent_Diagnostic_Trouble_Codes_detected,
-    TXT_No_Trouble_Code, TXT_No_updates_available, TXT_Not_completed, TXT_Not_connected,
-    TXT_Not_supported_by_the_ECU, TXT_Not_used, TXT_Notify_USB, TXT_OBD_II_protocol, TXT_OBD_protocol,
+    TXT_No_Trouble_Code, TXT_No_updates_available, TXT_Not_answering_vehicle, TXT_Not_completed, TXT_Not_connected,
+    TXT_Not_current_reading, TXT_Not_supported_by_the_ECU, TXT_Not_used, TXT_Notify_USB, TXT_OBD_II_protocol, TXT_OBD_protocol,
     TXT_OBD_standard, TXT_Ok, TXT_On_Board_System_Test_or_Component, TXT_On_Board_System_Test_or_Component_Status,
     TXT_On_Board_Tests, TXT_Open_connection, TXT_Operation_baud_rate, TXT_Options, TXT_Oxygen_Sensor,
     TXT_Oxygen_Sensor_Legend, TXT_Oxygen_Sensor_Monitors, TXT_PID, TXT_Parameter_values,
@@ -86,7 +86,7 @@ const std::set<int> kDutchKeys = {
 
 TEST(TrnNl, AnEmptyMapReceivesExactlyTheListedKeys)
 {
-    ASSERT_EQ(kDutchKeys.size(), 286u);
+    ASSERT_EQ(kDutchKeys.size(), 288u);
     std::map<int, QString> texts;
     TrnNl().loadTexts(texts);
     std::set<int> written;

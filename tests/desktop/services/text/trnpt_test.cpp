@@ -132,7 +132,7 @@ TEST(TrnPt, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 {
     auto texts = overEnglish<TrnPt>({{17, QStringLiteral("kept")}});
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
-    EXPECT_EQ(texts.size(), 476u + 1u);
+    EXPECT_EQ(texts.size(), 478u + 1u);
     EXPECT_EQ(texts, [] {
         auto expected = tableTexts<TrnPt>();
         expected[17] = QStringLiteral("kept");
