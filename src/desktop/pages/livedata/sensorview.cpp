@@ -6,9 +6,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 #include "obd/framework/parameteridentifier.h"
 #include "pages/livedata/readingwatch.h"
@@ -38,6 +42,8 @@ namespace {
 
 constexpr int kHighlightMs = 75;
 constexpr int kTimerMs = 25;
+// A frame when the screen does not tell its rate (60 Hz).
+constexpr qreal kFallbackRefreshHz = 60.0;
 
 } // namespace
 
@@ -52,6 +58,7 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
     , m_selectButton(createButton(torvane::tr(TXT_Select_sensors), this))
     , m_timer(new QTimer(this))
+    , m_frameTimer(new QTimer(this))
     , m_highlightBrush(QColor(0, 87, 177, 255), Qt::SolidPattern)
     , m_viewModel(new SensorViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
 {
@@ -147,6 +154,8 @@ void SensorView::connectSignals()
         },
         Qt::QueuedConnection);
     connect(m_timer, &QTimer::timeout, this, [this] { resetHighlights(false); });
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &QTimer::timeout, this, &SensorView::flushValues);
 }
 
 void SensorView::updateExportButton()
@@ -171,6 +180,8 @@ void SensorView::updateButtons(bool busy, bool connected)
         m_startButton->setEnabled(connected);
         m_stopButton->setEnabled(false);
         m_selectButton->setEnabled(connected);
+        // Values that came before the end are shown, without a highlight.
+        flushValues();
         m_timer->stop();
         resetHighlights(true);
         if (connected) {
@@ -228,7 +239,10 @@ QTreeWidgetItem* SensorView::createSensorItem(QTreeWidgetItem* parent, const Sen
 
 void SensorView::updateSensorItem(QTreeWidgetItem* item, const SensorItemViewModel& sensor)
 {
-    item->setForeground(2, m_highlightBrush);
+    // Only what changes reaches the screen: each cell repaints alone, and a
+    // text that stays the same costs nothing.
+    if (!m_highlights.contains(item))
+        item->setForeground(2, m_highlightBrush);
     item->setText(2, sensor.value);
     item->setText(3, sensor.minimum);
     item->setText(4, sensor.average);
@@ -246,24 +260,48 @@ void SensorView::onParameterUpdated(const std::shared_ptr<ParameterItemViewModel
         createParameterItem(*parameter);
         return;
     }
+    // The values wait for the next frame of the screen: what comes within
+    // one is written, and painted, together.
+    const auto queue = [this](QTreeWidgetItem* item, const std::shared_ptr<SensorItemViewModel>& sensor) {
+        m_pending.insert(item, sensor);
+        if (!m_frameTimer->isActive())
+            m_frameTimer->start(frameMs());
+    };
     if (parameter->sensors.size() == 1 && parameter->sensors.first()->name == parameter->name) {
-        updateSensorItem(row, *parameter->sensors.first());
+        queue(row, parameter->sensors.first());
         return;
     }
     for (const auto& sensor : parameter->sensors) {
-        QTreeWidgetItem* child = findSensorItem(row, sensor->uid);
-        if (child) {
-            updateSensorItem(child, *sensor);
+        if (!sensor)
             continue;
+        QTreeWidgetItem* child = findSensorItem(row, sensor->uid);
+        if (!child) {
+            child = createSensorItem(row, *sensor);
+            row->setExpanded(true);
         }
-        child = createSensorItem(row, *sensor);
-        updateSensorItem(child, *sensor);
-        row->setExpanded(true);
+        queue(child, sensor);
     }
+}
+
+int SensorView::frameMs() const
+{
+    const QScreen* shown = screen();
+    const qreal hz = shown && shown->refreshRate() > 0 ? shown->refreshRate() : kFallbackRefreshHz;
+    return std::max(1, static_cast<int>(1000.0 / hz));
+}
+
+void SensorView::flushValues()
+{
+    m_frameTimer->stop();
+    const auto pending = std::exchange(m_pending, {});
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+        updateSensorItem(it.key(), *it.value());
 }
 
 void SensorView::resetHighlights(bool force)
 {
+    if (m_highlights.isEmpty())
+        return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (auto it = m_highlights.begin(); it != m_highlights.end();) {
         if (force || it.value() <= now) {
@@ -277,6 +315,8 @@ void SensorView::resetHighlights(bool force)
 
 void SensorView::clearTable()
 {
+    m_frameTimer->stop();
+    m_pending.clear();
     m_highlights.clear();
     m_stale.clear();
     m_silentNote->clearSensors();
@@ -353,6 +393,7 @@ void SensorView::setAnswering(bool answering)
     // note above them follows the manager by itself); a row without a value
     // since stays greyed until its next one.
     m_answering = answering;
+    flushValues();
     if (!answering)
         resetHighlights(true);
     const auto paint = [&](QTreeWidgetItem* item) {
@@ -370,6 +411,8 @@ void SensorView::setAnswering(bool answering)
 
 void SensorView::onReadings(const ReadingChanges& changes)
 {
+    // What the read changed follows the values that came before it.
+    flushValues();
     m_silentNote->apply(changes);
     for (const int uid : changes.stale) {
         if (QTreeWidgetItem* item = findValueItem(uid))

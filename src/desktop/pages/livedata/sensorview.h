@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBrush>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QWidget>
@@ -47,6 +48,10 @@ private:
     static QTreeWidgetItem* findSensorItem(QTreeWidgetItem* parent, int uid);
     QTreeWidgetItem* createSensorItem(QTreeWidgetItem* parent, const SensorItemViewModel& sensor);
     void updateSensorItem(QTreeWidgetItem* item, const SensorItemViewModel& sensor);
+    // Writes the values that came since the last frame.
+    void flushValues();
+    // One frame of the screen the page is on, in milliseconds.
+    int frameMs() const;
     void resetHighlights(bool force);
     void clearTable();
     void exportData();
@@ -73,6 +78,10 @@ private:
     QPushButton* m_stopButton;
     QPushButton* m_selectButton;
     QTimer* m_timer;
+    // One frame of the screen: values that come within it are written together.
+    QTimer* m_frameTimer;
+    // The newest values of each row not written yet.
+    QHash<QTreeWidgetItem*, std::shared_ptr<SensorItemViewModel>> m_pending;
     QMap<QTreeWidgetItem*, qint64> m_highlights;
     // Rows whose values are not current (greyed until their next value).
     QSet<QTreeWidgetItem*> m_stale;
