@@ -34,14 +34,12 @@ MainViewModel::MainViewModel(std::shared_ptr<ConnectivityManager> connectivityMa
         connect(m_connectivityManager.get(), &ConnectivityManager::connected, this, [this] { emit busy(false); });
         connect(m_connectivityManager.get(), &ConnectivityManager::connectionLost, this,
                 [this] { emit connectionProblem(torvane::tr(TXT_connection_lost)); });
-        connect(m_connectivityManager.get(), &ConnectivityManager::adapterAnswering, this, [this](bool answering) {
-            if (!answering) {
-                emit connectionProblem(torvane::tr(TXT_No_response_from_adapter));
-                return;
-            }
-            emit connectionProblem(QString());
-            if (isConnected())
-                onConnectionPhaseChanged(obd::CONNECTION_PHASE_VEHICLE_CONNECTED);
+        // A silent adapter is the whole story: the car behind it cannot answer.
+        connect(m_connectivityManager.get(), &ConnectivityManager::adapterAnswering, this,
+                [this](bool answering) { showAnswering(answering, m_connectivityManager->isVehicleAnswering()); });
+        connect(m_connectivityManager.get(), &ConnectivityManager::vehicleAnswering, this, [this](bool answering) {
+            if (m_connectivityManager->isAdapterAnswering())
+                showAnswering(true, answering);
         });
     }
     QTimer::singleShot(0, this, [this] { onChanged(m_user->value()); });
@@ -107,6 +105,21 @@ void MainViewModel::onConnectionPhaseChanged(obd::ConnectionPhase phase)
         return;
     }
     emit connectionUpdated(model);
+}
+
+void MainViewModel::showAnswering(bool adapter, bool vehicle)
+{
+    if (!adapter) {
+        emit connectionProblem(torvane::tr(TXT_No_response_from_adapter));
+        return;
+    }
+    if (!vehicle) {
+        emit connectionProblem(torvane::tr(TXT_Not_answering_vehicle));
+        return;
+    }
+    emit connectionProblem(QString());
+    if (isConnected())
+        onConnectionPhaseChanged(obd::CONNECTION_PHASE_VEHICLE_CONNECTED);
 }
 
 void MainViewModel::logout()

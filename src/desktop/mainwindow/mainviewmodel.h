@@ -63,8 +63,9 @@ signals:
     void busy(bool busy);
     void connectionUpdated(torvane::MainViewItemViewModel model);
     // What went wrong with the connection, for the status bar: the adapter
-    // stopped answering, or the link was lost; empty once that is over (the
-    // adapter answers again, or a new connection begins).
+    // stopped answering, the car behind it gives no values, or the link was
+    // lost; empty once that is over (they answer again, or a new connection
+    // begins).
     void connectionProblem(QString text);
     void userDetailsChanged();
     void logoutActionChanged(std::shared_ptr<torvane::MainViewModel::LogoutAction> action);
@@ -74,6 +75,9 @@ private slots:
     void onConnectionPhaseChanged(obd::ConnectionPhase phase);
 
 private:
+    // The problem for what the adapter and the car behind it do now.
+    void showAnswering(bool adapter, bool vehicle);
+
     std::shared_ptr<ConnectivityManager> m_connectivityManager;
     std::shared_ptr<obd::IConnectionService> m_connectionService;
     std::shared_ptr<AuthController> m_authController;

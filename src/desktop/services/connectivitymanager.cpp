@@ -187,6 +187,7 @@ void ConnectivityManager::onConnected()
         m_options->addBluetoothDevice(settings.bluetoothDevice);
     m_options->save();
     m_answering.store(true);
+    m_vehicleAnswering.store(true);
     m_connected.store(true);
     emit connected();
 }
@@ -215,6 +216,8 @@ void ConnectivityManager::onDisconnected(bool lost)
     m_connected.store(false);
     if (!m_answering.exchange(true))
         emit adapterAnswering(true);
+    if (!m_vehicleAnswering.exchange(true))
+        emit vehicleAnswering(true);
     if (lost)
         emit connectionLost();
     emit disconnected();
@@ -226,6 +229,17 @@ void ConnectivityManager::onAdapterAnswering(bool answering)
         return;
     LOG_ERROR << (answering ? "The adapter answers again" : "The adapter is not answering");
     emit adapterAnswering(answering);
+}
+
+void ConnectivityManager::setVehicleAnswering(bool answering)
+{
+    // Polling that ends as the link goes must not mark the next connection.
+    if (!answering && !m_connected.load())
+        return;
+    if (m_vehicleAnswering.exchange(answering) == answering)
+        return;
+    LOG_ERROR << (answering ? "The vehicle answers again" : "The vehicle is not answering");
+    emit vehicleAnswering(answering);
 }
 
 std::shared_ptr<ConnectionFailure> connectTask(const std::shared_ptr<ConnectivityManager>& manager)

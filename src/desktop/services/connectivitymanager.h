@@ -78,6 +78,12 @@ public:
 
     // False while the connected adapter leaves the commands unanswered.
     bool isAdapterAnswering() const { return m_answering.load(); }
+    // The live pages' word on the car behind an answering adapter: false once
+    // none of the values they poll came any more ("NO DATA", garbage, late
+    // answers), true again with the next value. Any thread; a connection,
+    // new or closed, starts out answering.
+    void setVehicleAnswering(bool answering);
+    bool isVehicleAnswering() const { return m_vehicleAnswering.load(); }
 
 signals:
     void connectionPhaseChanged(obd::ConnectionPhase phase);
@@ -87,6 +93,8 @@ signals:
     void disconnected();
     // The connected adapter stopped answering (false) or answers again (true).
     void adapterAnswering(bool answering);
+    // The car behind the adapter stopped giving values (false) or gives them again (true).
+    void vehicleAnswering(bool answering);
 
 private:
     ConnectionSettings readSettings() const;
@@ -110,6 +118,7 @@ private:
     std::chrono::milliseconds m_releaseWait{30000};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_answering{true};
+    std::atomic<bool> m_vehicleAnswering{true};
 };
 
 // Runs manager->connect() (on a pool thread).

@@ -273,6 +273,41 @@ TEST_F(MainViewTest, AnAdapterThatStopsAnsweringOrALostLinkIsShownWithAReconnect
     EXPECT_EQ(statusValues(), QStringList({"NA", "NA", "NA"}));
 }
 
+// An adapter that answers "NO DATA" answers: the live pages tell when the car
+// behind it gives no values, and the status bar says so until values come,
+// unless the adapter itself is silent.
+TEST_F(MainViewTest, ACarThatGivesNoValuesIsShownBehindAnAnsweringAdapter)
+{
+    auto* reconnect = window->findChild<QPushButton*>("reconnectButton");
+    ASSERT_NE(reconnect, nullptr);
+    for (int phase : {1, 2, 3, 4})
+        fromPool([this, phase] { manager->onConnectionPhaseChanged(obd::ConnectionPhase(phase)); });
+    fromPool([this] { manager->onConnected(); });
+    ASSERT_EQ(statusValues().at(0), "ECU");
+
+    fromPool([this] { manager->setVehicleAnswering(false); });
+    EXPECT_EQ(statusValues().at(0), torvane::tr(TXT_Not_answering_vehicle));
+    EXPECT_FALSE(reconnect->isHidden());
+    // The adapter goes silent too: that is the whole story, until it answers.
+    fromPool([this] { manager->onAdapterAnswering(false); });
+    EXPECT_EQ(statusValues().at(0), torvane::tr(TXT_No_response_from_adapter));
+    fromPool([this] { manager->onAdapterAnswering(true); });
+    EXPECT_EQ(statusValues().at(0), torvane::tr(TXT_Not_answering_vehicle));
+    // A value comes.
+    fromPool([this] { manager->setVehicleAnswering(true); });
+    EXPECT_EQ(statusValues().at(0), "ECU");
+    EXPECT_TRUE(reconnect->isHidden());
+
+    // Closed, the connection answers; a polling that ends with the link marks
+    // neither it nor the next one.
+    fromPool([this] { manager->setVehicleAnswering(false); });
+    fromPool([this] { manager->onDisconnected(false); });
+    EXPECT_TRUE(manager->isVehicleAnswering());
+    fromPool([this] { manager->setVehicleAnswering(false); });
+    EXPECT_TRUE(manager->isVehicleAnswering());
+    EXPECT_EQ(statusValues(), QStringList({"NA", "NA", "NA"}));
+}
+
 // In the window's first-start size the problem's text fits the status bar
 // whole, beside the Reconnect button.
 TEST_F(MainViewTest, TheConnectionProblemFitsTheStatusBarOfASmallWindow)

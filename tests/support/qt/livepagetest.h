@@ -88,6 +88,21 @@ protected:
         EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
                   4.5);
     }
+    // The adapter answers, but "NO DATA" to every request of the car, until
+    // the page's note says the car is not answering, readable on the window.
+    void noDataUntilNoted(QLabel*& note)
+    {
+        note = page->template findChild<QLabel*>("adapterSilentNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isHidden());
+
+        injectFault(elmsim::FaultRule("", elmsim::FaultKind::NoData));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return note->isVisible() && note->text() == torvane::tr(TXT_Not_answering_vehicle); }, 30000));
+        note->ensurePolished();
+        EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
+                  4.5);
+    }
     // The adapter answers again: the note goes.
     void answerAgainUntilNoteGoes(QLabel* note)
     {

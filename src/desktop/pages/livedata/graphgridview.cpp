@@ -108,8 +108,9 @@ void GraphGridView::createLayout()
     m_hint->setContentsMargins(8, 8, 8, 8);
     frameLayout->addWidget(m_hint, 0);
     updateHint(isLinkUp(m_manager, m_viewModel->isConnected()));
-    // While the adapter does not answer, the curves end at the last value read.
-    frameLayout->addWidget(createSilentAdapterNote(m_manager, gridFrame), 0);
+    // While the values are not current, the curves end at the last value read.
+    m_note = new SilentAdapterNote(m_manager, gridFrame);
+    frameLayout->addWidget(m_note, 0);
     frameLayout->addWidget(m_grid, 1);
 
     QFrame* tableFrame =
@@ -127,6 +128,7 @@ void GraphGridView::createConnections()
     connect(m_viewModel, &GraphGridViewModel::loaded, this, &GraphGridView::onLoaded);
     connect(m_viewModel, &GraphGridViewModel::applied, this, &GraphGridView::onApplied);
     connect(m_viewModel, &GraphGridViewModel::updated, this, &GraphGridView::onUpdated);
+    connect(m_viewModel, &GraphGridViewModel::readings, m_note, &SilentAdapterNote::apply);
     for (int index = 0; index < m_cells.size(); ++index) {
         connect(m_cells[index], &GridPlotWidget::parameterSelectionChanged, this,
                 [this, index](int pid) { onParameterSelected(index, pid); });
@@ -180,6 +182,8 @@ void GraphGridView::resetCells()
 {
     for (GridPlotWidget* cell : m_cells)
         cell->reset();
+    if (m_note)
+        m_note->clearSensors();
 }
 
 void GraphGridView::updateState(bool busy, bool connected)

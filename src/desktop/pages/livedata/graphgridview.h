@@ -19,14 +19,15 @@ class GraphGridViewModel;
 class GridPlotWidget;
 class IApplicationController;
 class PageHeaderView;
+class SilentAdapterNote;
 struct PlotDataModel;
 struct PlotItemViewModel;
 
 // The graph grid: four live graphs in two rows and two columns, each with its
 // own parameter and sensor choice kept in the vehicle profile, with a note
-// above them while no car is connected, while no cell has a sensor, or while
-// the adapter does not answer. Start polls the chosen sensors, Stop ends it,
-// Export saves the four graphs as a PNG image.
+// above them while no car is connected or no cell has a sensor, and another
+// while their values are not current. Start polls the chosen sensors, Stop
+// ends it, Export saves the four graphs as a PNG image.
 class GraphGridView : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +68,7 @@ private:
     QLabel* m_hint = nullptr;
     QTimer* m_timer;
     QWidget* m_grid;
+    SilentAdapterNote* m_note = nullptr;
     // Sensor uid to the cells that show it.
     QMultiMap<int, int> m_cellsByUid;
     GraphGridViewModel* m_viewModel;

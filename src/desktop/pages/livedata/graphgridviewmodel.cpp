@@ -253,8 +253,10 @@ void GraphGridViewModel::start()
     }
     m_streams.start([this, repository = m_repository, parameters = std::move(parameters),
                      uids = std::move(uids)](StreamTask& task) {
-        streamPlotSamples(task, repository, parameters, uids,
-                          [this](int uid, std::shared_ptr<PlotDataModel> data) { emit updated(uid, std::move(data)); });
+        streamPlotSamples(
+            task, repository, parameters, uids,
+            [this](int uid, std::shared_ptr<PlotDataModel> data) { emit updated(uid, std::move(data)); },
+            [this](const ReadingChanges& changes) { emit readings(changes); });
         m_streams.endOnOwnerThread(this, task, [this] { emit busy(false); });
     });
 }

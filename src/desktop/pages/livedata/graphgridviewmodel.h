@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "pages/livedata/readingwatch.h"
 #include "services/vehicles/ivehiclemanager.h"
 #include "ui/plot/plotdatamodel.h"
 #include "ui/plot/plotitemviewmodel.h"
@@ -75,6 +76,8 @@ signals:
     void loaded(int index, QList<std::shared_ptr<torvane::SelectionItemViewModel>> items, int selectedId);
     void applied(int index, std::shared_ptr<torvane::PlotItemViewModel> item);
     void updated(int uid, std::shared_ptr<torvane::PlotDataModel> data);
+    // Which chosen sensors' values stopped or came again (see ReadingWatch).
+    void readings(torvane::ReadingChanges changes);
 
 private:
     // The kept uid of every cell under the current ECU (-1: none).

@@ -12,6 +12,7 @@
 #include "pages/livedata/graphexport.h"
 #include "pages/livedata/histogramviewmodel.h"
 #include "pages/livedata/histogramwidget.h"
+#include "pages/livedata/silentadapternote.h"
 #include "platform/platformhooks.h"
 #include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
@@ -67,6 +68,13 @@ HistogramView::~HistogramView()
     delete m_viewModel;
 }
 
+void HistogramView::resetHistogram()
+{
+    m_histogram->reset();
+    if (m_note)
+        m_note->clearSensors();
+}
+
 bool HistogramView::linkUp() const
 {
     return isLinkUp(m_manager, m_viewModel->isConnected());
@@ -99,7 +107,10 @@ void HistogramView::buildLayout(bool dark)
     plotFrame->setContentsMargins(0, 0, 0, 0);
     auto* plotLayout = new QVBoxLayout(plotFrame);
     plotLayout->setContentsMargins(0, 0, 0, 0);
-    plotLayout->addWidget(m_histogram);
+    // While the values are not current, the bars hold the values read before.
+    m_note = new SilentAdapterNote(m_manager, plotFrame);
+    plotLayout->addWidget(m_note, 0);
+    plotLayout->addWidget(m_histogram, 1);
     m_notConnected->setObjectName(QStringLiteral("notConnected"));
     m_notConnected->setAlignment(Qt::AlignCenter);
     m_notConnected->setWordWrap(true);
@@ -125,6 +136,7 @@ void HistogramView::connectSignals()
     connect(m_viewModel, &HistogramViewModel::refreshed, this, &HistogramView::onRefreshed);
     connect(m_viewModel, &HistogramViewModel::loaded, this, &HistogramView::onLoaded);
     connect(m_viewModel, &HistogramViewModel::updated, this, &HistogramView::onUpdated);
+    connect(m_viewModel, &HistogramViewModel::readings, m_note, &SilentAdapterNote::apply);
     connect(m_parameterBox, &QComboBox::currentIndexChanged, this, &HistogramView::onParameterChanged);
     // Only the user's choice: entries set in code do not count.
     connect(m_sensorBox, &QComboBox::activated, this, &HistogramView::onSensorActivated);
@@ -188,7 +200,7 @@ void HistogramView::onRefreshed(const QList<std::shared_ptr<HistogramParameterIt
 
 void HistogramView::onLoaded(const QList<std::shared_ptr<HistogramSensorItemViewModel>>& sensors)
 {
-    m_histogram->reset();
+    resetHistogram();
     if (sensors.isEmpty()) {
         // Nothing to sample: the parameter goes, and the next one is fetched.
         m_parameterBox->removeItem(m_parameterBox->currentIndex());
@@ -212,7 +224,7 @@ void HistogramView::onLoaded(const QList<std::shared_ptr<HistogramSensorItemView
 
 void HistogramView::onSensorActivated(int index)
 {
-    m_histogram->reset();
+    resetHistogram();
     if (index < 0 || index >= m_sensorBox->count())
         return;
     m_histogram->setSensor(m_sensorBox->itemData(index, LabelRole).toString(),
@@ -263,7 +275,7 @@ void HistogramView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_viewModel->stop();
-    m_histogram->reset();
+    resetHistogram();
 }
 
 void HistogramView::onConnected()
@@ -285,7 +297,7 @@ void HistogramView::onDisconnected()
     m_startButton->setEnabled(false);
     m_stopButton->setEnabled(false);
     m_exportButton->setEnabled(false);
-    m_histogram->reset();
+    resetHistogram();
     showConnectionState(false);
 }
 

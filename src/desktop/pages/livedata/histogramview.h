@@ -19,11 +19,12 @@ class HistogramViewModel;
 class HistogramWidget;
 class IApplicationController;
 class PageHeaderView;
+class SilentAdapterNote;
 
 // The histogram page: a parameter and, for a parameter with several values, a
-// sensor chosen above the live histogram of that sensor's values. Start
-// samples the sensor without pause, Stop ends it, Export saves the histogram
-// as a PNG image.
+// sensor chosen above the live histogram of that sensor's values, with a note
+// above it while the values are not current. Start samples the sensor without
+// pause, Stop ends it, Export saves the histogram as a PNG image.
 class HistogramView : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +54,8 @@ private:
     // The histogram while connected, else the note that says why there is none.
     void showConnectionState(bool connected);
     void saveGraph();
+    // Back to the empty histogram, with no sensor named as not current.
+    void resetHistogram();
     bool linkUp() const;
 
     PageHeaderView* m_header;
@@ -60,6 +63,7 @@ private:
     QComboBox* m_sensorBox;
     HistogramWidget* m_histogram;
     QLabel* m_notConnected;
+    SilentAdapterNote* m_note = nullptr;
     QPushButton* m_startButton;
     QPushButton* m_stopButton;
     QPushButton* m_exportButton;

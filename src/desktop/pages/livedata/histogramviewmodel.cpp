@@ -137,9 +137,14 @@ void HistogramViewModel::sample(StreamTask& task, const std::shared_ptr<tvn::Par
 {
     QList<qreal> values;
     qsizetype sent = 0;
+    ReadingWatch watch({parameter}, {uid});
     while (task.running()) {
         bool readSomething = false;
-        for (const auto& sensor : repository->getValues(parameter->pid, true)) {
+        const auto read = repository->getValues(parameter->pid, true);
+        const ReadingChanges changes = watch.record(parameter->pid, read);
+        if (!changes.isEmpty() && task.running())
+            emit readings(changes);
+        for (const auto& sensor : read) {
             readSomething = true;
             if (!task.running())
                 break;

@@ -8,6 +8,7 @@
 
 #include "pages/livedata/histogramparameteritemviewmodel.h"
 #include "pages/livedata/histogramsensoritemviewmodel.h"
+#include "pages/livedata/readingwatch.h"
 #include "ui/util/streamtasks.h"
 
 namespace tvn {
@@ -52,6 +53,8 @@ signals:
     void refreshed(QList<std::shared_ptr<torvane::HistogramParameterItemViewModel>> parameters);
     void loaded(QList<std::shared_ptr<torvane::HistogramSensorItemViewModel>> sensors);
     void updated(QList<qreal> values);
+    // Whether the sampled sensor's values stopped or came again (see ReadingWatch).
+    void readings(torvane::ReadingChanges changes);
 
 private:
     void sample(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,

@@ -92,8 +92,9 @@ void SensorGraphView::initView()
     m_hint->setContentsMargins(0, 8, 0, 8);
     m_hint->setVisible(!isLinkUp(m_manager, m_viewModel->isConnected()));
     plotLayout->addWidget(m_hint, 0);
-    // While the adapter does not answer, the curves end at the last value read.
-    plotLayout->addWidget(createSilentAdapterNote(m_manager, plotFrame), 0);
+    // While the values are not current, the curves end at the last value read.
+    m_note = new SilentAdapterNote(m_manager, plotFrame);
+    plotLayout->addWidget(m_note, 0);
     plotLayout->addWidget(m_plot, 1);
 
     QFrame* tableFrame =
@@ -110,6 +111,7 @@ void SensorGraphView::connectSignals()
             [this](bool busy) { updateButtons(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &SensorGraphViewModel::refreshed, this, &SensorGraphView::onRefreshed);
     connect(m_viewModel, &SensorGraphViewModel::updated, this, &SensorGraphView::onUpdated);
+    connect(m_viewModel, &SensorGraphViewModel::readings, m_note, &SilentAdapterNote::apply);
     connect(m_timer, &QTimer::timeout, m_plot, &PlotWidget::refresh);
     connect(m_startButton, &QPushButton::clicked, m_viewModel, &SensorGraphViewModel::start);
     connect(m_stopButton, &QPushButton::clicked, m_viewModel, &SensorGraphViewModel::stop);
@@ -169,6 +171,7 @@ void SensorGraphView::updateButtons(bool busy, bool connected)
 void SensorGraphView::onRefreshed(const QList<std::shared_ptr<PlotItemViewModel>>& items)
 {
     m_plot->clear();
+    m_note->clearSensors();
     for (const auto& item : items)
         m_plot->addSeries(item);
 }
@@ -220,6 +223,8 @@ void SensorGraphView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_viewModel->stop();
     m_plot->clear();
+    if (m_note)
+        m_note->clearSensors();
 }
 
 void SensorGraphView::onConnected()

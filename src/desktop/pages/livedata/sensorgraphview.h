@@ -16,11 +16,12 @@ class IApplicationController;
 class PageHeaderView;
 class PlotWidget;
 class SensorGraphViewModel;
+class SilentAdapterNote;
 struct PlotDataModel;
 struct PlotItemViewModel;
 
 // The sensor graph: the graphed values of the current ECU as scrolling curves
-// in one plot, with a note above it while the adapter does not answer. Start,
+// in one plot, with a note above it while the values are not current. Start,
 // Stop, the graph configuration and the export of the plot as a PNG image.
 class SensorGraphView : public QWidget {
     Q_OBJECT
@@ -52,6 +53,8 @@ private:
     PlotWidget* m_plot;
     // Over the empty plot while no car is connected: what to do first.
     QLabel* m_hint = nullptr;
+    // Over the plot while values are not current (the curves end at the last one read).
+    SilentAdapterNote* m_note = nullptr;
     QTimer* m_timer;
     SensorGraphViewModel* m_viewModel;
     std::shared_ptr<ConnectivityManager> m_manager;

@@ -105,8 +105,10 @@ buildPlotItems(const std::shared_ptr<tvn::ParameterRepository>& repository,
 void streamPlotSamples(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
                        const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
                        const std::vector<int>& uids,
-                       const std::function<void(int uid, std::shared_ptr<PlotDataModel> data)>& send)
+                       const std::function<void(int uid, std::shared_ptr<PlotDataModel> data)>& send,
+                       const std::function<void(const ReadingChanges& changes)>& report)
 {
+    ReadingWatch watch(parameters, uids);
     while (task.running()) {
         bool readSomething = false;
         for (const auto& parameter : parameters) {
@@ -119,6 +121,9 @@ void streamPlotSamples(StreamTask& task, const std::shared_ptr<tvn::ParameterRep
                     continue;
                 send(sensor->uid, PlotDataModel::fromValue(sensor->value));
             }
+            const ReadingChanges changes = watch.record(parameter->pid, values);
+            if (!changes.isEmpty() && task.running())
+                report(changes);
         }
         if (!readSomething)
             task.pause();
@@ -242,8 +247,10 @@ void SensorGraphViewModel::start()
 
     m_streams.start([this, repository = m_parameterRepository, parameters = std::move(parameters),
                      uids = std::move(uids)](StreamTask& task) {
-        streamPlotSamples(task, repository, parameters, uids,
-                          [this](int uid, std::shared_ptr<PlotDataModel> data) { emit updated(uid, std::move(data)); });
+        streamPlotSamples(
+            task, repository, parameters, uids,
+            [this](int uid, std::shared_ptr<PlotDataModel> data) { emit updated(uid, std::move(data)); },
+            [this](const ReadingChanges& changes) { emit readings(changes); });
         m_streams.endOnOwnerThread(this, task, [this] { emit busy(false); });
     });
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "pages/livedata/readingwatch.h"
 #include "services/vehicles/ivehiclemanager.h"
 #include "ui/plot/plotdatamodel.h"
 #include "ui/plot/plotitemviewmodel.h"
@@ -47,11 +48,13 @@ buildPlotItems(const std::shared_ptr<tvn::ParameterRepository>& repository,
 // The loop of a streaming run: reads the parameters in turn, back to back,
 // and hands every value of a graphed uid to send, until the task stops; a
 // pass that read nothing (the link is going) pauses instead of spinning.
+// Whether the graphed values are current goes to report as it changes.
 // Blocks on the adapter: pool threads only.
 void streamPlotSamples(StreamTask& task, const std::shared_ptr<tvn::ParameterRepository>& repository,
                        const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters,
                        const std::vector<int>& uids,
-                       const std::function<void(int uid, std::shared_ptr<PlotDataModel> data)>& send);
+                       const std::function<void(int uid, std::shared_ptr<PlotDataModel> data)>& send,
+                       const std::function<void(const ReadingChanges& changes)>& report);
 
 // The sensor graph's data: the values the current vehicle profile graphs for
 // the current ECU, described as series, and sampled back to back on the global
@@ -97,6 +100,8 @@ signals:
     void vehicleChanged();
     void refreshed(QList<std::shared_ptr<torvane::PlotItemViewModel>> items);
     void updated(int uid, std::shared_ptr<torvane::PlotDataModel> data);
+    // Which graphed values stopped or came again (see ReadingWatch).
+    void readings(torvane::ReadingChanges changes);
 
 private:
     std::shared_ptr<tvn::ParameterRepository> m_parameterRepository;

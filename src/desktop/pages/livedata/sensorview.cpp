@@ -6,10 +6,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
+#include "obd/framework/parameteridentifier.h"
+#include "pages/livedata/readingwatch.h"
 #include "pages/livedata/sensordatalog.h"
 #include "pages/livedata/sensorselectionview.h"
 #include "pages/livedata/sensorviewmodel.h"
@@ -19,6 +25,7 @@
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/statuscolors.h"
 #include "ui/util/linkstate.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
@@ -35,6 +42,8 @@ namespace {
 
 constexpr int kHighlightMs = 75;
 constexpr int kTimerMs = 25;
+// A frame when the screen does not tell its rate (60 Hz).
+constexpr qreal kFallbackRefreshHz = 60.0;
 
 } // namespace
 
@@ -43,12 +52,13 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     , m_context(context)
     , m_header(header)
     , m_tree(new CTreeWidget(this))
-    , m_silentNote(createSilentAdapterNote(context->connectivityManager(), this))
+    , m_silentNote(new SilentAdapterNote(context->connectivityManager(), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_startButton(createButton(torvane::tr(TXT_Start), this))
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
     , m_selectButton(createButton(torvane::tr(TXT_Select_sensors), this))
     , m_timer(new QTimer(this))
+    , m_frameTimer(new QTimer(this))
     , m_highlightBrush(QColor(0, 87, 177, 255), Qt::SolidPattern)
     , m_viewModel(new SensorViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
 {
@@ -118,6 +128,7 @@ void SensorView::connectSignals()
     connect(m_viewModel, &SensorViewModel::busy, this,
             [this](bool busy) { updateButtons(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
     connect(m_viewModel, &SensorViewModel::updated, this, &SensorView::onParameterUpdated);
+    connect(m_viewModel, &SensorViewModel::readings, this, &SensorView::onReadings);
     connect(m_exportButton, &QPushButton::clicked, this, &SensorView::exportData);
     connect(m_startButton, &QPushButton::clicked, m_viewModel, &SensorViewModel::start);
     connect(m_stopButton, &QPushButton::clicked, m_viewModel, &SensorViewModel::stop);
@@ -143,6 +154,8 @@ void SensorView::connectSignals()
         },
         Qt::QueuedConnection);
     connect(m_timer, &QTimer::timeout, this, [this] { resetHighlights(false); });
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &QTimer::timeout, this, &SensorView::flushValues);
 }
 
 void SensorView::updateExportButton()
@@ -167,6 +180,8 @@ void SensorView::updateButtons(bool busy, bool connected)
         m_startButton->setEnabled(connected);
         m_stopButton->setEnabled(false);
         m_selectButton->setEnabled(connected);
+        // Values that came before the end are shown, without a highlight.
+        flushValues();
         m_timer->stop();
         resetHighlights(true);
         if (connected) {
@@ -224,7 +239,10 @@ QTreeWidgetItem* SensorView::createSensorItem(QTreeWidgetItem* parent, const Sen
 
 void SensorView::updateSensorItem(QTreeWidgetItem* item, const SensorItemViewModel& sensor)
 {
-    item->setForeground(2, m_highlightBrush);
+    // Only what changes reaches the screen: each cell repaints alone, and a
+    // text that stays the same costs nothing.
+    if (!m_highlights.contains(item))
+        item->setForeground(2, m_highlightBrush);
     item->setText(2, sensor.value);
     item->setText(3, sensor.minimum);
     item->setText(4, sensor.average);
@@ -242,24 +260,48 @@ void SensorView::onParameterUpdated(const std::shared_ptr<ParameterItemViewModel
         createParameterItem(*parameter);
         return;
     }
+    // The values wait for the next frame of the screen: what comes within
+    // one is written, and painted, together.
+    const auto queue = [this](QTreeWidgetItem* item, const std::shared_ptr<SensorItemViewModel>& sensor) {
+        m_pending.insert(item, sensor);
+        if (!m_frameTimer->isActive())
+            m_frameTimer->start(frameMs());
+    };
     if (parameter->sensors.size() == 1 && parameter->sensors.first()->name == parameter->name) {
-        updateSensorItem(row, *parameter->sensors.first());
+        queue(row, parameter->sensors.first());
         return;
     }
     for (const auto& sensor : parameter->sensors) {
-        QTreeWidgetItem* child = findSensorItem(row, sensor->uid);
-        if (child) {
-            updateSensorItem(child, *sensor);
+        if (!sensor)
             continue;
+        QTreeWidgetItem* child = findSensorItem(row, sensor->uid);
+        if (!child) {
+            child = createSensorItem(row, *sensor);
+            row->setExpanded(true);
         }
-        child = createSensorItem(row, *sensor);
-        updateSensorItem(child, *sensor);
-        row->setExpanded(true);
+        queue(child, sensor);
     }
+}
+
+int SensorView::frameMs() const
+{
+    const QScreen* shown = screen();
+    const qreal hz = shown && shown->refreshRate() > 0 ? shown->refreshRate() : kFallbackRefreshHz;
+    return std::max(1, static_cast<int>(1000.0 / hz));
+}
+
+void SensorView::flushValues()
+{
+    m_frameTimer->stop();
+    const auto pending = std::exchange(m_pending, {});
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+        updateSensorItem(it.key(), *it.value());
 }
 
 void SensorView::resetHighlights(bool force)
 {
+    if (m_highlights.isEmpty())
+        return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (auto it = m_highlights.begin(); it != m_highlights.end();) {
         if (force || it.value() <= now) {
@@ -273,7 +315,11 @@ void SensorView::resetHighlights(bool force)
 
 void SensorView::clearTable()
 {
+    m_frameTimer->stop();
+    m_pending.clear();
     m_highlights.clear();
+    m_stale.clear();
+    m_silentNote->clearSensors();
     m_tree->clear();
 }
 
@@ -336,21 +382,75 @@ void SensorView::hideEvent(QHideEvent* event)
     clearTable();
 }
 
+QBrush SensorView::staleBrush() const
+{
+    return QBrush(staleColor(appliedDarkTheme()));
+}
+
 void SensorView::setAnswering(bool answering)
 {
     // The values shown stay, greyed while they are not current any more (the
-    // note above them follows the manager by itself).
-    const QBrush brush = answering ? QBrush() : palette().brush(QPalette::Disabled, QPalette::Text);
+    // note above them follows the manager by itself); a row without a value
+    // since stays greyed until its next one.
+    m_answering = answering;
+    flushValues();
     if (!answering)
         resetHighlights(true);
+    const auto paint = [&](QTreeWidgetItem* item) {
+        const QBrush brush = answering && !m_stale.contains(item) ? QBrush() : staleBrush();
+        for (int c = 2; c < 6; ++c)
+            item->setForeground(c, brush);
+    };
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_tree->topLevelItem(i);
-        for (int c = 2; c < 6; ++c) {
-            row->setForeground(c, brush);
-            for (int k = 0; k < row->childCount(); ++k)
-                row->child(k)->setForeground(c, brush);
-        }
+        paint(row);
+        for (int k = 0; k < row->childCount(); ++k)
+            paint(row->child(k));
     }
+}
+
+void SensorView::onReadings(const ReadingChanges& changes)
+{
+    // What the read changed follows the values that came before it.
+    flushValues();
+    m_silentNote->apply(changes);
+    for (const int uid : changes.stale) {
+        if (QTreeWidgetItem* item = findValueItem(uid))
+            setCurrent(item, false);
+    }
+    for (const int uid : changes.current) {
+        if (QTreeWidgetItem* item = findValueItem(uid))
+            setCurrent(item, true);
+    }
+}
+
+QTreeWidgetItem* SensorView::findValueItem(int uid) const
+{
+    QTreeWidgetItem* row = findParameterItem(static_cast<int>(obd::Uid2Pid(uid)));
+    if (!row)
+        return nullptr;
+    // A parameter whose one value is shown on its own row has no children.
+    return row->childCount() == 0 ? row : findSensorItem(row, uid);
+}
+
+void SensorView::setCurrent(QTreeWidgetItem* item, bool current)
+{
+    if (!current) {
+        // Greyed as while the adapter is silent: the last value read, not a fresh one.
+        m_stale.insert(item);
+        m_highlights.remove(item);
+        for (int c = 2; c < 6; ++c)
+            item->setForeground(c, staleBrush());
+        return;
+    }
+    m_stale.remove(item);
+    if (!m_answering)
+        return;
+    for (int c = 3; c < 6; ++c)
+        item->setForeground(c, QBrush());
+    // A value that just came keeps its highlight until it ends.
+    if (!m_highlights.contains(item))
+        item->setForeground(2, QBrush());
 }
 
 void SensorView::onConnected()

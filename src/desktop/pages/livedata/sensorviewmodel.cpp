@@ -163,6 +163,7 @@ void SensorViewModel::poll(StreamTask& task, const std::shared_ptr<tvn::Paramete
                            const std::vector<std::shared_ptr<tvn::ParameterModel>>& models,
                            const std::shared_ptr<SensorDataLog>& log)
 {
+    ReadingWatch watch(models, {});
     while (task.running()) {
         bool readSomething = false;
         for (const auto& model : models) {
@@ -173,6 +174,9 @@ void SensorViewModel::poll(StreamTask& task, const std::shared_ptr<tvn::Paramete
             auto item = buildItem(tvn::ParameterModelBuilder::build(model->pid, model->name, values));
             if (item && task.running())
                 emit updated(item);
+            const ReadingChanges changes = watch.record(model->pid, values);
+            if (!changes.isEmpty() && task.running())
+                emit readings(changes);
         }
         if (!readSomething)
             task.pause();

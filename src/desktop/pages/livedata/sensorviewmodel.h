@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "obd/framework/parameteridentifier.h"
+#include "pages/livedata/readingwatch.h"
 #include "services/vehicles/ivehiclemanager.h"
 #include "ui/records/itemviewmodelfactory.h"
 #include "ui/util/streamtasks.h"
@@ -71,6 +72,9 @@ signals:
     // Connect it queued (the manager's lock is held while it is sent).
     void vehicleChanged();
     void updated(std::shared_ptr<torvane::ParameterItemViewModel> parameter);
+    // Which sensors' values stopped or came again (see ReadingWatch); sent
+    // after the updated() of the read.
+    void readings(torvane::ReadingChanges changes);
 
 private:
     std::vector<obd::ParameterIdentifier::Id> selectedIds() const;

@@ -1,7 +1,8 @@
 #include "pages/livedata/silentadapternote.h"
 
-#include <QLabel>
+#include <utility>
 
+#include "pages/livedata/readingwatch.h"
 #include "platform/platformhooks.h"
 #include "services/connectivitymanager.h"
 #include "services/text/textids.h"
@@ -10,19 +11,56 @@
 
 namespace torvane {
 
-QLabel* createSilentAdapterNote(const std::shared_ptr<ConnectivityManager>& manager, QWidget* parent)
+SilentAdapterNote::SilentAdapterNote(std::shared_ptr<ConnectivityManager> manager, QWidget* parent)
+    : QLabel(parent)
+    , m_manager(std::move(manager))
 {
-    auto* note = new QLabel(torvane::tr(TXT_No_response_from_adapter), parent);
-    note->setObjectName(QStringLiteral("adapterSilentNote"));
-    note->setContentsMargins(8, 4, 8, 4);
+    setObjectName(QStringLiteral("adapterSilentNote"));
+    setContentsMargins(8, 4, 8, 4);
+    // Sensor names come from the car's data.
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
     // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(failureColor(appliedDarkTheme()).name()));
-    note->setVisible(manager && manager->isConnected() && !manager->isAdapterAnswering());
-    if (manager) {
-        QObject::connect(manager.get(), &ConnectivityManager::adapterAnswering, note,
-                         [note](bool answering) { note->setVisible(!answering); });
+    setStyleSheet(QStringLiteral("color: %1;").arg(failureColor(appliedDarkTheme()).name()));
+    if (m_manager) {
+        connect(m_manager.get(), &ConnectivityManager::adapterAnswering, this, &SilentAdapterNote::refresh);
+        connect(m_manager.get(), &ConnectivityManager::vehicleAnswering, this, &SilentAdapterNote::refresh);
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SilentAdapterNote::clearSensors);
     }
-    return note;
+    refresh();
+}
+
+SilentAdapterNote::~SilentAdapterNote() = default;
+
+void SilentAdapterNote::apply(const ReadingChanges& changes)
+{
+    if (changes.vehicleAnswering && m_manager)
+        m_manager->setVehicleAnswering(*changes.vehicleAnswering);
+    if (changes.isEmpty())
+        return;
+    m_notCurrent = changes.notCurrent;
+    refresh();
+}
+
+void SilentAdapterNote::clearSensors()
+{
+    m_notCurrent.clear();
+    refresh();
+}
+
+void SilentAdapterNote::refresh()
+{
+    const bool connected = m_manager && m_manager->isConnected();
+    QString text;
+    if (connected && !m_manager->isAdapterAnswering())
+        text = torvane::tr(TXT_No_response_from_adapter);
+    else if (connected && !m_manager->isVehicleAnswering())
+        text = torvane::tr(TXT_Not_answering_vehicle);
+    else if (!m_notCurrent.isEmpty())
+        text = torvane::tr(TXT_Not_current_reading).arg(m_notCurrent.join(QStringLiteral(", ")));
+    // The silent adapter's text while hidden, as before any problem.
+    setText(text.isEmpty() ? torvane::tr(TXT_No_response_from_adapter) : text);
+    setVisible(!text.isEmpty());
 }
 
 } // namespace torvane

@@ -26,6 +26,8 @@ target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/livetimeofday.h
   ${CMAKE_CURRENT_LIST_DIR}/monitorview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/monitorview.h
+  ${CMAKE_CURRENT_LIST_DIR}/readingwatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/readingwatch.h
   ${CMAKE_CURRENT_LIST_DIR}/sensordatalog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sensordatalog.h
   ${CMAKE_CURRENT_LIST_DIR}/sensorchoiceviewmodel.cpp

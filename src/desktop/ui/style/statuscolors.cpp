@@ -25,6 +25,11 @@ QColor failureColor(bool dark)
     return dark ? QColor(255, 128, 118) : QColor(176, 0, 32);
 }
 
+QColor staleColor(bool dark)
+{
+    return dark ? QColor(150, 150, 150) : QColor(112, 112, 112);
+}
+
 double contrastRatio(const QColor& first, const QColor& second)
 {
     const double a = luminance(first);

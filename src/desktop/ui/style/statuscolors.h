@@ -9,6 +9,11 @@ namespace torvane {
 // base and alternate base colours.
 QColor failureColor(bool dark);
 
+// Text colour of a value that is not current any more: a grey dimmer than the
+// theme's text, still readable at 4.5:1 or more on its base and alternate
+// base colours (the palette's disabled text is not).
+QColor staleColor(bool dark);
+
 // The contrast ratio of two colours as the web's accessibility guidelines
 // define it: (L1 + 0.05) / (L2 + 0.05) of their relative luminances, from 1
 // (the same) to 21 (black on white).

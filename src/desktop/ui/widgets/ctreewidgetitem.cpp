@@ -37,6 +37,9 @@ void CTreeWidgetItem::setData(int column, int role, const QVariant& value)
         return;
     }
     const QString text = padded(value.toString());
+    // The same text again: nothing to lay out, size or repaint.
+    if (QTreeWidgetItem::data(column, role).toString() == text)
+        return;
     QTreeWidgetItem::setData(column, role, text);
     if (QTreeWidget* tree = treeWidget()) {
         const int width = QFontMetrics(font(column)).horizontalAdvance(text);

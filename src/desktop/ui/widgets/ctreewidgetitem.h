@@ -17,7 +17,8 @@ public:
 
     // A display text is stored padded; then, in a tree, the column's size hint
     // follows the padded text and the tree fits the column to its contents.
-    // Every other role is stored unchanged.
+    // The text it already has changes nothing. Every other role is stored
+    // unchanged.
     void setData(int column, int role, const QVariant& value) override;
 
     // The size hint of a cell whose text is w pixels wide: width

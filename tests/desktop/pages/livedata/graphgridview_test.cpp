@@ -529,6 +529,22 @@ TEST_F(GraphGridViewTest, AnAdapterThatStopsAnsweringIsNotedOverTheCells)
     stopButton->click();
 }
 
+TEST_F(GraphGridViewTest, ACarThatAnswersNoDataIsNotedOverTheCells)
+{
+    connectCar();
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+    choose(0, kRpm);
+    ASSERT_TRUE(waitForSeries(0, 120));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(0) >= 1; }));
+    QLabel* note = nullptr;
+    ASSERT_NO_FATAL_FAILURE(noDataUntilNoted(note));
+    ASSERT_NO_FATAL_FAILURE(answerAgainUntilNoteGoes(note));
+    stopButton->click();
+}
+
 TEST_F(GraphGridViewTest, DestroyingThePageWhilePollingReturns)
 {
     ASSERT_NO_FATAL_FAILURE(openListed());

@@ -280,6 +280,24 @@ TEST_F(HistogramViewTest, SamplingStopsRestartsWithAnEmptyListAndShowsCountsWhen
     EXPECT_EQ(logSize(), before);
 }
 
+TEST_F(HistogramViewTest, ACarThatAnswersNoDataWhileSampledIsNotedOverTheBars)
+{
+    connectCar();
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return parameterBox->count() > 0; }));
+    choosePid(0x0C);
+    ASSERT_TRUE(waitForTitle(titleOf(0x0C)));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return histogram->valueCount() >= 2; }));
+    QLabel* note = nullptr;
+    ASSERT_NO_FATAL_FAILURE(noDataUntilNoted(note));
+    const qsizetype sampled = histogram->valueCount();
+    EXPECT_GE(sampled, 2) << "the bars stay";
+    ASSERT_NO_FATAL_FAILURE(answerAgainUntilNoteGoes(note));
+    stopButton->click();
+}
+
 TEST_F(HistogramViewTest, ANoDataAnswerDropsTheParameterAndFetchesTheNext)
 {
     connectCar();

@@ -18,6 +18,7 @@
 #include "pages/livedata/graphconfigurationview.h"
 #include "pages/livedata/sensorgraphview.h"
 #include "qstringprinter.h"
+#include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
@@ -341,6 +342,22 @@ TEST_F(SensorGraphViewTest, WithoutAProfileTheSessionsChoiceIsPlotted)
     ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
     streamAWhile();
     EXPECT_GE(samplesOf(110), 2u);
+}
+
+TEST_F(SensorGraphViewTest, ACarThatAnswersNoDataIsNotedOverTheCurves)
+{
+    connectWith({{0x7E8, {110}}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(110) >= 2; }));
+    QLabel* note = nullptr;
+    ASSERT_NO_FATAL_FAILURE(noDataUntilNoted(note));
+    EXPECT_FALSE(controller()->connectivityManager()->isVehicleAnswering());
+    ASSERT_NO_FATAL_FAILURE(answerAgainUntilNoteGoes(note));
+    EXPECT_TRUE(controller()->connectivityManager()->isVehicleAnswering());
+    stopButton->click();
 }
 
 TEST_F(SensorGraphViewTest, AnAdapterThatStopsAnsweringIsNotedOverTheCurves)

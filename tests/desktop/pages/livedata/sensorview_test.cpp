@@ -500,15 +500,20 @@ TEST_F(SensorViewTest, AnAdapterThatStopsAnsweringGreysTheValuesAndSaysSo)
     injectFault(elmsim::FaultRule("", elmsim::FaultKind::Silence));
     injectFault(elmsim::FaultRule("AT", elmsim::FaultKind::Silence));
     // The note and the table hear of the silence through queued calls of
-    // their own, one after the other: the test waits for both.
-    const QBrush stale = page->palette().brush(QPalette::Disabled, QPalette::Text);
+    // their own, one after the other: the test waits for both. The values go
+    // stale first, as reads time out; the note then names the adapter.
+    const QBrush stale(staleColor(appliedDarkTheme()));
     const auto valuesIn = [&](const QBrush& brush) {
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             if (tree->topLevelItem(i)->foreground(2) != brush)
                 return false;
         return true;
     };
-    ASSERT_TRUE(processEventsUntil([&] { return !note->isHidden() && valuesIn(stale); }, 30000));
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return !note->isHidden() && note->text() == torvane::tr(TXT_No_response_from_adapter) && valuesIn(stale);
+        },
+        30000));
     note->ensurePolished();
     EXPECT_GE(contrastRatio(note->palette().color(note->foregroundRole()), note->palette().color(QPalette::Window)),
               4.5);
@@ -524,4 +529,51 @@ TEST_F(SensorViewTest, AnAdapterThatStopsAnsweringGreysTheValuesAndSaysSo)
     stopButton->click();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         EXPECT_EQ(tree->topLevelItem(i)->foreground(2), QBrush()) << i;
+}
+
+// An adapter that answers "NO DATA" still answers: a value that stops coming
+// is greyed and named as when the adapter is silent, and once none comes the
+// car is not answering; values that come again restore both.
+TEST_F(SensorViewTest, ValuesThatStopComingAreGreyedThenTheCarIsNotAnswering)
+{
+    connectWith({{0x7E8, {Id(5), Id(12)}}});
+    ASSERT_TRUE(startStreaming(2)) << dump();
+    auto* note = page->findChild<QLabel*>("adapterSilentNote");
+    ASSERT_NE(note, nullptr);
+    auto manager = controller()->connectivityManager();
+    const QBrush stale(staleColor(appliedDarkTheme()));
+    const auto greyed = [&](int row, const QBrush& brush) {
+        for (int c = 2; c < 6; ++c)
+            if (tree->topLevelItem(row)->foreground(c) != brush)
+                return false;
+        return true;
+    };
+
+    // Engine speed ($0C, the second row) gets "NO DATA" from now on.
+    injectFault(elmsim::FaultRule("010C", elmsim::FaultKind::NoData));
+    ASSERT_TRUE(processEventsUntil([&] { return greyed(1, stale) && note->isVisible(); }, 30000)) << dump();
+    const auto rpm = services().parameterRepository()->getParameter(Id(12));
+    ASSERT_TRUE(rpm && rpm->sensors.size() == 1);
+    EXPECT_EQ(note->text(),
+              torvane::tr(TXT_Not_current_reading).arg(QString::fromStdString(rpm->sensors[0]->description)));
+    EXPECT_FALSE(greyed(0, stale)) << "coolant's values still come";
+    EXPECT_TRUE(manager->isVehicleAnswering());
+    const QStringList last = column(2);
+
+    // Every request: nothing is current, the car is not answering, the adapter still is.
+    injectFault(elmsim::FaultRule("", elmsim::FaultKind::NoData));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return greyed(0, stale) && note->text() == torvane::tr(TXT_Not_answering_vehicle); }, 30000))
+        << dump();
+    EXPECT_FALSE(manager->isVehicleAnswering());
+    EXPECT_TRUE(manager->isAdapterAnswering());
+    EXPECT_EQ(column(2), last) << "the last values stay, greyed";
+
+    clearFaults();
+    ASSERT_TRUE(processEventsUntil([&] { return note->isHidden() && !greyed(0, stale) && !greyed(1, stale); }, 30000))
+        << dump();
+    EXPECT_TRUE(manager->isVehicleAnswering());
+    stopButton->click();
+    for (int row = 0; row < 2; ++row)
+        EXPECT_TRUE(greyed(row, QBrush())) << row;
 }

@@ -70,7 +70,7 @@ class Generator(unittest.TestCase):
         self.write("de.txt", GERMAN_HEADER + "\n".join(GERMAN_ROWS) + "\n")
         result = self.check()
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout.splitlines(), ["en 481 texts ok", "de 481 texts ok"])
+        self.assertEqual(result.stdout.splitlines(), ["en 483 texts ok", "de 483 texts ok"])
 
         result = self.run_generator("--out", self.out, "--web-host", "example.invalid", self.data)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -144,7 +144,7 @@ class Generator(unittest.TestCase):
         self.write("de.txt", GERMAN_HEADER + "@linefeeds TXT_Lines\n@partial\n" + "\n".join(rows) + "\n")
         result = self.check()
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("de 481 texts ok", result.stdout)
+        self.assertIn("de 483 texts ok", result.stdout)
 
         # A declaration that declares nothing is refused.
         rows = [("TXT_Lines\tEins\\nZwei" if r.startswith("TXT_Lines") else r) for r in rows]
@@ -184,9 +184,9 @@ class Generator(unittest.TestCase):
         data = os.path.join(os.path.dirname(os.path.abspath(GENERATOR)), "data")
         result = subprocess.run([sys.executable, GENERATOR, "--check", data], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
-        for line in ("en 481 texts ok", "de 481 texts ok", "es 481 texts ok", "fi 481 texts ok", "fr 481 texts ok",
-                     "it 481 texts ok", "nl 291 texts ok", "pl 481 texts ok",
-                     "pt 481 texts ok", "sv 481 texts ok"):
+        for line in ("en 483 texts ok", "de 483 texts ok", "es 483 texts ok", "fi 483 texts ok", "fr 483 texts ok",
+                     "it 483 texts ok", "nl 293 texts ok", "pl 483 texts ok",
+                     "pt 483 texts ok", "sv 483 texts ok"):
             self.assertIn(line, result.stdout.splitlines())
 
 

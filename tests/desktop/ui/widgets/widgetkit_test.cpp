@@ -64,6 +64,26 @@ TEST(TreeItem, PadsDisplayTextOnceAndStoresOtherRolesUnchanged)
     EXPECT_FALSE(loose.sizeHint(0).isValid());
 }
 
+// The text a cell already has changes nothing: no new size, no fitting of the
+// column (a live table sets its values many times a second).
+TEST(TreeItem, TheSameTextAgainChangesNothing)
+{
+    CTreeWidget tree(nullptr);
+    tree.setColumnCount(3);
+    tree.header()->setStretchLastSection(false);
+    auto* item = new CTreeWidgetItem({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, &tree);
+    item->setText(1, QStringLiteral("12.5 %"));
+    tree.header()->resizeSection(1, 300);
+    QSignalSpy changed(tree.model(), &QAbstractItemModel::dataChanged);
+    item->setText(1, QStringLiteral("12.5 %"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(tree.header()->sectionSize(1), 300);
+
+    item->setText(1, QStringLiteral("13.0 %"));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_LT(tree.header()->sectionSize(1), 300) << "a new text fits the column";
+}
+
 TEST(TreeItem, HeaderItemPadsEveryLabelAndSizesEveryColumn)
 {
     CTreeWidget tree(nullptr);

@@ -2,6 +2,7 @@
 // 127.0.0.1, and of the sensor selection dialog with the car's parameters.
 #include "screenshot.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -73,6 +74,29 @@ void pollAWhile(QWidget* window)
     PageFixture::processEventsUntil([] { return false; }, 1500);
 }
 
+// The car stops giving values while the table polls: first engine speed
+// alone ("NO DATA" to its requests: its row greyed, named in the note), then
+// every value (the car is not answering). The car answers again at the end.
+void walkStaleValues(QWidget* window, const std::function<void(const QString&)>& snap)
+{
+    elmsim::Engine& engine = ShotCar::get().server.engine();
+    auto* note = window->findChild<QLabel*>("adapterSilentNote");
+    const auto waitFor = [&](const QString& text) {
+        if (!PageFixture::processEventsUntil([&] { return note && note->isVisible() && note->text() == text; }, 10000))
+            setUpFault("the live table's note did not say: " + text.toStdString());
+        // The rows hear of it in the same turn; the paint follows.
+        PageFixture::processEventsUntil([] { return false; }, 200);
+    };
+    engine.addFault(elmsim::FaultRule("010C", elmsim::FaultKind::NoData));
+    waitFor(torvane::tr(TXT_Not_current_reading).arg(QStringLiteral("Engine RPM")));
+    snap(QStringLiteral("one-stale"));
+    engine.addFault(elmsim::FaultRule("", elmsim::FaultKind::NoData));
+    waitFor(torvane::tr(TXT_Not_answering_vehicle));
+    snap(QStringLiteral("car-silent"));
+    engine.clearFaults();
+    PageFixture::processEventsUntil([&] { return note && note->isHidden(); }, 10000);
+}
+
 // The dialog while no profile is current (the user declined a new one): a
 // note says the choice lasts for the session. The profile comes back once
 // the dialog has loaded.
@@ -96,6 +120,7 @@ void restoreProfile(QWidget*)
 
 const int liveDataShots = registerScreenshots({
     {"sensorview-polling", QSize(900, 560), [] { return sensorPage(); }, pollAWhile},
+    {"sensorview-stale", QSize(900, 560), [] { return sensorPage(); }, pollAWhile, false, walkStaleValues},
     {"sensorselection", QSize(), [] { return new SensorSelectionView(liveServices(), nullptr); }},
     {"sensorselection-session", QSize(), sessionSelection, restoreProfile},
 });
