@@ -37,7 +37,13 @@ public:
     std::string name() override { return {}; }
     std::string description() override { return {}; }
     obd::OxygenSensorBank oxygenSensorBanks() override { return obd::OXYGEN_SENSOR_BANK_NONE; }
-    std::vector<obd::OxygenSensorLocation> oxygenSensorLocations() override { return {}; }
+    std::vector<obd::OxygenSensorLocation> oxygenSensorLocations(bool* ok = nullptr) override
+    {
+        if (ok)
+            *ok = true;
+        return {};
+    }
+    bool detectOxygenSensorLocations() override { return true; }
     unsigned equivalenceRatioMax() const override { return 2; }
     unsigned oxygenSensorVoltageMax() const override { return 8; }
     unsigned oxygenSensorCurrentMax() const override { return 128; }

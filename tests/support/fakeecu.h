@@ -183,7 +183,14 @@ public:
     std::string name() override { return m_name; }
     std::string description() override { return m_description; }
     OxygenSensorBank oxygenSensorBanks() override { return m_oxygenSensorBanks; }
-    std::vector<OxygenSensorLocation> oxygenSensorLocations() override { return m_oxygenSensorLocations; }
+    // The locations set; always read.
+    std::vector<OxygenSensorLocation> oxygenSensorLocations(bool* ok = nullptr) override
+    {
+        if (ok)
+            *ok = true;
+        return m_oxygenSensorLocations;
+    }
+    bool detectOxygenSensorLocations() override { return true; }
     unsigned equivalenceRatioMax() const override { return m_equivalenceRatioMax; }
     unsigned oxygenSensorVoltageMax() const override { return m_oxygenSensorVoltageMax; }
     unsigned oxygenSensorCurrentMax() const override { return m_oxygenSensorCurrentMax; }

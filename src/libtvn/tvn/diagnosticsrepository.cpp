@@ -129,12 +129,17 @@ DiagnosticsRepository::PerformanceCounters DiagnosticsRepository::getPerformance
         ok);
 }
 
-DiagnosticsRepository::OxygenSensorLocations DiagnosticsRepository::getOxygenSensorLocations(bool refresh)
+DiagnosticsRepository::OxygenSensorLocations DiagnosticsRepository::getOxygenSensorLocations(bool refresh, bool* ok)
 {
-    return m_oxygenSensorLocations.get(refresh, [this] {
-        return KeptWhenNotEmpty(m_diagnosticsService ? m_diagnosticsService->fetchOxygenSensorLocations()
-                                                     : OxygenSensorLocations());
-    });
+    return m_oxygenSensorLocations.get(
+        refresh,
+        [this] {
+            bool read = false;
+            auto locations = m_diagnosticsService ? m_diagnosticsService->fetchOxygenSensorLocations(&read)
+                                                  : OxygenSensorLocations();
+            return KeptWhenRead(std::move(locations), read);
+        },
+        ok);
 }
 
 DiagnosticsRepository::OxygenSensorMonitors

@@ -57,7 +57,8 @@ public:
     // ECU has no such data).
     DiagnosticMonitors getDiagnosticMonitors(bool refresh, bool* ok = nullptr);
     PerformanceCounters getPerformanceCounters(bool refresh, bool* ok = nullptr);
-    OxygenSensorLocations getOxygenSensorLocations(bool refresh);
+    // `ok` as above: false when the locations could not be read.
+    OxygenSensorLocations getOxygenSensorLocations(bool refresh, bool* ok = nullptr);
     // A refresh forgets the results of every location. `ok` as above.
     OxygenSensorMonitors getOxygenSensorMonitors(obd::OxygenSensorLocation location, bool refresh, bool* ok = nullptr);
     bool areOxygenSensorMonitorsComplete(bool refresh);

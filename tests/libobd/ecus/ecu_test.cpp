@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ecutesting.h"
+#include "fakeecu.h"
 #include "logcapture.h"
 #include "obd/ecus/ecu.h"
 #include "obd/powertrain/fueltrim.h"
@@ -449,6 +450,43 @@ TEST(EcuSetUp, FailedFirstServiceFiveRequestLeavesTheSensorWithoutTestIds)
     ASSERT_TRUE(f.ecu->init(0));
     EXPECT_EQ(log.count("Failed to get supported 05 TIDs 0x01 - 0x20"), 1);
     EXPECT_TRUE(f.ecu->supportedTids(OSL_B1S1).empty());
+}
+
+TEST(EcuSetUp, AFailedOxygenSensorReadIsNoEcuWithoutSensorsAndIsReadAgainOnce)
+{
+    {
+        // Neither PID 13 nor 1D: no sensors, and nothing failed.
+        ScriptedEcu f({0x0C});
+        ASSERT_TRUE(f.ecu->init(0));
+        bool ok = false;
+        EXPECT_TRUE(f.ecu->oxygenSensorLocations(&ok).empty());
+        EXPECT_TRUE(ok);
+    }
+    ScriptedEcu f({0x13}, TP_KWP2000);
+    LogCapture log;
+    f.proxy->addEcu(std::make_shared<FakeEcu>(0x7E9));
+    ASSERT_TRUE(f.ecu->init(0)); // PID 13 unanswered
+    bool ok = true;
+    EXPECT_TRUE(f.ecu->oxygenSensorLocations(&ok).empty());
+    EXPECT_FALSE(ok);
+    // Another ECU's answer is not this one's.
+    f.proxy->script({0x01, 0x13}, {{0x7E9, {0x41, 0x13, 0x03}}});
+    EXPECT_FALSE(f.ecu->detectOxygenSensorLocations());
+    f.ecu->oxygenSensorLocations(&ok);
+    EXPECT_FALSE(ok);
+
+    // The ECU answers: its locations, with their service 05 test ids.
+    f.proxy->script({0x01, 0x13}, {{0x7E8, {0x41, 0x13, 0x01}}});
+    f.proxy->script({0x05, 0x00, 0x01}, {{0x7E8, Bitmap({0x45, 0x00, 0x01}, 0x00, {0x01, 0x05})}});
+    EXPECT_TRUE(f.ecu->detectOxygenSensorLocations());
+    EXPECT_EQ(f.ecu->oxygenSensorLocations(&ok), std::vector<OxygenSensorLocation>{OSL_B1S1});
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(f.ecu->supportedTids(OSL_B1S1), (Bytes{0x01, 0x05}));
+    // Read: asking again sends nothing and adds no test id twice.
+    const std::size_t sent = f.requests().size();
+    EXPECT_TRUE(f.ecu->detectOxygenSensorLocations());
+    EXPECT_EQ(f.requests().size(), sent);
+    EXPECT_EQ(f.ecu->supportedTids(OSL_B1S1), (Bytes{0x01, 0x05}));
 }
 
 TEST(EcuSetUp, NameFallsBackToTheEcuPositionAndAddress)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ecutesting.h"
 #include "fakeecu.h"
 #include "logcapture.h"
 #include "obd/scheduling/dispatcher.h"
@@ -55,8 +56,27 @@ struct DiagnosticsServiceTest : ::testing::Test {
     {
         Dispatcher::getInstance().cancel();
         Dispatcher::getInstance().setProxy(nullptr);
+        // A real ECU holds the proxy that holds it.
+        facade->proxy().clearEcus();
     }
 
+    // The library's own ECU in place of the fake, set up as the connection
+    // does for a car that lists these service 01 PIDs and answers nothing
+    // else.
+    std::shared_ptr<Ecu> setUpRealEcu(std::initializer_list<int> pids)
+    {
+        facade->proxy().clearEcus();
+        auto real = std::make_shared<Ecu>(0x7E8, DP_OBD, TP_CAN_11BIT, "ISO 15765-4 (CAN 11/500)", facade->fakeProxy());
+        facade->proxy().addEcu(real);
+        for (const auto& [block, answer] : obd::test::Walk(pids)) {
+            facade->proxy().script({0x01, static_cast<uint8_t>(block)}, {{0x7E8, answer}});
+        }
+        LogCapture log;
+        facade->proxy().setEnabled(true);
+        real->init(0);
+        facade->proxy().setEnabled(false);
+        return real;
+    }
     std::shared_ptr<IDiagnosticsService> openService()
     {
         auto service = DiagnosticsServiceBuilder::create(facade, connection);
@@ -414,6 +434,44 @@ TEST_F(DiagnosticsServiceTest, OxygenSensorLocationsAndMonitors)
     EXPECT_EQ(monitors[0]->unit, UNIT_VOLT);
 }
 
+TEST_F(DiagnosticsServiceTest, OxygenSensorLocationsThatCouldNotBeReadAreAFailureAskedForOnceMore)
+{
+    setUpRealEcu({0x13}); // PID 13 unanswered
+    auto service = openService();
+    const std::size_t setUp = requests().size();
+    ASSERT_EQ(requests().back(), (Bytes{0x01, 0x13}));
+    bool ok = true;
+    EXPECT_TRUE(service->fetchOxygenSensorLocations(&ok).empty());
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(requests().size(), setUp + 1) << "the read is tried again";
+    EXPECT_EQ(requests().back(), (Bytes{0x01, 0x13}));
+
+    // The link has come back: the real list.
+    facade->proxy().script({0x01, 0x13}, {{0x7E8, {0x41, 0x13, 0x03}}});
+    EXPECT_EQ(service->fetchOxygenSensorLocations(&ok), (std::vector<OxygenSensorLocation>{OSL_B1S1, OSL_B1S2}));
+    EXPECT_TRUE(ok);
+    const std::size_t sent = requests().size();
+    service->fetchOxygenSensorLocations(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(requests().size(), sent) << "once read, nothing is sent";
+
+    // No connected ECU: nothing read.
+    facade->close();
+    EXPECT_TRUE(service->fetchOxygenSensorLocations(&ok).empty());
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(DiagnosticsServiceTest, AnEcuWithoutLocationPidsHasNoOxygenSensorsAndNothingFailed)
+{
+    setUpRealEcu({0x0C});
+    auto service = openService();
+    const std::size_t sent = requests().size();
+    bool ok = false;
+    EXPECT_TRUE(service->fetchOxygenSensorLocations(&ok).empty());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(requests().size(), sent);
+}
+
 TEST_F(DiagnosticsServiceTest, OxygenSensorMonitorCompleteness)
 {
     auto service = openService();
@@ -484,7 +542,7 @@ public:
     using FakeEcu::FakeEcu;
     std::vector<uint8_t> supportedIds(ObdMode, uint8_t) override { throw std::runtime_error("broken ECU"); }
     std::vector<uint8_t> supportedTids(OxygenSensorLocation) override { throw std::bad_alloc(); }
-    std::vector<OxygenSensorLocation> oxygenSensorLocations() override { throw 42; }
+    std::vector<OxygenSensorLocation> oxygenSensorLocations(bool*) override { throw 42; }
 };
 
 TEST_F(DiagnosticsServiceTest, NoExceptionReachesTheCaller)

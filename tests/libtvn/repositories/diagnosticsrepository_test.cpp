@@ -121,6 +121,26 @@ TEST_F(DiagnosticsRepositoryTest, AFailedReadSaysSoAndIsNotKept)
     EXPECT_EQ(diagnostics->calls("monitors"), 2);
 }
 
+TEST_F(DiagnosticsRepositoryTest, OxygenSensorLocationsOfAFailedReadAreNotKept)
+{
+    diagnostics->locations = {obd::OSL_B1S1};
+    diagnostics->reads = false;
+    bool ok = true;
+    EXPECT_EQ(repository.getOxygenSensorLocations(false, &ok).size(), 1u);
+    EXPECT_FALSE(ok);
+
+    diagnostics->change([](auto& fake) {
+        fake.reads = true;
+        fake.locations = {obd::OSL_B1S1, obd::OSL_B1S2};
+    });
+    for (int i = 0; i < 2; ++i) {
+        ok = false;
+        EXPECT_EQ(repository.getOxygenSensorLocations(false, &ok).size(), 2u);
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_EQ(diagnostics->calls("locations"), 2) << "asked again after the failure, then kept";
+}
+
 TEST_F(DiagnosticsRepositoryTest, AnOxygenSensorRefreshForgetsEveryLocation)
 {
     const auto first = obd::OxygenSensorLocation(0), second = obd::OxygenSensorLocation(4);

@@ -448,8 +448,10 @@ public:
             *ok = reads;
         return answer("counters", counters);
     }
-    std::vector<obd::OxygenSensorLocation> fetchOxygenSensorLocations() override
+    std::vector<obd::OxygenSensorLocation> fetchOxygenSensorLocations(bool* ok = nullptr) override
     {
+        if (ok)
+            *ok = reads;
         return answer("locations", locations);
     }
     std::vector<std::shared_ptr<obd::OxygenSensorMonitorDataModel>>
@@ -492,7 +494,8 @@ public:
     std::vector<obd::OxygenSensorLocation> locations;
     std::map<obd::OxygenSensorLocation, std::vector<std::shared_ptr<obd::OxygenSensorMonitorDataModel>>> oxygen;
     bool complete = false;
-    // What the monitor, counter and oxygen-sensor reads say of themselves.
+    // What the monitor, counter, location and oxygen-sensor reads say of
+    // themselves.
     bool reads = true;
     Record engineRunIdle, distanceFuel, pkeEoe, psa;
 

@@ -34,11 +34,12 @@ void OxygenSensorViewModel::load(bool refresh)
 OxygenSensorViewModel::Result OxygenSensorViewModel::readAll(OxygenSensorViewModel* self, const Repository& repository,
                                                              bool refresh, const std::function<bool()>& current)
 {
-    const auto found = repository->getOxygenSensorLocations(refresh);
+    // A failed read of the locations is no car without oxygen sensors.
+    bool read = true;
+    const auto found = repository->getOxygenSensorLocations(refresh, &read);
     const bool complete = repository->areOxygenSensorMonitorsComplete(refresh);
     Locations locations = buildLocationItemViewModels(found, complete);
     Monitors monitors;
-    bool read = true;
     for (const auto location : found) {
         if (!current())
             return {};

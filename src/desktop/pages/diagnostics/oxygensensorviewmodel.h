@@ -32,7 +32,8 @@ public:
     // results: refresh true reads them on the pool from the car; refresh
     // false (another location chosen) answers with what the last read
     // found, without a request, when there is one. failed() when no location
-    // had results and a read failed.
+    // had results and a read (of the locations or of a location's results)
+    // failed.
     void load(bool refresh);
     // GUI thread. Also forgets what the last read found.
     void discardPending() override;

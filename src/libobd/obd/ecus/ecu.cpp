@@ -225,15 +225,33 @@ bool Ecu::detectOxygenSensors()
 
 bool Ecu::updateEcuOxygenSensorLocations(OxygenSensorsPresent& sensors)
 {
-    if (sensors.update(m_proxy) != TR_SUCCESS) {
+    // Another ECU's answer says nothing of this one's sensors: without an
+    // answer of its own the read failed, and the ECU keeps what it had.
+    std::vector<OxygenSensorLocation> locations;
+    if (sensors.update(m_proxy) != TR_SUCCESS || !sensors.locations(*this, locations)) {
         LOG_FATAL << "Failed to get supported O2 sensors";
         return false;
     }
-    // An ECU that reported nothing keeps the locations it had.
-    std::vector<OxygenSensorLocation> locations = oxygenSensorLocations();
-    sensors.locations(*this, locations);
     std::lock_guard lock(m_lock);
     m_oxygenSensorLocations = std::move(locations);
+    m_oxygenSensorLocationsRead = true;
+    return true;
+}
+
+bool Ecu::detectOxygenSensorLocations()
+{
+    // Only a failed read is repeated: the service 05 test ids of a list
+    // already read would be added a second time.
+    bool read = false;
+    oxygenSensorLocations(&read);
+    if (read) {
+        return true;
+    }
+    if (!guardedStep("oxygen sensors", [this] { return detectOxygenSensors(); })) {
+        return false;
+    }
+    setFuelTrimByteUsage();
+    guardedStep("service 05", [this] { return detectMode05Configuration(); });
     return true;
 }
 
@@ -590,9 +608,13 @@ OxygenSensorBank Ecu::oxygenSensorBanks()
     return OXYGEN_SENSOR_BANK_NONE;
 }
 
-std::vector<OxygenSensorLocation> Ecu::oxygenSensorLocations()
+std::vector<OxygenSensorLocation> Ecu::oxygenSensorLocations(bool* ok)
 {
+    const bool listed = oxygenSensorBanks() != OXYGEN_SENSOR_BANK_NONE;
     std::lock_guard lock(m_lock);
+    if (ok) {
+        *ok = !listed || m_oxygenSensorLocationsRead;
+    }
     return m_oxygenSensorLocations;
 }
 

@@ -56,7 +56,8 @@ public:
     std::string name() override;
     std::string description() override;
     OxygenSensorBank oxygenSensorBanks() override;
-    std::vector<OxygenSensorLocation> oxygenSensorLocations() override;
+    std::vector<OxygenSensorLocation> oxygenSensorLocations(bool* ok = nullptr) override;
+    bool detectOxygenSensorLocations() override;
     unsigned equivalenceRatioMax() const override;
     unsigned oxygenSensorVoltageMax() const override;
     unsigned oxygenSensorCurrentMax() const override;
@@ -116,6 +117,8 @@ private:
     std::string m_name;
     std::string m_description;
     std::vector<OxygenSensorLocation> m_oxygenSensorLocations;
+    // Whether the ECU's own answer to PID 0x13 or 0x1D has been read.
+    bool m_oxygenSensorLocationsRead = false;
     IgnitionType m_ignitionType = IGNITION_SPARK;
     std::unique_ptr<TestEquipmentConfiguration1> m_testerConfiguration1;
     std::unique_ptr<TestEquipmentConfiguration2> m_testerConfiguration2;

@@ -84,7 +84,14 @@ public:
     virtual std::string name() = 0;
     virtual std::string description() = 0;
     virtual OxygenSensorBank oxygenSensorBanks() = 0;
-    virtual std::vector<OxygenSensorLocation> oxygenSensorLocations() = 0;
+    // The oxygen-sensor locations. `ok`, when given, is false when the ECU
+    // lists PID 0x13 or 0x1D but its answer could not be read (the list is
+    // then empty); an ECU without either PID has no such sensors, `ok` true.
+    virtual std::vector<OxygenSensorLocation> oxygenSensorLocations(bool* ok = nullptr) = 0;
+    // Reads the oxygen-sensor locations again, with what depends on them,
+    // when the last read failed; true when the locations are known now.
+    // Blocks while its requests run (on the dispatcher's worker).
+    virtual bool detectOxygenSensorLocations() = 0;
     virtual unsigned equivalenceRatioMax() const = 0;
     virtual unsigned oxygenSensorVoltageMax() const = 0;
     virtual unsigned oxygenSensorCurrentMax() const = 0;

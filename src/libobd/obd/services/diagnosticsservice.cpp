@@ -10,6 +10,7 @@
 #include "obd/powertrain/monitorstatusthiscycle.h"
 #include "obd/scheduling/answerprobe.h"
 #include "obd/scheduling/fetcher.h"
+#include "obd/scheduling/iquery.h"
 #include "obd/scheduling/serviceguard.h"
 
 namespace obd {
@@ -24,6 +25,32 @@ bool announcesSupportOnly(uint8_t id)
 {
     return (id & 0x1F) == 0;
 }
+
+// Runs the oxygen-sensor detection of one ECU on the dispatcher's worker, as
+// every request runs. Only an ECU that the proxy still holds is asked: the
+// ECU of a later connection is another object.
+class OxygenSensorDetection : public IQuery {
+public:
+    explicit OxygenSensorDetection(std::shared_ptr<IEcu> ecu)
+        : m_ecu(std::move(ecu))
+    {
+    }
+
+    TransactionResult update(const std::shared_ptr<IObdProxy>& proxy) override
+    {
+        if (!proxy || proxy->ecu(m_ecu->id()).get() != m_ecu.get()) {
+            return TR_FAILURE;
+        }
+        return m_ecu->detectOxygenSensorLocations() ? TR_SUCCESS : TR_FAILURE;
+    }
+    // The wait for the worker to take it up; once begun it is waited for.
+    unsigned timeout() const { return DETECTION_WAIT_MS; }
+
+private:
+    static constexpr unsigned DETECTION_WAIT_MS = 5000;
+
+    std::shared_ptr<IEcu> m_ecu;
+};
 
 DiagnosticTestDataModel::Status testStatus(int itemStatus)
 {
@@ -256,13 +283,30 @@ std::vector<std::shared_ptr<PerformanceCounterDataModel>> DiagnosticsService::pe
 
 // ---------------------------------------------------------------------------
 
-std::vector<OxygenSensorLocation> DiagnosticsService::fetchOxygenSensorLocations()
+std::vector<OxygenSensorLocation> DiagnosticsService::fetchOxygenSensorLocations(bool* ok)
 {
+    SetOk(ok, false);
     return diagnosticsGuard("fetchOxygenSensorLocations", std::vector<OxygenSensorLocation>{},
-                            [this]() -> std::vector<OxygenSensorLocation> {
-                                auto ecu = connectedEcu();
-                                return ecu ? ecu->oxygenSensorLocations() : std::vector<OxygenSensorLocation>{};
-                            });
+                            [this, ok] { return oxygenSensorLocations(ok); });
+}
+
+std::vector<OxygenSensorLocation> DiagnosticsService::oxygenSensorLocations(bool* ok)
+{
+    auto ecu = connectedEcu();
+    if (!ecu) {
+        return {};
+    }
+    bool read = false;
+    auto locations = ecu->oxygenSensorLocations(&read);
+    if (!read) {
+        // The read of the set-up failed; a link that has come back since
+        // gives the real list. Once the fetch is back the detection has run
+        // or never will, so the ECU's own word decides, whatever the wait.
+        FetchQuery(std::make_shared<OxygenSensorDetection>(ecu));
+        locations = ecu->oxygenSensorLocations(&read);
+    }
+    SetOk(ok, read);
+    return read ? locations : std::vector<OxygenSensorLocation>{};
 }
 
 std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>

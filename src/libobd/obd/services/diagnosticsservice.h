@@ -23,7 +23,7 @@ public:
     fetchReadinessMonitorsThisCycle(bool* ok = nullptr) override;
     std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> fetchDiagnosticMonitors(bool* ok = nullptr) override;
     std::vector<std::shared_ptr<PerformanceCounterDataModel>> fetchPerformanceCounters(bool* ok = nullptr) override;
-    std::vector<OxygenSensorLocation> fetchOxygenSensorLocations() override;
+    std::vector<OxygenSensorLocation> fetchOxygenSensorLocations(bool* ok = nullptr) override;
     std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>> fetchOxygenSensorMonitors(OxygenSensorLocation location,
                                                                                          bool* ok = nullptr) override;
     bool areOxygenSensorMonitorsComplete() override;
@@ -44,6 +44,7 @@ private:
     std::vector<std::shared_ptr<ReadinessMonitorDataModel>> thisCycle(bool* ok);
     std::vector<std::shared_ptr<DiagnosticMonitorDataModel>> diagnosticMonitors(bool* ok);
     std::vector<std::shared_ptr<PerformanceCounterDataModel>> performanceCounters(bool* ok);
+    std::vector<OxygenSensorLocation> oxygenSensorLocations(bool* ok);
     std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>> oxygenSensorMonitors(OxygenSensorLocation location,
                                                                                     bool* ok);
     template <typename Vod>

@@ -45,8 +45,12 @@ public:
     // In-use performance counters (service 09, info type 08 or 0B). `ok` as
     // above: false when the counters the ECU supports could not be read.
     virtual std::vector<std::shared_ptr<PerformanceCounterDataModel>> fetchPerformanceCounters(bool* ok = nullptr) = 0;
-    // The ECU's oxygen-sensor locations; sends nothing.
-    virtual std::vector<OxygenSensorLocation> fetchOxygenSensorLocations() = 0;
+    // The ECU's oxygen-sensor locations, as read when the connection was set
+    // up: nothing is sent unless that read failed, which is tried once more.
+    // `ok` as above: false when the locations could not be read or there is
+    // no ECU to ask; an ECU without PID 0x13 or 0x1D answers nothing with
+    // `ok` true.
+    virtual std::vector<OxygenSensorLocation> fetchOxygenSensorLocations(bool* ok = nullptr) = 0;
     // Oxygen-sensor test results of one location (service 05). `ok` as
     // above: false when a test the ECU lists for it could not be read.
     virtual std::vector<std::shared_ptr<OxygenSensorMonitorDataModel>>

@@ -177,6 +177,28 @@ TEST_F(OxygenSensorViewTest, TheAlertIsHiddenWhenAReadFindsNothingAfterOneThatWa
     EXPECT_FALSE(alertShown());
 }
 
+TEST_F(OxygenSensorViewTest, AFailedReadOfTheLocationsIsNoCarWithoutSensors)
+{
+    // The car lists PID 13 but does not answer it while the link is set up,
+    // nor when the page asks.
+    startSimulator("kwp");
+    injectFault({"0113", elmsim::FaultKind::NoData});
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(locations->count(), 0);
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Request_timeout_or_failure));
+
+    // The car answers again: a refresh finds the sensors and their results.
+    clearFaults();
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(entries(), (QStringList{"Bank 1 - Sensor 1", "Bank 1 - Sensor 2"}));
+    EXPECT_EQ(tree->message(), QString());
+    EXPECT_GT(tree->topLevelItemCount(), 0);
+}
+
 TEST_F(OxygenSensorViewTest, OneLegendRaisedAgainAndUsableAfterADisconnect)
 {
     open(elmsim::Scenario::load("kwp"));

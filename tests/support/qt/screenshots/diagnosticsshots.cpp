@@ -3,7 +3,8 @@
 // the oxygen-sensor tab over a KWP car, which has service 05 (and reports
 // the oxygen-sensor monitor incomplete), and the freeze frame tab of a car
 // without frames, each served beside the shared car; the readiness tab while
-// the car does not answer; the freeze frame tab while the adapter answers
+// the car does not answer, and the oxygen-sensor tab while the KWP car does
+// not tell its sensors; the freeze frame tab while the adapter answers
 // nothing and without a car; every tab of the page without a car connected.
 #include "screenshot.h"
 
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pagefixture.h"
 #include "pages/diagnostics/diagnosticsview.h"
@@ -54,10 +56,11 @@ QWidget* diagnosticsPage()
     return new DiagnosticsView(ShotCar::get().services.get(), nullptr);
 }
 
-// A page connected to another simulated car; the shared car's settings come
-// back when the page goes, so the next shot connects to it again.
+// A page connected to another simulated car, whose adapter has the faults
+// from the connection on; the shared car's settings come back (and the
+// faults go) when the page goes, so the next shot connects to it again.
 template <typename Page>
-QWidget* pageOn(const char* scenario)
+QWidget* pageOn(const char* scenario, const std::vector<elmsim::FaultRule>& faults = {})
 {
     static std::map<std::string, elmsim::TcpServer*> servers;
     elmsim::TcpServer*& server = servers[scenario];
@@ -65,13 +68,18 @@ QWidget* pageOn(const char* scenario)
         server = new elmsim::TcpServer(elmsim::Scenario::load(scenario));
         server->start(0);
     }
+    for (const auto& fault : faults)
+        server->engine().addFault(fault);
     ShotCar& car = ShotCar::get();
     car.pointAt(server->port());
     if (connectTask(car.services->connectivityManager()))
         setUpFault(std::string("diagnostics shots: the ") + scenario + " car did not connect");
     PageFixture::processPendingEvents();
     auto* page = new Page(car.services.get(), nullptr);
-    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().pointAt(ShotCar::get().server.port()); });
+    QObject::connect(page, &QObject::destroyed, [server] {
+        server->engine().clearFaults();
+        ShotCar::get().pointAt(ShotCar::get().server.port());
+    });
     return page;
 }
 
@@ -163,6 +171,12 @@ const int diagnosticsShots = registerScreenshots({
     {"diagnostics-readiness", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 0); }},
     {"diagnostics-readiness-failed", kPageSize, diagnosticsPageFailing, [](QWidget* page) { showTab(page, 0); }},
     {"diagnostics-oxygensensors", kPageSize, [] { return pageOn<DiagnosticsView>("kwp"); },
+     [](QWidget* page) { showTab(page, 1); }},
+    // The KWP car does not answer which oxygen sensors it has.
+    {"diagnostics-oxygensensors-failed", kPageSize,
+     [] {
+         return pageOn<DiagnosticsView>("kwp", {{"0113", elmsim::FaultKind::NoData}});
+     },
      [](QWidget* page) { showTab(page, 1); }},
     {"diagnostics-monitors", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 2); }},
     {"diagnostics-performance", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 3); }},
