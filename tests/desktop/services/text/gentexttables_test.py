@@ -70,7 +70,7 @@ class Generator(unittest.TestCase):
         self.write("de.txt", GERMAN_HEADER + "\n".join(GERMAN_ROWS) + "\n")
         result = self.check()
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout.splitlines(), ["en 483 texts ok", "de 483 texts ok"])
+        self.assertEqual(result.stdout.splitlines(), ["en 5 texts ok", "de 5 texts ok"])
 
         result = self.run_generator("--out", self.out, "--web-host", "example.invalid", self.data)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -144,7 +144,7 @@ class Generator(unittest.TestCase):
         self.write("de.txt", GERMAN_HEADER + "@linefeeds TXT_Lines\n@partial\n" + "\n".join(rows) + "\n")
         result = self.check()
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("de 483 texts ok", result.stdout)
+        self.assertIn("de 4 texts ok", result.stdout)
 
         # A declaration that declares nothing is refused.
         rows = [("TXT_Lines\tEins\\nZwei" if r.startswith("TXT_Lines") else r) for r in rows]
