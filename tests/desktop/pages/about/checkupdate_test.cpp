@@ -188,9 +188,12 @@ TEST_F(CheckUpdateTest, ARedirectIsFollowedOnlyWithinTheSameOrigin)
     other.setLifetime(20000);
     ASSERT_TRUE(other.start());
     other.enqueue(Response::json(200, R"({"desktop":{"version":"9.9.9"}})"));
+    // Answered by what is asked, not in turn: the network stack may send a
+    // request again on a fresh connection, which must not take the answer
+    // meant for the next one.
     Response away = Response::text(302, {});
     away.headers.append({"Location", other.url().toString().toUtf8() + "app/latest"});
-    server.enqueue(away);
+    server.setHandler([away](const FakeHttpServer::Request&) { return away; });
     const auto refused = check();
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, CheckUpdateItemViewModel::Failed);
@@ -198,8 +201,10 @@ TEST_F(CheckUpdateTest, ARedirectIsFollowedOnlyWithinTheSameOrigin)
 
     Response here = Response::text(302, {});
     here.headers.append({"Location", server.url().toString().toUtf8() + "app/latest-moved"});
-    server.enqueue(here);
-    server.enqueue(Response::json(200, R"({"desktop":{"version":"9.9.9"}})"));
+    const Response moved = Response::json(200, R"({"desktop":{"version":"9.9.9"}})");
+    server.setHandler([here, moved](const FakeHttpServer::Request& request) {
+        return request.target.startsWith("/app/latest-moved") ? moved : here;
+    });
     const auto followed = check();
     ASSERT_TRUE(followed);
     EXPECT_EQ(followed->status, CheckUpdateItemViewModel::UpdateAvailable);
