@@ -12,6 +12,7 @@ namespace torvane {
 namespace {
 
 constexpr int kMargin = 6;
+constexpr int kIconRoom = 48;
 
 QLabel* whiteLabel(QWidget* parent)
 {
@@ -44,6 +45,12 @@ SummaryWidget::SummaryWidget(QWidget* parent)
     m_firstRowValue->setObjectName(QStringLiteral("firstRowValue"));
     m_secondRowLabel->setObjectName(QStringLiteral("secondRowLabel"));
     m_secondRowValue->setObjectName(QStringLiteral("secondRowValue"));
+
+    // The icon has the room of the largest a card shows (the engine light)
+    // from the start: a card that grew when a connection brings its larger
+    // icons would widen a window the user made small.
+    m_icon->setMinimumSize(kIconRoom, kIconRoom);
+    m_icon->setAlignment(Qt::AlignCenter);
 
     QFont titleFont(QStringLiteral("Oswald"));
     titleFont.setStyleName(QStringLiteral("Regular"));

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMovie>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -202,6 +203,33 @@ private:
 };
 
 } // namespace
+
+// A card's least width is what keeps the window from being made narrower:
+// the icons and rows a connection brings must not raise it above what the
+// card needed before.
+TEST(SummaryWidgetTest, WhatAConnectionBringsDoesNotWidenTheCard)
+{
+    struct Card {
+        int title;
+        const char* rows[4];
+    };
+    const Card cards[] = {
+        {TXT_Engine_Codes, {"Confirmed:", "2", "Pending:", "1"}},
+        {TXT_Readiness_Monitors, {"Complete:", "6", "Incomplete:", "1"}},
+        {TXT_Freeze_Frame, {"Trouble Code reported:", "Yes", "Active frame reported:", "Yes"}},
+    };
+    for (const Card& c : cards) {
+        SummaryWidget card(nullptr);
+        card.setTitle(torvane::tr(c.title));
+        card.setIcon(QPixmap(QStringLiteral(":/image/link_break.png")));
+        card.setMessage({torvane::tr(TXT_Not_connected)});
+        const int before = card.minimumSizeHint().width();
+        card.setIcon(QPixmap(QStringLiteral(":/image/mil_on.png")));
+        card.setFirstRow(QString::fromLatin1(c.rows[0]), QString::fromLatin1(c.rows[1]));
+        card.setSecondRow(QString::fromLatin1(c.rows[2]), QString::fromLatin1(c.rows[3]));
+        EXPECT_LE(card.minimumSizeHint().width(), before) << c.rows[0];
+    }
+}
 
 TEST_F(SummaryViewTest, StartUpWithoutAConnection)
 {
