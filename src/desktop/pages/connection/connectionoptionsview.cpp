@@ -21,6 +21,7 @@
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/util/standardbuttons.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/panel.h"
 
@@ -400,6 +401,7 @@ bool ConnectionOptionsView::checkSettings()
     auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), torvane::tr(TXT_Invalid_connection_settings),
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("invalidSettingsBox"));
+    nameStandardButtons(*box);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(torvane::tr(TXT_Invalid_connection_settings_msg));
     box->setAttribute(Qt::WA_DeleteOnClose);

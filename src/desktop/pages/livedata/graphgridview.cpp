@@ -166,13 +166,18 @@ void GraphGridView::createConnections()
 
 void GraphGridView::updateHint(bool connected)
 {
+    updateHint(connected, connected && m_viewModel->hasChosenSensor());
+}
+
+void GraphGridView::updateHint(bool connected, bool chosen)
+{
     if (!m_hint)
         return;
     // A page with nothing plotted says why, and what to do.
     QString hint;
     if (!connected)
         hint = torvane::tr(TXT_Open_connection_to_get_information);
-    else if (!m_busy && !m_viewModel->hasChosenSensor())
+    else if (!m_busy && !chosen)
         hint = torvane::tr(TXT_Pick_a_parameter_above_a_graph);
     m_hint->setText(hint);
     m_hint->setVisible(!hint.isEmpty());
@@ -189,9 +194,11 @@ void GraphGridView::resetCells()
 void GraphGridView::updateState(bool busy, bool connected)
 {
     m_busy = busy;
-    updateHint(connected);
+    // Asked once: it reads the profile and the repository.
+    const bool chosen = connected && m_viewModel->hasChosenSensor();
+    updateHint(connected, chosen);
     // Nothing chosen: a start would have nothing to read.
-    m_startButton->setEnabled(!busy && connected && m_viewModel->hasChosenSensor());
+    m_startButton->setEnabled(!busy && chosen);
     m_stopButton->setEnabled(busy && connected);
     m_exportButton->setEnabled(!busy && connected && !m_exporting);
     for (GridPlotWidget* cell : m_cells) {

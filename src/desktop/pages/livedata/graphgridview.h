@@ -48,6 +48,7 @@ private:
     void updateState(bool busy, bool connected);
     // The note over the cells while nothing is plotted: connect, or choose.
     void updateHint(bool connected);
+    void updateHint(bool connected, bool chosen);
     void saveImage();
     void resetCells();
     void onRefreshed(const SelectionItems& items, const QList<int>& selectedIds);

@@ -396,8 +396,9 @@ void SensorView::setAnswering(bool answering)
     flushValues();
     if (!answering)
         resetHighlights(true);
+    const QBrush stale = staleBrush();
     const auto paint = [&](QTreeWidgetItem* item) {
-        const QBrush brush = answering && !m_stale.contains(item) ? QBrush() : staleBrush();
+        const QBrush brush = answering && !m_stale.contains(item) ? QBrush() : stale;
         for (int c = 2; c < 6; ++c)
             item->setForeground(c, brush);
     };
@@ -439,8 +440,9 @@ void SensorView::setCurrent(QTreeWidgetItem* item, bool current)
         // Greyed as while the adapter is silent: the last value read, not a fresh one.
         m_stale.insert(item);
         m_highlights.remove(item);
+        const QBrush stale = staleBrush();
         for (int c = 2; c < 6; ++c)
-            item->setForeground(c, staleBrush());
+            item->setForeground(c, stale);
         return;
     }
     m_stale.remove(item);

@@ -39,10 +39,11 @@ void ElidingLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(), shownText(),
+    const QString shown = shownText();
+    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(), shown,
                           foregroundRole());
     // A text set through QLabel::setText is only seen here.
-    updateToolTip();
+    updateToolTip(shown);
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent* event)
@@ -53,7 +54,15 @@ void ElidingLabel::resizeEvent(QResizeEvent* event)
 
 void ElidingLabel::updateToolTip()
 {
-    setToolTip(shownText() == text() ? QString() : text());
+    updateToolTip(shownText());
+}
+
+void ElidingLabel::updateToolTip(const QString& shown)
+{
+    // Only a change reaches the widget: this runs at every paint.
+    const QString tip = shown == text() ? QString() : text();
+    if (toolTip() != tip)
+        setToolTip(tip);
 }
 
 } // namespace torvane

@@ -27,6 +27,7 @@ protected:
 
 private:
     void updateToolTip();
+    void updateToolTip(const QString& shown);
 };
 
 } // namespace torvane

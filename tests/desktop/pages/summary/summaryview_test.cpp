@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMovie>
 #include <QPixmap>
 #include <QPushButton>
@@ -223,10 +224,14 @@ TEST(SummaryWidgetTest, WhatAConnectionBringsDoesNotWidenTheCard)
         card.setTitle(torvane::tr(c.title));
         card.setIcon(QPixmap(QStringLiteral(":/image/link_break.png")));
         card.setMessage({torvane::tr(TXT_Not_connected)});
+        // Shown or hidden rows of a card not on screen reach its layout only
+        // when it is asked again.
+        card.layout()->invalidate();
         const int before = card.minimumSizeHint().width();
         card.setIcon(QPixmap(QStringLiteral(":/image/mil_on.png")));
         card.setFirstRow(QString::fromLatin1(c.rows[0]), QString::fromLatin1(c.rows[1]));
         card.setSecondRow(QString::fromLatin1(c.rows[2]), QString::fromLatin1(c.rows[3]));
+        card.layout()->invalidate();
         EXPECT_LE(card.minimumSizeHint().width(), before) << c.rows[0];
     }
 }
