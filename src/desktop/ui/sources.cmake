@@ -89,6 +89,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/pageheaderview.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/pageheaderviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/pageheaderviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/pageview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/pageview.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/panel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/panel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/readonlytree.cpp

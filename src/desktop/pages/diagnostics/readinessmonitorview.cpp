@@ -2,51 +2,31 @@
 
 #include <QHeaderView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyle>
-#include <QTimer>
 
-#include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/reports/reportexport.h"
-#include "ui/util/linkstate.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/pageframes.h"
-#include "ui/widgets/pageheaderview.h"
 #include "ui/widgets/readonlytree.h"
 #include "ui/widgets/resultcell.h"
 
 namespace torvane {
 
 ReadinessMonitorView::ReadinessMonitorView(IApplicationController* controller, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_header(header)
+    : PageView(controller, header, parent)
     , m_tree(new CTreeWidget(this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
-    , m_viewModel(new ReadinessMonitorViewModel(controller->diagnosticsRepository()))
+    , m_viewModel(std::make_unique<ReadinessMonitorViewModel>(controller->diagnosticsRepository()))
 {
-    QTimer::singleShot(0, this, [this] {
-        createLayout();
-        createConnections();
-        m_ready = true;
-        // Shown before the wiring existed: that load reached nobody.
-        if (isVisible())
-            m_viewModel->load(true);
-    });
-    m_manager = controller->connectivityManager();
-    if (m_manager)
-        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &ReadinessMonitorView::onDisconnected);
 }
 
-ReadinessMonitorView::~ReadinessMonitorView()
-{
-    delete m_viewModel;
-}
+ReadinessMonitorView::~ReadinessMonitorView() = default;
 
 void ReadinessMonitorView::createLayout()
 {
@@ -68,27 +48,17 @@ void ReadinessMonitorView::createLayout()
 
 void ReadinessMonitorView::createConnections()
 {
-    connect(m_viewModel, &ReadinessMonitorViewModel::busy, this,
-            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
-    connect(m_viewModel, &ReadinessMonitorViewModel::updated, this, &ReadinessMonitorView::updateItems);
-    connect(m_viewModel, &ReadinessMonitorViewModel::failed, this, &ReadinessMonitorView::showFailure);
+    connect(m_viewModel.get(), &ReadinessMonitorViewModel::busy, this,
+            [this](bool busy) { updateState(busy, linkUp(m_viewModel->isConnected())); });
+    connect(m_viewModel.get(), &ReadinessMonitorViewModel::updated, this, &ReadinessMonitorView::updateItems);
+    connect(m_viewModel.get(), &ReadinessMonitorViewModel::failed, this, &ReadinessMonitorView::showFailure);
     connect(m_exportButton, &QPushButton::clicked, this, &ReadinessMonitorView::exportReport);
-    connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_viewModel->load(true); });
-    if (m_header) {
-        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
-            if (isVisible())
-                m_viewModel->load(true);
-        });
-    }
+    connect(m_refreshButton, &QPushButton::clicked, this, &ReadinessMonitorView::load);
 }
 
-void ReadinessMonitorView::showEvent(QShowEvent* event)
+void ReadinessMonitorView::load()
 {
-    QWidget::showEvent(event);
-    if (m_header)
-        m_header->showEcuSelection();
-    if (m_ready)
-        m_viewModel->load(true);
+    m_viewModel->load(true);
 }
 
 void ReadinessMonitorView::showMessage(const QString& message)
@@ -102,15 +72,13 @@ void ReadinessMonitorView::updateState(bool busy, bool connected)
     if (!busy && connected) {
         m_exportButton->setEnabled(true);
         m_refreshButton->setEnabled(true);
-        if (m_header)
-            m_header->enableEcuSelection();
+        setEcuChoiceEnabled(true);
         return;
     }
     m_exportButton->setEnabled(false);
     m_refreshButton->setEnabled(false);
     if (busy) {
-        if (m_header)
-            m_header->disableEcuSelection();
+        setEcuChoiceEnabled(false);
         showMessage(QString());
         m_tree->clear();
         return;
@@ -155,8 +123,7 @@ void ReadinessMonitorView::exportReport()
 void ReadinessMonitorView::onDisconnected()
 {
     m_viewModel->discardPending();
-    if (m_header)
-        m_header->disableEcuSelection();
+    setEcuChoiceEnabled(false);
     m_exportButton->setEnabled(false);
     m_refreshButton->setEnabled(false);
     showNotConnected(m_tree);

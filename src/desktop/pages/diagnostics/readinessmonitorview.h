@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QWidget>
-
 #include <memory>
 
 #include "pages/diagnostics/readinessmonitorviewmodel.h"
+#include "ui/widgets/pageview.h"
 
 class QPushButton;
-class QShowEvent;
 
 namespace torvane {
 
 class CTreeWidget;
-class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 
@@ -20,32 +17,27 @@ class PageHeaderView;
 // its status since the codes were cleared and in this drive cycle, with
 // Export and Refresh. Every showing, Refresh and visible ECU change reads
 // both lists from the car again.
-class ReadinessMonitorView : public QWidget {
+class ReadinessMonitorView : public PageView {
     Q_OBJECT
 public:
     ReadinessMonitorView(IApplicationController* controller, PageHeaderView* header, QWidget* parent);
     ~ReadinessMonitorView() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void createLayout();
-    void createConnections();
+    void createLayout() override;
+    void createConnections() override;
+    void load() override;
+    void onDisconnected() override;
     void updateState(bool busy, bool connected);
     void updateItems(const ReadinessMonitorViewModel::Items& items);
     void showFailure();
     void exportReport();
-    void onDisconnected();
     void showMessage(const QString& message);
 
-    PageHeaderView* m_header;
     CTreeWidget* m_tree;
     QPushButton* m_exportButton;
     QPushButton* m_refreshButton;
-    ReadinessMonitorViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
-    bool m_ready = false;
+    std::unique_ptr<ReadinessMonitorViewModel> m_viewModel;
 };
 
 } // namespace torvane
