@@ -166,6 +166,15 @@ void SummaryView::createLayout()
         card.card->setTitle(torvane::tr(card.title));
         cardLayout->addWidget(card.card, 0);
     }
+    // The rows a read brings, with their widest values (counts of two digits).
+    const QStringList count = {QStringLiteral("99")};
+    m_troubleCodeCard->reserveRow(rowLabel(TXT_Confirmed), count);
+    m_troubleCodeCard->reserveRow(rowLabel(TXT_Pending), count);
+    m_monitorCard->reserveRow(rowLabel(TXT_Complete), count);
+    m_monitorCard->reserveRow(rowLabel(TXT_Incomplete), count);
+    const QStringList answers = {torvane::tr(TXT_Yes), torvane::tr(TXT_No)};
+    m_freezeFrameCard->reserveRow(rowLabel(TXT_Trouble_Code_reported), answers);
+    m_freezeFrameCard->reserveRow(rowLabel(TXT_Active_frame_reported), answers);
     auto* cardWidget = new QWidget(this);
     cardWidget->setLayout(cardLayout);
 

@@ -4,8 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QSpacerItem>
 #include <QStringList>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace torvane {
 
@@ -13,6 +17,19 @@ namespace {
 
 constexpr int kMargin = 6;
 constexpr int kIconRoom = 48;
+
+// The least width a one-line plain-text label needs for text.
+int labelWidth(QLabel* label, const QString& text)
+{
+    label->ensurePolished();
+    const QMargins margins = label->contentsMargins();
+    // As QLabel measures a line: its bounding box, which can pass the advance
+    // by a glyph's bearing.
+    const QFontMetrics metrics = label->fontMetrics();
+    const int line = std::max(metrics.horizontalAdvance(text),
+                              metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, text).width());
+    return line + margins.left() + margins.right() + 2 * label->margin() + std::max(label->indent(), 0);
+}
 
 QLabel* whiteLabel(QWidget* parent)
 {
@@ -36,11 +53,15 @@ SummaryWidget::SummaryWidget(QWidget* parent)
     , m_firstRowValue(whiteLabel(this))
     , m_secondRowLabel(whiteLabel(this))
     , m_secondRowValue(whiteLabel(this))
+    , m_reserved(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed))
 {
     setProperty("class", QStringLiteral("SummaryWidget"));
     m_icon->setObjectName(QStringLiteral("icon"));
     m_title->setObjectName(QStringLiteral("title"));
     m_message->setObjectName(QStringLiteral("message"));
+    // A message (a failed read, in a long language) wraps rather than widen
+    // the card: it asks only for the room of its longest word.
+    m_message->setWordWrap(true);
     m_firstRowLabel->setObjectName(QStringLiteral("firstRowLabel"));
     m_firstRowValue->setObjectName(QStringLiteral("firstRowValue"));
     m_secondRowLabel->setObjectName(QStringLiteral("secondRowLabel"));
@@ -67,6 +88,7 @@ SummaryWidget::SummaryWidget(QWidget* parent)
     secondRow->addWidget(m_secondRowValue);
     rows->addLayout(firstRow);
     rows->addLayout(secondRow);
+    m_firstRow = firstRow;
 
     auto* text = new QVBoxLayout;
     text->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
@@ -74,6 +96,7 @@ SummaryWidget::SummaryWidget(QWidget* parent)
     text->addWidget(m_message);
     m_message->hide();
     text->addLayout(rows);
+    text->addSpacerItem(m_reserved);
 
     auto* separator = new QFrame(this);
     separator->setFrameStyle(QFrame::VLine | QFrame::Sunken);
@@ -141,6 +164,27 @@ void SummaryWidget::setSecondRow(const QString& label, const QString& value)
     m_secondRowLabel->show();
     m_secondRowValue->show();
     m_message->hide();
+}
+
+void SummaryWidget::reserveRow(const QString& label, const QStringList& values)
+{
+    int value = 0;
+    for (const QString& text : values)
+        value = std::max(value, labelWidth(m_firstRowValue, text));
+    int spacing = m_firstRow->spacing();
+    if (spacing < 0)
+        spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this);
+    reserveWidth(labelWidth(m_firstRowLabel, label) + spacing + value);
+}
+
+void SummaryWidget::reserveWidth(int width)
+{
+    if (width <= m_reservedWidth)
+        return;
+    m_reservedWidth = width;
+    m_reserved->changeSize(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout()->invalidate();
+    updateGeometry();
 }
 
 } // namespace torvane

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QLabel;
+class QSpacerItem;
 
 namespace torvane {
 
@@ -28,8 +29,15 @@ public:
     // Shows that row and hides the message.
     void setFirstRow(const QString& label, const QString& value);
     void setSecondRow(const QString& label, const QString& value);
+    // Keeps room from the start for a row that the card shows only after a
+    // read: the card takes its width once, and what a connection brings
+    // cannot widen a window that the user made small. The row takes the
+    // widest of its values.
+    void reserveRow(const QString& label, const QStringList& values);
 
 private:
+    void reserveWidth(int width);
+
     QLabel* m_icon;
     QLabel* m_title;
     QLabel* m_message;
@@ -39,6 +47,9 @@ private:
     QLabel* m_firstRowValue;
     QLabel* m_secondRowLabel;
     QLabel* m_secondRowValue;
+    QLayout* m_firstRow;
+    QSpacerItem* m_reserved;
+    int m_reservedWidth = 0;
 };
 
 } // namespace torvane

@@ -300,6 +300,30 @@ TEST_F(SummaryViewTest, AConnectionWhileShownFillsThePageAndTheProfilePanel)
     EXPECT_EQ(avatar()->pixmap().size(), QSize(200, 100));
 }
 
+// The page takes its width before the first connection: neither the rows a
+// read brings nor a failed read may widen a window the user made small. In
+// Polish, whose texts run longest.
+TEST_F(SummaryViewTest, NeitherAReadNorAFailureWidensThePage)
+{
+    loadLanguage(19);
+    makePage();
+    show();
+    const int before = page->minimumSizeHint().width();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    EXPECT_LE(page->minimumSizeHint().width(), before) << cards();
+
+    injectFault(elmsim::FaultRule("03", elmsim::FaultKind::NoData));
+    injectFault(elmsim::FaultRule("0101", elmsim::FaultKind::NoData));
+    showOtherTab();
+    showPage();
+    ASSERT_TRUE(processEventsUntil([&] { return settled(); })) << cards();
+    EXPECT_EQ(cardText("troubleCodeCard"), torvane::tr(TXT_Request_timeout_or_failure));
+    EXPECT_LE(page->minimumSizeHint().width(), before) << cards();
+    loadLanguage(0);
+}
+
 TEST_F(SummaryViewTest, AConnectionWhileAnotherTabIsShownFillsOnTheNextShow)
 {
     makePage();
