@@ -53,7 +53,7 @@ SummaryWidget::SummaryWidget(QWidget* parent)
     , m_firstRowValue(whiteLabel(this))
     , m_secondRowLabel(whiteLabel(this))
     , m_secondRowValue(whiteLabel(this))
-    , m_reserved(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed))
+    , m_reserved(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
 {
     setProperty("class", QStringLiteral("SummaryWidget"));
     m_icon->setObjectName(QStringLiteral("icon"));
@@ -182,7 +182,7 @@ void SummaryWidget::reserveWidth(int width)
     if (width <= m_reservedWidth)
         return;
     m_reservedWidth = width;
-    m_reserved->changeSize(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_reserved->changeSize(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout()->invalidate();
     updateGeometry();
 }
