@@ -115,8 +115,12 @@ const int summaryShots = registerScreenshots({
     // The adapter stops answering: every card says its read failed.
     {"summary-page-failed", QSize(900, 560),
      [] {
+         // A connection of its own: what a shot before it read is not kept,
+         // whichever shots this process took before.
+         ShotCar& car = ShotCar::get();
+         car.pointAt(car.server.port());
          auto* page = new SummaryView(connectedServices(), nullptr);
-         ShotCar::get().server.engine().addFault({"", elmsim::FaultKind::Silence});
+         car.server.engine().addFault({"", elmsim::FaultKind::Silence});
          QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
          return page;
      },
