@@ -35,8 +35,8 @@ protected:
 
     // The headers and widths of the tree's columns (setColumns for the usual).
     virtual void setUpColumns() = 0;
-    // The view model's wiring and the page's own controls; Export and
-    // Refresh are already wired.
+    // The view model's wiring and the page's own controls; the base wires
+    // Export and Refresh.
     virtual void createPageConnections() = 0;
     // Whether the library still has the view model's link.
     virtual bool libraryConnected() const = 0;
