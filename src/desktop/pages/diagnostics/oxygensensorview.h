@@ -1,21 +1,18 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
 #include "pages/diagnostics/oxygensensorviewmodel.h"
+#include "ui/widgets/tablepageview.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QShowEvent;
 
 namespace torvane {
 
-class CTreeWidget;
-class ConnectivityManager;
 class IApplicationController;
 class OxygenSensorLegendWidget;
 class PageHeaderView;
@@ -25,41 +22,36 @@ class PageHeaderView;
 // oxygen-sensor monitor incomplete; Export, Show Legend and Refresh. Every
 // showing, Refresh and visible ECU change reads the car again and starts at
 // the first location; choosing a location answers from that read.
-class OxygenSensorView : public QWidget {
+class OxygenSensorView : public TablePageView {
     Q_OBJECT
 public:
     OxygenSensorView(IApplicationController* controller, PageHeaderView* header, QWidget* parent);
     ~OxygenSensorView() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void createLayout(bool dark);
-    void createConnections();
+    void createLayout() override;
+    void setUpColumns() override;
+    void createPageConnections() override;
+    void load() override;
     // Refresh true empties the selector first.
     void load(bool refresh);
-    void updateState(bool busy, bool connected);
+    bool libraryConnected() const override;
+    void discardPending() override;
+    void exportTo(const QString& fileName) override;
+    void enableChoices(bool enabled) override;
+    // No link: no locations, no warning, "Not connected" over the table.
+    void showDisconnected() override;
     void updateItems(const OxygenSensorViewModel::Locations& locations,
                      const OxygenSensorViewModel::Monitors& monitors);
-    void exportReport();
     void showLegend();
-    void onDisconnected();
-    void clearTable();
-    // No link: no locations, no warning, "Not connected" over the table.
-    void showDisconnected();
 
-    PageHeaderView* m_header;
+    // The theme the page was made in, which its panel keeps.
+    bool m_dark;
     QComboBox* m_locationComboBox;
     QLabel* m_alertLabel;
-    CTreeWidget* m_tree;
-    QPushButton* m_exportButton;
-    QPushButton* m_refreshButton;
     QPushButton* m_legendButton;
     QPointer<OxygenSensorLegendWidget> m_legend;
-    OxygenSensorViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
-    bool m_ready = false;
+    std::unique_ptr<OxygenSensorViewModel> m_viewModel;
 };
 
 } // namespace torvane

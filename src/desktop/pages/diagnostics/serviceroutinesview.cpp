@@ -6,23 +6,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/platformhooks.h"
-#include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "ui/util/linkstate.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
-#include "ui/widgets/pageheaderview.h"
 #include "ui/widgets/panel.h"
 #include "ui/widgets/readonlytree.h"
 
@@ -36,34 +31,19 @@ constexpr int kPanelMargin = 12;
 } // namespace
 
 ServiceRoutinesView::ServiceRoutinesView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_header(header)
+    : PageView(context, header, parent)
+    , m_dark(appliedDarkTheme())
     , m_routineBox(new QComboBox(this))
     , m_descriptionLabel(new QLabel(this))
     , m_activateButton(createButton(torvane::tr(TXT_Activate), this))
     , m_tree(new CTreeWidget(this))
-    , m_viewModel(new ServiceRoutinesViewModel(context->routineRepository()))
+    , m_viewModel(std::make_unique<ServiceRoutinesViewModel>(context->routineRepository()))
 {
-    const bool dark = appliedDarkTheme();
-    QTimer::singleShot(0, this, [this, dark] {
-        createLayout(dark);
-        createConnections();
-        m_ready = true;
-        // Shown before the wiring existed: that load reached nobody.
-        if (isVisible())
-            m_viewModel->load(true);
-    });
-    m_manager = context->connectivityManager();
-    if (m_manager)
-        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &ServiceRoutinesView::onDisconnected);
 }
 
-ServiceRoutinesView::~ServiceRoutinesView()
-{
-    delete m_viewModel;
-}
+ServiceRoutinesView::~ServiceRoutinesView() = default;
 
-void ServiceRoutinesView::createLayout(bool dark)
+void ServiceRoutinesView::createLayout()
 {
     // The description is the library's own text; shown as it stands.
     m_descriptionLabel->setTextFormat(Qt::PlainText);
@@ -79,7 +59,7 @@ void ServiceRoutinesView::createLayout(bool dark)
     row->setSpacing(kPanelMargin);
     row->addWidget(m_routineBox, 1);
     row->addWidget(m_activateButton, 0);
-    QFrame* panel = createPanel(this, dark);
+    QFrame* panel = createPanel(this, m_dark);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
@@ -105,8 +85,8 @@ void ServiceRoutinesView::createLayout(bool dark)
     QHeaderView* header = m_tree->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(DescriptionColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(StatusColumn, QHeaderView::ResizeToContents);
 
     auto* tableFrame = new QFrame(this);
     tableFrame->setProperty("class", QStringLiteral("TableFrame"));
@@ -125,33 +105,22 @@ void ServiceRoutinesView::createLayout(bool dark)
 
 void ServiceRoutinesView::createConnections()
 {
-    connect(m_viewModel, &ServiceRoutinesViewModel::busy, this,
-            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
-    connect(m_viewModel, &ServiceRoutinesViewModel::updated, this, &ServiceRoutinesView::updateItems);
+    connect(m_viewModel.get(), &ServiceRoutinesViewModel::busy, this,
+            [this](bool busy) { updateState(busy, linkUp(m_viewModel->isConnected())); });
+    connect(m_viewModel.get(), &ServiceRoutinesViewModel::updated, this, &ServiceRoutinesView::updateItems);
     connect(m_routineBox, &QComboBox::currentIndexChanged, this, &ServiceRoutinesView::showDescription);
     connect(m_activateButton, &QPushButton::clicked, this, &ServiceRoutinesView::activateRoutine);
-    if (m_header) {
-        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
-            if (isVisible())
-                m_viewModel->load(true);
-        });
-    }
 }
 
-void ServiceRoutinesView::showEvent(QShowEvent* event)
+void ServiceRoutinesView::load()
 {
-    QWidget::showEvent(event);
-    if (m_header)
-        m_header->showEcuSelection();
-    if (m_ready)
-        m_viewModel->load(true);
+    m_viewModel->load(true);
 }
 
 void ServiceRoutinesView::updateState(bool busy, bool connected)
 {
     if (busy) {
-        if (m_header)
-            m_header->disableEcuSelection();
+        setEcuChoiceEnabled(false);
         m_routineBox->setEnabled(false);
         m_activateButton->setEnabled(false);
         // A message of the last read (not supported, not connected) goes; the
@@ -164,8 +133,7 @@ void ServiceRoutinesView::updateState(bool busy, bool connected)
         showDisconnected();
         return;
     }
-    if (m_header)
-        m_header->enableEcuSelection();
+    setEcuChoiceEnabled(true);
     if (m_routineBox->count() > 0) {
         m_routineBox->setEnabled(true);
         m_activateButton->setEnabled(true);
@@ -212,9 +180,9 @@ void ServiceRoutinesView::updateItems(const ServiceRoutinesViewModel::Items& ite
         QTreeWidgetItem* row = findItem(item->id);
         if (!row) {
             row = createHeaderItem({item->name}, m_tree);
-            row->setData(0, kIdRole, item->id);
+            row->setData(DescriptionColumn, kIdRole, item->id);
         }
-        row->setText(1, item->result);
+        row->setText(StatusColumn, item->result);
     }
     if (fresh && chosen != 0) {
         const int index = m_routineBox->findData(chosen, kIdRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -227,7 +195,7 @@ QTreeWidgetItem* ServiceRoutinesView::findItem(int id) const
 {
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_tree->topLevelItem(i);
-        if (row->data(0, kIdRole) == QVariant(id))
+        if (row->data(DescriptionColumn, kIdRole) == QVariant(id))
             return row;
     }
     return nullptr;
@@ -265,8 +233,7 @@ void ServiceRoutinesView::activateRoutine()
 void ServiceRoutinesView::onDisconnected()
 {
     m_viewModel->discardPending();
-    if (m_header)
-        m_header->disableEcuSelection();
+    setEcuChoiceEnabled(false);
     showDisconnected();
 }
 

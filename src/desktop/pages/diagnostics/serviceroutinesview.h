@@ -2,22 +2,20 @@
 
 #include <QMap>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 
 #include "pages/diagnostics/serviceroutinesviewmodel.h"
+#include "ui/widgets/pageview.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QShowEvent;
 class QTreeWidgetItem;
 
 namespace torvane {
 
 class CTreeWidget;
-class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 
@@ -26,24 +24,25 @@ class PageHeaderView;
 // to run it. The table lists every routine with the answer to its last
 // request. Every showing and every ECU change reads the list from the ECU
 // again, which brings every status back to "Unknown".
-class ServiceRoutinesView : public QWidget {
+class ServiceRoutinesView : public PageView {
     Q_OBJECT
 public:
     ServiceRoutinesView(IApplicationController* context, PageHeaderView* header, QWidget* parent);
     ~ServiceRoutinesView() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void createLayout(bool dark);
-    void createConnections();
+    // The table's columns; a row keeps its routine's id in the first.
+    enum Column { DescriptionColumn, StatusColumn };
+
+    void createLayout() override;
+    void createConnections() override;
+    void load() override;
+    void onDisconnected() override;
     void updateState(bool busy, bool connected);
     void updateItems(const ServiceRoutinesViewModel::Items& items, bool fresh);
     void activateRoutine();
     void showDescription(int index);
     QTreeWidgetItem* findItem(int id) const;
-    void onDisconnected();
     // Empties the box, the descriptions and the table.
     void clearRoutines();
     // No link: no routines, nothing to activate, "Not connected" over the table.
@@ -52,15 +51,14 @@ private:
     // The id of the routine the box shows; 0 for none.
     int currentId() const;
 
-    PageHeaderView* m_header;
+    // The theme the page was made in, which its panel keeps.
+    bool m_dark;
     QComboBox* m_routineBox;
     QLabel* m_descriptionLabel;
     QPushButton* m_activateButton;
     CTreeWidget* m_tree;
     QMap<int, QString> m_descriptions;
-    ServiceRoutinesViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
-    bool m_ready = false;
+    std::unique_ptr<ServiceRoutinesViewModel> m_viewModel;
 };
 
 } // namespace torvane

@@ -25,4 +25,5 @@ target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/serviceroutinesview.h
   ${CMAKE_CURRENT_LIST_DIR}/serviceroutinesviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serviceroutinesviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/testresultcolumn.h
 )
