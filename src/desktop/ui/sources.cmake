@@ -103,6 +103,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/selectionwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/statuslabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/statuslabel.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/streamingpageview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/streamingpageview.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/tablepageview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/tablepageview.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/tabtitlefitter.cpp

@@ -14,14 +14,11 @@
 #include "pages/livedata/gridplotwidget.h"
 #include "pages/livedata/silentadapternote.h"
 #include "platform/platformhooks.h"
-#include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "ui/util/linkstate.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/pageframes.h"
-#include "ui/widgets/pageheaderview.h"
 
 namespace torvane {
 
@@ -35,16 +32,16 @@ vantrel::NullDebugStream s_debug;
 } // namespace
 
 GraphGridView::GraphGridView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_header(header)
+    : StreamingPageView(context, header, parent)
     , m_startButton(createButton(torvane::tr(TXT_Start), this))
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_timer(new QTimer(this))
     , m_grid(new QWidget(this))
-    , m_viewModel(
-          new GraphGridViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
+    , m_viewModel(std::make_unique<GraphGridViewModel>(context->parameterRepository(), context->ecuManager(),
+                                                       context->vehicleManager()))
 {
+    setStreamingButtons(m_startButton, m_stopButton, m_exportButton);
     // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
     const bool dark = appliedDarkTheme();
     for (int index = 0; index < GraphGridViewModel::CELL_COUNT; ++index) {
@@ -53,21 +50,6 @@ GraphGridView::GraphGridView(IApplicationController* context, PageHeaderView* he
         cell->setDarkMode(dark);
         m_cells.append(cell);
     }
-
-    QTimer::singleShot(0, this, [this] {
-        createLayout();
-        createConnections();
-        m_ready = true;
-        // Shown before the connections existed: that refresh reached nobody.
-        if (isVisible())
-            m_viewModel->refresh();
-    });
-
-    m_manager = context->connectivityManager();
-    if (m_manager) {
-        connect(m_manager.get(), &ConnectivityManager::connected, this, &GraphGridView::onConnected);
-        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &GraphGridView::onDisconnected);
-    }
 }
 
 GraphGridView::~GraphGridView()
@@ -75,8 +57,7 @@ GraphGridView::~GraphGridView()
     // Before the cells go: the view model waits for its polling run, and what
     // it still sends reaches no half-destroyed page (nor the header, which may
     // be gone already).
-    disconnect(m_viewModel, nullptr, this, nullptr);
-    delete m_viewModel;
+    disconnect(m_viewModel.get(), nullptr, this, nullptr);
 }
 
 void GraphGridView::createLayout()
@@ -107,9 +88,9 @@ void GraphGridView::createLayout()
     m_hint->setWordWrap(true);
     m_hint->setContentsMargins(8, 8, 8, 8);
     frameLayout->addWidget(m_hint, 0);
-    updateHint(isLinkUp(m_manager, m_viewModel->isConnected()));
+    updateHint(linkUp());
     // While the values are not current, the curves end at the last value read.
-    m_note = new SilentAdapterNote(m_manager, gridFrame);
+    m_note = new SilentAdapterNote(connectivity(), gridFrame);
     frameLayout->addWidget(m_note, 0);
     frameLayout->addWidget(m_grid, 1);
 
@@ -122,13 +103,13 @@ void GraphGridView::createLayout()
 
 void GraphGridView::createConnections()
 {
-    connect(m_viewModel, &GraphGridViewModel::busy, this,
-            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
-    connect(m_viewModel, &GraphGridViewModel::refreshed, this, &GraphGridView::onRefreshed);
-    connect(m_viewModel, &GraphGridViewModel::loaded, this, &GraphGridView::onLoaded);
-    connect(m_viewModel, &GraphGridViewModel::applied, this, &GraphGridView::onApplied);
-    connect(m_viewModel, &GraphGridViewModel::updated, this, &GraphGridView::onUpdated);
-    connect(m_viewModel, &GraphGridViewModel::readings, m_note, &SilentAdapterNote::apply);
+    GraphGridViewModel* viewModel = m_viewModel.get();
+    connect(viewModel, &GraphGridViewModel::busy, this, &GraphGridView::setBusy);
+    connect(viewModel, &GraphGridViewModel::refreshed, this, &GraphGridView::onRefreshed);
+    connect(viewModel, &GraphGridViewModel::loaded, this, &GraphGridView::onLoaded);
+    connect(viewModel, &GraphGridViewModel::applied, this, &GraphGridView::onApplied);
+    connect(viewModel, &GraphGridViewModel::updated, this, &GraphGridView::onUpdated);
+    connect(viewModel, &GraphGridViewModel::readings, m_note, &SilentAdapterNote::apply);
     for (int index = 0; index < m_cells.size(); ++index) {
         connect(m_cells[index], &GridPlotWidget::parameterSelectionChanged, this,
                 [this, index](int pid) { onParameterSelected(index, pid); });
@@ -139,29 +120,30 @@ void GraphGridView::createConnections()
         for (GridPlotWidget* cell : m_cells)
             cell->refresh();
     });
-    connect(m_startButton, &QPushButton::clicked, m_viewModel, &GraphGridViewModel::start);
-    connect(m_stopButton, &QPushButton::clicked, m_viewModel, &GraphGridViewModel::stop);
+    connect(m_startButton, &QPushButton::clicked, viewModel, &GraphGridViewModel::start);
+    connect(m_stopButton, &QPushButton::clicked, viewModel, &GraphGridViewModel::stop);
     connect(m_exportButton, &QPushButton::clicked, this, &GraphGridView::saveImage);
-    if (m_header) {
-        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
-            if (!isVisible())
-                return;
-            resetCells();
-            m_viewModel->refresh();
-        });
-    }
-    // The profile may become current a moment after the connection (its VIN
-    // is read then): its choices at once, not at the next show.
-    connect(
-        m_viewModel, &GraphGridViewModel::vehicleChanged, this,
-        [this] {
-            if (!isVisible())
-                return;
-            m_viewModel->stop();
-            resetCells();
-            m_viewModel->refresh();
-        },
-        Qt::QueuedConnection);
+    connect(viewModel, &GraphGridViewModel::vehicleChanged, this, &GraphGridView::vehicleChanged, Qt::QueuedConnection);
+}
+
+void GraphGridView::load()
+{
+    m_viewModel->refresh();
+}
+
+void GraphGridView::stop()
+{
+    m_viewModel->stop();
+}
+
+void GraphGridView::clearView()
+{
+    resetCells();
+}
+
+bool GraphGridView::libraryConnected() const
+{
+    return m_viewModel->isConnected();
 }
 
 void GraphGridView::updateHint(bool connected)
@@ -193,31 +175,23 @@ void GraphGridView::resetCells()
 
 void GraphGridView::updateState(bool busy, bool connected)
 {
-    m_busy = busy;
     // Asked once: it reads the profile and the repository.
     const bool chosen = connected && m_viewModel->hasChosenSensor();
     updateHint(connected, chosen);
     // Nothing chosen: a start would have nothing to read.
-    m_startButton->setEnabled(!busy && chosen);
-    m_stopButton->setEnabled(busy && connected);
-    m_exportButton->setEnabled(!busy && connected && !m_exporting);
+    setButtonState(busy, connected, chosen);
     for (GridPlotWidget* cell : m_cells) {
         cell->setSelectionEnabled(!busy && connected);
         if (!busy && !connected)
             cell->reset();
     }
     if (busy) {
-        if (m_header)
-            m_header->disableEcuSelection();
         m_timer->start();
         return;
     }
     m_timer->stop();
-    if (connected) {
-        if (m_header)
-            m_header->enableEcuSelection();
+    if (connected)
         return;
-    }
     for (GridPlotWidget* cell : m_cells)
         cell->clearSelection();
 }
@@ -225,7 +199,7 @@ void GraphGridView::updateState(bool busy, bool connected)
 void GraphGridView::onRefreshed(const SelectionItems& items, const QList<int>& selectedIds)
 {
     // Listed while the link went: the not-connected state follows at once.
-    if (!isLinkUp(m_manager, m_viewModel->isConnected()))
+    if (!linkUp())
         return;
     for (int index = 0; index < m_cells.size(); ++index)
         m_cells[index]->setParameters(items, selectedIds.value(index, -1));
@@ -233,7 +207,7 @@ void GraphGridView::onRefreshed(const SelectionItems& items, const QList<int>& s
 
 void GraphGridView::onLoaded(int index, const SelectionItems& items, int selectedId)
 {
-    if (index < 0 || index >= m_cells.size() || !isLinkUp(m_manager, m_viewModel->isConnected()))
+    if (index < 0 || index >= m_cells.size() || !linkUp())
         return;
     m_cells[index]->setSensors(items, selectedId);
 }
@@ -271,7 +245,7 @@ void GraphGridView::onParameterSelected(int index, int pid)
     m_cells[index]->clearSelection();
     m_cells[index]->reset();
     m_viewModel->apply(index, -1);
-    updateState(m_busy, isLinkUp(m_manager, m_viewModel->isConnected()));
+    updateState(m_busy, linkUp());
 }
 
 void GraphGridView::onSensorSelected(int index, int uid)
@@ -288,43 +262,14 @@ void GraphGridView::onSensorSelected(int index, int uid)
         m_viewModel->apply(index, uid);
     else
         m_cells[index]->reset();
-    updateState(m_busy, isLinkUp(m_manager, m_viewModel->isConnected()));
+    updateState(m_busy, linkUp());
 }
 
 void GraphGridView::saveImage()
 {
     // The four cells only, at their size now.
-    const bool started = exportGraphImage(this, m_grid, [this] {
-        m_exporting = false;
-        if (!m_busy && isLinkUp(m_manager, m_viewModel->isConnected()))
-            m_exportButton->setEnabled(true);
-    });
-    if (!started)
-        return;
-    m_exporting = true;
-    m_exportButton->setEnabled(false);
-}
-
-void GraphGridView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_header)
-        m_header->showEcuSelection();
-    if (m_ready)
-        m_viewModel->refresh();
-}
-
-void GraphGridView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    m_viewModel->stop();
-    resetCells();
-}
-
-void GraphGridView::onConnected()
-{
-    if (isVisible())
-        m_viewModel->refresh();
+    if (exportGraphImage(this, m_grid, [this] { exportFinished(); }))
+        exportStarted();
 }
 
 void GraphGridView::onDisconnected()

@@ -2,11 +2,11 @@
 
 #include <QList>
 #include <QMultiMap>
-#include <QWidget>
 
 #include <memory>
 
 #include "ui/widgets/selectionitemviewmodel.h"
+#include "ui/widgets/streamingpageview.h"
 
 class QLabel;
 class QPushButton;
@@ -14,7 +14,6 @@ class QTimer;
 
 namespace torvane {
 
-class ConnectivityManager;
 class GraphGridViewModel;
 class GridPlotWidget;
 class IApplicationController;
@@ -28,7 +27,7 @@ struct PlotItemViewModel;
 // above them while no car is connected or no cell has a sensor, and another
 // while their values are not current. Start polls the chosen sensors, Stop
 // ends it, Export saves the four graphs as a PNG image.
-class GraphGridView : public QWidget {
+class GraphGridView : public StreamingPageView {
     Q_OBJECT
 public:
     GraphGridView(IApplicationController* context, PageHeaderView* header, QWidget* parent);
@@ -38,14 +37,15 @@ public:
     QWidget* grid() const { return m_grid; }
     const QList<GridPlotWidget*>& cells() const { return m_cells; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
-    void createLayout();
-    void createConnections();
-    void updateState(bool busy, bool connected);
+    void createLayout() override;
+    void createConnections() override;
+    void load() override;
+    void stop() override;
+    void clearView() override;
+    void onDisconnected() override;
+    void updateState(bool busy, bool connected) override;
+    bool libraryConnected() const override;
     // The note over the cells while nothing is plotted: connect, or choose.
     void updateHint(bool connected);
     void updateHint(bool connected, bool chosen);
@@ -55,12 +55,9 @@ private:
     void onLoaded(int index, const SelectionItems& items, int selectedId);
     void onApplied(int index, const std::shared_ptr<PlotItemViewModel>& item);
     void onUpdated(int uid, const std::shared_ptr<PlotDataModel>& data);
-    void onConnected();
-    void onDisconnected();
     void onParameterSelected(int index, int pid);
     void onSensorSelected(int index, int uid);
 
-    PageHeaderView* m_header;
     QPushButton* m_startButton;
     QPushButton* m_stopButton;
     QPushButton* m_exportButton;
@@ -72,13 +69,7 @@ private:
     SilentAdapterNote* m_note = nullptr;
     // Sensor uid to the cells that show it.
     QMultiMap<int, int> m_cellsByUid;
-    GraphGridViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
-    bool m_busy = false;
-    // Layout and connections made (first turn of the event loop).
-    bool m_ready = false;
-    // An image is being written on the pool.
-    bool m_exporting = false;
+    std::unique_ptr<GraphGridViewModel> m_viewModel;
     // A redraw is due for samples that came in while not polling.
     bool m_lateRedraw = false;
 };

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "pages/livedata/graphexport.h"
@@ -14,23 +13,19 @@
 #include "pages/livedata/histogramwidget.h"
 #include "pages/livedata/silentadapternote.h"
 #include "platform/platformhooks.h"
-#include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "ui/util/linkstate.h"
 #include "ui/util/notconnected.h"
 #include "ui/util/qcombobox-ext.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/pageframes.h"
-#include "ui/widgets/pageheaderview.h"
 
 namespace torvane {
 
 HistogramView::HistogramView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_header(header)
+    : StreamingPageView(context, header, parent)
     , m_parameterBox(new QComboBox(this))
     , m_sensorBox(new QComboBox(this))
     , m_histogram(new HistogramWidget(this))
@@ -38,34 +33,19 @@ HistogramView::HistogramView(IApplicationController* context, PageHeaderView* he
     , m_startButton(createButton(torvane::tr(TXT_Start), this))
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
-    , m_viewModel(new HistogramViewModel(context->parameterRepository()))
-{
+    , m_viewModel(std::make_unique<HistogramViewModel>(context->parameterRepository()))
     // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
-    const bool dark = appliedDarkTheme();
-    m_histogram->setDarkMode(dark);
-
-    QTimer::singleShot(0, this, [this, dark] {
-        buildLayout(dark);
-        connectSignals();
-        m_ready = true;
-        // Shown before the connections existed: that load reached nobody.
-        if (isVisible())
-            m_viewModel->loadParameters();
-    });
-
-    m_manager = context->connectivityManager();
-    if (m_manager) {
-        connect(m_manager.get(), &ConnectivityManager::connected, this, &HistogramView::onConnected);
-        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &HistogramView::onDisconnected);
-    }
+    , m_dark(appliedDarkTheme())
+{
+    setStreamingButtons(m_startButton, m_stopButton, m_exportButton);
+    m_histogram->setDarkMode(m_dark);
 }
 
 HistogramView::~HistogramView()
 {
     // Before the widgets go: the view model waits for its sampling run, and
     // what it still sends reaches no half-destroyed page.
-    disconnect(m_viewModel, nullptr, this, nullptr);
-    delete m_viewModel;
+    disconnect(m_viewModel.get(), nullptr, this, nullptr);
 }
 
 void HistogramView::resetHistogram()
@@ -75,13 +55,9 @@ void HistogramView::resetHistogram()
         m_note->clearSensors();
 }
 
-bool HistogramView::linkUp() const
+void HistogramView::createLayout()
 {
-    return isLinkUp(m_manager, m_viewModel->isConnected());
-}
-
-void HistogramView::buildLayout(bool dark)
-{
+    const bool dark = m_dark;
     m_sensorBox->hide();
 
     auto* selectionFrame = new QFrame(this);
@@ -108,7 +84,7 @@ void HistogramView::buildLayout(bool dark)
     auto* plotLayout = new QVBoxLayout(plotFrame);
     plotLayout->setContentsMargins(0, 0, 0, 0);
     // While the values are not current, the bars hold the values read before.
-    m_note = new SilentAdapterNote(m_manager, plotFrame);
+    m_note = new SilentAdapterNote(connectivity(), plotFrame);
     plotLayout->addWidget(m_note, 0);
     plotLayout->addWidget(m_histogram, 1);
     m_notConnected->setObjectName(QStringLiteral("notConnected"));
@@ -130,13 +106,14 @@ void HistogramView::buildLayout(bool dark)
     layout->addWidget(buttonFrame, 0);
 }
 
-void HistogramView::connectSignals()
+void HistogramView::createConnections()
 {
-    connect(m_viewModel, &HistogramViewModel::busy, this, [this](bool busy) { updateControls(busy, linkUp()); });
-    connect(m_viewModel, &HistogramViewModel::refreshed, this, &HistogramView::onRefreshed);
-    connect(m_viewModel, &HistogramViewModel::loaded, this, &HistogramView::onLoaded);
-    connect(m_viewModel, &HistogramViewModel::updated, this, &HistogramView::onUpdated);
-    connect(m_viewModel, &HistogramViewModel::readings, m_note, &SilentAdapterNote::apply);
+    HistogramViewModel* viewModel = m_viewModel.get();
+    connect(viewModel, &HistogramViewModel::busy, this, &HistogramView::setBusy);
+    connect(viewModel, &HistogramViewModel::refreshed, this, &HistogramView::onRefreshed);
+    connect(viewModel, &HistogramViewModel::loaded, this, &HistogramView::onLoaded);
+    connect(viewModel, &HistogramViewModel::updated, this, &HistogramView::onUpdated);
+    connect(viewModel, &HistogramViewModel::readings, m_note, &SilentAdapterNote::apply);
     connect(m_parameterBox, &QComboBox::currentIndexChanged, this, &HistogramView::onParameterChanged);
     // Only the user's choice: entries set in code do not count.
     connect(m_sensorBox, &QComboBox::activated, this, &HistogramView::onSensorActivated);
@@ -146,34 +123,43 @@ void HistogramView::connectSignals()
         if (ok)
             m_viewModel->start(uid);
     });
-    connect(m_stopButton, &QPushButton::clicked, m_viewModel, &HistogramViewModel::stop);
+    connect(m_stopButton, &QPushButton::clicked, viewModel, &HistogramViewModel::stop);
     connect(m_exportButton, &QPushButton::clicked, this, &HistogramView::saveGraph);
-    if (m_header) {
-        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
-            if (!isVisible())
-                return;
-            m_parameterBox->clear();
-            m_sensorBox->clear();
-            m_viewModel->loadParameters();
-        });
-    }
 }
 
-void HistogramView::updateControls(bool busy, bool connected)
+void HistogramView::load()
 {
-    m_busy = busy;
+    m_viewModel->loadParameters();
+}
+
+void HistogramView::stop()
+{
+    m_viewModel->stop();
+}
+
+void HistogramView::clearView()
+{
+    resetHistogram();
+}
+
+void HistogramView::ecuChanged()
+{
+    m_parameterBox->clear();
+    m_sensorBox->clear();
+    load();
+}
+
+bool HistogramView::libraryConnected() const
+{
+    return m_viewModel->isConnected();
+}
+
+void HistogramView::updateState(bool busy, bool connected)
+{
     const bool ready = !busy && connected;
     m_parameterBox->setEnabled(ready);
     m_sensorBox->setEnabled(ready);
-    m_startButton->setEnabled(ready);
-    m_stopButton->setEnabled(busy && connected);
-    m_exportButton->setEnabled(ready && !m_exporting);
-    if (m_header) {
-        if (busy)
-            m_header->disableEcuSelection();
-        else if (connected)
-            m_header->enableEcuSelection();
-    }
+    setButtonState(busy, connected, connected);
     m_histogram->setCountLabelsVisible(!busy);
     showConnectionState(connected);
 }
@@ -251,54 +237,18 @@ void HistogramView::onParameterChanged(int index)
 
 void HistogramView::saveGraph()
 {
-    const bool started = exportGraphImage(this, m_histogram, [this] {
-        m_exporting = false;
-        if (!m_busy && linkUp())
-            m_exportButton->setEnabled(true);
-    });
-    if (!started)
-        return;
-    m_exporting = true;
-    m_exportButton->setEnabled(false);
-}
-
-void HistogramView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_header)
-        m_header->showEcuSelection();
-    if (m_ready)
-        m_viewModel->loadParameters();
-}
-
-void HistogramView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    m_viewModel->stop();
-    resetHistogram();
-}
-
-void HistogramView::onConnected()
-{
-    if (isVisible())
-        m_viewModel->loadParameters();
+    if (exportGraphImage(this, m_histogram, [this] { exportFinished(); }))
+        exportStarted();
 }
 
 void HistogramView::onDisconnected()
 {
-    m_viewModel->stop();
-    if (m_header)
-        m_header->disableEcuSelection();
+    // Stopped, every control off, the histogram empty and the note that says
+    // why; the lists go too (the next connection lists them again).
+    StreamingPageView::onDisconnected();
     m_parameterBox->clear();
-    m_parameterBox->setEnabled(false);
     m_sensorBox->hide();
     m_sensorBox->clear();
-    m_sensorBox->setEnabled(false);
-    m_startButton->setEnabled(false);
-    m_stopButton->setEnabled(false);
-    m_exportButton->setEnabled(false);
-    resetHistogram();
-    showConnectionState(false);
 }
 
 } // namespace torvane

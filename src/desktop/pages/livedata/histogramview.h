@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QList>
-#include <QWidget>
 
 #include <memory>
 
 #include "pages/livedata/histogramparameteritemviewmodel.h"
 #include "pages/livedata/histogramsensoritemviewmodel.h"
+#include "ui/widgets/streamingpageview.h"
 
 class QComboBox;
 class QLabel;
@@ -14,7 +14,6 @@ class QPushButton;
 
 namespace torvane {
 
-class ConnectivityManager;
 class HistogramViewModel;
 class HistogramWidget;
 class IApplicationController;
@@ -25,7 +24,7 @@ class SilentAdapterNote;
 // sensor chosen above the live histogram of that sensor's values, with a note
 // above it while the values are not current. Start samples the sensor without
 // pause, Stop ends it, Export saves the histogram as a PNG image.
-class HistogramView : public QWidget {
+class HistogramView : public StreamingPageView {
     Q_OBJECT
 public:
     // The data roles of the sensor box's entries.
@@ -36,29 +35,29 @@ public:
 
     HistogramWidget* histogram() const { return m_histogram; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
-    void buildLayout(bool dark);
-    void connectSignals();
-    void updateControls(bool busy, bool connected);
+    void createLayout() override;
+    void createConnections() override;
+    void load() override;
+    void stop() override;
+    void clearView() override;
+    // Empties both lists and lists the new ECU's parameters; the histogram is
+    // reset when the first of them lists its sensors.
+    void ecuChanged() override;
+    void onDisconnected() override;
+    void updateState(bool busy, bool connected) override;
+    bool libraryConnected() const override;
     void onRefreshed(const QList<std::shared_ptr<HistogramParameterItemViewModel>>& parameters);
     void onLoaded(const QList<std::shared_ptr<HistogramSensorItemViewModel>>& sensors);
     void onUpdated(const QList<qreal>& values);
     void onParameterChanged(int index);
     void onSensorActivated(int index);
-    void onConnected();
-    void onDisconnected();
     // The histogram while connected, else the note that says why there is none.
     void showConnectionState(bool connected);
     void saveGraph();
     // Back to the empty histogram, with no sensor named as not current.
     void resetHistogram();
-    bool linkUp() const;
 
-    PageHeaderView* m_header;
     QComboBox* m_parameterBox;
     QComboBox* m_sensorBox;
     HistogramWidget* m_histogram;
@@ -67,13 +66,9 @@ private:
     QPushButton* m_startButton;
     QPushButton* m_stopButton;
     QPushButton* m_exportButton;
-    HistogramViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
-    bool m_busy = false;
-    // Layout and connections made (first turn of the event loop).
-    bool m_ready = false;
-    // An image is being written on the pool.
-    bool m_exporting = false;
+    std::unique_ptr<HistogramViewModel> m_viewModel;
+    // The applied theme when the page was made (Qt 6.4 has no colour-scheme hint).
+    bool m_dark;
 };
 
 } // namespace torvane

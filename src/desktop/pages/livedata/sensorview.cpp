@@ -26,7 +26,6 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/style/statuscolors.h"
-#include "ui/util/linkstate.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
@@ -34,7 +33,6 @@
 #include "ui/widgets/headerview.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
-#include "ui/widgets/pageheaderview.h"
 
 namespace torvane {
 
@@ -48,9 +46,8 @@ constexpr qreal kFallbackRefreshHz = 60.0;
 } // namespace
 
 SensorView::SensorView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent)
+    : StreamingPageView(context, header, parent)
     , m_context(context)
-    , m_header(header)
     , m_tree(new CTreeWidget(this))
     , m_silentNote(new SilentAdapterNote(context->connectivityManager(), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
@@ -60,38 +57,24 @@ SensorView::SensorView(IApplicationController* context, PageHeaderView* header, 
     , m_timer(new QTimer(this))
     , m_frameTimer(new QTimer(this))
     , m_highlightBrush(QColor(0, 87, 177, 255), Qt::SolidPattern)
-    , m_viewModel(new SensorViewModel(context->parameterRepository(), context->ecuManager(), context->vehicleManager()))
+    , m_viewModel(std::make_unique<SensorViewModel>(context->parameterRepository(), context->ecuManager(),
+                                                    context->vehicleManager()))
 {
+    setStreamingButtons(m_startButton, m_stopButton, m_exportButton);
     // Qt 6.4 has no colour-scheme hint: the applied theme decides, once. A
     // fresh value is blue, never a grey dimmer than the text around it.
     if (appliedDarkTheme())
         m_highlightBrush.setColor(QColor(120, 180, 255));
 
-    QTimer::singleShot(0, this, [this] {
-        initView();
-        connectSignals();
-        m_ready = true;
-        // Shown before the connections existed: that load reached nobody.
-        if (isVisible())
-            m_viewModel->load();
-    });
-
-    m_manager = context->connectivityManager();
-    if (m_manager) {
-        connect(m_manager.get(), &ConnectivityManager::connected, this, &SensorView::onConnected);
-        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &SensorView::onDisconnected);
-        connect(m_manager.get(), &ConnectivityManager::adapterAnswering, this, &SensorView::setAnswering);
-    }
+    if (connectivity())
+        connect(connectivity().get(), &ConnectivityManager::adapterAnswering, this, &SensorView::setAnswering);
 }
 
-SensorView::~SensorView()
-{
-    delete m_viewModel;
-}
+SensorView::~SensorView() = default;
 
-void SensorView::initView()
+void SensorView::createLayout()
 {
-    m_tree->setColumnCount(6);
+    m_tree->setColumnCount(ColumnCount);
     m_tree->setHeaderLabels({trPadded(TXT_PID), trPadded(TXT_Description), trPadded(TXT_Value), trPadded(TXT_Min),
                              trPadded(TXT_Avg), trPadded(TXT_Max)});
     m_tree->setRootIsDecorated(false);
@@ -104,10 +87,10 @@ void SensorView::initView()
     // shown: a widget moved into a visible parent stays hidden until shown.
     header->show();
     header->setStretchLastSection(false);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < ColumnCount; ++i)
         header->setSectionResizeMode(i, QHeaderView::Interactive);
-    for (int i = 0; i < 6; ++i)
-        header->setSectionResizeMode(i, i == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    for (int i = 0; i < ColumnCount; ++i)
+        header->setSectionResizeMode(i, i == DescriptionColumn ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     m_tree->setFrameShape(QFrame::NoFrame);
 
     auto* content = new QWidget(this);
@@ -123,51 +106,52 @@ void SensorView::initView()
                   createButtonFrame(this, {{m_exportButton}, {m_selectButton}, {m_startButton}, {m_stopButton}}));
 }
 
-void SensorView::connectSignals()
+void SensorView::createConnections()
 {
-    connect(m_viewModel, &SensorViewModel::busy, this,
-            [this](bool busy) { updateButtons(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
-    connect(m_viewModel, &SensorViewModel::updated, this, &SensorView::onParameterUpdated);
-    connect(m_viewModel, &SensorViewModel::readings, this, &SensorView::onReadings);
+    SensorViewModel* viewModel = m_viewModel.get();
+    connect(viewModel, &SensorViewModel::busy, this, &SensorView::setBusy);
+    connect(viewModel, &SensorViewModel::updated, this, &SensorView::onParameterUpdated);
+    connect(viewModel, &SensorViewModel::readings, this, &SensorView::onReadings);
     connect(m_exportButton, &QPushButton::clicked, this, &SensorView::exportData);
-    connect(m_startButton, &QPushButton::clicked, m_viewModel, &SensorViewModel::start);
-    connect(m_stopButton, &QPushButton::clicked, m_viewModel, &SensorViewModel::stop);
+    connect(m_startButton, &QPushButton::clicked, viewModel, &SensorViewModel::start);
+    connect(m_stopButton, &QPushButton::clicked, viewModel, &SensorViewModel::stop);
     connect(m_selectButton, &QPushButton::clicked, this, &SensorView::selectSensors);
-    if (m_header) {
-        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
-            if (!isVisible())
-                return;
-            clearTable();
-            m_viewModel->load();
-        });
-    }
-    // The profile may become current a moment after the connection (its VIN
-    // is read then): its sensors at once, not at the next show.
-    connect(
-        m_viewModel, &SensorViewModel::vehicleChanged, this,
-        [this] {
-            if (!isVisible())
-                return;
-            m_viewModel->stop();
-            clearTable();
-            m_viewModel->load();
-        },
-        Qt::QueuedConnection);
+    connect(viewModel, &SensorViewModel::vehicleChanged, this, &SensorView::vehicleChanged, Qt::QueuedConnection);
     connect(m_timer, &QTimer::timeout, this, [this] { resetHighlights(false); });
     m_frameTimer->setSingleShot(true);
     connect(m_frameTimer, &QTimer::timeout, this, &SensorView::flushValues);
 }
 
-void SensorView::updateExportButton()
+void SensorView::load()
 {
-    // A recording stays exportable after the link is lost, until the next start.
-    const auto log = m_viewModel->dataLog();
-    m_exportButton->setEnabled(!m_busy && !m_exporting && log && log->entryCount() > 0);
+    m_viewModel->load();
 }
 
-void SensorView::updateButtons(bool busy, bool connected)
+void SensorView::stop()
 {
-    m_busy = busy;
+    m_viewModel->stop();
+}
+
+void SensorView::clearView()
+{
+    clearTable();
+}
+
+bool SensorView::libraryConnected() const
+{
+    return m_viewModel->isConnected();
+}
+
+bool SensorView::exportable(bool connected) const
+{
+    if (connected)
+        return true;
+    const auto log = m_viewModel->dataLog();
+    return log && log->entryCount() > 0;
+}
+
+void SensorView::updateState(bool busy, bool connected)
+{
     // An empty table says what to do first: connect, or choose sensors.
     QString hint;
     if (!busy && !connected)
@@ -176,30 +160,16 @@ void SensorView::updateButtons(bool busy, bool connected)
         hint = torvane::tr(TXT_Select_sensors_to_monitor);
     m_tree->setMessage(hint);
     m_tree->viewport()->update();
+    setButtonState(busy, connected, connected);
+    m_selectButton->setEnabled(!busy && connected);
     if (!busy) {
-        m_startButton->setEnabled(connected);
-        m_stopButton->setEnabled(false);
-        m_selectButton->setEnabled(connected);
         // Values that came before the end are shown, without a highlight.
         flushValues();
         m_timer->stop();
         resetHighlights(true);
-        if (connected) {
-            if (m_header)
-                m_header->enableEcuSelection();
-            m_exportButton->setEnabled(!m_exporting);
-        } else {
-            updateExportButton();
-        }
         return;
     }
-    m_startButton->setEnabled(false);
-    m_stopButton->setEnabled(connected);
-    m_selectButton->setEnabled(false);
-    m_exportButton->setEnabled(false);
     m_timer->start(kTimerMs);
-    if (m_header)
-        m_header->disableEcuSelection();
 }
 
 QTreeWidgetItem* SensorView::findParameterItem(int id) const
@@ -334,8 +304,7 @@ void SensorView::exportData()
     const QString path = askSaveFileName(this, question);
     if (path.isEmpty())
         return;
-    m_exporting = true;
-    m_exportButton->setEnabled(false);
+    exportStarted();
     saveFileInBackground(
         this, path,
         [log](QIODevice& device) {
@@ -344,15 +313,7 @@ void SensorView::exportData()
                 return false;
             return device.write("\n", 1) == 1;
         },
-        [this](bool) {
-            m_exporting = false;
-            if (m_busy)
-                return;
-            if (isLinkUp(m_manager, m_viewModel->isConnected()))
-                m_exportButton->setEnabled(true);
-            else
-                updateExportButton();
-        });
+        [this](bool) { exportFinished(); });
 }
 
 void SensorView::selectSensors()
@@ -364,22 +325,6 @@ void SensorView::selectSensors()
         dialog->deleteLater();
     });
     dialog->show();
-}
-
-void SensorView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_header)
-        m_header->showEcuSelection();
-    if (m_ready)
-        m_viewModel->load();
-}
-
-void SensorView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    m_viewModel->stop();
-    clearTable();
 }
 
 QBrush SensorView::staleBrush() const
@@ -455,24 +400,11 @@ void SensorView::setCurrent(QTreeWidgetItem* item, bool current)
         item->setForeground(2, QBrush());
 }
 
-void SensorView::onConnected()
-{
-    if (isVisible())
-        m_viewModel->load();
-}
-
 void SensorView::onDisconnected()
 {
-    m_viewModel->stop();
-    if (m_header)
-        m_header->disableEcuSelection();
-    m_startButton->setEnabled(false);
-    m_stopButton->setEnabled(false);
-    m_selectButton->setEnabled(false);
-    m_busy = false;
-    updateExportButton();
-    m_highlights.clear();
-    clearTable();
+    // Stopped, the controls off (a recording stays exportable) and the table
+    // empty, with what to do first.
+    StreamingPageView::onDisconnected();
     m_tree->setMessage(torvane::tr(TXT_Open_connection_to_get_information));
     m_tree->viewport()->update();
 }

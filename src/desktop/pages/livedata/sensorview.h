@@ -4,9 +4,10 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
-#include <QWidget>
 
 #include <memory>
+
+#include "ui/widgets/streamingpageview.h"
 
 class QPushButton;
 class QTimer;
@@ -15,7 +16,6 @@ class QTreeWidgetItem;
 namespace torvane {
 
 class CTreeWidget;
-class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 class SensorViewModel;
@@ -28,20 +28,26 @@ struct SensorItemViewModel;
 // value, minimum, average and maximum, refreshed while polling runs, each new
 // value highlighted for a moment, values that are not current greyed. Start,
 // Stop, the sensor selection and the CSV export of the recording.
-class SensorView : public QWidget {
+class SensorView : public StreamingPageView {
     Q_OBJECT
 public:
+    // The table's columns.
+    enum Column { PidColumn, DescriptionColumn, ValueColumn, MinimumColumn, AverageColumn, MaximumColumn, ColumnCount };
+
     SensorView(IApplicationController* context, PageHeaderView* header, QWidget* parent);
     ~SensorView() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
-    void initView();
-    void connectSignals();
-    void updateButtons(bool busy, bool connected);
+    void createLayout() override;
+    void createConnections() override;
+    void load() override;
+    void stop() override;
+    void clearView() override;
+    void onDisconnected() override;
+    void updateState(bool busy, bool connected) override;
+    bool libraryConnected() const override;
+    // The recording stays exportable after the link is lost, until the next start.
+    bool exportable(bool connected) const override;
     void onParameterUpdated(const std::shared_ptr<ParameterItemViewModel>& parameter);
     QTreeWidgetItem* findParameterItem(int id) const;
     QTreeWidgetItem* createParameterItem(const ParameterItemViewModel& parameter);
@@ -56,9 +62,6 @@ private:
     void clearTable();
     void exportData();
     void selectSensors();
-    void onConnected();
-    void onDisconnected();
-    void updateExportButton();
     // The adapter stopped answering: the values shown are the last ones read.
     void setAnswering(bool answering);
     // Sensors whose values stopped or came again.
@@ -69,7 +72,6 @@ private:
     QBrush staleBrush() const;
 
     IApplicationController* m_context;
-    PageHeaderView* m_header;
     CTreeWidget* m_tree;
     // Shown while the values are not current.
     SilentAdapterNote* m_silentNote;
@@ -86,14 +88,7 @@ private:
     // Rows whose values are not current (greyed until their next value).
     QSet<QTreeWidgetItem*> m_stale;
     QBrush m_highlightBrush;
-    SensorViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
-    // The last busy state reported; updates arriving while idle are stale.
-    bool m_busy = false;
-    // Layout and connections made (first turn of the event loop).
-    bool m_ready = false;
-    // An export is being written on the pool.
-    bool m_exporting = false;
+    std::unique_ptr<SensorViewModel> m_viewModel;
     // The adapter answers (else every value is greyed).
     bool m_answering = true;
 };
