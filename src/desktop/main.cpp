@@ -19,16 +19,16 @@
 #include "app/quitsignals.h"
 #include "app/threadpoolsize.h"
 #include "common/tracelogger.h"
-#include "obd/libobd.h"
 #include "obd/services/iconnectionmanager.h"
 #include "obd/services/iobdtorvane.h"
-#include "obd/services/torvanesettings.h"
+#include "obd/services/itorvanesettings.h"
 #include "services/account/utilities.h"
 #include "services/constants.h"
 #include "services/settings/localsettings.h"
 #include "services/settings/settings.h"
 #include "services/text/textlookup.h"
 #include "transport/connectionlogger.h"
+#include "tvn/obdhelpers.h"
 #include "ui/style/resources.h"
 
 namespace {
@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
     std::shared_ptr<obd::IObdTorvane> obd = obd::ObdTorvaneBuilder::create(settings);
     obd->connectionManager()->addLogger(&connectionLogger);
     QLocale::setDefault(torvane::localeForLanguage(obd->settings()->language()));
-    obd::LIBOBDOpen((folder + QStringLiteral("/libobd.log")).toStdString());
+    tvn::OpenObdLibrary((folder + QStringLiteral("/libobd.log")).toStdString());
 
     torvane::reserveThreadPool();
 
@@ -122,7 +122,7 @@ int main(int argc, char* argv[])
         exitCode = app.exec();
     }
 
-    obd::LIBOBDClose();
+    tvn::CloseObdLibrary();
     delete crashHandler;
     LOG_INFO << "bye";
     vantrel::clearTraceLogger();

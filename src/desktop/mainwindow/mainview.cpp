@@ -39,6 +39,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/weblinks.h"
+#include "tvn/obdservices.h"
 #include "ui/style/tint.h"
 #include "ui/util/standardbuttons.h"
 
@@ -316,7 +317,7 @@ void MainView::reconnect()
 
 void MainView::init()
 {
-    auto service = obd::ConnectionServiceBuilder::create(m_controller->obd());
+    auto service = tvn::GetConnectionService(m_controller->obd());
     m_viewModel = std::make_shared<MainViewModel>(m_controller->connectivityManager(), std::move(service));
     MainViewModel* model = m_viewModel.get();
     connect(model, &MainViewModel::busy, this,

@@ -3,7 +3,8 @@
 #include <utility>
 
 #include "common/tracelogger.h"
-#include "obd/link/elmscantool.h"
+#include "obd/link/baudrate.h"
+#include "tvn/serialadapter.h"
 
 namespace torvane {
 
@@ -29,7 +30,7 @@ constexpr unsigned BAUD_RATE_SET_TIMEOUT_MS = 350;
 
 SerialConfigurator::SerialConfigurator(std::shared_ptr<obd::IDataConnection> connection,
                                        std::shared_ptr<SerialDeviceModel> device, ISerialBus* bus)
-    : m_adapter(std::make_unique<obd::ElmScantool>(std::move(connection)))
+    : m_adapter(std::make_unique<tvn::SerialAdapter>(std::move(connection)))
     , m_device(std::move(device))
     , m_bus(bus)
 {

@@ -6,9 +6,12 @@
 #include "transport/serialdevicemodel.h"
 
 namespace obd {
-class ElmScantool;
 class IDataConnection;
 } // namespace obd
+
+namespace tvn {
+class SerialAdapter;
+} // namespace tvn
 
 namespace torvane {
 
@@ -36,7 +39,7 @@ private:
     bool raiseBaudRate();
     bool changeBaudRate(unsigned rate);
 
-    std::unique_ptr<obd::ElmScantool> m_adapter;
+    std::unique_ptr<tvn::SerialAdapter> m_adapter;
     std::shared_ptr<SerialDeviceModel> m_device;
     ISerialBus* m_bus;
 };

@@ -1,4 +1,6 @@
-# The bridge library: cached repositories, display records and their builders, unit labels, the connection bridge.
+# The bridge library: cached repositories, display records and their builders, unit labels, the connection bridge,
+# and what the program takes of the OBD library besides its interfaces and records (services, helpers, the serial
+# speed search's adapter).
 target_sources(tvn_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bridgeinterfaces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cachedflag.h
@@ -23,6 +25,10 @@ target_sources(tvn_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/keyedcache.h
   ${CMAKE_CURRENT_LIST_DIR}/measurementunitstring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/measurementunitstring.h
+  ${CMAKE_CURRENT_LIST_DIR}/obdhelpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obdhelpers.h
+  ${CMAKE_CURRENT_LIST_DIR}/obdservices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obdservices.h
   ${CMAKE_CURRENT_LIST_DIR}/messagelog.h
   ${CMAKE_CURRENT_LIST_DIR}/milstatus.h
   ${CMAKE_CURRENT_LIST_DIR}/parametermodel.cpp
@@ -41,6 +47,8 @@ target_sources(tvn_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sensormodelbuilder.h
   ${CMAKE_CURRENT_LIST_DIR}/sensorvaluemodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sensorvaluemodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/serialadapter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serialadapter.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecoderepository.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troublecoderepository.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodetype.h

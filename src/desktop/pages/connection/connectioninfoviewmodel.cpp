@@ -6,6 +6,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "transport/connectionmethod.h"
+#include "tvn/obdservices.h"
 
 namespace torvane {
 
@@ -13,7 +14,7 @@ ConnectionInfoViewModel::ConnectionInfoViewModel(const std::shared_ptr<obd::IObd
                                                  std::shared_ptr<ConnectivityManager> connectivityManager,
                                                  QObject* parent)
     : QObject(parent)
-    , m_connectionService(obd::ConnectionServiceBuilder::create(obd))
+    , m_connectionService(tvn::GetConnectionService(obd))
     , m_connectivityManager(std::move(connectivityManager))
 {
 }

@@ -14,6 +14,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "transport/iconnectionoptions.h"
+#include "tvn/obdservices.h"
 
 namespace torvane {
 
@@ -34,7 +35,7 @@ ConnectionStatusViewModel::ConnectionStatusViewModel(const std::shared_ptr<obd::
     : QObject(parent)
     , m_connectivityManager(std::move(connectivityManager))
     , m_connectionOptions(std::move(connectionOptions))
-    , m_connectionService(obd::ConnectionServiceBuilder::create(obd))
+    , m_connectionService(tvn::GetConnectionService(obd))
     , m_progressTimer(new QTimer(this))
     , m_pollTimer(new QTimer(this))
     , m_connectTask(&connectTask)

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "obd/services/torvanesettings.h"
+#include "obd/services/itorvanesettings.h"
 #include "services/settings/iguisettings.h"
 
 namespace torvane {

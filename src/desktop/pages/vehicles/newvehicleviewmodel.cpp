@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "obd/link/byteconversion.h"
-#include "obd/services/torvanesettings.h"
+#include "obd/services/itorvanesettings.h"
 #include "services/vehicles/ivehiclemanager.h"
 #include "tvn/ecurepository.h"
+#include "tvn/obdhelpers.h"
 
 namespace torvane {
 
@@ -64,7 +64,7 @@ NewVehicleViewModel::fetchVehicleData(const std::shared_ptr<tvn::EcuRepository>&
     if (ecuRepository) {
         if (const std::shared_ptr<std::string> read = ecuRepository->getIdentificationNumber(false)) {
             vin = QString::fromStdString(*read);
-            const int year = obd::GetVehicleModelYear(*read);
+            const int year = tvn::GetVehicleModelYear(*read);
             if (year != 0)
                 modelYear = QString::number(year);
         }

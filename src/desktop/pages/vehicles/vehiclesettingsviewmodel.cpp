@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "obd/services/torvanesettings.h"
+#include "obd/services/itorvanesettings.h"
 #include "services/vehicles/ivehiclemanager.h"
 
 namespace torvane {

@@ -9,8 +9,9 @@
 #include <exception>
 
 #include "common/tracelogger.h"
-#include "obd/link/byteconversion.h"
 #include "services/constants.h"
+#include "tvn/obdhelpers.h"
+#include "tvn/obdservices.h"
 
 namespace torvane {
 namespace {
@@ -38,8 +39,8 @@ void guarded(const char* what, Function&& function)
 
 VehicleManager::VehicleManager(std::shared_ptr<IVehicleSettings> vehicleSettings,
                                const std::shared_ptr<obd::IObdTorvane>& facade)
-    : m_connectionService(obd::ConnectionServiceBuilder::create(facade))
-    , m_ecuService(obd::EcuServiceBuilder::create(facade, m_connectionService))
+    : m_connectionService(tvn::GetConnectionService(facade))
+    , m_ecuService(tvn::CreateEcuService(facade, m_connectionService))
     , m_vehicleSettings(std::move(vehicleSettings))
     , m_torvaneSettings(facade ? facade->settings() : nullptr)
     , m_vehicles(m_vehicleSettings ? m_vehicleSettings->vehicles() : std::vector<std::shared_ptr<VehicleDescriptor>>())
@@ -200,7 +201,7 @@ void VehicleManager::handleConnectionOpened()
 void VehicleManager::handleVin(const std::string& vin)
 {
     m_vin = vin;
-    const int year = obd::GetVehicleModelYear(m_vin);
+    const int year = tvn::GetVehicleModelYear(m_vin);
     m_modelYear = year != 0 ? std::to_string(year) : std::string();
 
     if (m_vin.empty()) {

@@ -6,9 +6,9 @@
 #include "obd/framework/performancecounterdatamodel.h"
 #include "obd/framework/testroutinedatamodel.h"
 #include "obd/parameters/oxygensensormonitordatamodel.h"
-#include "obd/scheduling/obdproxy.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "tvn/obdhelpers.h"
 #include "tvn/parametermodel.h"
 #include "tvn/sensormodel.h"
 #include "tvn/sensorvaluemodel.h"
@@ -37,7 +37,7 @@ QString valueWithUnit(const std::string& text, MeasurementUnit unit)
 
 QString testCaption(uint8_t id, const std::string& description)
 {
-    return QString::fromStdString(obd::OidToString(id)) + QStringLiteral(" - ") + QString::fromStdString(description);
+    return QString::fromStdString(tvn::OidToString(id)) + QStringLiteral(" - ") + QString::fromStdString(description);
 }
 
 StatusText readinessStatus(int status)

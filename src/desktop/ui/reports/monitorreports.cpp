@@ -5,10 +5,10 @@
 #include "obd/framework/performancecounterdatamodel.h"
 #include "obd/framework/readinessmonitordatamodel.h"
 #include "obd/parameters/oxygensensormonitordatamodel.h"
-#include "obd/scheduling/obdproxy.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "tvn/diagnosticsrepository.h"
+#include "tvn/obdhelpers.h"
 #include "ui/reports/reporttext.h"
 
 namespace torvane {
@@ -17,7 +17,7 @@ namespace {
 
 QString testId(int id)
 {
-    return QString::fromStdString(obd::OidToString(static_cast<uint8_t>(id)));
+    return QString::fromStdString(tvn::OidToString(static_cast<uint8_t>(id)));
 }
 
 QString valueAndUnit(const std::string& value, MeasurementUnit unit)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "obd/link/baudrate.h"
 #include "obd/link/byteconversion.h"
 #include "obd/link/datalinkprotocol.h"
 #include "obd/link/elmtransport.h"
@@ -16,15 +17,6 @@
 #include "obd/obdexport.h"
 
 namespace obd {
-
-// Serial bit rates of the adapter; each value is the rate itself.
-enum BaudRate : int {
-    BAUD_9600 = 9600,
-    BAUD_19200 = 19200,
-    BAUD_38400 = 38400,
-    BAUD_57600 = 57600,
-    BAUD_115200 = 115200,
-};
 
 // Driver of the ELM327 family of adapters (ELM327 and compatibles, with the
 // variants of OBDKey, DIAMEX, OBDPro and PLX Kiwi devices), speaking their

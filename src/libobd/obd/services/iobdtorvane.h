@@ -6,7 +6,7 @@
 #include "obd/link/iconnectionnotifier.h"
 #include "obd/obdexport.h"
 #include "obd/services/isettings.h"
-#include "obd/services/torvanesettings.h"
+#include "obd/services/itorvanesettings.h"
 
 namespace obd {
 

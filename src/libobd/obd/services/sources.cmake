@@ -23,6 +23,7 @@ target_sources(obd_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/isensorservice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isensorservice.h
   ${CMAKE_CURRENT_LIST_DIR}/isettings.h
+  ${CMAKE_CURRENT_LIST_DIR}/itorvanesettings.h
   ${CMAKE_CURRENT_LIST_DIR}/itroublecodeservice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/itroublecodeservice.h
   ${CMAKE_CURRENT_LIST_DIR}/itroubleshootingservice.h
