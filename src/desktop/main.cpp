@@ -29,6 +29,7 @@
 #include "services/text/textlookup.h"
 #include "transport/connectionlogger.h"
 #include "tvn/obdhelpers.h"
+#include "tvn/obdservices.h"
 #include "ui/style/resources.h"
 
 namespace {
@@ -101,7 +102,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("obdtorvane.invalid"));
 
     auto settings = std::make_shared<torvane::Settings>();
-    std::shared_ptr<obd::IObdTorvane> obd = obd::ObdTorvaneBuilder::create(settings);
+    std::shared_ptr<obd::IObdTorvane> obd = tvn::CreateObdFacade(settings);
     obd->connectionManager()->addLogger(&connectionLogger);
     QLocale::setDefault(torvane::localeForLanguage(obd->settings()->language()));
     tvn::OpenObdLibrary((folder + QStringLiteral("/libobd.log")).toStdString());

@@ -4,6 +4,11 @@
 
 namespace tvn {
 
+std::shared_ptr<obd::IObdTorvane> CreateObdFacade(const std::shared_ptr<obd::ISettings>& settings)
+{
+    return obd::ObdTorvaneBuilder::create(settings);
+}
+
 std::shared_ptr<obd::IConnectionService> GetConnectionService(const std::shared_ptr<obd::IObdTorvane>& facade)
 {
     return obd::ConnectionServiceBuilder::create(facade);

@@ -5,6 +5,7 @@
 #include "obd/services/iconnectionservice.h"
 #include "obd/services/iecuservice.h"
 #include "obd/services/iobdtorvane.h"
+#include "obd/services/isettings.h"
 #include "tvn/tvnexport.h"
 
 namespace tvn {
@@ -12,6 +13,10 @@ namespace tvn {
 // The OBD library's services as the program holds them itself (the
 // repositories make their own). The program asks here rather than build them,
 // so that how a service is made stays below the bridge.
+
+// A new facade of the OBD library over the settings store, on every call;
+// the caller owns it.
+TVN_EXPORT std::shared_ptr<obd::IObdTorvane> CreateObdFacade(const std::shared_ptr<obd::ISettings>& settings);
 
 // The one connection service of the process: while anybody holds it, every
 // call returns it (the facade is then not used); afterwards a fresh one.

@@ -17,7 +17,10 @@
 
 TEST(ExportedApi, ServicesComeFromTheBridge)
 {
-    auto facade = obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+    auto facade = tvn::CreateObdFacade(std::make_shared<obd::test::MemorySettings>());
+    ASSERT_TRUE(facade);
+    // A new facade on every call.
+    EXPECT_NE(tvn::CreateObdFacade(std::make_shared<obd::test::MemorySettings>()), facade);
     const auto connection = tvn::GetConnectionService(facade);
     ASSERT_TRUE(connection);
     // The one connection service of the process, the same the library's own builder gives.
