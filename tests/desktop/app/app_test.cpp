@@ -325,8 +325,8 @@ TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
     {
         // A geometry saved by an earlier run; read when the window is made.
         QMainWindow window;
-        // Wider than the window's minimum, within the offscreen screen.
-        window.setGeometry(20, 30, 760, 540);
+        // Wider than the window's minimum: the offscreen screen's whole width.
+        window.setGeometry(0, 30, 800, 540);
         harness.settings().setString(keys::kGuiWindowGeometry, window.saveGeometry().toBase64().toStdString());
     }
     auto server = serve(harness, "up-to-date", 2000);
@@ -337,7 +337,7 @@ TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
     EXPECT_GE(harness.loadedAt.front(), harness.requestAt + 1900); // the server's delay is a coarse timer
     EXPECT_LT(harness.loadedAt.front(), harness.requestAt + 2000 + kLoadSlackMs);
     ASSERT_TRUE(harness.app().mainView());
-    EXPECT_EQ(harness.app().mainView()->size(), QSize(760, 540));
+    EXPECT_EQ(harness.app().mainView()->size(), QSize(800, 540));
 }
 
 TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothing)
