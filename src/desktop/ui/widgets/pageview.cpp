@@ -31,6 +31,7 @@ void PageView::wire()
     createConnections();
     if (m_header && m_ecuChoice == EcuChoice::Offered) {
         connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
+            ecuChosen();
             if (isVisible())
                 ecuChanged();
         });
@@ -65,6 +66,8 @@ void PageView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_header && m_ecuChoice == EcuChoice::Offered)
         m_header->showEcuSelection();
+    else if (m_header && m_ecuChoice == EcuChoice::Hidden)
+        m_header->hideEcuSelection();
     if (m_ready)
         load();
 }

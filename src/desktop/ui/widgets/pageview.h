@@ -28,7 +28,9 @@ class PageView : public QWidget {
     Q_OBJECT
 public:
     // Whether the header offers its ECU list while this view is shown.
-    enum class EcuChoice { Offered, NotOffered };
+    // Hidden: the view does not depend on the ECU and hides the list that a
+    // view beside it in the same page may have shown.
+    enum class EcuChoice { Offered, NotOffered, Hidden };
 
     PageView(IApplicationController* controller, PageHeaderView* header, QWidget* parent,
              EcuChoice ecuChoice = EcuChoice::Offered);
@@ -41,6 +43,9 @@ protected:
     virtual void load() = 0;
     // An ECU chosen in the header while the view is shown: loads again.
     virtual void ecuChanged();
+    // Every ECU chosen in the header, whether the view is shown or not, just
+    // before ecuChanged: for what a view keeps for one ECU only.
+    virtual void ecuChosen() {}
     virtual void onConnected() {}
     virtual void onDisconnected() {}
 

@@ -25,7 +25,12 @@ void setUpReadOnlyTree(CTreeWidget* tree, const QStringList& labels)
 void showNotConnected(CTreeWidget* tree)
 {
     tree->clear();
-    tree->setMessage(torvane::tr(TXT_Not_connected));
+    showTreeMessage(tree, torvane::tr(TXT_Not_connected));
+}
+
+void showTreeMessage(CTreeWidget* tree, const QString& message)
+{
+    tree->setMessage(message);
     tree->viewport()->update();
 }
 
