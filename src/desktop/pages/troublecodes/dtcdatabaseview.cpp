@@ -6,12 +6,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "pages/troublecodes/dtcdatabasefilterproxymodel.h"
 #include "pages/troublecodes/dtcdatabasetableviewmodel.h"
+#include "pages/troublecodes/troublecodecolumns.h"
 #include "platform/platformhooks.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
@@ -20,7 +20,6 @@
 #include "ui/widgets/ctableview.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/pageframes.h"
-#include "ui/widgets/pageheaderview.h"
 #include "ui/widgets/panel.h"
 
 namespace torvane {
@@ -30,39 +29,28 @@ namespace {
 constexpr int kFilterDelayMs = 300;
 constexpr int kStripMargin = 12;
 constexpr int kRowHeight = 28;
-// The filter column box: Code, System, Manufacturer, Description, All.
-constexpr int kAllColumnsItem = 4;
+// The filter column box: one item per column in the table's order, then All.
+constexpr int kAllColumnsItem = TroubleCodeColumnCount;
 
 } // namespace
 
 DtcDatabaseView::DtcDatabaseView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_header(header)
+    // The table does not depend on the ECU.
+    : PageView(context, header, parent, EcuChoice::Hidden)
+    , m_dark(appliedDarkTheme())
     , m_filterTimer(new QTimer(this))
     , m_filterEdit(new QLineEdit(this))
     , m_columnBox(new QComboBox(this))
     , m_table(new CTableView(this))
     , m_tableModel(new DtcDatabaseTableViewModel(this))
     , m_proxyModel(new DtcDatabaseFilterProxyModel(this))
-    , m_viewModel(new DtcDatabaseViewModel(context->troubleCodeRepository()))
+    , m_viewModel(std::make_unique<DtcDatabaseViewModel>(context->troubleCodeRepository()))
 {
-    const bool dark = appliedDarkTheme();
-    QTimer::singleShot(0, this, [this, dark] {
-        createLayout(dark);
-        createConnections();
-        m_ready = true;
-        // Shown before the wiring existed: that load reached nobody.
-        if (isVisible())
-            m_viewModel->load();
-    });
 }
 
-DtcDatabaseView::~DtcDatabaseView()
-{
-    delete m_viewModel;
-}
+DtcDatabaseView::~DtcDatabaseView() = default;
 
-void DtcDatabaseView::createLayout(bool dark)
+void DtcDatabaseView::createLayout()
 {
     m_proxyModel->setDynamicSortFilter(true);
     m_proxyModel->setSourceModel(m_tableModel);
@@ -77,7 +65,7 @@ void DtcDatabaseView::createLayout(bool dark)
     auto* columnLabel = new QLabel(torvane::tr(TXT_Filter_Column) + QLatin1Char(':'), this);
     columnLabel->setBuddy(m_columnBox);
 
-    QFrame* strip = createPanel(this, dark);
+    QFrame* strip = createPanel(this, m_dark);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(kStripMargin, kStripMargin, kStripMargin, kStripMargin);
     stripLayout->setSpacing(kStripMargin);
@@ -110,10 +98,10 @@ void DtcDatabaseView::createLayout(bool dark)
     header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionsClickable(true);
-    header->setSortIndicator(0, Qt::AscendingOrder);
+    header->setSortIndicator(CodeColumn, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
     m_table->setModel(m_proxyModel);
-    for (int column = 0; column < 3; ++column)
+    for (int column : {CodeColumn, SystemColumn, ManufacturerColumn})
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
     auto* tableFrame = new QFrame(this);
@@ -133,7 +121,7 @@ void DtcDatabaseView::createLayout(bool dark)
 
 void DtcDatabaseView::createConnections()
 {
-    connect(m_viewModel, &DtcDatabaseViewModel::updated, this, &DtcDatabaseView::updateItems);
+    connect(m_viewModel.get(), &DtcDatabaseViewModel::updated, this, &DtcDatabaseView::updateItems);
     connect(m_filterTimer, &QTimer::timeout, this,
             [this] { m_proxyModel->setFilter(m_filterEdit->text(), m_proxyModel->filterColumn()); });
     connect(m_filterEdit, &QLineEdit::textChanged, m_filterTimer, qOverload<>(&QTimer::start));
@@ -144,14 +132,9 @@ void DtcDatabaseView::createConnections()
     });
 }
 
-void DtcDatabaseView::showEvent(QShowEvent* event)
+void DtcDatabaseView::load()
 {
-    QWidget::showEvent(event);
-    // The table does not depend on the ECU.
-    if (m_header)
-        m_header->hideEcuSelection();
-    if (m_ready)
-        m_viewModel->load();
+    m_viewModel->load();
 }
 
 void DtcDatabaseView::updateItems(const DtcDatabaseViewModel::Items& items)

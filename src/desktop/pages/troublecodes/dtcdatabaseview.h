@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include <memory>
 
 #include "pages/troublecodes/dtcdatabaseviewmodel.h"
+#include "ui/widgets/pageview.h"
 
 class QComboBox;
 class QLineEdit;
-class QShowEvent;
 class QTimer;
 
 namespace torvane {
@@ -21,29 +21,27 @@ class PageHeaderView;
 // sortable table, narrowed by a plain-text filter on one column or on all of
 // them. The filter follows the pattern 300 ms after the last change of it, and
 // a change of column at once. Every showing reads the whole table again.
-class DtcDatabaseView : public QWidget {
+class DtcDatabaseView : public PageView {
     Q_OBJECT
 public:
     DtcDatabaseView(IApplicationController* context, PageHeaderView* header, QWidget* parent);
     ~DtcDatabaseView() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void createLayout(bool dark);
-    void createConnections();
+    void createLayout() override;
+    void createConnections() override;
+    void load() override;
     void updateItems(const DtcDatabaseViewModel::Items& items);
 
-    PageHeaderView* m_header;
+    // The theme when the view was made: the layout built later follows it.
+    const bool m_dark;
     QTimer* m_filterTimer;
     QLineEdit* m_filterEdit;
     QComboBox* m_columnBox;
     CTableView* m_table;
     DtcDatabaseTableViewModel* m_tableModel;
     DtcDatabaseFilterProxyModel* m_proxyModel;
-    DtcDatabaseViewModel* m_viewModel;
-    bool m_ready = false;
+    std::unique_ptr<DtcDatabaseViewModel> m_viewModel;
 };
 
 } // namespace torvane

@@ -6,31 +6,30 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
+#include "pages/troublecodes/troublecodecolumns.h"
 #include "platform/platformhooks.h"
-#include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/reports/reportexport.h"
-#include "ui/util/linkstate.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
-#include "ui/widgets/pageheaderview.h"
 #include "ui/widgets/panel.h"
 #include "ui/widgets/readonlytree.h"
 
 namespace torvane {
 
 namespace {
+
+// The columns of the sensor snapshot.
+enum ParameterColumn { PidColumn, NameColumn, ValueColumn };
 
 QString frameText(int frame)
 {
@@ -40,42 +39,27 @@ QString frameText(int frame)
 } // namespace
 
 FreezeFrameView::FreezeFrameView(IApplicationController* controller, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_header(header)
+    : PageView(controller, header, parent)
+    , m_dark(appliedDarkTheme())
     , m_frameComboBox(new QComboBox(this))
     , m_troubleCodeTree(new CTreeWidget(this))
     , m_parameterTree(new CTreeWidget(this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
-    , m_viewModel(new FreezeFrameViewModel(controller->troubleCodeRepository()))
+    , m_viewModel(std::make_unique<FreezeFrameViewModel>(controller->troubleCodeRepository()))
 {
-    const bool dark = appliedDarkTheme();
-    QTimer::singleShot(0, this, [this, dark] {
-        createLayout(dark);
-        createConnections();
-        m_ready = true;
-        // Shown before the wiring existed: that load reached nobody.
-        if (isVisible())
-            reload();
-    });
-    m_manager = controller->connectivityManager();
-    if (m_manager)
-        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &FreezeFrameView::onDisconnected);
 }
 
-FreezeFrameView::~FreezeFrameView()
-{
-    delete m_viewModel;
-}
+FreezeFrameView::~FreezeFrameView() = default;
 
-void FreezeFrameView::createLayout(bool dark)
+void FreezeFrameView::createLayout()
 {
     // The frame card: its title, a line and the selector strip.
     auto* frameCard = new QFrame(this);
     frameCard->setProperty("class", "TableFrame");
     auto* frameTitle = new QLabel(torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #"), frameCard);
     frameTitle->setProperty("class", "TableLabel");
-    QFrame* strip = createPanel(frameCard, dark);
+    QFrame* strip = createPanel(frameCard, m_dark);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(12, 12, 12, 12);
     stripLayout->setSpacing(12);
@@ -91,8 +75,8 @@ void FreezeFrameView::createLayout(bool dark)
     setUpReadOnlyTree(m_troubleCodeTree, {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer),
                                           trPadded(TXT_Description)});
     QHeaderView* codeHeader = m_troubleCodeTree->header();
-    for (int i = 0; i < 3; ++i)
-        codeHeader->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    for (int column : {CodeColumn, SystemColumn, ManufacturerColumn})
+        codeHeader->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     codeHeader->setStretchLastSection(true);
     m_troubleCodeTree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -100,9 +84,9 @@ void FreezeFrameView::createLayout(bool dark)
     m_parameterTree->setAlternatingRowColors(true);
     QHeaderView* parameterHeader = m_parameterTree->header();
     parameterHeader->setStretchLastSection(false);
-    parameterHeader->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    parameterHeader->setSectionResizeMode(1, QHeaderView::Stretch);
-    parameterHeader->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    parameterHeader->setSectionResizeMode(PidColumn, QHeaderView::ResizeToContents);
+    parameterHeader->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    parameterHeader->setSectionResizeMode(ValueColumn, QHeaderView::ResizeToContents);
 
     auto* contentCard = new QFrame(this);
     contentCard->setProperty("class", "TableFrame");
@@ -140,35 +124,32 @@ void FreezeFrameView::createLayout(bool dark)
 
 void FreezeFrameView::createConnections()
 {
-    connect(m_viewModel, &FreezeFrameViewModel::busy, this,
-            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
-    connect(m_viewModel, &FreezeFrameViewModel::updated, this, &FreezeFrameView::updateItems);
-    connect(m_viewModel, &FreezeFrameViewModel::failed, this, &FreezeFrameView::showFailure);
+    connect(m_viewModel.get(), &FreezeFrameViewModel::busy, this,
+            [this](bool busy) { updateState(busy, linkUp(m_viewModel->isConnected())); });
+    connect(m_viewModel.get(), &FreezeFrameViewModel::updated, this, &FreezeFrameView::updateItems);
+    connect(m_viewModel.get(), &FreezeFrameViewModel::failed, this, &FreezeFrameView::showFailure);
     connect(m_frameComboBox, &QComboBox::activated, this, [this] {
         m_chosenFrame = currentFrame();
         m_viewModel->load(false);
     });
     connect(m_exportButton, &QPushButton::clicked, this, &FreezeFrameView::exportReport);
     connect(m_refreshButton, &QPushButton::clicked, this, &FreezeFrameView::reload);
-    if (m_header) {
-        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
-            // Another ECU's frames: its first one.
-            m_chosenFrame = 0;
-            if (isVisible())
-                reload();
-        });
-    }
 }
 
-void FreezeFrameView::showEvent(QShowEvent* event)
+void FreezeFrameView::load()
 {
-    QWidget::showEvent(event);
-    if (m_header)
-        m_header->showEcuSelection();
-    if (m_ready) {
-        m_troubleCodeTree->setFixedHeight(m_troubleCodeTree->header()->sizeHint().height() + 28);
-        reload();
-    }
+    m_troubleCodeTree->setFixedHeight(m_troubleCodeTree->header()->sizeHint().height() + 28);
+    reload();
+}
+
+void FreezeFrameView::ecuChanged()
+{
+    reload();
+}
+
+void FreezeFrameView::ecuChosen()
+{
+    m_chosenFrame = 0;
 }
 
 void FreezeFrameView::reload()
@@ -188,8 +169,7 @@ void FreezeFrameView::setControlsEnabled(bool enabled)
 void FreezeFrameView::clearTrees()
 {
     for (CTreeWidget* tree : {m_troubleCodeTree, m_parameterTree}) {
-        tree->setMessage(QString());
-        tree->viewport()->update();
+        showTreeMessage(tree, QString());
         tree->clear();
     }
     m_shownFrame = -1;
@@ -198,8 +178,7 @@ void FreezeFrameView::clearTrees()
 void FreezeFrameView::showFailure()
 {
     // A read that failed is no proof that no frame is stored.
-    m_troubleCodeTree->setMessage(torvane::tr(TXT_Request_timeout_or_failure));
-    m_troubleCodeTree->viewport()->update();
+    showTreeMessage(m_troubleCodeTree, torvane::tr(TXT_Request_timeout_or_failure));
 }
 
 void FreezeFrameView::showNotConnected()
@@ -214,14 +193,12 @@ void FreezeFrameView::updateState(bool busy, bool connected)
 {
     if (!busy && connected) {
         setControlsEnabled(true);
-        if (m_header)
-            m_header->enableEcuSelection();
+        setEcuChoiceEnabled(true);
         return;
     }
     setControlsEnabled(false);
     if (busy) {
-        if (m_header)
-            m_header->disableEcuSelection();
+        setEcuChoiceEnabled(false);
         clearTrees();
         return;
     }
@@ -233,11 +210,9 @@ void FreezeFrameView::updateItems(const FreezeFrameViewModel::Dtcs& dtcs,
 {
     if (dtcs.isEmpty()) {
         m_frameComboBox->clear();
-        m_troubleCodeTree->setMessage(torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected));
-        m_troubleCodeTree->viewport()->update();
-        m_parameterTree->setMessage(
-            torvane::tr(TXT_Parameter_values_available_only_when_Diagnostic_Trouble_Code_detected));
-        m_parameterTree->viewport()->update();
+        showTreeMessage(m_troubleCodeTree, torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected));
+        showTreeMessage(m_parameterTree,
+                        torvane::tr(TXT_Parameter_values_available_only_when_Diagnostic_Trouble_Code_detected));
         m_parameterTree->expandAll();
         return;
     }
@@ -277,7 +252,7 @@ QTreeWidgetItem* FreezeFrameView::findParameterItem(int id) const
 {
     for (int i = 0; i < m_parameterTree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_parameterTree->topLevelItem(i);
-        if (row->data(0, Qt::UserRole).toInt() == id)
+        if (row->data(PidColumn, Qt::UserRole).toInt() == id)
             return row;
     }
     return nullptr;
@@ -287,10 +262,10 @@ QTreeWidgetItem* FreezeFrameView::createParameterItem(const ParameterItemViewMod
 {
     QTreeWidgetItem* row = createHeaderItem({item.identifier, item.name}, nullptr);
     row->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    row->setData(0, Qt::UserRole, static_cast<int>(item.id));
+    row->setData(PidColumn, Qt::UserRole, static_cast<int>(item.id));
     if (item.sensors.size() == 1) {
         if (item.sensors.front())
-            row->setText(2, item.sensors.front()->value);
+            row->setText(ValueColumn, item.sensors.front()->value);
         return row;
     }
     for (const auto& sensor : item.sensors) {
@@ -303,23 +278,19 @@ QTreeWidgetItem* FreezeFrameView::createParameterItem(const ParameterItemViewMod
 QTreeWidgetItem* FreezeFrameView::createSensorItem(const SensorItemViewModel& sensor)
 {
     QTreeWidgetItem* row = createHeaderItem({QString(), sensor.name, sensor.value}, nullptr);
-    row->setData(0, Qt::UserRole, sensor.uid);
+    row->setData(PidColumn, Qt::UserRole, sensor.uid);
     return row;
 }
 
 void FreezeFrameView::exportReport()
 {
-    const QString fileName = askReportFileName(this);
-    if (fileName.isEmpty())
-        return;
-    m_viewModel->exportReport(fileName, this);
+    exportReportFrom(this, *m_viewModel);
 }
 
 void FreezeFrameView::onDisconnected()
 {
     m_viewModel->discardPending();
-    if (m_header)
-        m_header->disableEcuSelection();
+    setEcuChoiceEnabled(false);
     m_exportButton->setEnabled(false);
     m_refreshButton->setEnabled(false);
     m_frameComboBox->setEnabled(false);

@@ -1,20 +1,17 @@
 #pragma once
 
-#include <QWidget>
-
 #include <memory>
 
 #include "pages/troublecodes/freezeframeviewmodel.h"
+#include "ui/widgets/pageview.h"
 
 class QComboBox;
 class QPushButton;
-class QShowEvent;
 class QTreeWidgetItem;
 
 namespace torvane {
 
 class CTreeWidget;
-class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 
@@ -23,18 +20,23 @@ class PageHeaderView;
 // with it, with Export and Refresh. Every showing, Refresh and visible ECU
 // change reads the frames from the car again; choosing a frame answers from
 // what was read.
-class FreezeFrameView : public QWidget {
+class FreezeFrameView : public PageView {
     Q_OBJECT
 public:
     FreezeFrameView(IApplicationController* controller, PageHeaderView* header, QWidget* parent);
     ~FreezeFrameView() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void createLayout(bool dark);
-    void createConnections();
+    void createLayout() override;
+    void createConnections() override;
+    // A showing: fits the code row to the header again, then reloads.
+    void load() override;
+    // Another ECU while shown: reloads.
+    void ecuChanged() override;
+    // Another ECU's frames start at its first one, even when the ECU was
+    // chosen while another tab was shown.
+    void ecuChosen() override;
+    void onDisconnected() override;
     // Empties the selector, then reads every frame from the car again.
     void reload();
     void updateState(bool busy, bool connected);
@@ -42,7 +44,6 @@ private:
     void showFailure();
     void showNotConnected();
     void exportReport();
-    void onDisconnected();
     void clearTrees();
     void setControlsEnabled(bool enabled);
     int currentFrame() const;
@@ -50,15 +51,14 @@ private:
     QTreeWidgetItem* createParameterItem(const ParameterItemViewModel& item);
     QTreeWidgetItem* createSensorItem(const SensorItemViewModel& sensor);
 
-    PageHeaderView* m_header;
+    // The theme when the view was made: the layout built later follows it.
+    const bool m_dark;
     QComboBox* m_frameComboBox;
     CTreeWidget* m_troubleCodeTree;
     CTreeWidget* m_parameterTree;
     QPushButton* m_exportButton;
     QPushButton* m_refreshButton;
-    FreezeFrameViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
-    bool m_ready = false;
+    std::unique_ptr<FreezeFrameViewModel> m_viewModel;
     // The frame the user chose; shown again after a reload while the car
     // still holds it. Back to 0 for another ECU or connection.
     int m_chosenFrame = 0;

@@ -12,6 +12,7 @@ target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/freezeframeview.h
   ${CMAKE_CURRENT_LIST_DIR}/freezeframeviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/freezeframeviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/troublecodecolumns.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troublecodepage.h
   ${CMAKE_CURRENT_LIST_DIR}/troublecodeview.cpp

@@ -6,27 +6,23 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iterator>
 #include <memory>
 
-#include "services/connectivitymanager.h"
+#include "pages/troublecodes/troublecodecolumns.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/reports/reportexport.h"
-#include "ui/util/linkstate.h"
 #include "ui/util/standardbuttons.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
-#include "ui/widgets/pageheaderview.h"
 #include "ui/widgets/readonlytree.h"
 
 namespace torvane {
@@ -59,32 +55,18 @@ const ListTexts* listTexts(tvn::TroubleCodeType type)
 
 TroubleCodeView::TroubleCodeView(IApplicationController* context, PageHeaderView* header, tvn::TroubleCodeType type,
                                  QWidget* parent)
-    : QWidget(parent)
-    , m_header(header)
+    : PageView(context, header, parent)
     , m_type(type)
     , m_tree(new CTreeWidget(this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
     , m_clearButton(createButton(torvane::tr(TXT_Clear_the_DTCs), this))
-    , m_viewModel(new TroubleCodeViewModel(context->troubleCodeRepository(), type, context->diagnosticsRepository()))
+    , m_viewModel(std::make_unique<TroubleCodeViewModel>(context->troubleCodeRepository(), type,
+                                                         context->diagnosticsRepository()))
 {
-    QTimer::singleShot(0, this, [this] {
-        createLayout();
-        createConnections();
-        m_ready = true;
-        // Shown before the wiring existed: that load reached nobody.
-        if (isVisible())
-            m_viewModel->load(true);
-    });
-    m_manager = context->connectivityManager();
-    if (m_manager)
-        connect(m_manager.get(), &ConnectivityManager::disconnected, this, &TroubleCodeView::onDisconnected);
 }
 
-TroubleCodeView::~TroubleCodeView()
-{
-    delete m_viewModel;
-}
+TroubleCodeView::~TroubleCodeView() = default;
 
 QString TroubleCodeView::title() const
 {
@@ -110,9 +92,9 @@ void TroubleCodeView::createLayout()
         m_tree, {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer), trPadded(TXT_Description)});
     m_tree->setAlternatingRowColors(true);
     QHeaderView* header = m_tree->header();
-    for (int i = 0; i < 3; ++i)
-        header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(3, QHeaderView::Interactive);
+    for (int column : {CodeColumn, SystemColumn, ManufacturerColumn})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(DescriptionColumn, QHeaderView::Interactive);
     header->setStretchLastSection(true);
 
     QFrame* tableFrame = createTableFrame(this, title(), helpText(), m_tree);
@@ -125,29 +107,19 @@ void TroubleCodeView::createLayout()
 
 void TroubleCodeView::createConnections()
 {
-    connect(m_viewModel, &TroubleCodeViewModel::busy, this,
-            [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
-    connect(m_viewModel, &TroubleCodeViewModel::updated, this, &TroubleCodeView::updateItems);
-    connect(m_viewModel, &TroubleCodeViewModel::failed, this, &TroubleCodeView::showFailure);
-    connect(m_viewModel, &TroubleCodeViewModel::resetFailed, this, &TroubleCodeView::showResetFailure);
+    connect(m_viewModel.get(), &TroubleCodeViewModel::busy, this,
+            [this](bool busy) { updateState(busy, linkUp(m_viewModel->isConnected())); });
+    connect(m_viewModel.get(), &TroubleCodeViewModel::updated, this, &TroubleCodeView::updateItems);
+    connect(m_viewModel.get(), &TroubleCodeViewModel::failed, this, &TroubleCodeView::showFailure);
+    connect(m_viewModel.get(), &TroubleCodeViewModel::resetFailed, this, &TroubleCodeView::showResetFailure);
     connect(m_exportButton, &QPushButton::clicked, this, &TroubleCodeView::exportReport);
-    connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_viewModel->load(true); });
+    connect(m_refreshButton, &QPushButton::clicked, this, &TroubleCodeView::load);
     connect(m_clearButton, &QPushButton::clicked, this, &TroubleCodeView::clearTroubleCodes);
-    if (m_header) {
-        connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
-            if (isVisible())
-                m_viewModel->load(true);
-        });
-    }
 }
 
-void TroubleCodeView::showEvent(QShowEvent* event)
+void TroubleCodeView::load()
 {
-    QWidget::showEvent(event);
-    if (m_header)
-        m_header->showEcuSelection();
-    if (m_ready)
-        m_viewModel->load(true);
+    m_viewModel->load(true);
 }
 
 void TroubleCodeView::setButtonsEnabled(bool enabled)
@@ -159,21 +131,18 @@ void TroubleCodeView::setButtonsEnabled(bool enabled)
 
 void TroubleCodeView::showMessage(const QString& message)
 {
-    m_tree->setMessage(message);
-    m_tree->viewport()->update();
+    showTreeMessage(m_tree, message);
 }
 
 void TroubleCodeView::updateState(bool busy, bool connected)
 {
     if (!busy && connected) {
         setButtonsEnabled(true);
-        if (m_header)
-            m_header->enableEcuSelection();
+        setEcuChoiceEnabled(true);
     } else {
         setButtonsEnabled(false);
         if (busy) {
-            if (m_header)
-                m_header->disableEcuSelection();
+            setEcuChoiceEnabled(false);
             m_failed = false;
             showMessage(QString());
             m_tree->clear();
@@ -207,10 +176,7 @@ void TroubleCodeView::showFailure()
 
 void TroubleCodeView::exportReport()
 {
-    const QString fileName = askReportFileName(this);
-    if (fileName.isEmpty())
-        return;
-    m_viewModel->exportReport(fileName, this);
+    exportReportFrom(this, *m_viewModel);
 }
 
 QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
@@ -263,8 +229,7 @@ void TroubleCodeView::showResetFailure(const QString& reason)
 void TroubleCodeView::onDisconnected()
 {
     m_viewModel->discardPending();
-    if (m_header)
-        m_header->disableEcuSelection();
+    setEcuChoiceEnabled(false);
     setButtonsEnabled(false);
     m_tree->clear();
     showMessage(torvane::tr(TXT_Not_connected));

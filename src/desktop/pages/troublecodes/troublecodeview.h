@@ -1,20 +1,18 @@
 #pragma once
 
 #include <QMessageBox>
-#include <QWidget>
 
 #include <memory>
 
 #include "pages/troublecodes/troublecodeviewmodel.h"
 #include "tvn/troublecodetype.h"
+#include "ui/widgets/pageview.h"
 
 class QPushButton;
-class QShowEvent;
 
 namespace torvane {
 
 class CTreeWidget;
-class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 
@@ -27,7 +25,7 @@ QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, cons
 // One trouble-code list of the current ECU (confirmed, pending or permanent)
 // in a table, with Export, Refresh and Clear the DTCs. Every showing, Refresh
 // and ECU change reads the list from the car again.
-class TroubleCodeView : public QWidget {
+class TroubleCodeView : public PageView {
     Q_OBJECT
 public:
     TroubleCodeView(IApplicationController* context, PageHeaderView* header, tvn::TroubleCodeType type,
@@ -36,12 +34,11 @@ public:
 
     tvn::TroubleCodeType type() const { return m_type; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void createLayout();
-    void createConnections();
+    void createLayout() override;
+    void createConnections() override;
+    void load() override;
+    void onDisconnected() override;
     void updateState(bool busy, bool connected);
     void updateItems(const TroubleCodeViewModel::Items& items);
     void showFailure();
@@ -49,7 +46,6 @@ private:
     void showResetFailure(const QString& reason);
     void exportReport();
     void clearTroubleCodes();
-    void onDisconnected();
     bool confirm(QMessageBox::Icon icon, const QString& text, const QString& informativeText);
     void setButtonsEnabled(bool enabled);
     void showMessage(const QString& message);
@@ -58,15 +54,12 @@ private:
     QString helpText() const;
     QString emptyText() const;
 
-    PageHeaderView* m_header;
     tvn::TroubleCodeType m_type;
     CTreeWidget* m_tree;
     QPushButton* m_exportButton;
     QPushButton* m_refreshButton;
     QPushButton* m_clearButton;
-    TroubleCodeViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
-    bool m_ready = false;
+    std::unique_ptr<TroubleCodeViewModel> m_viewModel;
     bool m_failed = false;
 };
 

@@ -393,6 +393,32 @@ TEST_F(FreezeFrameViewTest, EcuChangesVisibleAndHidden)
     EXPECT_EQ(code(), "P0300");
 }
 
+TEST_F(FreezeFrameViewTest, AnEcuChosenWhileHiddenStartsAtItsFirstFrame)
+{
+    startSimulator(twoFrames());
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    chooseFrame(1);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_EQ(code(), "P0133");
+
+    // Chosen on another tab of the page: the frame chosen for the engine
+    // unit before does not carry over to its next showing.
+    page->hide();
+    int changes = 0;
+    QObject::connect(header, &PageHeaderView::ecuChanged, [&] { ++changes; });
+    chooseEcu(0x7E9);
+    ASSERT_TRUE(processEventsUntil([&] { return changes == 1; }));
+    chooseEcu(0x7E8);
+    ASSERT_TRUE(processEventsUntil([&] { return changes == 2; }));
+    page->show();
+    ASSERT_TRUE(processEventsUntil([&] { return frames->count() == 2 && loaded(); }, 20000));
+    EXPECT_EQ(frames->currentIndex(), 0);
+    EXPECT_EQ(code(), "P0300");
+}
+
 TEST_F(FreezeFrameViewTest, OverlappingLoadsNeverDoubleItemsOrRows)
 {
     startSimulator(twoFrames());
