@@ -10,24 +10,20 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "pages/troubleshoot/consoleviewmodel.h"
 #include "platform/platformhooks.h"
-#include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "ui/util/linkstate.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/cplaintextedit.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
-#include "ui/widgets/pageheaderview.h"
 
 namespace torvane {
 
@@ -40,34 +36,24 @@ constexpr int kBoxPlain = QFrame::Box | QFrame::Plain;
 } // namespace
 
 ConsoleView::ConsoleView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_header(header)
+    : PageView(context, header, parent, EcuChoice::Hidden)
+    , m_dark(appliedDarkTheme())
     , m_command(new QLineEdit(this))
     , m_transcript(new CPlainTextEdit(this))
     , m_send(createButton(torvane::tr(TXT_Send), this))
     , m_timeout(new QDoubleSpinBox(this))
-    , m_viewModel(new ConsoleViewModel(context->dongleRepository()))
+    , m_viewModel(std::make_unique<ConsoleViewModel>(context->dongleRepository()))
 {
-    const bool dark = appliedDarkTheme();
-    QTimer::singleShot(0, this, [this, dark] { setUp(dark); });
-
-    // Emitted on pool or bus threads; they arrive queued.
-    m_manager = context->connectivityManager();
-    connect(m_manager.get(), &ConnectivityManager::connected, this, &ConsoleView::onConnected);
-    connect(m_manager.get(), &ConnectivityManager::disconnected, this, &ConsoleView::onDisconnected);
 }
 
-ConsoleView::~ConsoleView()
-{
-    delete m_viewModel;
-}
+ConsoleView::~ConsoleView() = default;
 
 int ConsoleView::timeoutMs(double seconds)
 {
     return static_cast<int>(std::trunc(seconds * 1000.0 + 0.5));
 }
 
-void ConsoleView::setUp(bool dark)
+void ConsoleView::createLayout()
 {
     m_timeout->setDecimals(1);
     m_timeout->setRange(0.1, 10.0);
@@ -86,7 +72,7 @@ void ConsoleView::setUp(bool dark)
     barFrame->setFrameStyle(kBoxPlain);
     barFrame->setContentsMargins(0, 0, 0, 0);
     QPalette palette = barFrame->palette();
-    palette.setBrush(QPalette::All, barFrame->backgroundRole(), dark ? QColor(1, 1, 1, 12) : QColor(Qt::white));
+    palette.setBrush(QPalette::All, barFrame->backgroundRole(), m_dark ? QColor(1, 1, 1, 12) : QColor(Qt::white));
     barFrame->setPalette(palette);
     auto* bar = new QHBoxLayout(barFrame);
     bar->setContentsMargins(kBarMargin, kBarMargin, kBarMargin, kBarMargin);
@@ -138,13 +124,16 @@ void ConsoleView::setUp(bool dark)
     layout->setSpacing(0);
     layout->addWidget(upper);
     layout->addWidget(lower, 1);
+}
 
-    connect(m_viewModel, &ConsoleViewModel::busy, this, [this](bool busy, const QString& request) {
-        setBusy(busy, isLinkUp(m_manager, m_viewModel->isConnected()));
+void ConsoleView::createConnections()
+{
+    connect(m_viewModel.get(), &ConsoleViewModel::busy, this, [this](bool busy, const QString& request) {
+        setBusy(busy, linkUp(m_viewModel->isConnected()));
         if (busy)
             m_transcript->appendPlainText(request);
     });
-    connect(m_viewModel, &ConsoleViewModel::updated, this, &ConsoleView::appendResponse);
+    connect(m_viewModel.get(), &ConsoleViewModel::updated, this, &ConsoleView::appendResponse);
     connect(m_send, &QPushButton::clicked, this, &ConsoleView::send);
 }
 
@@ -156,14 +145,7 @@ void ConsoleView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
-}
-
-void ConsoleView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_header)
-        m_header->hideEcuSelection();
+    PageView::keyPressEvent(event);
 }
 
 void ConsoleView::send()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
-
 #include <memory>
+
+#include "ui/widgets/pageview.h"
 
 class QDoubleSpinBox;
 class QLineEdit;
@@ -12,14 +12,14 @@ namespace torvane {
 
 class CPlainTextEdit;
 class ConsoleViewModel;
-class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 
 // The adapter console: a command line, a time-out and a Send button above a
 // running transcript of request lines and the adapter's replies. Usable only
 // while an adapter is connected; a disconnection empties the transcript.
-class ConsoleView : public QWidget {
+// It reads nothing on a showing, and does not depend on the ECU.
+class ConsoleView : public PageView {
     Q_OBJECT
 public:
     ConsoleView(IApplicationController* context, PageHeaderView* header, QWidget* parent);
@@ -30,23 +30,24 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void setUp(bool dark);
+    void createLayout() override;
+    void createConnections() override;
+    void load() override {}
+    void onConnected() override;
+    void onDisconnected() override;
     void send();
     void setBusy(bool busy, bool connected);
     void appendResponse(const QString& response);
-    void onConnected();
-    void onDisconnected();
 
-    PageHeaderView* m_header;
+    // The theme when the view was made: the layout built later follows it.
+    const bool m_dark;
     QLineEdit* m_command;
     CPlainTextEdit* m_transcript;
     QPushButton* m_send;
     QDoubleSpinBox* m_timeout;
-    ConsoleViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
+    std::unique_ptr<ConsoleViewModel> m_viewModel;
 };
 
 } // namespace torvane

@@ -12,11 +12,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "services/connectivitymanager.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "ui/util/linkstate.h"
 #include "ui/util/notconnected.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
@@ -24,7 +22,7 @@
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/headerview.h"
 #include "ui/widgets/helpwidget.h"
-#include "ui/widgets/pageheaderview.h"
+#include "ui/widgets/readonlytree.h"
 
 namespace torvane {
 
@@ -32,6 +30,8 @@ namespace {
 
 // How often the log is read again while the page is in view and connected.
 constexpr int kFollowMs = 1000;
+
+enum Column { TimeColumn, DirectionColumn, DataColumn, ColumnCount };
 
 QString padded(const QString& text)
 {
@@ -41,32 +41,22 @@ QString padded(const QString& text)
 } // namespace
 
 DataLogView::DataLogView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
-    : QWidget(parent)
-    , m_header(header)
+    : PageView(context, header, parent, EcuChoice::Hidden)
     , m_table(new CTreeWidget(this))
     , m_export(createButton(torvane::tr(TXT_Export), this))
     , m_refresh(createButton(torvane::tr(TXT_Refresh), this))
     , m_clear(createButton(torvane::tr(TXT_Clear), this))
-    , m_viewModel(new DataLogViewModel(context->dongleRepository()))
+    , m_viewModel(std::make_unique<DataLogViewModel>(context->dongleRepository()))
     , m_follow(new QTimer(this))
 {
     m_follow->setInterval(kFollowMs);
-    QTimer::singleShot(0, this, &DataLogView::setUp);
-
-    // Emitted on pool or bus threads; they arrive queued.
-    m_manager = context->connectivityManager();
-    connect(m_manager.get(), &ConnectivityManager::connected, this, &DataLogView::onConnected);
-    connect(m_manager.get(), &ConnectivityManager::disconnected, this, &DataLogView::onDisconnected);
 }
 
-DataLogView::~DataLogView()
-{
-    delete m_viewModel;
-}
+DataLogView::~DataLogView() = default;
 
-void DataLogView::setUp()
+void DataLogView::createLayout()
 {
-    m_table->setColumnCount(3);
+    m_table->setColumnCount(ColumnCount);
     m_table->setHeaderLabels(
         {padded(torvane::tr(TXT_Timestamp)), padded(torvane::tr(TXT_Direction)), padded(torvane::tr(TXT_Data))});
     m_table->setHeader(new HeaderView(m_table));
@@ -80,8 +70,8 @@ void DataLogView::setUp()
     QHeaderView* header = m_table->header();
     header->setStretchLastSection(true);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(DirectionColumn, QHeaderView::ResizeToContents);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setFrameShape(QFrame::NoFrame);
 
@@ -119,36 +109,30 @@ void DataLogView::setUp()
     layout->setSpacing(0);
     layout->addWidget(tableFrame, 1);
     layout->addWidget(buttonFrame);
-
-    connect(m_viewModel, &DataLogViewModel::busy, this,
-            [this](bool busy) { setBusy(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
-    connect(m_viewModel, &DataLogViewModel::updated, this, &DataLogView::onUpdated);
-    connect(m_export, &QPushButton::clicked, this, &DataLogView::save);
-    connect(m_refresh, &QPushButton::clicked, m_viewModel, &DataLogViewModel::refresh);
-    connect(m_clear, &QPushButton::clicked, m_viewModel, &DataLogViewModel::clear);
-    connect(m_follow, &QTimer::timeout, m_viewModel, &DataLogViewModel::refresh);
-    if (!isLinkUp(m_manager, m_viewModel->isConnected()))
+    if (!linkUp(m_viewModel->isConnected()))
         m_table->setMessage(notConnectedMessage());
-    updateFollowing();
-
-    // Shown before this ran (the page shown as soon as it was made): the
-    // refresh of that showing reached nothing, so it is made now.
-    if (isVisible())
-        m_viewModel->refresh();
 }
 
-void DataLogView::showEvent(QShowEvent* event)
+void DataLogView::createConnections()
 {
-    QWidget::showEvent(event);
-    if (m_header)
-        m_header->hideEcuSelection();
+    connect(m_viewModel.get(), &DataLogViewModel::busy, this,
+            [this](bool busy) { setBusy(busy, linkUp(m_viewModel->isConnected())); });
+    connect(m_viewModel.get(), &DataLogViewModel::updated, this, &DataLogView::onUpdated);
+    connect(m_export, &QPushButton::clicked, this, &DataLogView::save);
+    connect(m_refresh, &QPushButton::clicked, m_viewModel.get(), &DataLogViewModel::refresh);
+    connect(m_clear, &QPushButton::clicked, m_viewModel.get(), &DataLogViewModel::clear);
+    connect(m_follow, &QTimer::timeout, m_viewModel.get(), &DataLogViewModel::refresh);
+}
+
+void DataLogView::load()
+{
     m_viewModel->refresh();
     updateFollowing();
 }
 
 void DataLogView::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    PageView::hideEvent(event);
     updateFollowing();
 }
 
@@ -156,7 +140,7 @@ void DataLogView::updateFollowing()
 {
     // New traffic comes only while an adapter is connected, and reading it
     // only matters while the page is in view.
-    if (isVisible() && isLinkUp(m_manager, m_viewModel->isConnected()))
+    if (isVisible() && linkUp(m_viewModel->isConnected()))
         m_follow->start();
     else
         m_follow->stop();
@@ -178,14 +162,13 @@ void DataLogView::setBusy(bool busy, bool connected)
         m_clear->setEnabled(true);
     }
     // An empty log with no adapter to fill it: say so, and what to do.
-    m_table->setMessage(!connected && m_table->topLevelItemCount() == 0 ? notConnectedMessage() : QString());
-    m_table->viewport()->update();
+    showTreeMessage(m_table, !connected && m_table->topLevelItemCount() == 0 ? notConnectedMessage() : QString());
 }
 
 bool DataLogView::sameRow(const QTreeWidgetItem* row, const DataLogItemViewModel& item)
 {
-    return row->text(0) == padded(item.time) && row->text(1) == padded(item.direction) &&
-           row->text(2) == padded(item.data);
+    return row->text(TimeColumn) == padded(item.time) && row->text(DirectionColumn) == padded(item.direction) &&
+           row->text(DataColumn) == padded(item.data);
 }
 
 void DataLogView::onUpdated(const DataLogViewModel::Items& items)

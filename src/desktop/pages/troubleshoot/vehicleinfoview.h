@@ -1,19 +1,16 @@
 #pragma once
 
-#include <QWidget>
-
 #include <memory>
 
 #include "pages/troubleshoot/vehicleinfoviewmodel.h"
+#include "ui/widgets/pageview.h"
 
 class QFrame;
 class QPushButton;
-class QShowEvent;
 
 namespace torvane {
 
 class CTreeWidget;
-class ConnectivityManager;
 class IApplicationController;
 class PageHeaderView;
 
@@ -22,32 +19,27 @@ class PageHeaderView;
 // service 09 items) over the parameters the software knows, those the ECU does
 // not support greyed out. Every showing, Refresh and ECU change while shown
 // reads everything again; a lost link keeps the rows on screen.
-class VehicleInfoView : public QWidget {
+class VehicleInfoView : public PageView {
     Q_OBJECT
 public:
     VehicleInfoView(IApplicationController* context, PageHeaderView* header, QWidget* parent);
     ~VehicleInfoView() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void setupLayout();
-    void connectSignals();
+    void createLayout() override;
+    void createConnections() override;
+    void load() override;
+    void onDisconnected() override;
     QFrame* createTable(CTreeWidget* table, int title, int help, int column0, int column1);
     void setBusy(bool busy, bool connected);
     void updateMessage(bool connected);
-    void onDisconnected();
     void updateItems(const VehicleInfoViewModel::Items& items);
     void updateParameters(const VehicleInfoViewModel::Parameters& parameters);
 
-    PageHeaderView* m_header;
     CTreeWidget* m_infoTable;
     CTreeWidget* m_parameterTable;
     QPushButton* m_refreshButton;
-    VehicleInfoViewModel* m_viewModel;
-    std::shared_ptr<ConnectivityManager> m_manager;
-    bool m_ready = false;
+    std::unique_ptr<VehicleInfoViewModel> m_viewModel;
 };
 
 } // namespace torvane
