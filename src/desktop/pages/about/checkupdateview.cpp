@@ -74,10 +74,10 @@ CheckUpdateView::CheckUpdateView(IApplicationController*, QWidget* parent)
     layout->addWidget(buttonFrame, 0, Qt::AlignBottom);
     setContentWidget(content);
 
-    m_viewModel = new CheckUpdateViewModel(m_currentVersion.toStdString(), this);
+    m_viewModel = std::make_unique<CheckUpdateViewModel>(m_currentVersion.toStdString(), nullptr);
     // A closed dialog wants no answer: its request goes at once, even when
     // the dialog itself is kept.
-    connect(this, &QDialog::finished, this, [this] { delete m_viewModel.data(); });
+    connect(this, &QDialog::finished, this, [this] { m_viewModel.reset(); });
 
     QTimer::singleShot(0, this, &CheckUpdateView::setUp);
 }
@@ -88,7 +88,7 @@ void CheckUpdateView::setUp()
 {
     if (!m_viewModel)
         return;
-    connect(m_viewModel, &CheckUpdateViewModel::loaded, this, &CheckUpdateView::onLoaded);
+    connect(m_viewModel.get(), &CheckUpdateViewModel::loaded, this, &CheckUpdateView::onLoaded);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_downloadButton, &QPushButton::clicked, this, [this] {
         openWebPage(WebPage::Download);

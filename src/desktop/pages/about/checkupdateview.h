@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -39,7 +38,8 @@ private:
     QPushButton* m_cancelButton;
     QPushButton* m_downloadButton;
     QDialogButtonBox* m_buttonBox = nullptr;
-    QPointer<CheckUpdateViewModel> m_viewModel;
+    // Gone once the dialog is closed.
+    std::unique_ptr<CheckUpdateViewModel> m_viewModel;
 };
 
 } // namespace torvane

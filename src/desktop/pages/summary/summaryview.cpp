@@ -67,8 +67,8 @@ SummaryView::SummaryView(IApplicationController* controller, QWidget* parent)
     , m_troubleCodeCard(new SummaryWidget(this))
     , m_monitorCard(new SummaryWidget(this))
     , m_freezeFrameCard(new SummaryWidget(this))
-    , m_viewModel(new SummaryViewModel(controller->troubleCodeRepository(), controller->diagnosticsRepository(),
-                                       controller->vehicleManager()))
+    , m_viewModel(std::make_unique<SummaryViewModel>(controller->troubleCodeRepository(),
+                                                     controller->diagnosticsRepository(), controller->vehicleManager()))
 {
     setHeader(QPixmap(QStringLiteral(":/image/summary.png")), QCoreApplication::applicationName());
     QTimer::singleShot(0, this, [this] { createConnections(); });
@@ -84,10 +84,7 @@ SummaryView::SummaryView(IApplicationController* controller, QWidget* parent)
     createLayout();
 }
 
-SummaryView::~SummaryView()
-{
-    delete m_viewModel;
-}
+SummaryView::~SummaryView() = default;
 
 QPixmap SummaryView::scaledAvatar(const QPixmap& picture)
 {
@@ -204,13 +201,13 @@ void SummaryView::createLayout()
 
 void SummaryView::createConnections()
 {
-    connect(m_viewModel, &SummaryViewModel::busy, this,
+    connect(m_viewModel.get(), &SummaryViewModel::busy, this,
             [this](bool busy) { updateState(busy, isLinkUp(m_manager, m_viewModel->isConnected())); });
-    connect(m_viewModel, &SummaryViewModel::troubleCodesUpdated, this, &SummaryView::updateTroubleCodes);
-    connect(m_viewModel, &SummaryViewModel::monitorsUpdated, this, &SummaryView::updateMonitors);
-    connect(m_viewModel, &SummaryViewModel::freezeFrameUpdated, this, &SummaryView::updateFreezeFrame);
-    connect(m_viewModel, &SummaryViewModel::vehicleUpdated, this, &SummaryView::updateVehicle);
-    connect(m_viewModel, &SummaryViewModel::failed, this, &SummaryView::updateFailure);
+    connect(m_viewModel.get(), &SummaryViewModel::troubleCodesUpdated, this, &SummaryView::updateTroubleCodes);
+    connect(m_viewModel.get(), &SummaryViewModel::monitorsUpdated, this, &SummaryView::updateMonitors);
+    connect(m_viewModel.get(), &SummaryViewModel::freezeFrameUpdated, this, &SummaryView::updateFreezeFrame);
+    connect(m_viewModel.get(), &SummaryViewModel::vehicleUpdated, this, &SummaryView::updateVehicle);
+    connect(m_viewModel.get(), &SummaryViewModel::failed, this, &SummaryView::updateFailure);
     connect(m_connectButton, &QPushButton::clicked, this, &SummaryView::connectionRequested);
     connect(m_disconnectButton, &QPushButton::clicked, this, [this] { m_controller->disconnect(); });
 }

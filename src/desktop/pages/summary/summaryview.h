@@ -74,8 +74,7 @@ private:
     SummaryWidget* m_troubleCodeCard;
     SummaryWidget* m_monitorCard;
     SummaryWidget* m_freezeFrameCard;
-    // Owned alone by the view.
-    SummaryViewModel* m_viewModel;
+    std::unique_ptr<SummaryViewModel> m_viewModel;
     std::shared_ptr<ConnectivityManager> m_manager;
     // A connection attempt runs (from opening the transport until the
     // vehicle is connected or the connection closed): no second one.
