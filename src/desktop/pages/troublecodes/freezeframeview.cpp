@@ -284,7 +284,10 @@ QTreeWidgetItem* FreezeFrameView::createSensorItem(const SensorItemViewModel& se
 
 void FreezeFrameView::exportReport()
 {
-    exportReportFrom(this, *m_viewModel);
+    const QString fileName = askReportFileName(this);
+    if (fileName.isEmpty())
+        return;
+    m_viewModel->exportReport(fileName, this);
 }
 
 void FreezeFrameView::onDisconnected()

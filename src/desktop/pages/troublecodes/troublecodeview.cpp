@@ -16,7 +16,6 @@
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
-#include "ui/reports/reportexport.h"
 #include "ui/util/standardbuttons.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
@@ -51,15 +50,24 @@ const ListTexts* listTexts(tvn::TroubleCodeType type)
     return index < std::size(kListTexts) ? &kListTexts[index] : nullptr;
 }
 
+int titleId(tvn::TroubleCodeType type)
+{
+    const ListTexts* texts = listTexts(type);
+    return texts ? texts->title : -1;
+}
+
+int helpId(tvn::TroubleCodeType type)
+{
+    const ListTexts* texts = listTexts(type);
+    return texts ? texts->help : -1;
+}
+
 } // namespace
 
 TroubleCodeView::TroubleCodeView(IApplicationController* context, PageHeaderView* header, tvn::TroubleCodeType type,
                                  QWidget* parent)
-    : PageView(context, header, parent)
+    : TablePageView(context, header, parent, titleId(type), helpId(type))
     , m_type(type)
-    , m_tree(new CTreeWidget(this))
-    , m_exportButton(createButton(torvane::tr(TXT_Export), this))
-    , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
     , m_clearButton(createButton(torvane::tr(TXT_Clear_the_DTCs), this))
     , m_viewModel(std::make_unique<TroubleCodeViewModel>(context->troubleCodeRepository(), type,
                                                          context->diagnosticsRepository()))
@@ -67,18 +75,6 @@ TroubleCodeView::TroubleCodeView(IApplicationController* context, PageHeaderView
 }
 
 TroubleCodeView::~TroubleCodeView() = default;
-
-QString TroubleCodeView::title() const
-{
-    const ListTexts* texts = listTexts(m_type);
-    return texts ? torvane::tr(texts->title) : QString();
-}
-
-QString TroubleCodeView::helpText() const
-{
-    const ListTexts* texts = listTexts(m_type);
-    return texts ? torvane::tr(texts->help) : QString();
-}
 
 QString TroubleCodeView::emptyText() const
 {
@@ -88,32 +84,32 @@ QString TroubleCodeView::emptyText() const
 
 void TroubleCodeView::createLayout()
 {
+    QFrame* tableFrame = makeTableFrame();
+    exportButton()->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    setPageLayout(
+        this, tableFrame,
+        createButtonFrame(this, {{exportButton()}, {refreshButton()}, {m_clearButton, QDialogButtonBox::ResetRole}}));
+}
+
+void TroubleCodeView::setUpColumns()
+{
     setUpReadOnlyTree(
-        m_tree, {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer), trPadded(TXT_Description)});
-    m_tree->setAlternatingRowColors(true);
-    QHeaderView* header = m_tree->header();
+        tree(), {trPadded(TXT_Code), trPadded(TXT_System), trPadded(TXT_Manufacturer), trPadded(TXT_Description)});
+    tree()->setAlternatingRowColors(true);
+    QHeaderView* header = tree()->header();
     for (int column : {CodeColumn, SystemColumn, ManufacturerColumn})
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(DescriptionColumn, QHeaderView::Interactive);
     header->setStretchLastSection(true);
-
-    QFrame* tableFrame = createTableFrame(this, title(), helpText(), m_tree);
-
-    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    setPageLayout(
-        this, tableFrame,
-        createButtonFrame(this, {{m_exportButton}, {m_refreshButton}, {m_clearButton, QDialogButtonBox::ResetRole}}));
 }
 
-void TroubleCodeView::createConnections()
+void TroubleCodeView::createPageConnections()
 {
-    connect(m_viewModel.get(), &TroubleCodeViewModel::busy, this,
-            [this](bool busy) { updateState(busy, linkUp(m_viewModel->isConnected())); });
+    connect(m_viewModel.get(), &TroubleCodeViewModel::busy, this, &TroubleCodeView::updateState);
     connect(m_viewModel.get(), &TroubleCodeViewModel::updated, this, &TroubleCodeView::updateItems);
-    connect(m_viewModel.get(), &TroubleCodeViewModel::failed, this, &TroubleCodeView::showFailure);
+    // A list that could not be read is no proof that the car has no codes.
+    connect(m_viewModel.get(), &TroubleCodeViewModel::failed, this, [this] { m_failed = true; });
     connect(m_viewModel.get(), &TroubleCodeViewModel::resetFailed, this, &TroubleCodeView::showResetFailure);
-    connect(m_exportButton, &QPushButton::clicked, this, &TroubleCodeView::exportReport);
-    connect(m_refreshButton, &QPushButton::clicked, this, &TroubleCodeView::load);
     connect(m_clearButton, &QPushButton::clicked, this, &TroubleCodeView::clearTroubleCodes);
 }
 
@@ -122,41 +118,38 @@ void TroubleCodeView::load()
     m_viewModel->load(true);
 }
 
-void TroubleCodeView::setButtonsEnabled(bool enabled)
+bool TroubleCodeView::libraryConnected() const
 {
-    m_exportButton->setEnabled(enabled);
-    m_refreshButton->setEnabled(enabled);
+    return m_viewModel->isConnected();
+}
+
+void TroubleCodeView::discardPending()
+{
+    m_viewModel->discardPending();
+}
+
+void TroubleCodeView::exportTo(const QString& fileName)
+{
+    m_viewModel->exportReport(fileName, this);
+}
+
+void TroubleCodeView::enableChoices(bool enabled)
+{
     m_clearButton->setEnabled(enabled);
 }
 
-void TroubleCodeView::showMessage(const QString& message)
+void TroubleCodeView::showDisconnected()
 {
-    showTreeMessage(m_tree, message);
+    m_clearButton->setEnabled(false);
+    TablePageView::showDisconnected();
 }
 
-void TroubleCodeView::updateState(bool busy, bool connected)
+void TroubleCodeView::updateState(bool busy)
 {
-    if (!busy && connected) {
-        setButtonsEnabled(true);
-        setEcuChoiceEnabled(true);
-    } else {
-        setButtonsEnabled(false);
-        if (busy) {
-            setEcuChoiceEnabled(false);
-            m_failed = false;
-            showMessage(QString());
-            m_tree->clear();
-            return;
-        }
-        // Not connected: the ECU selection stays as the busy state left it,
-        // and the page says so instead of reporting a list it never read.
-        if (!connected) {
-            m_tree->clear();
-            showMessage(torvane::tr(TXT_Not_connected));
-            return;
-        }
-    }
-    if (m_tree->topLevelItemCount() == 0)
+    if (busy)
+        m_failed = false;
+    showState(busy);
+    if (!busy && linkUp(m_viewModel->isConnected()) && tree()->topLevelItemCount() == 0)
         showMessage(m_failed ? torvane::tr(TXT_Request_timeout_or_failure) : emptyText());
 }
 
@@ -164,19 +157,8 @@ void TroubleCodeView::updateItems(const TroubleCodeViewModel::Items& items)
 {
     for (const auto& item : items) {
         if (item)
-            createHeaderItem({item->code, item->system, item->manufacturer, item->description}, m_tree);
+            createHeaderItem({item->code, item->system, item->manufacturer, item->description}, tree());
     }
-}
-
-void TroubleCodeView::showFailure()
-{
-    // A list that could not be read is no proof that the car has no codes.
-    m_failed = true;
-}
-
-void TroubleCodeView::exportReport()
-{
-    exportReportFrom(this, *m_viewModel);
 }
 
 QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
@@ -224,15 +206,6 @@ void TroubleCodeView::showResetFailure(const QString& reason)
     box.setStandardButtons(QMessageBox::Ok);
     nameStandardButtons(box);
     box.exec();
-}
-
-void TroubleCodeView::onDisconnected()
-{
-    m_viewModel->discardPending();
-    setEcuChoiceEnabled(false);
-    setButtonsEnabled(false);
-    m_tree->clear();
-    showMessage(torvane::tr(TXT_Not_connected));
 }
 
 } // namespace torvane

@@ -6,13 +6,12 @@
 
 #include "pages/troublecodes/troublecodeviewmodel.h"
 #include "tvn/troublecodetype.h"
-#include "ui/widgets/pageview.h"
+#include "ui/widgets/tablepageview.h"
 
 class QPushButton;
 
 namespace torvane {
 
-class CTreeWidget;
 class IApplicationController;
 class PageHeaderView;
 
@@ -25,7 +24,7 @@ QMessageBox* createConfirmationBox(QWidget* parent, QMessageBox::Icon icon, cons
 // One trouble-code list of the current ECU (confirmed, pending or permanent)
 // in a table, with Export, Refresh and Clear the DTCs. Every showing, Refresh
 // and ECU change reads the list from the car again.
-class TroubleCodeView : public PageView {
+class TroubleCodeView : public TablePageView {
     Q_OBJECT
 public:
     TroubleCodeView(IApplicationController* context, PageHeaderView* header, tvn::TroubleCodeType type,
@@ -35,31 +34,32 @@ public:
     tvn::TroubleCodeType type() const { return m_type; }
 
 private:
+    // The table over Export, Refresh and Clear the DTCs.
     void createLayout() override;
-    void createConnections() override;
+    void setUpColumns() override;
+    void createPageConnections() override;
     void load() override;
-    void onDisconnected() override;
-    void updateState(bool busy, bool connected);
+    bool libraryConnected() const override;
+    void discardPending() override;
+    void exportTo(const QString& fileName) override;
+    // Clear the DTCs goes with Export and Refresh.
+    void enableChoices(bool enabled) override;
+    void showDisconnected() override;
+    // The table's state, then what an empty list means: none found, or a
+    // read that failed.
+    void updateState(bool busy);
     void updateItems(const TroubleCodeViewModel::Items& items);
-    void showFailure();
     // A box with the reason a clearing failed, before the lists load again.
     void showResetFailure(const QString& reason);
-    void exportReport();
     void clearTroubleCodes();
     bool confirm(QMessageBox::Icon icon, const QString& text, const QString& informativeText);
-    void setButtonsEnabled(bool enabled);
-    void showMessage(const QString& message);
 
-    QString title() const;
-    QString helpText() const;
     QString emptyText() const;
 
     tvn::TroubleCodeType m_type;
-    CTreeWidget* m_tree;
-    QPushButton* m_exportButton;
-    QPushButton* m_refreshButton;
     QPushButton* m_clearButton;
     std::unique_ptr<TroubleCodeViewModel> m_viewModel;
+    // The last read failed: an empty list says so, not "none detected".
     bool m_failed = false;
 };
 

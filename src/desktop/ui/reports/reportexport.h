@@ -20,18 +20,6 @@ namespace torvane {
 // file goes back through the dialog. Empty when cancelled.
 QString askReportFileName(QWidget* parent);
 
-// A page's Export button: asks for the file name over `parent`, then the view
-// model builds and writes the report (its exportReport(path, warningParent));
-// nothing when the question is cancelled.
-template <typename ViewModel>
-void exportReportFrom(QWidget* parent, ViewModel& viewModel)
-{
-    const QString fileName = askReportFileName(parent);
-    if (fileName.isEmpty())
-        return;
-    viewModel.exportReport(fileName, parent);
-}
-
 // GUI thread: builds the report and writes it, plus one "\n", in UTF-8
 // without byte-order mark, all in one pool task; the old file is replaced
 // only by a complete new one. A failure is logged and, back on the GUI thread

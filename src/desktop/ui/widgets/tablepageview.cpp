@@ -98,8 +98,7 @@ void TablePageView::showFailure()
 
 void TablePageView::showMessage(const QString& message)
 {
-    m_tree->setMessage(message);
-    m_tree->viewport()->update();
+    showTreeMessage(m_tree, message);
 }
 
 void TablePageView::showDisconnected()
