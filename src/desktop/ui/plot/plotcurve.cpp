@@ -93,7 +93,15 @@ public:
         const QPointF snapped(std::round(at.x() * ratio) / ratio, std::round(at.y() * ratio) / ratio);
         painter->save();
         painter->setWorldTransform(QTransform());
-        painter->drawImage(snapped, m_cache);
+        // Only the part of the picture the line can have touched: a curve
+        // spans the view's width but mostly a band of its height, and the
+        // rest of the picture is transparent pixels to blend for nothing.
+        const QRectF inked = m_bounds.intersected(QRectF(m_cacheArea)).translated(-m_cacheArea.topLeft());
+        const QRect source =
+            QRectF(inked.topLeft() * ratio, inked.size() * ratio).toAlignedRect().intersected(m_cache.rect());
+        if (!source.isEmpty()) {
+            painter->drawImage(snapped + QPointF(source.topLeft()) / ratio, m_cache, source);
+        }
         painter->setWorldTransform(
             QTransform::fromTranslate(snapped.x() - m_cacheArea.left(), snapped.y() - m_cacheArea.top()));
         painter->setPen(pen());
