@@ -98,34 +98,9 @@ void PlotWidget::addSample(int uid, const std::shared_ptr<PlotDataModel>& sample
     }
     found.value()->setSize(m_view->height(), m_view->width());
     found.value()->addSample(sample);
-    // A value reaches the screen at the next turn of the event loop, not at
-    // the page's next redraw tick; the values of one turn share one redraw.
-    if (!m_redrawQueued) {
-        m_redrawQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_redrawQueued = false;
-                redraw();
-                m_drawnSinceTick = true;
-            },
-            Qt::QueuedConnection);
-    }
 }
 
 void PlotWidget::refresh()
-{
-    // The tick after a value's redraw would only move the curves by a
-    // fraction of a pixel, for a paint of its own: the values pace the
-    // redraws while they come, the ticks scroll the curves between them.
-    if (m_drawnSinceTick) {
-        m_drawnSinceTick = false;
-        return;
-    }
-    redraw();
-}
-
-void PlotWidget::redraw()
 {
     for (const auto& plot : std::as_const(m_plots)) {
         plot->rescale();

@@ -21,8 +21,7 @@ class PlotView;
 
 // Live series over a sliding time window: one view with the time axis under
 // it and one value scale per series, alternately left and right of the view.
-// Series are keyed by uid; samples reach the screen at the next turn of the
-// event loop or the next refresh, whichever comes first.
+// Series are keyed by uid; samples reach the screen at the next refresh.
 class PlotWidget : public QWidget {
     Q_OBJECT
 
@@ -56,7 +55,6 @@ private:
     void updateTimeAxis();
     int timeTickCount(const QString& label) const;
     void layOut();
-    void redraw();
 
     QGraphicsScene m_scene;
     PlotView* m_view;
@@ -68,10 +66,6 @@ private:
     QList<PlotLegend*> m_leftLegends;
     QList<PlotLegend*> m_rightLegends;
     bool m_darkMode = false;
-    // A redraw for the values of this turn of the event loop is on its way.
-    bool m_redrawQueued = false;
-    // Values were drawn since the last refresh tick.
-    bool m_drawnSinceTick = false;
 };
 
 } // namespace torvane

@@ -147,20 +147,6 @@ TEST_F(PlotWidgetTest, SamplesReachTheScreenAtRefresh)
     EXPECT_EQ(curve->item()->pen().color(), QColor(0, 87, 177));
 }
 
-TEST_F(PlotWidgetTest, AValueReachesTheScreenAtTheNextTurnWithoutATick)
-{
-    // The page's redraw tick may be most of a frame away: the values that
-    // came in one turn of the event loop are drawn right after it, together.
-    widget.setTimeWindow(60);
-    widget.addSeries(item(1, "Speed"));
-    widget.addSample(1, sample(1, 10));
-    widget.addSample(1, sample(0, 12));
-    PlotCurve* curve = widget.series(1)->curve();
-    ASSERT_TRUE(curve->item()->path().isEmpty());
-    QApplication::processEvents();
-    EXPECT_FALSE(curve->item()->path().isEmpty());
-}
-
 // Before the first sample a series shows its own range, in as many
 // intervals as its legend's height holds: no label stands on another.
 TEST_F(PlotWidgetTest, ValueLabelsKeepApartBeforeTheFirstSample)
