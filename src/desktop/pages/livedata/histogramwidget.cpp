@@ -192,16 +192,42 @@ void HistogramWidget::redraw()
             aboveLabels.addText(tx, y - 10, font, text);
     }
 
-    clearItems();
-    QPen barPen(m_dark ? QColor(Qt::lightGray) : QColor(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    m_barsItem = m_scene.addPath(bars, barPen, QBrush(kBarColor));
+    // The items stay from one redraw to the next and take only what
+    // changed: a new item (or a path, pen or brush set again) repaints the
+    // whole view, and a value comes many times a second.
+    const QPen barPen(m_dark ? QColor(Qt::lightGray) : QColor(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap,
+                      Qt::BevelJoin);
+    setItem(&m_barsItem, bars, barPen, QBrush(kBarColor));
     if (m_countLabels) {
         const QColor text = palette().color(QPalette::Text);
         const QColor inside = m_dark ? text : QColor(Qt::white);
         const QColor above = m_dark ? text : QColor(Qt::black);
-        m_insideLabelsItem = m_scene.addPath(insideLabels, QPen(inside), QBrush(inside));
-        m_aboveLabelsItem = m_scene.addPath(aboveLabels, QPen(above), QBrush(above));
+        setItem(&m_insideLabelsItem, insideLabels, QPen(inside), QBrush(inside));
+        setItem(&m_aboveLabelsItem, aboveLabels, QPen(above), QBrush(above));
+    } else {
+        for (QGraphicsPathItem** item : {&m_insideLabelsItem, &m_aboveLabelsItem}) {
+            if (*item) {
+                m_scene.removeItem(*item);
+                delete *item;
+                *item = nullptr;
+            }
+        }
     }
+}
+
+void HistogramWidget::setItem(QGraphicsPathItem** item, const QPainterPath& path, const QPen& pen, const QBrush& brush)
+{
+    if (!*item) {
+        *item = m_scene.addPath(path, pen, brush);
+        return;
+    }
+    // Each setter repaints the item even when nothing changed.
+    if ((*item)->pen() != pen)
+        (*item)->setPen(pen);
+    if ((*item)->brush() != brush)
+        (*item)->setBrush(brush);
+    if ((*item)->path() != path)
+        (*item)->setPath(path);
 }
 
 void HistogramWidget::clearItems()

@@ -7,7 +7,10 @@
 #include <memory>
 #include <vector>
 
+class QBrush;
 class QGraphicsPathItem;
+class QPainterPath;
+class QPen;
 
 namespace vantrel {
 class PlotCalc;
@@ -22,7 +25,7 @@ class PlotView;
 // The histogram of one sensor's sampled values: bins of equal width along a
 // value axis whose ticks are the bin edges, one bar per bin as tall as its
 // count, and a count axis that doubles as the bins fill. The bars and their
-// count labels are three path items, made anew on every redraw.
+// count labels are three path items, kept from one redraw to the next.
 class HistogramWidget : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +68,8 @@ protected:
 
 private:
     void clearItems();
+    // Makes the item, or gives the one there what changed.
+    void setItem(QGraphicsPathItem** item, const QPainterPath& path, const QPen& pen, const QBrush& brush);
     bool updateRange(const QList<qreal>& values);
     bool updateMinMax(const QList<qreal>& values);
     bool applyRange(int decimals);

@@ -1,20 +1,29 @@
 #include "ui/plot/plotclock.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace torvane {
 
 namespace {
 
-std::mutex& sourceMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
+// The system clock's time of day is read through the time zone (a look at
+// the zone file on every read): samples and passes ask many times a second.
+// It is read at most this often; in between, the steady clock adds the time
+// that passed. A change of the clock or of the zone shows within this time.
+constexpr std::chrono::milliseconds kSystemReadEvery(1000);
 
-PlotClock::Source& source()
+struct ClockState {
+    std::mutex mutex;
+    PlotClock::Source source;
+    bool read = false;
+    std::chrono::steady_clock::time_point readAt;
+    int readMs = 0;
+};
+
+ClockState& state()
 {
-    static PlotClock::Source current;
+    static ClockState current;
     return current;
 }
 
@@ -22,18 +31,33 @@ PlotClock::Source& source()
 
 QTime PlotClock::now()
 {
-    Source current;
+    ClockState& clock = state();
+    PlotClock::Source current;
     {
-        std::lock_guard<std::mutex> lock(sourceMutex());
-        current = source();
+        std::lock_guard<std::mutex> lock(clock.mutex);
+        if (!clock.source) {
+            const auto at = std::chrono::steady_clock::now();
+            const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(at - clock.readAt);
+            if (clock.read && since.count() >= 0 && since < kSystemReadEvery) {
+                return QTime::fromMSecsSinceStartOfDay(0).addMSecs(clock.readMs + static_cast<int>(since.count()));
+            }
+            const QTime system = QTime::currentTime();
+            clock.read = system.isValid();
+            clock.readAt = at;
+            clock.readMs = system.msecsSinceStartOfDay();
+            return system;
+        }
+        current = clock.source;
     }
-    return current ? current() : QTime::currentTime();
+    return current();
 }
 
 void PlotClock::setSource(Source next)
 {
-    std::lock_guard<std::mutex> lock(sourceMutex());
-    source() = std::move(next);
+    ClockState& clock = state();
+    std::lock_guard<std::mutex> lock(clock.mutex);
+    clock.source = std::move(next);
+    clock.read = false;
 }
 
 } // namespace torvane

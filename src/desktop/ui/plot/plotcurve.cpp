@@ -7,6 +7,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -85,6 +86,7 @@ public:
             QPainter onto(&m_cache);
             prepare(onto);
             drawSegments(onto, line, m_cachedElements, m_settled);
+            markInk(m_cachedElements, m_settled);
             m_cachedElements = m_settled;
         }
         // To the nearest device pixel: a copy between pixels would blur it.
@@ -93,7 +95,7 @@ public:
         const QPointF snapped(std::round(at.x() * ratio) / ratio, std::round(at.y() * ratio) / ratio);
         painter->save();
         painter->setWorldTransform(QTransform());
-        painter->drawImage(snapped, m_cache);
+        copyInk(*painter, snapped, shown, ratio);
         painter->setWorldTransform(
             QTransform::fromTranslate(snapped.x() - m_cacheArea.left(), snapped.y() - m_cacheArea.top()));
         painter->setPen(pen());
@@ -121,7 +123,93 @@ private:
         QPainter onto(&m_cache);
         prepare(onto);
         drawSegments(onto, path(), 1, m_settled);
+        m_ink.assign(static_cast<size_t>(m_cache.width() / kStrip + 1), Band());
+        markInk(1, m_settled);
         m_cachedElements = std::max(m_settled, 1);
+    }
+
+    // The rows of the picture a strip of columns has ink in (none while
+    // top > bottom), in the picture's pixels.
+    struct Band {
+        int top = INT_MAX;
+        int bottom = INT_MIN;
+    };
+    static constexpr int kStrip = 64;
+
+    // Notes where the segments ending at elements `from` to `to` (excluded)
+    // left ink: their boxes widened by the pen, its caps and antialiasing.
+    void markInk(int from, int to)
+    {
+        const QPainterPath& line = path();
+        const double reach = m_cachePen.widthF() + 2.0;
+        const int strips = static_cast<int>(m_ink.size());
+        for (int i = std::max(from, 1); i < std::min(to, line.elementCount()); ++i) {
+            if (!line.elementAt(i).isLineTo()) {
+                continue;
+            }
+            const QPointF a = QPointF(line.elementAt(i - 1)) - QPointF(m_cacheArea.topLeft());
+            const QPointF b = QPointF(line.elementAt(i)) - QPointF(m_cacheArea.topLeft());
+            const double left = (std::min(a.x(), b.x()) - reach) * m_cacheRatio;
+            const double right = (std::max(a.x(), b.x()) + reach) * m_cacheRatio;
+            const int top = static_cast<int>(std::floor((std::min(a.y(), b.y()) - reach) * m_cacheRatio));
+            const int bottom = static_cast<int>(std::ceil((std::max(a.y(), b.y()) + reach) * m_cacheRatio));
+            const int first = std::clamp(static_cast<int>(std::floor(left)) / kStrip, 0, strips - 1);
+            const int last = std::clamp(static_cast<int>(std::ceil(right)) / kStrip, 0, strips - 1);
+            if (right < 0.0 || first > last) {
+                continue;
+            }
+            for (int strip = first; strip <= last; ++strip) {
+                Band& band = m_ink[static_cast<size_t>(strip)];
+                band.top = std::min(band.top, top);
+                band.bottom = std::max(band.bottom, bottom);
+            }
+        }
+    }
+
+    // Copies the strips of the picture that hold ink and lie in the view
+    // (`shown`, in the item's coordinates). A curve spans the view's width
+    // but each stretch of it only a band of its height: the rest of the
+    // picture is transparent pixels, blended for nothing on every paint.
+    // Neighbouring strips go in one copy while that adds little blank.
+    void copyInk(QPainter& painter, const QPointF& at, const QRectF& shown, double ratio)
+    {
+        const QRect picture = m_cache.rect();
+        const double left = (shown.left() - m_cacheArea.left()) * ratio;
+        const double right = (shown.right() - m_cacheArea.left()) * ratio;
+        QRect pending;
+        qint64 pendingInk = 0;
+        const auto copy = [&] {
+            const QRect source = pending.intersected(picture);
+            if (!source.isEmpty()) {
+                painter.drawImage(at + QPointF(source.topLeft()) / ratio, m_cache, source);
+            }
+            pending = QRect();
+            pendingInk = 0;
+        };
+        for (size_t strip = 0; strip < m_ink.size(); ++strip) {
+            const Band& band = m_ink[strip];
+            const int x = static_cast<int>(strip) * kStrip;
+            if (band.top > band.bottom || x + kStrip < left - kStrip || x > right + kStrip) {
+                continue;
+            }
+            const QRect rect(QPoint(x, band.top), QPoint(x + kStrip - 1, band.bottom));
+            const qint64 ink = static_cast<qint64>(rect.width()) * rect.height();
+            if (!pending.isNull()) {
+                const QRect joined = pending.united(rect);
+                if (pending.right() + 1 == rect.left() &&
+                    static_cast<qint64>(joined.width()) * joined.height() <= (pendingInk + ink) * 5 / 4) {
+                    pending = joined;
+                    pendingInk += ink;
+                    continue;
+                }
+                copy();
+            }
+            pending = rect;
+            pendingInk = ink;
+        }
+        if (!pending.isNull()) {
+            copy();
+        }
     }
 
     void prepare(QPainter& onto) const
@@ -154,6 +242,7 @@ private:
     QPen m_cachePen;
     QPainter::RenderHints m_cacheHints;
     int m_cachedElements = 0;
+    std::vector<Band> m_ink;
     int m_settled = 0;
 };
 

@@ -20,11 +20,37 @@ QPen gridPen()
 }
 
 // The view is painted many times a second under moving curves, and a dotted
-// line is drawn dot by dot: each grid line keeps its pixels in a cache.
-QGraphicsLineItem* gridLine(QGraphicsLineItem* line)
+// line is drawn dot by dot: each grid line keeps its pixels in a cache. Its
+// bounds are the line's box widened by the pen, not the outline of the
+// stroked line that a line item works out on every paint.
+class GridLine : public QGraphicsLineItem {
+public:
+    GridLine(const QLineF& line, const QPen& pen)
+        : QGraphicsLineItem(line)
+    {
+        setPen(pen);
+        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        const double margin = pen.widthF() / 2.0 + 1.0;
+        m_bounds = QRectF(line.p1(), line.p2()).normalized().adjusted(-margin, -margin, margin, margin);
+    }
+
+    QRectF boundingRect() const override { return m_bounds; }
+    QPainterPath shape() const override
+    {
+        QPainterPath box;
+        box.addRect(m_bounds);
+        return box;
+    }
+
+private:
+    QRectF m_bounds;
+};
+
+QGraphicsLineItem* gridLine(QGraphicsScene* scene, const QLineF& line, const QPen& pen)
 {
-    line->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
-    return line;
+    auto* item = new GridLine(line, pen);
+    scene->addItem(item);
+    return item;
 }
 
 } // namespace
@@ -36,6 +62,12 @@ PlotView::PlotView(QGraphicsScene* scene, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setRenderHints(QPainter::Antialiasing);
+    // One rectangle around what changed: the curves' pictures are then
+    // copied by the raster engine's plain blend under a rectangular clip. A
+    // region of several rectangles sends every copy through the span
+    // fillers, which hand the rows out to the GUI thread pool: several thread
+    // wake-ups per curve and paint.
+    setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
 }
 
 // The frame and grid items belong to the scene.
@@ -123,7 +155,7 @@ void PlotView::drawVerticalGrid()
     const double spacing = rect.width() / (n - 1);
     const QPen pen = gridPen();
     for (int i = 1; i <= n - 2; ++i) {
-        m_verticalLines.append(gridLine(graphics->addLine(i * spacing, 0, i * spacing, rect.height(), pen)));
+        m_verticalLines.append(gridLine(graphics, QLineF(i * spacing, 0, i * spacing, rect.height()), pen));
     }
 }
 
@@ -139,7 +171,7 @@ void PlotView::drawHorizontalGrid()
     const double spacing = rect.height() / n;
     const QPen pen = gridPen();
     for (int i = 1; i <= n - 1; ++i) {
-        m_horizontalLines.append(gridLine(graphics->addLine(0, i * spacing, rect.width(), i * spacing, pen)));
+        m_horizontalLines.append(gridLine(graphics, QLineF(0, i * spacing, rect.width(), i * spacing), pen));
     }
 }
 

@@ -402,3 +402,68 @@ TEST(PlotCurve, AScrolledTraceShowsWhatItsPointsInTheViewShow)
 }
 
 } // namespace
+
+namespace {
+
+// The curve's segments stroked straight onto the page, where its item stands.
+// The page reaches well beyond the 300 x 120 compared: a line the raster
+// engine cuts at the page's edge ends there in a cap of its own.
+QImage strokedLines(const PlotCurve& curve)
+{
+    constexpr int kBeyond = 50;
+    QImage page(300 + 2 * kBeyond, 120 + 2 * kBeyond, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(curve.item()->pen());
+    painter.translate(curve.item()->pos() + QPointF(kBeyond, kBeyond));
+    const QPainterPath path = curve.item()->path();
+    QList<QLineF> lines;
+    for (int i = 1; i < path.elementCount(); ++i) {
+        lines.append(QLineF(QPointF(path.elementAt(i - 1)), QPointF(path.elementAt(i))));
+    }
+    painter.drawLines(lines);
+    painter.end();
+    return page.copy(kBeyond, kBeyond, 300, 120);
+}
+
+// The largest difference of a colour channel between two pictures.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max(
+                {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+TEST(PlotCurve, ItsPictureShowsEveryLineItKeeps)
+{
+    // Steep teeth over the whole height, across many strips of the picture,
+    // drawn at once, then scrolled and grown at the end: the view shows what
+    // stroking the lines shows, within antialiasing (the picture is drawn on
+    // transparent pixels, then blended).
+    QList<QPointF> points;
+    for (int i = 0; i < 120; ++i) {
+        points.append(QPointF(i * 5.0 - 200.0, 5.0 + (i * 37) % 110));
+    }
+    QGraphicsScene scene(0, 0, 300, 120);
+    PlotCurve curve(&scene);
+    curve.setColor(Qt::blue);
+    curve.setTrace(points.mid(0, 80), 150.0);
+    curve.draw();
+    EXPECT_LE(largestDifference(paintedScene(scene), strokedLines(curve)), 8);
+    for (int step = 0; step < 8; ++step) {
+        curve.appendTrace(points.mid(80 + step * 5, 5));
+        curve.setOffset(150.0 - (step + 1) * 23.0); // whole pixels: the picture is copied to whole pixels
+        curve.draw();
+        ASSERT_LE(largestDifference(paintedScene(scene), strokedLines(curve)), 8) << step;
+    }
+}
