@@ -95,6 +95,9 @@ void SensorView::initView()
     m_tree->setHeaderLabels({trPadded(TXT_PID), trPadded(TXT_Description), trPadded(TXT_Value), trPadded(TXT_Min),
                              trPadded(TXT_Avg), trPadded(TXT_Max)});
     m_tree->setRootIsDecorated(false);
+    // Every row is one line of the same height: a changed value then costs
+    // no measuring of its row before the repaint of its cell.
+    m_tree->setUniformRowHeights(true);
     m_tree->setAlternatingRowColors(true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);
     m_tree->setFocusPolicy(Qt::NoFocus);
@@ -248,6 +251,9 @@ void SensorView::updateSensorItem(QTreeWidgetItem* item, const SensorItemViewMod
     item->setText(4, sensor.average);
     item->setText(5, sensor.maximum);
     m_highlights.insert(item, QDateTime::currentMSecsSinceEpoch() + kHighlightMs);
+    // The tick that ends highlights runs while there is one to end.
+    if (m_busy && !m_timer->isActive())
+        m_timer->start(kTimerMs);
 }
 
 void SensorView::onParameterUpdated(const std::shared_ptr<ParameterItemViewModel>& parameter)
@@ -300,8 +306,11 @@ void SensorView::flushValues()
 
 void SensorView::resetHighlights(bool force)
 {
-    if (m_highlights.isEmpty())
-        return;
+    // On the tick, the values waiting for their frame are written first: the
+    // tick's repaint takes them along instead of one of their own a moment
+    // later.
+    if (!force)
+        flushValues();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (auto it = m_highlights.begin(); it != m_highlights.end();) {
         if (force || it.value() <= now) {
@@ -311,6 +320,10 @@ void SensorView::resetHighlights(bool force)
             ++it;
         }
     }
+    // The tick runs only while a highlight is left to end (a value written
+    // starts it again).
+    if (m_highlights.isEmpty())
+        m_timer->stop();
 }
 
 void SensorView::clearTable()
