@@ -101,7 +101,11 @@ void SensorView::initView()
     m_tree->setAlternatingRowColors(true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);
     m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setHeader(new HeaderView(this));
+    auto* tableHeader = new HeaderView(this);
+    // The value cells fit their columns themselves: a changed value does not
+    // refit and repaint the header besides.
+    tableHeader->setRefitOnDataChange(false);
+    m_tree->setHeader(tableHeader);
     QHeaderView* header = m_tree->header();
     // Set up on the first turn of the event loop, maybe after the page was
     // shown: a widget moved into a visible parent stays hidden until shown.
@@ -270,6 +274,9 @@ void SensorView::onParameterUpdated(const std::shared_ptr<ParameterItemViewModel
     // one is written, and painted, together.
     const auto queue = [this](QTreeWidgetItem* item, const std::shared_ptr<SensorItemViewModel>& sensor) {
         m_pending.insert(item, sensor);
+        // A highlight tick due within the frame takes the value along.
+        if (m_timer->isActive() && m_timer->remainingTime() <= frameMs())
+            return;
         if (!m_frameTimer->isActive())
             m_frameTimer->start(frameMs());
     };
@@ -298,6 +305,17 @@ int SensorView::frameMs() const
 
 void SensorView::flushValues()
 {
+    // The highlights that are due end in the same repaint as the values, and
+    // the tick counts from here: its next repaint is a full interval away,
+    // not a moment later. No highlight ends later than one interval after
+    // it is due.
+    resetHighlights(false);
+    if (m_busy && !m_highlights.isEmpty())
+        m_timer->start(kTimerMs);
+}
+
+void SensorView::writePending()
+{
     m_frameTimer->stop();
     const auto pending = std::exchange(m_pending, {});
     for (auto it = pending.begin(); it != pending.end(); ++it)
@@ -310,7 +328,7 @@ void SensorView::resetHighlights(bool force)
     // tick's repaint takes them along instead of one of their own a moment
     // later.
     if (!force)
-        flushValues();
+        writePending();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (auto it = m_highlights.begin(); it != m_highlights.end();) {
         if (force || it.value() <= now) {
