@@ -49,6 +49,11 @@ void SleepMs(uint32_t milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+bool HasTimeSource()
+{
+    return s_timeSource.load(std::memory_order_acquire) != nullptr;
+}
+
 void SetTimeSource(ITimeSource* source)
 {
     s_timeSource.store(source, std::memory_order_release);

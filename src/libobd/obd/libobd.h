@@ -30,6 +30,9 @@ public:
 // Installs a time source (null restores the real clock). The caller keeps it alive.
 void SetTimeSource(ITimeSource* source);
 
+// Whether a time source is installed (GetTickMs and SleepMs follow it).
+bool HasTimeSource();
+
 // The real clock's tick, before any time source applies.
 uint32_t SteadyTickMs();
 

@@ -279,6 +279,26 @@ TEST(DispatcherKeepAlive, SentAfterMoreThanFiveSecondsOfQuietAndPushedBackByEach
     ASSERT_TRUE(waitFor([&] { return proxy->exchanges().size() == 3; }));
 }
 
+TEST(DispatcherKeepAlive, AnIdleWorkerOnTheRealClockSleepsUntilTheKeepAliveIsDue)
+{
+    Dispatcher::DispatcherImpl impl;
+    // Just after an item: the rest of the 5000 ms of quiet and one more, so
+    // the idle call after the pause sends the keep-alive.
+    impl.onItemDone();
+    const uint32_t pause = impl.idlePauseMs();
+    EXPECT_GE(pause, 4900u);
+    EXPECT_LE(pause, 5001u);
+    // Overdue (a keep-alive is about to be queued): the short poll.
+    impl.lastActivity = GetTickMs() - 6000;
+    EXPECT_EQ(impl.idlePauseMs(), DispatcherTask::IDLE_POLL_MS);
+
+    // A virtual clock moves without waking the worker: it is looked at every
+    // short poll, however far the keep-alive is.
+    ScopedClock time(100000);
+    impl.onItemDone();
+    EXPECT_EQ(impl.idlePauseMs(), DispatcherTask::IDLE_POLL_MS);
+}
+
 TEST(DispatcherKeepAlive, RequestAndFailureHandling)
 {
     struct Case {

@@ -78,10 +78,17 @@ void SensorView::createLayout()
     m_tree->setHeaderLabels({trPadded(TXT_PID), trPadded(TXT_Description), trPadded(TXT_Value), trPadded(TXT_Min),
                              trPadded(TXT_Avg), trPadded(TXT_Max)});
     m_tree->setRootIsDecorated(false);
+    // Every row is one line of the same height: a changed value then costs
+    // no measuring of its row before the repaint of its cell.
+    m_tree->setUniformRowHeights(true);
     m_tree->setAlternatingRowColors(true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);
     m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->setHeader(new HeaderView(this));
+    auto* tableHeader = new HeaderView(this);
+    // The value cells fit their columns themselves: a changed value does not
+    // refit and repaint the header besides.
+    tableHeader->setRefitOnDataChange(false);
+    m_tree->setHeader(tableHeader);
     QHeaderView* header = m_tree->header();
     // Set up on the first turn of the event loop, maybe after the page was
     // shown: a widget moved into a visible parent stays hidden until shown.
@@ -218,6 +225,9 @@ void SensorView::updateSensorItem(QTreeWidgetItem* item, const SensorItemViewMod
     item->setText(4, sensor.average);
     item->setText(5, sensor.maximum);
     m_highlights.insert(item, QDateTime::currentMSecsSinceEpoch() + kHighlightMs);
+    // The tick that ends highlights runs while there is one to end.
+    if (m_busy && !m_timer->isActive())
+        m_timer->start(kTimerMs);
 }
 
 void SensorView::onParameterUpdated(const std::shared_ptr<ParameterItemViewModel>& parameter)
@@ -234,6 +244,9 @@ void SensorView::onParameterUpdated(const std::shared_ptr<ParameterItemViewModel
     // one is written, and painted, together.
     const auto queue = [this](QTreeWidgetItem* item, const std::shared_ptr<SensorItemViewModel>& sensor) {
         m_pending.insert(item, sensor);
+        // A highlight tick due within the frame takes the value along.
+        if (m_timer->isActive() && m_timer->remainingTime() <= frameMs())
+            return;
         if (!m_frameTimer->isActive())
             m_frameTimer->start(frameMs());
     };
@@ -262,6 +275,17 @@ int SensorView::frameMs() const
 
 void SensorView::flushValues()
 {
+    // The highlights that are due end in the same repaint as the values, and
+    // the tick counts from here: its next repaint is a full interval away,
+    // not a moment later. No highlight ends later than one interval after
+    // it is due.
+    resetHighlights(false);
+    if (m_busy && !m_highlights.isEmpty())
+        m_timer->start(kTimerMs);
+}
+
+void SensorView::writePending()
+{
     m_frameTimer->stop();
     const auto pending = std::exchange(m_pending, {});
     for (auto it = pending.begin(); it != pending.end(); ++it)
@@ -270,8 +294,11 @@ void SensorView::flushValues()
 
 void SensorView::resetHighlights(bool force)
 {
-    if (m_highlights.isEmpty())
-        return;
+    // On the tick, the values waiting for their frame are written first: the
+    // tick's repaint takes them along instead of one of their own a moment
+    // later.
+    if (!force)
+        writePending();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (auto it = m_highlights.begin(); it != m_highlights.end();) {
         if (force || it.value() <= now) {
@@ -281,6 +308,10 @@ void SensorView::resetHighlights(bool force)
             ++it;
         }
     }
+    // The tick runs only while a highlight is left to end (a value written
+    // starts it again).
+    if (m_highlights.isEmpty())
+        m_timer->stop();
 }
 
 void SensorView::clearTable()

@@ -54,8 +54,11 @@ private:
     static QTreeWidgetItem* findSensorItem(QTreeWidgetItem* parent, int uid);
     QTreeWidgetItem* createSensorItem(QTreeWidgetItem* parent, const SensorItemViewModel& sensor);
     void updateSensorItem(QTreeWidgetItem* item, const SensorItemViewModel& sensor);
-    // Writes the values that came since the last frame.
+    // Writes the values that came since the last frame and ends the
+    // highlights that are due.
     void flushValues();
+    // Writes the values that came since the last frame.
+    void writePending();
     // One frame of the screen the page is on, in milliseconds.
     int frameMs() const;
     void resetHighlights(bool force);

@@ -14,4 +14,10 @@ QSize HeaderView::sectionSizeFromContents(int logicalIndex) const
     return QHeaderView::sectionSizeFromContents(logicalIndex);
 }
 
+void HeaderView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (m_refitOnDataChange)
+        QHeaderView::dataChanged(topLeft, bottomRight, roles);
+}
+
 } // namespace torvane

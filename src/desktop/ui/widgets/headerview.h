@@ -12,8 +12,18 @@ public:
     explicit HeaderView(QWidget* parent);
     ~HeaderView() override;
 
+    // Whether a change of the cells' data refits the sections (and repaints
+    // the header), as a QHeaderView does; on by default. Off for a table
+    // whose rows fit their columns themselves (CTreeWidgetItem) and whose
+    // values change many times a second.
+    void setRefitOnDataChange(bool refit) { m_refitOnDataChange = refit; }
+
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+
+private:
+    bool m_refitOnDataChange = true;
 };
 
 } // namespace torvane

@@ -1,5 +1,6 @@
 #include "obd/scheduling/dispatcher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -9,6 +10,11 @@
 #include "obd/libobd.h"
 
 namespace obd {
+
+uint32_t DispatcherTaskObserver::idlePauseMs()
+{
+    return DispatcherTask::IDLE_POLL_MS;
+}
 
 DispatcherTask::DispatcherTask(DispatcherTaskObserver* observer)
     : m_observer(observer)
@@ -94,7 +100,7 @@ void DispatcherTask::run()
                 // A queued item or a stop request ends the pause at once. The
                 // pause is real time whatever clock the library reads, so a
                 // virtual clock only moves the observer's view of time.
-                m_queueChanged.wait_for(lock, std::chrono::milliseconds(IDLE_POLL_MS),
+                m_queueChanged.wait_for(lock, std::chrono::milliseconds(m_observer->idlePauseMs()),
                                         [this] { return !m_queue.empty() || m_stop.load(); });
                 if (m_stop.load())
                     return;
@@ -140,6 +146,18 @@ Dispatcher::DispatcherImpl::~DispatcherImpl()
 void Dispatcher::DispatcherImpl::onItemDone()
 {
     lastActivity = GetTickMs();
+}
+
+uint32_t Dispatcher::DispatcherImpl::idlePauseMs()
+{
+    if (HasTimeSource())
+        return DispatcherTask::IDLE_POLL_MS;
+    const uint32_t quiet = GetTickMs() - lastActivity;
+    if (quiet > KEEP_ALIVE_IDLE_MS)
+        return DispatcherTask::IDLE_POLL_MS;
+    // The first pause after which onIdle finds more than KEEP_ALIVE_IDLE_MS
+    // of quiet.
+    return std::max(DispatcherTask::IDLE_POLL_MS, KEEP_ALIVE_IDLE_MS + 1 - quiet);
 }
 
 void Dispatcher::DispatcherImpl::onIdle()

@@ -28,6 +28,9 @@ public:
     virtual void onItemDone() = 0;
     // After each pause of an empty queue.
     virtual void onIdle() = 0;
+    // How long the next pause of an empty queue may last, in milliseconds
+    // (an item or a stop ends it sooner); by default IDLE_POLL_MS.
+    virtual uint32_t idlePauseMs();
 };
 
 // One worker thread and its first-in, first-out queue of weakly held items.
@@ -35,7 +38,8 @@ public:
 // task is destroyed.
 class DispatcherTask {
 public:
-    // Pause of the worker on an empty queue before each observer idle call.
+    // Pause of the worker on an empty queue before each observer idle call,
+    // unless the observer asks for another one.
     static constexpr uint32_t IDLE_POLL_MS = 10;
 
     explicit DispatcherTask(DispatcherTaskObserver* observer);
@@ -130,6 +134,11 @@ struct Dispatcher::DispatcherImpl : public DispatcherTaskObserver {
 
     void onItemDone() override;
     void onIdle() override;
+    // With the real clock, until the keep-alive is due: an idle connection
+    // then wakes the worker once in five seconds, not a hundred times a
+    // second. A time source installed (a test's virtual clock) moves without
+    // the worker knowing, so it is looked at every IDLE_POLL_MS.
+    uint32_t idlePauseMs() override;
 
     DispatcherTask task;
     // Read and written on the worker thread only.

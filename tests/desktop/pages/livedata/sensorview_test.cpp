@@ -269,6 +269,35 @@ TEST_F(SensorViewTest, HighlightEndsAtTheFirstTickAfter75Ms)
     stopButton->click();
 }
 
+TEST_F(SensorViewTest, HighlightTickRunsOnlyWhileARowIsHighlighted)
+{
+    connectWith({{0x7E8, {Id(5)}}});
+    // A slow car: the highlight of each value ends long before the next one.
+    simulator().engine().setLatency("0105", 400);
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
+    startButton->click();
+    QTimer* tick = nullptr;
+    for (QTimer* timer : page->findChildren<QTimer*>())
+        if (timer->isActive() && timer->interval() == 25)
+            tick = timer;
+    ASSERT_NE(tick, nullptr);
+    QTreeWidgetItem* row = tree->topLevelItem(0);
+
+    // Between two values nothing is highlighted: the tick rests while the
+    // values still stream, and the next value wakes it.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(processEventsUntil([&] { return row->foreground(2) == highlight(); }, 5000)) << round;
+        EXPECT_TRUE(tick->isActive()) << round;
+        ASSERT_TRUE(processEventsUntil([&] { return row->foreground(2) == QBrush(); }, 5000)) << round;
+        EXPECT_FALSE(tick->isActive()) << round;
+        EXPECT_TRUE(stopButton->isEnabled()) << round;
+    }
+    stopButton->click();
+    EXPECT_FALSE(tick->isActive());
+}
+
 TEST_F(SensorViewTest, ExportThroughTheSeam)
 {
     connectWith({{0x7E8, {Id(5), Id(12)}}});

@@ -24,6 +24,7 @@
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/elidinglabel.h"
+#include "ui/widgets/headerview.h"
 #include "ui/widgets/hoverimage.h"
 #include "ui/widgets/oxygensensorlegendwidget.h"
 #include "ui/widgets/statuslabel.h"
@@ -110,6 +111,37 @@ std::unique_ptr<QStandardItemModel> numberedModel(int rows)
         model->setItem(row, 1, new QStandardItem(QStringLiteral("row %1").arg(row)));
     }
     return model;
+}
+
+TEST(HeaderView, WithoutRefitOnDataChangeTheRowsFitTheirColumnsThemselves)
+{
+    // A wider text in a column sized to its contents: the plain item's
+    // change refits the column only through the header; a CTreeWidgetItem
+    // fits it itself, so the live table's header can leave data changes be.
+    const QString wide = QStringLiteral("a much wider text than before");
+    for (const bool refit : {true, false}) {
+        CTreeWidget tree(nullptr);
+        auto* header = new HeaderView(&tree);
+        header->setRefitOnDataChange(refit);
+        tree.setHeader(header);
+        tree.setColumnCount(2);
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        auto* plain = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("a"), QString()});
+        auto* fitting = new CTreeWidgetItem({QStringLiteral("b"), QString()}, &tree);
+        tree.resize(600, 200);
+        tree.show();
+        QCoreApplication::processEvents();
+        const int before = header->sectionSize(0);
+
+        plain->setText(0, wide);
+        QTest::qWait(50);
+        EXPECT_EQ(header->sectionSize(0) > before, refit) << refit;
+
+        fitting->setText(0, wide + wide);
+        QCoreApplication::processEvents();
+        EXPECT_GE(header->sectionSize(0), QFontMetrics(tree.font()).horizontalAdvance(wide + wide)) << refit;
+    }
 }
 
 TEST(CTableView, HiddenTableLetsGoOfItsModelAndComesBackAtTheSameRow)
