@@ -81,7 +81,7 @@ AboutView::AboutView(IApplicationController*, QWidget* parent)
     setWindowTitle(torvane::tr(TXT_About) + QLatin1Char(' ') + applicationName);
     setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), applicationName);
 
-    m_viewModel = new AboutViewModel(kAppVersion, this);
+    m_viewModel = std::make_unique<AboutViewModel>(kAppVersion, nullptr);
 
     QFrame* panel = createPanel(this, appliedDarkTheme());
 
@@ -141,9 +141,7 @@ void AboutView::setVersionText(const QString& version)
 
 void AboutView::setUp()
 {
-    if (!m_viewModel)
-        return;
-    connect(m_viewModel, &AboutViewModel::stateChanged, this, &AboutView::setVersionText);
+    connect(m_viewModel.get(), &AboutViewModel::stateChanged, this, &AboutView::setVersionText);
     connect(m_closeButton, &QPushButton::clicked, this, &Dialog::dismiss);
     m_viewModel->refresh();
 }

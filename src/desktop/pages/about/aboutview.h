@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 #include "ui/widgets/dialog.h"
 
@@ -30,7 +31,7 @@ private:
 
     QLabel* m_versionLabel;
     QPushButton* m_closeButton;
-    QPointer<AboutViewModel> m_viewModel;
+    std::unique_ptr<AboutViewModel> m_viewModel;
 };
 
 } // namespace torvane

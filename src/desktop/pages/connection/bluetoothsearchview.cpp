@@ -83,7 +83,7 @@ BluetoothSearchView::BluetoothSearchView(IApplicationController* context, std::s
     setModal(true);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    m_viewModel = new BluetoothSearchViewModel(std::move(hci), context->connectionOptions(), this);
+    m_viewModel = std::make_unique<BluetoothSearchViewModel>(std::move(hci), context->connectionOptions(), nullptr);
     QTimer::singleShot(0, this, &BluetoothSearchView::init);
 }
 
@@ -94,9 +94,9 @@ BluetoothSearchView::~BluetoothSearchView()
 
 void BluetoothSearchView::init()
 {
-    connect(m_viewModel, &BluetoothSearchViewModel::stateChanged, this, &BluetoothSearchView::onStateChanged);
+    connect(m_viewModel.get(), &BluetoothSearchViewModel::stateChanged, this, &BluetoothSearchView::onStateChanged);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &BluetoothSearchView::onSelectionChanged);
-    connect(m_searchButton, &QPushButton::clicked, m_viewModel, &BluetoothSearchViewModel::startSearch);
+    connect(m_searchButton, &QPushButton::clicked, m_viewModel.get(), &BluetoothSearchViewModel::startSearch);
     connect(m_selectButton, &QPushButton::clicked, this, [this] {
         if (m_viewModel->isSearching())
             m_viewModel->stopSearch();

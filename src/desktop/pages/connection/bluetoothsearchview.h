@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <QPointer>
-
 #include "pages/connection/bluetoothsearchviewmodel.h"
 #include "ui/widgets/dialog.h"
 
@@ -45,7 +43,9 @@ private:
     QPushButton* m_closeButton;
     QListWidget* m_list;
     std::shared_ptr<BluetoothSearchItemViewModel> m_selected;
-    QPointer<BluetoothSearchViewModel> m_viewModel;
+    // Gone before the widgets: it leaves the discovery (and stops a search
+    // still running) before any of them goes.
+    std::unique_ptr<BluetoothSearchViewModel> m_viewModel;
     // Whether this dialog's search set the wait cursor still in place.
     bool m_waitCursor = false;
 };

@@ -48,7 +48,8 @@ ConnectionInfoView::ConnectionInfoView(IApplicationController* controller, QWidg
     , m_protocolLabel(valueLabel(this))
     , m_standardLabel(valueLabel(this))
     , m_closeButton(createButton(torvane::tr(TXT_Close), this))
-    , m_viewModel(new ConnectionInfoViewModel(controller->obd(), controller->connectivityManager(), this))
+    , m_viewModel(
+          std::make_unique<ConnectionInfoViewModel>(controller->obd(), controller->connectivityManager(), nullptr))
 {
     setWindowTitle(torvane::tr(TXT_Connection_details));
     setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), torvane::tr(TXT_Connection_details));
@@ -90,7 +91,7 @@ ConnectionInfoView::ConnectionInfoView(IApplicationController* controller, QWidg
 
     // The values are in place before the dialog is shown, so that it takes
     // its size with them (the long texts of some languages included).
-    connect(m_viewModel, &ConnectionInfoViewModel::refreshed, this, &ConnectionInfoView::showRecord);
+    connect(m_viewModel.get(), &ConnectionInfoViewModel::refreshed, this, &ConnectionInfoView::showRecord);
     m_viewModel->refresh();
     QTimer::singleShot(0, this, &ConnectionInfoView::init);
 
@@ -102,7 +103,9 @@ ConnectionInfoView::ConnectionInfoView(IApplicationController* controller, QWidg
 
 ConnectionInfoView::~ConnectionInfoView()
 {
-    m_viewModel.clear();
+    // A refresh that reaches the dialog while it is being torn down finds no
+    // view model and does nothing.
+    m_viewModel.reset();
 }
 
 void ConnectionInfoView::refresh()

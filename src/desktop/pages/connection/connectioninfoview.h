@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPointer>
-
 #include <memory>
 #include <utility>
 
@@ -40,7 +38,7 @@ private:
     QLabel* m_protocolLabel;
     QLabel* m_standardLabel;
     QPushButton* m_closeButton;
-    QPointer<ConnectionInfoViewModel> m_viewModel;
+    std::unique_ptr<ConnectionInfoViewModel> m_viewModel;
 };
 
 } // namespace torvane

@@ -111,12 +111,16 @@ ConnectionOptionsView::ConnectionOptionsView(IApplicationController* controller,
     setModal(true);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    m_viewModel = new ConnectionOptionsViewModel(controller->configuration(), controller->connectionOptions(), this);
+    m_viewModel = std::make_unique<ConnectionOptionsViewModel>(controller->configuration(),
+                                                               controller->connectionOptions(), nullptr);
 }
 
 ConnectionOptionsView::~ConnectionOptionsView()
 {
-    m_viewModel.clear();
+    // Stops listening to the connection options before the widgets go, so no
+    // change of them reaches a widget being destroyed; whatever runs later in
+    // the teardown finds no view model.
+    m_viewModel.reset();
 }
 
 QWidget* ConnectionOptionsView::createBluetoothPage(bool dark)
@@ -224,7 +228,7 @@ void ConnectionOptionsView::fillChoices()
 
 void ConnectionOptionsView::connectSignals()
 {
-    connect(m_viewModel, &ConnectionOptionsViewModel::stateChanged, this,
+    connect(m_viewModel.get(), &ConnectionOptionsViewModel::stateChanged, this,
             [this](const std::shared_ptr<ConnectionOptionsViewModel::ViewState>& state) {
                 if (auto loaded = std::dynamic_pointer_cast<ConnectionOptionsViewModel::Loaded>(state))
                     applyOptions(loaded->item);

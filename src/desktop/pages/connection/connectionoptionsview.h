@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <QPointer>
-
 #include "pages/connection/connectionoptionsviewmodel.h"
 #include "ui/widgets/dialog.h"
 
@@ -85,7 +83,8 @@ private:
     QLineEdit* m_tcpAddressEdit;
     QLineEdit* m_tcpPortEdit;
     QIntValidator* m_portValidator;
-    QPointer<ConnectionOptionsViewModel> m_viewModel;
+    // Made last in the constructor and gone first (see the destructor).
+    std::unique_ptr<ConnectionOptionsViewModel> m_viewModel;
     // Filling and connecting happen on the first show only: a window
     // restored from minimised is shown again.
     bool m_shownBefore = false;

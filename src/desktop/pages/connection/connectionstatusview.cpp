@@ -41,8 +41,8 @@ ConnectionStatusView::ConnectionStatusView(IApplicationController* controller, Q
     , m_progressBar(new QProgressBar(this))
     , m_closeButton(createButton(torvane::tr(TXT_Close), this))
     , m_cancelButton(createButton(torvane::tr(TXT_Cancel), this))
-    , m_viewModel(new ConnectionStatusViewModel(controller->obd(), controller->connectivityManager(),
-                                                controller->connectionOptions(), this))
+    , m_viewModel(std::make_unique<ConnectionStatusViewModel>(controller->obd(), controller->connectivityManager(),
+                                                              controller->connectionOptions(), nullptr))
 {
     setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), torvane::tr(TXT_Connection_Status));
 
@@ -83,7 +83,9 @@ ConnectionStatusView::ConnectionStatusView(IApplicationController* controller, Q
 
 ConnectionStatusView::~ConnectionStatusView()
 {
-    m_viewModel.clear();
+    // Gone before the widgets: its timers stop and the attempt's end (the
+    // pool task runs on) reaches no part of the dialog.
+    m_viewModel.reset();
 }
 
 QSize ConnectionStatusView::sizeHint() const
@@ -96,8 +98,8 @@ void ConnectionStatusView::init()
 {
     if (!m_viewModel)
         return;
-    connect(m_viewModel, &ConnectionStatusViewModel::stateChanged, this, &ConnectionStatusView::onStateChanged);
-    connect(m_cancelButton, &QPushButton::clicked, m_viewModel, &ConnectionStatusViewModel::cancel);
+    connect(m_viewModel.get(), &ConnectionStatusViewModel::stateChanged, this, &ConnectionStatusView::onStateChanged);
+    connect(m_cancelButton, &QPushButton::clicked, m_viewModel.get(), &ConnectionStatusViewModel::cancel);
     connect(m_closeButton, &QPushButton::clicked, this, &Dialog::dismiss);
     m_viewModel->connect();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPointer>
-
 #include <memory>
 
 #include "pages/connection/connectionstatusviewmodel.h"
@@ -38,7 +36,7 @@ private:
     QProgressBar* m_progressBar;
     QPushButton* m_closeButton;
     QPushButton* m_cancelButton;
-    QPointer<ConnectionStatusViewModel> m_viewModel;
+    std::unique_ptr<ConnectionStatusViewModel> m_viewModel;
 };
 
 } // namespace torvane

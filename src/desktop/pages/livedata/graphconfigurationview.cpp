@@ -63,8 +63,8 @@ GraphConfigurationView::GraphConfigurationView(IApplicationController* controlle
     , m_addButton(createButton(torvane::tr(TXT_Add), this))
     , m_buttonBox(new QDialogButtonBox(this))
     , m_tree(new QTreeWidget(this))
-    , m_viewModel(new GraphConfigurationViewModel(controller->parameterRepository(), controller->ecuManager(),
-                                                  controller->vehicleManager(), this))
+    , m_viewModel(std::make_unique<GraphConfigurationViewModel>(
+          controller->parameterRepository(), controller->ecuManager(), controller->vehicleManager(), nullptr))
 {
     // Named after the page it sets up: the live table's selection dialog is
     // the one that picks sensors to monitor.
@@ -141,8 +141,8 @@ QSize GraphConfigurationView::sizeHint() const
 
 void GraphConfigurationView::init()
 {
-    connect(m_viewModel, &GraphConfigurationViewModel::loaded, this, &GraphConfigurationView::updateParameters);
-    connect(m_viewModel, &GraphConfigurationViewModel::updated, this, &GraphConfigurationView::updateSensors);
+    connect(m_viewModel.get(), &GraphConfigurationViewModel::loaded, this, &GraphConfigurationView::updateParameters);
+    connect(m_viewModel.get(), &GraphConfigurationViewModel::updated, this, &GraphConfigurationView::updateSensors);
     connect(m_parameterCombo, &QComboBox::currentIndexChanged, this, &GraphConfigurationView::onParameterChanged);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, [this] {
         m_viewModel->save(m_selectedUids);

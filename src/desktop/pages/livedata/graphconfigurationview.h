@@ -34,6 +34,9 @@ public:
 
     QSize sizeHint() const override;
 
+    // Tests watch the reads the dialog asks for.
+    GraphConfigurationViewModel* viewModelForTesting() const { return m_viewModel.get(); }
+
 private slots:
     void init();
     void updateParameters(QList<std::shared_ptr<torvane::ParameterItemViewModel>> parameters, QList<int> selectedUids);
@@ -52,8 +55,9 @@ private:
     QDialogButtonBox* m_buttonBox;
     QTreeWidget* m_tree;
     QList<int> m_selectedUids;
-    // A child: lives as long as the dialog.
-    GraphConfigurationViewModel* m_viewModel;
+    // Goes before the widgets; the sensor reads it still waits for go with
+    // it, so none of them reaches the dialog.
+    std::unique_ptr<GraphConfigurationViewModel> m_viewModel;
 };
 
 } // namespace torvane

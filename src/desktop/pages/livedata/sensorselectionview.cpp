@@ -22,8 +22,8 @@ SensorSelectionView::SensorSelectionView(IApplicationController* context, QWidge
     : Dialog(parent, true)
     , m_tree(new QTreeWidget(this))
     , m_buttonBox(new QDialogButtonBox(this))
-    , m_viewModel(new SensorSelectionViewModel(context->parameterRepository(), context->ecuManager(),
-                                               context->vehicleManager(), this))
+    , m_viewModel(std::make_unique<SensorSelectionViewModel>(context->parameterRepository(), context->ecuManager(),
+                                                             context->vehicleManager(), nullptr))
 {
     setHeader(QPixmap(QStringLiteral(":/image/monitoring.png")), torvane::tr(TXT_Select_sensors_to_monitor));
 
@@ -71,16 +71,14 @@ QSize SensorSelectionView::sizeHint() const
 
 void SensorSelectionView::init()
 {
-    connect(m_viewModel, &SensorSelectionViewModel::loaded, this, &SensorSelectionView::updateView);
+    connect(m_viewModel.get(), &SensorSelectionViewModel::loaded, this, &SensorSelectionView::updateView);
     connect(m_tree, &QTreeWidget::itemChanged, this, &SensorSelectionView::handleItemChange);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, [this] {
-        if (m_viewModel)
-            m_viewModel->save(m_selectedIds);
+        m_viewModel->save(m_selectedIds);
         close();
     });
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &SensorSelectionView::dismiss);
-    if (m_viewModel)
-        m_viewModel->load();
+    m_viewModel->load();
 }
 
 void SensorSelectionView::updateView(QList<std::shared_ptr<ParameterItemViewModel>> parameters, QList<int> selectedIds)

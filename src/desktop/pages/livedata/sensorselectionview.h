@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 
 #include <memory>
 
@@ -36,7 +35,7 @@ private:
     QTreeWidget* m_tree;
     QDialogButtonBox* m_buttonBox;
     QList<int> m_selectedIds;
-    QPointer<SensorSelectionViewModel> m_viewModel;
+    std::unique_ptr<SensorSelectionViewModel> m_viewModel;
 };
 
 } // namespace torvane

@@ -28,9 +28,9 @@ NewVehicleView::NewVehicleView(IApplicationController* controller, QWidget* pare
     , m_saveButton(createButton(torvane::tr(TXT_Save), this))
     , m_discardButton(createButton(torvane::tr(TXT_Discard), this))
 {
-    m_viewModel = new NewVehicleViewModel(controller ? controller->ecuRepository() : nullptr,
-                                          controller ? controller->vehicleManager() : nullptr,
-                                          controller ? controller->obdSettings() : nullptr, this);
+    m_viewModel = std::make_unique<NewVehicleViewModel>(controller ? controller->ecuRepository() : nullptr,
+                                                        controller ? controller->vehicleManager() : nullptr,
+                                                        controller ? controller->obdSettings() : nullptr, nullptr);
     setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), torvane::tr(TXT_Create_new_vehicle_profile));
 
     QFrame* panel = createPanel(this, appliedDarkTheme());
@@ -53,9 +53,7 @@ QSize NewVehicleView::sizeHint() const
 
 void NewVehicleView::init()
 {
-    if (!m_viewModel)
-        return;
-    connect(m_viewModel, &NewVehicleViewModel::stateChanged, this, &NewVehicleView::updateView);
+    connect(m_viewModel.get(), &NewVehicleViewModel::stateChanged, this, &NewVehicleView::updateView);
     // While the VIN is read Save waits, whatever the form says.
     connect(m_profileWidget, &VehicleProfileWidget::validityChanged, this,
             [this](bool valid) { m_saveButton->setEnabled(valid && !m_busy); });
@@ -106,7 +104,7 @@ void NewVehicleView::save()
     const std::string name = m_profileWidget->name().toStdString();
     // Replacing a profile loses its sensors, graphs and last connection: ask,
     // as a save over an existing file does.
-    if (m_viewModel && m_viewModel->hasVehicle(licensePlate)) {
+    if (m_viewModel->hasVehicle(licensePlate)) {
         QMessageBox box(this);
         box.setWindowTitle(QCoreApplication::applicationName());
         box.setWindowModality(Qt::WindowModal);
@@ -123,8 +121,7 @@ void NewVehicleView::save()
     auto vehicle =
         std::make_shared<VehicleDescriptor>(name, licensePlate, vin, modelYear, avatar, fuelType, fuelCorrectionFactor,
                                             volumetricEfficiency, engineDisplacement, curbWeight);
-    if (m_viewModel)
-        m_viewModel->save(vehicle);
+    m_viewModel->save(vehicle);
     dismiss();
 }
 

@@ -6,8 +6,6 @@
 // profile and makes it the current vehicle. Opened on the heap by its
 // opener, which deletes it once finished; it makes itself modal.
 
-#include <QPointer>
-
 #include <memory>
 
 #include "pages/vehicles/newvehicleviewmodel.h"
@@ -42,7 +40,9 @@ private:
     QScrollArea* m_formScroll = nullptr;
     QPushButton* m_saveButton;
     QPushButton* m_discardButton;
-    QPointer<NewVehicleViewModel> m_viewModel;
+    // Gone before the widgets; the watcher of a VIN read still running goes
+    // with it, so the read's result reaches no part of the dialog.
+    std::unique_ptr<NewVehicleViewModel> m_viewModel;
     bool m_busy = false;
 };
 

@@ -29,7 +29,8 @@ VehicleSelectionView::VehicleSelectionView(IApplicationController* controller, Q
     , m_okButton(createButton(torvane::tr(TXT_Ok), this))
     , m_cancelButton(createButton(torvane::tr(TXT_Cancel), this))
 {
-    m_viewModel = new VehicleSelectionViewModel(controller ? controller->vehicleManager() : nullptr, this);
+    m_viewModel =
+        std::make_unique<VehicleSelectionViewModel>(controller ? controller->vehicleManager() : nullptr, nullptr);
 
     const QString title = torvane::tr(TXT_Unrecognized_Vehicle);
     setWindowTitle(title);
@@ -69,9 +70,7 @@ VehicleSelectionView::~VehicleSelectionView() = default;
 
 void VehicleSelectionView::init()
 {
-    if (!m_viewModel)
-        return;
-    connect(m_viewModel, &VehicleSelectionViewModel::stateChanged, this,
+    connect(m_viewModel.get(), &VehicleSelectionViewModel::stateChanged, this,
             [this](const QList<std::shared_ptr<VehicleSelectionItemViewModel>>& items) {
                 for (const auto& item : items)
                     m_vehicleCombo->addItem(item->text, QVariant(item->id));
@@ -83,8 +82,7 @@ void VehicleSelectionView::init()
     connect(m_okButton, &QPushButton::clicked, this, [this] {
         dismiss();
         const QString id = m_vehicleCombo->currentData(Qt::UserRole).toString();
-        if (m_viewModel)
-            m_viewModel->select(id);
+        m_viewModel->select(id);
     });
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     m_viewModel->load();

@@ -5,7 +5,7 @@
 // Opened on the heap by its opener, which deletes it once finished; it makes
 // itself modal.
 
-#include <QPointer>
+#include <memory>
 
 #include "pages/vehicles/vehicleselectionviewmodel.h"
 #include "ui/widgets/dialog.h"
@@ -33,7 +33,7 @@ private:
     QPushButton* m_createButton;
     QPushButton* m_okButton;
     QPushButton* m_cancelButton;
-    QPointer<VehicleSelectionViewModel> m_viewModel;
+    std::unique_ptr<VehicleSelectionViewModel> m_viewModel;
 };
 
 } // namespace torvane

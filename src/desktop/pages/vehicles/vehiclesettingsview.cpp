@@ -67,8 +67,8 @@ VehicleSettingsView::VehicleSettingsView(IApplicationController* controller, QWi
     m_vehicleCombo->setObjectName(QStringLiteral("vehicleCombo"));
     m_saveButton->setEnabled(false);
     m_removeButton->setEnabled(false);
-    m_viewModel = new VehicleSettingsViewModel(controller ? controller->vehicleManager() : nullptr,
-                                               controller ? controller->obdSettings() : nullptr, this);
+    m_viewModel = std::make_unique<VehicleSettingsViewModel>(controller ? controller->vehicleManager() : nullptr,
+                                                             controller ? controller->obdSettings() : nullptr, nullptr);
     setHeader(QPixmap(QStringLiteral(":/image/logo-white.png")), torvane::tr(TXT_Vehicle_profiles));
 
     QFrame* selectPanel = nullptr;
@@ -117,9 +117,7 @@ QString VehicleSettingsView::itemText(const VehicleDescriptor& vehicle)
 
 void VehicleSettingsView::init()
 {
-    if (!m_viewModel)
-        return;
-    connect(m_viewModel, &VehicleSettingsViewModel::loaded, this, &VehicleSettingsView::onLoaded);
+    connect(m_viewModel.get(), &VehicleSettingsViewModel::loaded, this, &VehicleSettingsView::onLoaded);
     connect(m_vehicleCombo, &QComboBox::currentIndexChanged, this, &VehicleSettingsView::onVehicleSelected);
     connect(m_saveButton, &QPushButton::clicked, this, &VehicleSettingsView::onSave);
     connect(m_removeButton, &QPushButton::clicked, this, &VehicleSettingsView::onRemove);
@@ -210,8 +208,7 @@ void VehicleSettingsView::onSave()
     vehicle->setGraphGrid(graphGrid);
     m_vehicles[index] = vehicle;
 
-    if (m_viewModel)
-        m_viewModel->save(vehicle);
+    m_viewModel->save(vehicle);
 }
 
 void VehicleSettingsView::onRemove()
@@ -232,7 +229,7 @@ void VehicleSettingsView::onRemove()
         m_saveButton->setEnabled(false);
         m_removeButton->setEnabled(false);
     }
-    if (removed && m_viewModel)
+    if (removed)
         m_viewModel->remove(removed);
     clearForm();
     if (m_vehicles.isEmpty())

@@ -6,7 +6,6 @@
 // opener, which deletes it once finished; it makes itself modal.
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -65,7 +64,7 @@ private:
     QPushButton* m_removeButton;
     QPushButton* m_closeButton;
     QList<std::shared_ptr<VehicleDescriptor>> m_vehicles;
-    QPointer<VehicleSettingsViewModel> m_viewModel;
+    std::unique_ptr<VehicleSettingsViewModel> m_viewModel;
     // The texts the form showed for the decimal fields of the shown record:
     // while they stand, Save keeps the record's exact values (the form rounds
     // them to one decimal).

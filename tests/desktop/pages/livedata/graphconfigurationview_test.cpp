@@ -64,7 +64,7 @@ protected:
         sensors = dialog->findChild<QComboBox*>("sensorCombo");
         add = dialog->findChild<QPushButton*>("addButton");
         tree = dialog->findChild<QTreeWidget*>();
-        viewModel = dialog->findChild<GraphConfigurationViewModel*>();
+        viewModel = dialog->viewModelForTesting();
     }
     // Runs the event loop until the sensor combo lists the current parameter's sensors.
     bool sensorsLoaded()
