@@ -63,6 +63,24 @@ protected:
         startButton->click();
         return processEventsUntil([&] { return rowsHaveValues(); });
     }
+    // One sensor of a slow car (a value every 400 ms, so each highlight ends
+    // before the next value), its row listed and streaming: the page's 25 ms
+    // highlight tick, or null when none runs.
+    QTimer* streamSlowSensor()
+    {
+        connectWith({{0x7E8, {Id(5)}}});
+        simulator().engine().setLatency("0105", 400);
+        makePage();
+        show();
+        if (!processEventsUntil([&] { return tree->topLevelItemCount() == 1; }))
+            return nullptr;
+        startButton->click();
+        QTimer* tick = nullptr;
+        for (QTimer* candidate : page->findChildren<QTimer*>())
+            if (candidate->isActive() && candidate->interval() == 25)
+                tick = candidate;
+        return tick;
+    }
     QStringList column(int c) const
     {
         QStringList out;
@@ -224,17 +242,7 @@ TEST_F(SensorViewTest, RowShapesAndHighlights)
 
 TEST_F(SensorViewTest, HighlightEndsAtTheFirstTickAfter75Ms)
 {
-    connectWith({{0x7E8, {Id(5)}}});
-    // A slow car: one value every 400 ms, so the highlight expires in between.
-    simulator().engine().setLatency("0105", 400);
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
-    startButton->click();
-    QTimer* tick = nullptr;
-    for (QTimer* timer : page->findChildren<QTimer*>())
-        if (timer->isActive() && timer->interval() == 25)
-            tick = timer;
+    QTimer* tick = streamSlowSensor();
     ASSERT_NE(tick, nullptr) << "the page's 25 ms tick runs while values stream";
 
     // Timed by the moments the row changes colour and the tick fires, not by
@@ -271,17 +279,7 @@ TEST_F(SensorViewTest, HighlightEndsAtTheFirstTickAfter75Ms)
 
 TEST_F(SensorViewTest, HighlightTickRunsOnlyWhileARowIsHighlighted)
 {
-    connectWith({{0x7E8, {Id(5)}}});
-    // A slow car: the highlight of each value ends long before the next one.
-    simulator().engine().setLatency("0105", 400);
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return tree->topLevelItemCount() == 1; }));
-    startButton->click();
-    QTimer* tick = nullptr;
-    for (QTimer* timer : page->findChildren<QTimer*>())
-        if (timer->isActive() && timer->interval() == 25)
-            tick = timer;
+    QTimer* tick = streamSlowSensor();
     ASSERT_NE(tick, nullptr);
     QTreeWidgetItem* row = tree->topLevelItem(0);
 
