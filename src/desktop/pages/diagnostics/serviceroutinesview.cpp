@@ -143,7 +143,6 @@ void ServiceRoutinesView::updateState(bool busy, bool connected)
 void ServiceRoutinesView::showMessage(const QString& message)
 {
     m_tree->setMessage(message);
-    m_tree->viewport()->update();
 }
 
 void ServiceRoutinesView::clearRoutines()

@@ -166,7 +166,6 @@ void SensorView::updateState(bool busy, bool connected)
     else if (!busy && m_tree->topLevelItemCount() == 0)
         hint = torvane::tr(TXT_Select_sensors_to_monitor);
     m_tree->setMessage(hint);
-    m_tree->viewport()->update();
     setButtonState(busy, connected, connected);
     m_selectButton->setEnabled(!busy && connected);
     if (!busy) {
@@ -437,7 +436,6 @@ void SensorView::onDisconnected()
     // empty, with what to do first.
     StreamingPageView::onDisconnected();
     m_tree->setMessage(torvane::tr(TXT_Open_connection_to_get_information));
-    m_tree->viewport()->update();
 }
 
 } // namespace torvane

@@ -169,7 +169,7 @@ void FreezeFrameView::setControlsEnabled(bool enabled)
 void FreezeFrameView::clearTrees()
 {
     for (CTreeWidget* tree : {m_troubleCodeTree, m_parameterTree}) {
-        showTreeMessage(tree, QString());
+        tree->setMessage(QString());
         tree->clear();
     }
     m_shownFrame = -1;
@@ -178,7 +178,7 @@ void FreezeFrameView::clearTrees()
 void FreezeFrameView::showFailure()
 {
     // A read that failed is no proof that no frame is stored.
-    showTreeMessage(m_troubleCodeTree, torvane::tr(TXT_Request_timeout_or_failure));
+    m_troubleCodeTree->setMessage(torvane::tr(TXT_Request_timeout_or_failure));
 }
 
 void FreezeFrameView::showNotConnected()
@@ -210,9 +210,9 @@ void FreezeFrameView::updateItems(const FreezeFrameViewModel::Dtcs& dtcs,
 {
     if (dtcs.isEmpty()) {
         m_frameComboBox->clear();
-        showTreeMessage(m_troubleCodeTree, torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected));
-        showTreeMessage(m_parameterTree,
-                        torvane::tr(TXT_Parameter_values_available_only_when_Diagnostic_Trouble_Code_detected));
+        m_troubleCodeTree->setMessage(torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected));
+        m_parameterTree->setMessage(
+            torvane::tr(TXT_Parameter_values_available_only_when_Diagnostic_Trouble_Code_detected));
         m_parameterTree->expandAll();
         return;
     }

@@ -162,7 +162,7 @@ void DataLogView::setBusy(bool busy, bool connected)
         m_clear->setEnabled(true);
     }
     // An empty log with no adapter to fill it: say so, and what to do.
-    showTreeMessage(m_table, !connected && m_table->topLevelItemCount() == 0 ? notConnectedMessage() : QString());
+    m_table->setMessage(!connected && m_table->topLevelItemCount() == 0 ? notConnectedMessage() : QString());
 }
 
 bool DataLogView::sameRow(const QTreeWidgetItem* row, const DataLogItemViewModel& item)

@@ -61,7 +61,7 @@ void VehicleInfoView::updateMessage(bool connected)
     // Nothing read and no adapter to read it from: say so, and what to do.
     // Rows read before a disconnection stay and need no message.
     const bool empty = m_infoTable->topLevelItemCount() == 0;
-    showTreeMessage(m_infoTable, !connected && empty ? notConnectedMessage() : QString());
+    m_infoTable->setMessage(!connected && empty ? notConnectedMessage() : QString());
 }
 
 QFrame* VehicleInfoView::createTable(CTreeWidget* table, int title, int help, int column0, int column1)

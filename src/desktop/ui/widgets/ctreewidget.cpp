@@ -14,7 +14,10 @@ CTreeWidget::~CTreeWidget() = default;
 
 void CTreeWidget::setMessage(const QString& message)
 {
+    if (message == m_message)
+        return;
     m_message = message;
+    viewport()->update();
 }
 
 void CTreeWidget::paintEvent(QPaintEvent* event)

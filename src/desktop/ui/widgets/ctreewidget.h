@@ -12,7 +12,7 @@ public:
     explicit CTreeWidget(QWidget* parent);
     ~CTreeWidget() override;
 
-    // Empty removes the message. Does not repaint by itself.
+    // Empty removes the message. A change repaints the view.
     void setMessage(const QString& message);
     QString message() const { return m_message; }
 

@@ -25,13 +25,7 @@ void setUpReadOnlyTree(CTreeWidget* tree, const QStringList& labels)
 void showNotConnected(CTreeWidget* tree)
 {
     tree->clear();
-    showTreeMessage(tree, torvane::tr(TXT_Not_connected));
-}
-
-void showTreeMessage(CTreeWidget* tree, const QString& message)
-{
-    tree->setMessage(message);
-    tree->viewport()->update();
+    tree->setMessage(torvane::tr(TXT_Not_connected));
 }
 
 } // namespace torvane

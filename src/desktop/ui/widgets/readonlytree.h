@@ -15,8 +15,4 @@ void setUpReadOnlyTree(CTreeWidget* tree, const QStringList& labels);
 // without a link never shows a table as if it had read nothing.
 void showNotConnected(CTreeWidget* tree);
 
-// Says the message over the tree (an empty one says nothing) and repaints at
-// once: the rows may not change, so nothing else would redraw the viewport.
-void showTreeMessage(CTreeWidget* tree, const QString& message);
-
 } // namespace torvane

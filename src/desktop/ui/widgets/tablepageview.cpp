@@ -98,7 +98,7 @@ void TablePageView::showFailure()
 
 void TablePageView::showMessage(const QString& message)
 {
-    showTreeMessage(m_tree, message);
+    m_tree->setMessage(message);
 }
 
 void TablePageView::showDisconnected()
