@@ -22,6 +22,8 @@
 //   build/benchmarks/bench_livepages                 # a minute a page
 //   build/benchmarks/bench_livepages --seconds 10    # a shorter look
 //   build/benchmarks/bench_livepages --page graph    # pages whose name holds "graph"
+//   build/benchmarks/bench_livepages --threads       # and where the CPU goes: by
+//                                                    # thread, repaints, widgets painted
 //
 // Settings, data and keyring live in a temporary folder: the user's own are
 // never read or changed.
@@ -29,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFuture>
 #include <QPushButton>
@@ -39,6 +42,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -48,12 +52,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,13 +211,118 @@ bool runUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+// CPU ticks (user and system) of each live thread of the process, by thread id.
+std::map<std::string, std::pair<std::string, long>> threadTicks()
+{
+    std::map<std::string, std::pair<std::string, long>> ticks;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return ticks;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream statFile(folder + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const size_t open = stat.find('(');
+        const size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        long utime = 0;
+        long stime = 0;
+        // After the name: state is the 3rd field of the line, utime the 14th, stime the 15th.
+        for (int index = 3; index <= 15 && fields >> field; ++index) {
+            if (index == 14)
+                utime = std::atol(field.c_str());
+            if (index == 15)
+                stime = std::atol(field.c_str());
+        }
+        ticks[entry->d_name] = {stat.substr(open + 1, close - open - 1), utime + stime};
+    }
+    closedir(tasks);
+    return ticks;
+}
+
+// Whether each page's line is followed by its CPU by thread name, the
+// window's repaints a second and the widgets painted in them.
+bool g_byThread = false;
+// Those lines of the last measurement.
+std::string g_breakdown;
+
+void addLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void addLine(const char* format, ...)
+{
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    g_breakdown += line;
+}
+
+// Counts the window's repaints (each one paints what was marked and sends it
+// to the X server).
+class RepaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            ++count;
+        if (event->type() == QEvent::Paint) {
+            // A view's viewport is a plain widget: it goes by its view's name.
+            const QObject* owner = watched->parent();
+            std::string name = watched->metaObject()->className();
+            if (name == "QWidget" && owner)
+                name = std::string(owner->metaObject()->className()) + " viewport";
+            ++paints[name];
+        }
+        return false;
+    }
+    long count = 0;
+    std::map<std::string, long> paints;
+};
+RepaintCounter* g_repaints = nullptr;
+
 // % of one core the process took while the event loop ran for this long.
 double cpuOver(int ms)
 {
+    const auto before = threadTicks();
+    const long repaints = g_repaints ? g_repaints->count : 0;
+    const auto paints = g_repaints ? g_repaints->paints : std::map<std::string, long>();
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double wall = seconds(CLOCK_MONOTONIC);
     runFor(ms);
-    return 100.0 * (seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / (seconds(CLOCK_MONOTONIC) - wall);
+    const double elapsed = seconds(CLOCK_MONOTONIC) - wall;
+    const double total = 100.0 * (seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / elapsed;
+    if (g_byThread) {
+        std::map<std::string, std::pair<int, long>> byName;
+        for (const auto& [tid, after] : threadTicks()) {
+            const auto earlier = before.find(tid);
+            auto& [count, ticks] = byName[after.first];
+            ++count;
+            ticks += after.second - (earlier == before.end() ? 0 : earlier->second.second);
+        }
+        const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+        g_breakdown.clear();
+        if (g_repaints)
+            addLine("    %-34s %7.1f\n", "window repaints a second",
+                    static_cast<double>(g_repaints->count - repaints) / elapsed);
+        for (const auto& [name, count] : g_repaints ? g_repaints->paints : std::map<std::string, long>()) {
+            const auto earlier = paints.find(name);
+            const long painted = count - (earlier == paints.end() ? 0 : earlier->second);
+            if (painted > 0)
+                addLine("      %-32s %7.1f paints a second\n", name.c_str(), static_cast<double>(painted) / elapsed);
+        }
+        for (const auto& [name, figures] : byName) {
+            if (figures.second > 0)
+                addLine("    %-34s %7.2f %% of a core (%d threads)\n", name.c_str(),
+                        100.0 * figures.second / tick / elapsed, figures.first);
+        }
+    }
+    return total;
 }
 
 class Bench {
@@ -341,9 +454,10 @@ struct PageRun {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: bench_livepages [--seconds N] [--page TEXT]...\n"
+    std::fprintf(stderr, "usage: bench_livepages [--seconds N] [--page TEXT]... [--threads]\n"
                          "  --seconds N   measure each page for N seconds (60)\n"
-                         "  --page TEXT   only the pages whose name holds TEXT (the idle figure always)\n");
+                         "  --page TEXT   only the pages whose name holds TEXT (the idle figure always)\n"
+                         "  --threads     also each page's CPU by thread name\n");
 }
 
 } // namespace
@@ -358,6 +472,8 @@ int main(int argc, char** argv)
             measureSeconds = std::atoi(argv[++i]);
         } else if (argument == "--page" && i + 1 < argc) {
             only.emplace_back(argv[++i]);
+        } else if (argument == "--threads") {
+            g_byThread = true;
         } else {
             usage();
             return 2;
@@ -413,6 +529,11 @@ int main(int argc, char** argv)
     obd::test::loadTroubleCodeDatabase();
     applyTheme(1);
     app.setStyleSheet(programStyleSheet(false));
+    RepaintCounter repaints;
+    if (g_byThread) {
+        g_repaints = &repaints;
+        app.installEventFilter(&repaints);
+    }
 
     int exitCode = 0;
     {
@@ -459,6 +580,7 @@ int main(int argc, char** argv)
             };
             std::printf("%-28s %7s %7s %7s\n", "page", "cpu %", "budget", "");
             std::printf("%-28s %7.2f %7.2f %7s\n", "connected idle, summary", idle, 0.5, verdict(idle, 0.5));
+            std::printf("%s", g_breakdown.c_str());
             std::fflush(stdout);
             for (const PageRun& page : pages) {
                 bool wanted = only.empty();
@@ -470,6 +592,7 @@ int main(int argc, char** argv)
                 const double cpu = (bench.*page.run)();
                 std::printf("%-28s %7.2f %7.2f %7s   (idle %.2f)%s\n", page.name, cpu, page.budget,
                             verdict(cpu, page.budget), idle, bench.m_note.c_str());
+                std::printf("%s", g_breakdown.c_str());
                 std::fflush(stdout);
                 if (cpu < 0.0)
                     exitCode = 1;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "pages/livedata/graphexport.h"
@@ -24,6 +25,13 @@
 
 namespace torvane {
 
+namespace {
+
+// The pace of the live graphs: a list read within it waits for its end.
+constexpr int kRedrawMs = 50;
+
+} // namespace
+
 HistogramView::HistogramView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
     : StreamingPageView(context, header, parent)
     , m_parameterBox(new QComboBox(this))
@@ -34,6 +42,7 @@ HistogramView::HistogramView(IApplicationController* context, PageHeaderView* he
     , m_stopButton(createButton(torvane::tr(TXT_Stop), this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_viewModel(std::make_unique<HistogramViewModel>(context->parameterRepository()))
+    , m_redrawPace(new QTimer(this))
     // Qt 6.4 has no colour-scheme hint: the applied theme decides, once.
     , m_dark(appliedDarkTheme())
 {
@@ -50,6 +59,8 @@ HistogramView::~HistogramView()
 
 void HistogramView::resetHistogram()
 {
+    m_redrawPace->stop();
+    m_waiting.reset();
     m_histogram->reset();
     if (m_note)
         m_note->clearSensors();
@@ -125,6 +136,9 @@ void HistogramView::createConnections()
     });
     connect(m_stopButton, &QPushButton::clicked, viewModel, &HistogramViewModel::stop);
     connect(m_exportButton, &QPushButton::clicked, this, &HistogramView::saveGraph);
+    m_redrawPace->setSingleShot(true);
+    m_redrawPace->setInterval(kRedrawMs);
+    connect(m_redrawPace, &QTimer::timeout, this, &HistogramView::drawWaiting);
 }
 
 void HistogramView::load()
@@ -160,6 +174,9 @@ void HistogramView::updateState(bool busy, bool connected)
     m_parameterBox->setEnabled(ready);
     m_sensorBox->setEnabled(ready);
     setButtonState(busy, connected, connected);
+    // The run's last values are on the bars before their counts show.
+    if (!busy)
+        drawWaiting();
     m_histogram->setCountLabelsVisible(!busy);
     showConnectionState(connected);
 }
@@ -224,7 +241,21 @@ void HistogramView::onUpdated(const QList<qreal>& values)
     // bars back.
     if (!isVisible() || !linkUp())
         return;
-    m_histogram->setValues(values);
+    // Each list holds every value of the run so far: only the newest counts.
+    // The first is drawn at once, the next at the end of the redraw interval
+    // (a sample every 30 ms would otherwise redraw the bars each time).
+    m_waiting = values;
+    if (!m_redrawPace->isActive())
+        drawWaiting();
+}
+
+void HistogramView::drawWaiting()
+{
+    if (!m_waiting)
+        return;
+    m_histogram->setValues(*m_waiting);
+    m_waiting.reset();
+    m_redrawPace->start();
 }
 
 void HistogramView::onParameterChanged(int index)

@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 #include "pages/livedata/histogramparameteritemviewmodel.h"
 #include "pages/livedata/histogramsensoritemviewmodel.h"
@@ -11,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace torvane {
 
@@ -34,6 +36,7 @@ public:
     ~HistogramView() override;
 
     HistogramWidget* histogram() const { return m_histogram; }
+    HistogramViewModel* viewModelForTesting() const { return m_viewModel.get(); }
 
 private:
     void createLayout() override;
@@ -50,6 +53,9 @@ private:
     void onRefreshed(const QList<std::shared_ptr<HistogramParameterItemViewModel>>& parameters);
     void onLoaded(const QList<std::shared_ptr<HistogramSensorItemViewModel>>& sensors);
     void onUpdated(const QList<qreal>& values);
+    // Draws the newest list that waited for the redraw interval, if any, and
+    // starts the interval again.
+    void drawWaiting();
     void onParameterChanged(int index);
     void onSensorActivated(int index);
     // The histogram while connected, else the note that says why there is none.
@@ -67,6 +73,10 @@ private:
     QPushButton* m_stopButton;
     QPushButton* m_exportButton;
     std::unique_ptr<HistogramViewModel> m_viewModel;
+    // While sampling the bars are drawn at most once a redraw interval: the
+    // newest list in it waits here for its end.
+    QTimer* m_redrawPace;
+    std::optional<QList<qreal>> m_waiting;
     // The applied theme when the page was made (Qt 6.4 has no colour-scheme hint).
     bool m_dark;
 };

@@ -280,6 +280,41 @@ TEST_F(HistogramViewTest, SamplingStopsRestartsWithAnEmptyListAndShowsCountsWhen
     EXPECT_EQ(logSize(), before);
 }
 
+TEST_F(HistogramViewTest, ListsWithinARedrawIntervalDrawTheNewestOnceAndAStopDrawsAtOnce)
+{
+    connectCar();
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return parameterBox->count() > 0; }));
+    choosePid(0x0C);
+    ASSERT_TRUE(waitForTitle(titleOf(0x0C)));
+    HistogramViewModel* model = page->viewModelForTesting();
+    // Each list holds the run so far. The first is drawn at once.
+    emit model->updated({800});
+    EXPECT_EQ(histogram->valueCount(), 1);
+    // Those within the interval wait: the newest is drawn at its end.
+    emit model->updated({800, 900});
+    emit model->updated({800, 900, 1000});
+    EXPECT_EQ(histogram->valueCount(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return histogram->valueCount() == 3; }));
+    idle(120);
+    EXPECT_EQ(histogram->valueCount(), 3);
+    // The end of a run does not wait: its last values are under the counts.
+    emit model->updated({800, 900, 1000, 1100});
+    emit model->updated({800, 900, 1000, 1100, 1200});
+    EXPECT_EQ(histogram->valueCount(), 4);
+    emit model->busy(false);
+    EXPECT_EQ(histogram->valueCount(), 5);
+    EXPECT_TRUE(histogram->countLabelsVisible());
+    // A list left waiting when the histogram is reset is not drawn after it.
+    emit model->updated({700});
+    emit model->updated({700, 710});
+    choosePid(0x05);
+    ASSERT_TRUE(waitForTitle(titleOf(0x05)));
+    idle(120);
+    EXPECT_EQ(histogram->valueCount(), 0);
+}
+
 TEST_F(HistogramViewTest, ACarThatAnswersNoDataWhileSampledIsNotedOverTheBars)
 {
     connectCar();
