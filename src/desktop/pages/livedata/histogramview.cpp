@@ -28,7 +28,7 @@ namespace torvane {
 namespace {
 
 // The pace of the live graphs: a list read within it waits for its end.
-constexpr int kRedrawMs = 50;
+constexpr int kBarsRedrawMs = 50;
 
 } // namespace
 
@@ -137,7 +137,7 @@ void HistogramView::createConnections()
     connect(m_stopButton, &QPushButton::clicked, viewModel, &HistogramViewModel::stop);
     connect(m_exportButton, &QPushButton::clicked, this, &HistogramView::saveGraph);
     m_redrawPace->setSingleShot(true);
-    m_redrawPace->setInterval(kRedrawMs);
+    m_redrawPace->setInterval(kBarsRedrawMs);
     connect(m_redrawPace, &QTimer::timeout, this, &HistogramView::drawWaiting);
 }
 
