@@ -68,6 +68,15 @@ PlotView::PlotView(QGraphicsScene* scene, QWidget* parent)
     // fillers, which hand the rows out to the GUI thread pool: several thread
     // wake-ups per curve and paint.
     setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+    // A scene nobody listens to paints the window at once when it hands its
+    // changes to its view, a paint and a copy to the display of its own: the
+    // four plots of the grid, redrawn on one tick, would each cost one. With
+    // a receiver on `changed`, the scene hands its changes over through that
+    // signal and the view marks them for the window's next paint, which then
+    // takes every plot changed in the tick along.
+    if (scene) {
+        connect(scene, &QGraphicsScene::changed, this, [] {});
+    }
 }
 
 // The frame and grid items belong to the scene.

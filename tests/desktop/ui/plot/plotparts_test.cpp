@@ -6,14 +6,20 @@
 #include "ui/plot/plotview.h"
 
 #include <QGraphicsPathItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
 
 using namespace torvane;
 
@@ -190,6 +196,54 @@ TEST_F(PlotViewTest, EqualCountsKeepTheLinesAndAHiddenGridWaitsForTheRedraw)
     view.setHorizontalGridCount(5);
     EXPECT_EQ(view.horizontalLines().size(), 4);
     EXPECT_EQ(scene.items().size(), 1 + 4); // the frame and the lines, nothing left behind
+}
+
+// Counts the window's paints and each view's.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++windowPaints;
+        if (event->type() == QEvent::Paint)
+            ++viewPaints[watched];
+        return false;
+    }
+    int windowPaints = 0;
+    std::map<QObject*, int> viewPaints;
+};
+
+TEST(PlotViewWindow, ViewsChangedInOneTurnArePaintedInOnePaintOfTheWindow)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    std::vector<std::unique_ptr<QGraphicsScene>> scenes;
+    std::vector<PlotView*> views;
+    std::vector<QGraphicsRectItem*> marks;
+    for (int i = 0; i < 4; ++i) {
+        scenes.push_back(std::make_unique<QGraphicsScene>());
+        views.push_back(new PlotView(scenes.back().get(), &window));
+        layout->addWidget(views.back());
+        marks.push_back(scenes.back()->addRect(10, 10, 20, 20, QPen(Qt::red)));
+    }
+    window.resize(800, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    PaintCounter counter;
+    window.installEventFilter(&counter);
+    for (PlotView* view : views)
+        view->viewport()->installEventFilter(&counter);
+    // As the grid's tick moves every plot's curve.
+    for (QGraphicsRectItem* mark : marks)
+        mark->setPos(mark->pos() + QPointF(3, 0));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+
+    EXPECT_EQ(counter.windowPaints, 1);
+    for (PlotView* view : views)
+        EXPECT_EQ(counter.viewPaints[view->viewport()], 1);
 }
 
 TEST(PlotCurve, PointsReachTheScreenAtDrawAndAnEmptyListClearsAtOnce)
