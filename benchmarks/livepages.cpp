@@ -313,7 +313,8 @@ double cpuOver(int ms)
         for (const auto& [name, count] : g_repaints ? g_repaints->paints : std::map<std::string, long>()) {
             const auto earlier = paints.find(name);
             const long painted = count - (earlier == paints.end() ? 0 : earlier->second);
-            if (painted > 0)
+            // Widgets painted now and then (a button's state at the start) say nothing.
+            if (static_cast<double>(painted) / elapsed >= 0.5)
                 addLine("      %-32s %7.1f paints a second\n", name.c_str(), static_cast<double>(painted) / elapsed);
         }
         for (const auto& [name, figures] : byName) {
