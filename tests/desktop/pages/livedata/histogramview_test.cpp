@@ -97,6 +97,16 @@ protected:
         // counts are the page's alone.
         ASSERT_TRUE(waitForVehicleIdentified());
     }
+    // Connected, the page shown and the engine speed chosen: its sensor titles the axis.
+    void showEngineSpeed()
+    {
+        connectCar();
+        makePage();
+        show();
+        ASSERT_TRUE(processEventsUntil([&] { return parameterBox->count() > 0; }));
+        choosePid(0x0C);
+        ASSERT_TRUE(waitForTitle(titleOf(0x0C)));
+    }
     // The page has no Select sensors: Start, Stop, Export, '1' enabled, '0' not.
     std::string buttons() const
     {
@@ -236,12 +246,7 @@ TEST_F(HistogramViewTest, ShowingListsTheNumericParametersAndFetchesTheFirst)
 
 TEST_F(HistogramViewTest, SamplingStopsRestartsWithAnEmptyListAndShowsCountsWhenIdle)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox->count() > 0; }));
-    choosePid(0x0C);
-    ASSERT_TRUE(waitForTitle(titleOf(0x0C)));
+    ASSERT_NO_FATAL_FAILURE(showEngineSpeed());
     EXPECT_TRUE(histogram->countLabelsVisible());
     startButton->click();
     EXPECT_EQ(buttons(), "010");
@@ -282,12 +287,7 @@ TEST_F(HistogramViewTest, SamplingStopsRestartsWithAnEmptyListAndShowsCountsWhen
 
 TEST_F(HistogramViewTest, ListsWithinARedrawIntervalDrawTheNewestOnceAndAStopDrawsAtOnce)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox->count() > 0; }));
-    choosePid(0x0C);
-    ASSERT_TRUE(waitForTitle(titleOf(0x0C)));
+    ASSERT_NO_FATAL_FAILURE(showEngineSpeed());
     HistogramViewModel* model = page->viewModelForTesting();
     // Each list holds the run so far. The first is drawn at once.
     emit model->updated({800});
@@ -317,12 +317,7 @@ TEST_F(HistogramViewTest, ListsWithinARedrawIntervalDrawTheNewestOnceAndAStopDra
 
 TEST_F(HistogramViewTest, ACarThatAnswersNoDataWhileSampledIsNotedOverTheBars)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox->count() > 0; }));
-    choosePid(0x0C);
-    ASSERT_TRUE(waitForTitle(titleOf(0x0C)));
+    ASSERT_NO_FATAL_FAILURE(showEngineSpeed());
     startButton->click();
     ASSERT_TRUE(processEventsUntil([&] { return histogram->valueCount() >= 2; }));
     QLabel* note = nullptr;
@@ -383,12 +378,7 @@ TEST_F(HistogramViewTest, ASlowFirstFetchThenAQuickChangeKeepsTheSecondParameter
 
 TEST_F(HistogramViewTest, HideDisconnectAndDestructionEndSamplingCleanly)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox->count() > 0; }));
-    choosePid(0x0C);
-    ASSERT_TRUE(waitForTitle(titleOf(0x0C)));
+    ASSERT_NO_FATAL_FAILURE(showEngineSpeed());
 
     // Hidden while sampling: stopped and reset, and nothing comes back.
     startButton->click();
@@ -425,12 +415,7 @@ TEST_F(HistogramViewTest, HideDisconnectAndDestructionEndSamplingCleanly)
 
 TEST_F(HistogramViewTest, DestroyingThePageWhileSamplingReturns)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox->count() > 0; }));
-    choosePid(0x0C);
-    ASSERT_TRUE(waitForTitle(titleOf(0x0C)));
+    ASSERT_NO_FATAL_FAILURE(showEngineSpeed());
     simulator().engine().setLatency("010C", 200);
     startButton->click();
     ASSERT_TRUE(processEventsUntil([&] { return histogram->valueCount() >= 1; }));
@@ -444,12 +429,7 @@ TEST_F(HistogramViewTest, DestroyingThePageWhileSamplingReturns)
 
 TEST_F(HistogramViewTest, QuickStopAndStartNeverLeavesTwoSamplers)
 {
-    connectCar();
-    makePage();
-    show();
-    ASSERT_TRUE(processEventsUntil([&] { return parameterBox->count() > 0; }));
-    choosePid(0x0C);
-    ASSERT_TRUE(waitForTitle(titleOf(0x0C)));
+    ASSERT_NO_FATAL_FAILURE(showEngineSpeed());
     simulator().engine().setLatency("010C", 40);
     const size_t before = logSize();
     QElapsedTimer elapsed;
