@@ -69,6 +69,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/elidinglabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/elidinglabel.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/exposeditemdelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/exposeditemdelegate.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/frameseparator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/frameseparator.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/headerview.cpp

@@ -30,6 +30,7 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/exposeditemdelegate.h"
 #include "ui/widgets/headerview.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageframes.h"
@@ -84,6 +85,7 @@ void SensorView::createLayout()
     m_tree->setAlternatingRowColors(true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);
     m_tree->setFocusPolicy(Qt::NoFocus);
+    m_tree->setItemDelegate(new ExposedItemDelegate(m_tree));
     auto* tableHeader = new HeaderView(this);
     // The value cells fit their columns themselves: a changed value does not
     // refit and repaint the header besides.

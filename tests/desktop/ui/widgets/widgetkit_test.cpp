@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "pages/account/webloginbutton.h"
 #include "pages/summary/summarywidget.h"
@@ -24,6 +27,7 @@
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/elidinglabel.h"
+#include "ui/widgets/exposeditemdelegate.h"
 #include "ui/widgets/headerview.h"
 #include "ui/widgets/hoverimage.h"
 #include "ui/widgets/oxygensensorlegendwidget.h"
@@ -142,6 +146,51 @@ TEST(HeaderView, WithoutRefitOnDataChangeTheRowsFitTheirColumnsThemselves)
         QCoreApplication::processEvents();
         EXPECT_GE(header->sectionSize(0), QFontMetrics(tree.font()).horizontalAdvance(wide + wide)) << refit;
     }
+}
+
+// Notes each cell a view has its style paint.
+class NotingStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem) {
+            const QModelIndex index = static_cast<const QStyleOptionViewItem*>(option)->index;
+            painted.insert({index.row(), index.column()});
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable std::set<std::pair<int, int>> painted;
+};
+
+TEST(ExposedItemDelegate, ARepaintPaintsTheChangedCellsAloneAndAPicturePaintsThemAll)
+{
+    CTreeWidget tree(nullptr);
+    NotingStyle style;
+    tree.setStyle(&style);
+    tree.setItemDelegate(new ExposedItemDelegate(&tree));
+    tree.setColumnCount(4);
+    tree.setUniformRowHeights(true);
+    for (int row = 0; row < 6; ++row)
+        new QTreeWidgetItem(&tree,
+                            {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("1"), QStringLiteral("2")});
+    tree.resize(500, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    settle();
+
+    // Two cells of two rows far apart change in one turn, as values of a
+    // live table do: the view repaints both rows across its whole width.
+    style.painted.clear();
+    tree.topLevelItem(1)->setText(2, QStringLiteral("3"));
+    tree.topLevelItem(4)->setText(3, QStringLiteral("4"));
+    settle();
+    EXPECT_EQ(style.painted, (std::set<std::pair<int, int>>{{1, 2}, {4, 3}}));
+
+    // A picture of the view has no region: every cell is in it.
+    style.painted.clear();
+    const QImage picture = tree.grab().toImage();
+    EXPECT_EQ(style.painted.size(), 6u * 4u);
 }
 
 TEST(CTableView, HiddenTableLetsGoOfItsModelAndComesBackAtTheSameRow)
