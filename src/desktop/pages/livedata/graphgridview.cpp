@@ -25,7 +25,6 @@ namespace torvane {
 namespace {
 
 constexpr int kTimeWindowSeconds = 30;
-constexpr int kRedrawMs = 50;
 
 vantrel::NullDebugStream s_debug;
 

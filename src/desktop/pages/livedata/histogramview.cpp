@@ -25,13 +25,6 @@
 
 namespace torvane {
 
-namespace {
-
-// The pace of the live graphs: a list read within it waits for its end.
-constexpr int kBarsRedrawMs = 50;
-
-} // namespace
-
 HistogramView::HistogramView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
     : StreamingPageView(context, header, parent)
     , m_parameterBox(new QComboBox(this))
@@ -137,7 +130,7 @@ void HistogramView::createConnections()
     connect(m_stopButton, &QPushButton::clicked, viewModel, &HistogramViewModel::stop);
     connect(m_exportButton, &QPushButton::clicked, this, &HistogramView::saveGraph);
     m_redrawPace->setSingleShot(true);
-    m_redrawPace->setInterval(kBarsRedrawMs);
+    m_redrawPace->setInterval(kRedrawMs);
     connect(m_redrawPace, &QTimer::timeout, this, &HistogramView::drawWaiting);
 }
 

@@ -26,7 +26,6 @@ namespace torvane {
 namespace {
 
 constexpr int kTimeWindowSeconds = 60;
-constexpr int kRedrawMs = 50;
 
 } // namespace
 

@@ -29,6 +29,10 @@ public:
     ~StreamingPageView() override;
 
 protected:
+    // The pace at which the live graphs redraw what was read since the last
+    // redraw (20 times a second).
+    static constexpr int kRedrawMs = 50;
+
     // Ends the stream (the view model's stop).
     virtual void stop() = 0;
     // Empties what shows the values.
