@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "pages/livedata/histogrambarsitem.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/plot/plotcalc.h"
@@ -164,7 +165,8 @@ void HistogramWidget::redraw()
     const std::vector<int> counts = countBins(m_values, m_calc->lower(), m_binWidth, bins);
     updateCountScale(counts);
 
-    QPainterPath bars;
+    QList<QRectF> bars;
+    bars.reserve(bins);
     QPainterPath insideLabels;
     QPainterPath aboveLabels;
     const QFont font;
@@ -178,7 +180,7 @@ void HistogramWidget::redraw()
         const double x = j * barWidth + 1;
         const double barHeight = count / top * height;
         const double y = height - barHeight;
-        bars.addRect(x, y, barWidth - 2, barHeight);
+        bars.append(QRectF(x, y, barWidth - 2, barHeight));
         if (!m_countLabels || count <= 0)
             continue;
         const QString text = QString::number(count);
@@ -197,7 +199,7 @@ void HistogramWidget::redraw()
     // whole view, and a value comes many times a second.
     const QPen barPen(m_dark ? QColor(Qt::lightGray) : QColor(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap,
                       Qt::BevelJoin);
-    setItem(&m_barsItem, bars, barPen, QBrush(kBarColor));
+    setBars(bars, barPen, QBrush(kBarColor));
     if (m_countLabels) {
         const QColor text = palette().color(QPalette::Text);
         const QColor inside = m_dark ? text : QColor(Qt::white);
@@ -230,9 +232,24 @@ void HistogramWidget::setItem(QGraphicsPathItem** item, const QPainterPath& path
         (*item)->setPath(path);
 }
 
+void HistogramWidget::setBars(const QList<QRectF>& bars, const QPen& pen, const QBrush& brush)
+{
+    if (!m_barsItem) {
+        m_barsItem = new HistogramBarsItem();
+        m_scene.addItem(m_barsItem);
+    }
+    m_barsItem->setLook(pen, brush);
+    m_barsItem->setBars(bars);
+}
+
 void HistogramWidget::clearItems()
 {
-    for (QGraphicsPathItem** item : {&m_barsItem, &m_insideLabelsItem, &m_aboveLabelsItem}) {
+    if (m_barsItem) {
+        m_scene.removeItem(m_barsItem);
+        delete m_barsItem;
+        m_barsItem = nullptr;
+    }
+    for (QGraphicsPathItem** item : {&m_insideLabelsItem, &m_aboveLabelsItem}) {
         if (*item) {
             m_scene.removeItem(*item);
             delete *item;

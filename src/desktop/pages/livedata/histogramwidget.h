@@ -18,6 +18,7 @@ class PlotCalc;
 
 namespace torvane {
 
+class HistogramBarsItem;
 class PlotHAxis;
 class PlotLegend;
 class PlotView;
@@ -25,7 +26,7 @@ class PlotView;
 // The histogram of one sensor's sampled values: bins of equal width along a
 // value axis whose ticks are the bin edges, one bar per bin as tall as its
 // count, and a count axis that doubles as the bins fill. The bars and their
-// count labels are three path items, kept from one redraw to the next.
+// count labels are three items, kept from one redraw to the next.
 class HistogramWidget : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +49,7 @@ public:
     PlotView* view() const { return m_view; }
     PlotHAxis* axis() const { return m_axis; }
     PlotLegend* legend() const { return m_legend; }
-    QGraphicsPathItem* barsItem() const { return m_barsItem; }
+    HistogramBarsItem* barsItem() const { return m_barsItem; }
     QGraphicsPathItem* insideLabelsItem() const { return m_insideLabelsItem; }
     QGraphicsPathItem* aboveLabelsItem() const { return m_aboveLabelsItem; }
     int lower() const;
@@ -68,6 +69,7 @@ protected:
 
 private:
     void clearItems();
+    void setBars(const QList<QRectF>& bars, const QPen& pen, const QBrush& brush);
     // Makes the item, or gives the one there what changed.
     void setItem(QGraphicsPathItem** item, const QPainterPath& path, const QPen& pen, const QBrush& brush);
     bool updateRange(const QList<qreal>& values);
@@ -83,7 +85,7 @@ private:
     PlotView* m_view;
     PlotHAxis* m_axis;
     PlotLegend* m_legend;
-    QGraphicsPathItem* m_barsItem = nullptr;
+    HistogramBarsItem* m_barsItem = nullptr;
     QGraphicsPathItem* m_insideLabelsItem = nullptr;
     QGraphicsPathItem* m_aboveLabelsItem = nullptr;
     std::shared_ptr<vantrel::PlotCalc> m_calc;

@@ -12,6 +12,8 @@ target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/graphgridviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/gridplotwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gridplotwidget.h
+  ${CMAKE_CURRENT_LIST_DIR}/histogrambarsitem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/histogrambarsitem.h
   ${CMAKE_CURRENT_LIST_DIR}/histogramparameteritemviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/histogramparameteritemviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/histogramsensoritemviewmodel.cpp

@@ -1,13 +1,20 @@
 // The histogram widget on the offscreen platform with synthetic values.
 
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "pages/livedata/histogrambarsitem.h"
 #include "pages/livedata/histogramwidget.h"
 #include "qstringprinter.h"
 #include "ui/plot/plothaxis.h"
@@ -212,6 +219,93 @@ TEST_F(HistogramWidgetTest, CountLabelsInsideAboveHiddenAndDark)
     EXPECT_EQ(widget->insideLabelsItem()->brush().color(), text);
     EXPECT_EQ(widget->aboveLabelsItem()->brush().color(), text);
     EXPECT_EQ(widget->barsItem()->pen().color(), QColor(Qt::lightGray));
+}
+
+// Notes the regions a widget repaints.
+class PaintedRegions : public QObject {
+public:
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(HistogramWidgetTest, ANewValueRepaintsTheBarItGrewAloneNotThePlot)
+{
+    make(800, 400);
+    QList<qreal> values;
+    for (int i = 0; i < 100; ++i)
+        values << i % 50;
+    widget->setValues(values);
+    settle();
+    const std::vector<QRectF> before = bars();
+    PaintedRegions regions;
+    widget->view()->viewport()->installEventFilter(&regions);
+
+    values << 10;
+    widget->setValues(values);
+    ASSERT_TRUE(waitUntil([&] { return regions.paints > 0; }));
+    settle();
+    const std::vector<QRectF> after = bars();
+    ASSERT_EQ(after.size(), before.size());
+    QRectF grown;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i])
+            grown = grown.united(after[i].united(before[i]));
+    }
+    ASSERT_FALSE(grown.isNull());
+    // The bar and its outline, not the plot (800 px wide).
+    const QRect painted = regions.painted.boundingRect();
+    EXPECT_LE(painted.width(), grown.width() + 8) << painted.width();
+    EXPECT_LT(painted.height(), widget->view()->height() / 2) << painted.height();
+    EXPECT_TRUE(painted.contains(grown.toAlignedRect().adjusted(0, 0, 0, -1)));
+}
+
+TEST(HistogramBarsItem, PaintsTheSamePixelsAsThePathOfItsBarsAndFollowsTheirCount)
+{
+    const QPen pen(QColor(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    const QBrush brush(QColor(0, 87, 177));
+    // Fractional edges, an empty bin (a flat bar) and a bar the full height.
+    const QList<QRectF> bars = {QRectF(1, 120.4, 51.33, 79.6), QRectF(54.33, 200, 51.33, 0),
+                                QRectF(107.67, 0, 51.33, 200), QRectF(161, 199.5, 51.33, 0.5)};
+    const auto render = [](QGraphicsScene& scene) {
+        QImage image(220, 206, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene.render(&painter, QRectF(image.rect()), QRectF(-3, -3, 220, 206));
+        return image;
+    };
+    QGraphicsScene reference;
+    reference.addPath(QPainterPath(), pen, brush);
+    QPainterPath path;
+    for (const QRectF& bar : bars)
+        path.addRect(bar);
+    static_cast<QGraphicsPathItem*>(reference.items().front())->setPath(path);
+
+    QGraphicsScene scene;
+    auto* item = new HistogramBarsItem();
+    scene.addItem(item);
+    // More bars first, then fewer: the ones left over go.
+    item->setBars(bars + bars);
+    item->setLook(pen, brush);
+    item->setBars(bars);
+    EXPECT_EQ(item->bars(), bars);
+    EXPECT_EQ(item->path(), path);
+    EXPECT_EQ(item->childItems().size(), bars.size());
+    EXPECT_TRUE(render(scene) == render(reference));
+
+    item->setBars({});
+    EXPECT_TRUE(item->childItems().isEmpty());
+    EXPECT_TRUE(item->path().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+#include "pages/livedata/histogrambarsitem.h"
+
+#include <QBrush>
+#include <QGraphicsRectItem>
+#include <QPen>
+
+namespace torvane {
+
+HistogramBarsItem::HistogramBarsItem(QGraphicsItem* parent)
+    : QAbstractGraphicsShapeItem(parent)
+{
+    setFlag(QGraphicsItem::ItemHasNoContents);
+}
+
+// The bars are child items: they go with this one.
+HistogramBarsItem::~HistogramBarsItem() = default;
+
+void HistogramBarsItem::setLook(const QPen& pen, const QBrush& brush)
+{
+    if (pen != this->pen())
+        setPen(pen);
+    if (brush != this->brush())
+        setBrush(brush);
+    // Each setter repaints the bar even when nothing changed.
+    for (QGraphicsRectItem* item : std::as_const(m_items)) {
+        if (item->pen() != pen)
+            item->setPen(pen);
+        if (item->brush() != brush)
+            item->setBrush(brush);
+    }
+}
+
+void HistogramBarsItem::setBars(const QList<QRectF>& bars)
+{
+    while (m_items.size() > bars.size())
+        delete m_items.takeLast();
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        if (i == m_items.size()) {
+            auto* item = new QGraphicsRectItem(bars.at(i), this);
+            item->setPen(pen());
+            item->setBrush(brush());
+            m_items.append(item);
+        } else if (m_items.at(i)->rect() != bars.at(i)) {
+            m_items.at(i)->setRect(bars.at(i));
+        }
+    }
+    m_bars = bars;
+}
+
+QPainterPath HistogramBarsItem::path() const
+{
+    QPainterPath path;
+    for (const QRectF& bar : m_bars)
+        path.addRect(bar);
+    return path;
+}
+
+// The bars draw; this item has no area of its own.
+QRectF HistogramBarsItem::boundingRect() const
+{
+    return QRectF();
+}
+
+QPainterPath HistogramBarsItem::shape() const
+{
+    return path();
+}
+
+void HistogramBarsItem::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
+{
+}
+
+} // namespace torvane
