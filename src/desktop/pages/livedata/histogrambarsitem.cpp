@@ -4,6 +4,8 @@
 #include <QGraphicsRectItem>
 #include <QPen>
 
+#include <utility>
+
 namespace torvane {
 
 HistogramBarsItem::HistogramBarsItem(QGraphicsItem* parent)

@@ -284,12 +284,11 @@ TEST(HistogramBarsItem, PaintsTheSamePixelsAsThePathOfItsBarsAndFollowsTheirCoun
         scene.render(&painter, QRectF(image.rect()), QRectF(-3, -3, 220, 206));
         return image;
     };
-    QGraphicsScene reference;
-    reference.addPath(QPainterPath(), pen, brush);
     QPainterPath path;
     for (const QRectF& bar : bars)
         path.addRect(bar);
-    static_cast<QGraphicsPathItem*>(reference.items().front())->setPath(path);
+    QGraphicsScene reference;
+    reference.addPath(path, pen, brush);
 
     QGraphicsScene scene;
     auto* item = new HistogramBarsItem();
