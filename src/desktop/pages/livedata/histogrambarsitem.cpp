@@ -19,16 +19,15 @@ HistogramBarsItem::~HistogramBarsItem() = default;
 
 void HistogramBarsItem::setLook(const QPen& pen, const QBrush& brush)
 {
-    if (pen != this->pen())
-        setPen(pen);
-    if (brush != this->brush())
-        setBrush(brush);
-    // Each setter repaints the bar even when nothing changed.
+    // The bars take this item's look when they are made: a look set again
+    // would repaint every bar for nothing.
+    if (pen == this->pen() && brush == this->brush())
+        return;
+    setPen(pen);
+    setBrush(brush);
     for (QGraphicsRectItem* item : std::as_const(m_items)) {
-        if (item->pen() != pen)
-            item->setPen(pen);
-        if (item->brush() != brush)
-            item->setBrush(brush);
+        item->setPen(pen);
+        item->setBrush(brush);
     }
 }
 
@@ -46,14 +45,22 @@ void HistogramBarsItem::setBars(const QList<QRectF>& bars)
             m_items.at(i)->setRect(bars.at(i));
         }
     }
-    m_bars = bars;
+}
+
+QList<QRectF> HistogramBarsItem::bars() const
+{
+    QList<QRectF> bars;
+    bars.reserve(m_items.size());
+    for (const QGraphicsRectItem* item : m_items)
+        bars.append(item->rect());
+    return bars;
 }
 
 QPainterPath HistogramBarsItem::path() const
 {
     QPainterPath path;
-    for (const QRectF& bar : m_bars)
-        path.addRect(bar);
+    for (const QGraphicsRectItem* item : m_items)
+        path.addRect(item->rect());
     return path;
 }
 

@@ -24,7 +24,7 @@ public:
     // The pen and brush of every bar.
     void setLook(const QPen& pen, const QBrush& brush);
     void setBars(const QList<QRectF>& bars);
-    const QList<QRectF>& bars() const { return m_bars; }
+    QList<QRectF> bars() const;
 
     // The bars as one path of rectangles, in their order.
     QPainterPath path() const;
@@ -34,7 +34,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    QList<QRectF> m_bars;
     QList<QGraphicsRectItem*> m_items;
 };
 

@@ -1,14 +1,11 @@
 // The histogram widget on the offscreen platform with synthetic values.
 
 #include <QApplication>
-#include <QEvent>
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QImage>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegion>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -16,6 +13,7 @@
 
 #include "pages/livedata/histogrambarsitem.h"
 #include "pages/livedata/histogramwidget.h"
+#include "paintwatcher.h"
 #include "qstringprinter.h"
 #include "ui/plot/plothaxis.h"
 #include "ui/plot/plotlegend.h"
@@ -221,23 +219,6 @@ TEST_F(HistogramWidgetTest, CountLabelsInsideAboveHiddenAndDark)
     EXPECT_EQ(widget->barsItem()->pen().color(), QColor(Qt::lightGray));
 }
 
-// Notes the regions a widget repaints.
-class PaintedRegions : public QObject {
-public:
-    QRegion painted;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 TEST_F(HistogramWidgetTest, ANewValueRepaintsTheBarItGrewAloneNotThePlot)
 {
     make(800, 400);
@@ -247,12 +228,12 @@ TEST_F(HistogramWidgetTest, ANewValueRepaintsTheBarItGrewAloneNotThePlot)
     widget->setValues(values);
     settle();
     const std::vector<QRectF> before = bars();
-    PaintedRegions regions;
+    PaintWatcher regions;
     widget->view()->viewport()->installEventFilter(&regions);
 
     values << 10;
     widget->setValues(values);
-    ASSERT_TRUE(waitUntil([&] { return regions.paints > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return !regions.paints.empty(); }));
     settle();
     const std::vector<QRectF> after = bars();
     ASSERT_EQ(after.size(), before.size());

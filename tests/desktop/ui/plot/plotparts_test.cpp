@@ -1,5 +1,6 @@
 // The drawing parts of a plot: value legend, time axis, view grid and curve.
 #include "common/tracelogger.h"
+#include "paintwatcher.h"
 #include "ui/plot/plotcurve.h"
 #include "ui/plot/plothaxis.h"
 #include "ui/plot/plotlegend.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -198,21 +198,6 @@ TEST_F(PlotViewTest, EqualCountsKeepTheLinesAndAHiddenGridWaitsForTheRedraw)
     EXPECT_EQ(scene.items().size(), 1 + 4); // the frame and the lines, nothing left behind
 }
 
-// Counts the window's paints and each view's.
-class PaintCounter : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::UpdateRequest)
-            ++windowPaints;
-        if (event->type() == QEvent::Paint)
-            ++viewPaints[watched];
-        return false;
-    }
-    int windowPaints = 0;
-    std::map<QObject*, int> viewPaints;
-};
-
 TEST(PlotViewWindow, ViewsChangedInOneTurnArePaintedInOnePaintOfTheWindow)
 {
     QWidget window;
@@ -231,7 +216,7 @@ TEST(PlotViewWindow, ViewsChangedInOneTurnArePaintedInOnePaintOfTheWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
 
-    PaintCounter counter;
+    test::PaintWatcher counter;
     window.installEventFilter(&counter);
     for (PlotView* view : views)
         view->viewport()->installEventFilter(&counter);
@@ -243,7 +228,7 @@ TEST(PlotViewWindow, ViewsChangedInOneTurnArePaintedInOnePaintOfTheWindow)
 
     EXPECT_EQ(counter.windowPaints, 1);
     for (PlotView* view : views)
-        EXPECT_EQ(counter.viewPaints[view->viewport()], 1);
+        EXPECT_EQ(counter.paints[view->viewport()], 1);
 }
 
 TEST(PlotCurve, PointsReachTheScreenAtDrawAndAnEmptyListClearsAtOnce)
