@@ -1,12 +1,16 @@
 // Cost of the adapter data log page with a full log: the dongle repository
-// keeps the newest 10,000 messages, and each refresh rebuilds the whole table
-// from a copy of the log. The page is shown on the offscreen platform as the
-// program shows it, over the program's own application controller.
+// keeps the newest 10,000 messages, and each reading of the page takes only
+// what changed since the one before. The page is shown on the offscreen
+// platform as the program shows it, over the program's own application
+// controller.
 //
-//   BM_Refresh  one refresh of the page (showing it rebuilds the table) and
-//               the event-loop turn that lays it out and paints it
-//   BM_Export   one export through the page's Export button: the log read
-//               again, formatted and written to a file through the atomic save
+//   BM_Refresh         one showing of the page with nothing new in the log
+//                      and the event-loop turn that lays it out and paints it
+//   BM_NewRowsAtTheCap two new messages (the oldest two leave the full log),
+//                      then the same showing: the rows that changed on top
+//   BM_Export          one export through the page's Export button: the log
+//                      read again, formatted and written to a file through
+//                      the atomic save
 //
 // Budgets: refresh at most 0.2 s, export at most 0.05 s.
 
@@ -81,6 +85,23 @@ void BM_Refresh(benchmark::State& state)
     state.counters["rows"] = table->topLevelItemCount();
 }
 BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NewRowsAtTheCap(benchmark::State& state)
+{
+    Program& instance = program();
+    DataLogView& page = *instance.page;
+    obd::ITroubleshootingServiceObserver& observer = *instance.controller.dongleRepository();
+    auto* table = page.findChild<CTreeWidget*>();
+    for (auto _ : state) {
+        observer.onLogEntryAdded(std::make_shared<obd::MessageDataModel>("12:34:57", 1, "ATRV"));
+        observer.onLogEntryAdded(std::make_shared<obd::MessageDataModel>("12:34:57", 0, "12.6V"));
+        page.hide();
+        page.show();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = table->topLevelItemCount();
+}
+BENCHMARK(BM_NewRowsAtTheCap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Export(benchmark::State& state)
 {

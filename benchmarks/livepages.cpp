@@ -11,6 +11,9 @@
 //   sensor graph        four sensors (load, coolant, engine speed, speed)
 //   graph grid          four cells (engine speed, speed, load, oxygen sensor)
 //   histogram           the engine speed
+//   data log            the adapter traffic log, full (its 10,000 messages:
+//                       topped up with a polling session's traffic), in
+//                       view and followed, connected, nothing streaming
 //
 // The figure of a page is the process's own CPU time (every thread: the GUI,
 // the pollers, the bus) over the wall time, in % of one core; the simulator
@@ -53,26 +56,32 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakesecretstore.h"
 #include "mainwindow/mainview.h"
+#include "obd/framework/messagedatamodel.h"
+#include "obd/services/itroubleshootingservice.h"
 #include "pages/livedata/graphgridview.h"
 #include "pages/livedata/gridplotwidget.h"
 #include "pages/livedata/histogramview.h"
 #include "pages/livedata/sensorgraphview.h"
 #include "pages/livedata/sensorview.h"
 #include "pages/summary/summaryview.h"
+#include "pages/troubleshoot/datalogview.h"
 #include "pagetestcontroller.h"
 #include "platform/platformhooks.h"
 #include "services/connectivitymanager.h"
@@ -86,6 +95,7 @@
 #include "transport/iconnectionoptions.h"
 #include "transport/tcpdevicemodel.h"
 #include "troublecodedatabase.h"
+#include "tvn/donglerepository.h"
 #include "ui/plot/plot.h"
 #include "ui/plot/plotwidget.h"
 #include "ui/style/resources.h"
@@ -328,8 +338,9 @@ double cpuOver(int ms)
 
 class Bench {
 public:
-    Bench(MainView& window, int measureMs)
+    Bench(MainView& window, std::shared_ptr<tvn::DongleRepository> adapter, int measureMs)
         : m_window(window)
+        , m_adapter(std::move(adapter))
         , m_measureMs(measureMs)
     {
     }
@@ -438,12 +449,40 @@ public:
         return stream(page);
     }
 
+    double dataLog()
+    {
+        // The log as a long polling session leaves it: full.
+        const std::size_t cap = tvn::DongleRepository::MESSAGE_LOG_CAPACITY;
+        obd::ITroubleshootingServiceObserver& observer = *m_adapter;
+        for (std::size_t n = m_adapter->getMessages().size(); n < cap; ++n) {
+            observer.onLogEntryAdded(std::make_shared<obd::MessageDataModel>("12:34:56", static_cast<int>(n % 2),
+                                                                             n % 2 ? "010C" : "7E8 04 41 0C 1A F8"));
+        }
+        showSide(Extras);
+        auto* page = m_window.findChild<DataLogView*>();
+        showTab(page);
+        auto* table = page->findChild<CTreeWidget*>();
+        if (!runUntil([table, cap] { return table->topLevelItemCount() == static_cast<int>(cap); }, 20000))
+            std::fprintf(stderr, "the data log shows %d rows, not %zu\n", table->topLevelItemCount(), cap);
+        runFor(kSettleMs);
+        // What the adapter link logged meanwhile (the page shows it as it comes).
+        const auto next = [this] {
+            return m_adapter->getMessagesSince(std::numeric_limits<std::uint64_t>::max()).start;
+        };
+        const std::uint64_t before = next();
+        const double cpu = cpuOver(m_measureMs);
+        m_note = "  (" + std::to_string(table->topLevelItemCount()) + " rows, " + std::to_string(next() - before) +
+                 " logged meanwhile)";
+        return cpu;
+    }
+
     // What the last page adds to its line.
     std::string m_note;
 
 private:
     static constexpr int kSettleMs = 3000;
     MainView& m_window;
+    std::shared_ptr<tvn::DongleRepository> m_adapter;
     int m_measureMs;
 };
 
@@ -566,12 +605,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the program did not connect to the simulator\n");
             exitCode = 1;
         } else {
-            Bench bench(window, measureSeconds * 1000);
+            Bench bench(window, controller->dongleRepository(), measureSeconds * 1000);
             const PageRun pages[] = {
                 {"live table, 8 sensors", 2.0, &Bench::liveTable},
                 {"sensor graph, 4 sensors", 3.0, &Bench::sensorGraph},
                 {"graph grid, 4 cells", 3.0, &Bench::graphGrid},
                 {"histogram", 3.0, &Bench::histogram},
+                // Nothing streams: no more than the summary at rest.
+                {"data log, full, idle", 0.5, &Bench::dataLog},
             };
             std::printf("CPU of the program in %% of one core, %d s a page (Xvfb 1366x768, window 1280x720)\n",
                         measureSeconds);

@@ -110,6 +110,12 @@ DongleRepository::Messages DongleRepository::getMessages()
     return m_messages.messages();
 }
 
+DongleRepository::MessagesSince DongleRepository::getMessagesSince(std::uint64_t from)
+{
+    std::lock_guard<std::mutex> lock(m_logLock);
+    return m_messages.messagesSince(from);
+}
+
 void DongleRepository::enableDataLog()
 {
     if (m_troubleshootingService)

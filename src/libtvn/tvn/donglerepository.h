@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ class TVN_EXPORT DongleRepository : public vantrel::Observer<obd::IConnectionSer
                                     public vantrel::Observer<obd::ITroubleshootingServiceObserver> {
 public:
     using Messages = std::vector<std::shared_ptr<obd::MessageDataModel>>;
+    using MessagesSince = MessageLog::Since;
 
     // Live polling logs some 200,000 messages an hour; the log keeps the newest.
     static constexpr std::size_t MESSAGE_LOG_CAPACITY = 10000;
@@ -50,6 +52,10 @@ public:
     std::string sendMessage(const std::string& command, unsigned int timeoutMs);
     // The logged traffic, oldest first.
     Messages getMessages();
+    // The logged traffic from message number `from` on (MessageLog): a reader
+    // that follows the log passes the number after the last message it read
+    // and copies only what came since.
+    MessagesSince getMessagesSince(std::uint64_t from);
     void enableDataLog();
     void disableDataLog();
     bool isDataLogEnabled() const;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -109,6 +111,48 @@ TEST_F(DongleRepositoryTest, TheLogKeepsTheNewestMessagesInOrder)
     EXPECT_TRUE(repository.getMessages().empty());
     troubleshooting->log(sent[0]);
     EXPECT_EQ(repository.getMessages(), (DongleRepository::Messages{sent[0]})) << "a new log starts";
+}
+
+// A reader that follows the log passes the number after the last message it
+// read: it gets only what came since, and the number of the oldest message
+// kept tells it how many of its messages have left the front.
+TEST_F(DongleRepositoryTest, ReadingSinceANumberGivesOnlyWhatCameAfter)
+{
+    const std::uint64_t cap = DongleRepository::MESSAGE_LOG_CAPACITY;
+    std::vector<std::shared_ptr<obd::MessageDataModel>> sent;
+    const auto logMore = [&](std::uint64_t count) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            sent.push_back(Message(static_cast<int>(sent.size())));
+            troubleshooting->log(sent.back());
+        }
+    };
+    logMore(3);
+    auto since = repository.getMessagesSince(0);
+    EXPECT_EQ(since.oldest, 0u);
+    EXPECT_EQ(since.start, 0u);
+    EXPECT_EQ(since.messages, (DongleRepository::Messages{sent[0], sent[1], sent[2]}));
+    since = repository.getMessagesSince(3);
+    EXPECT_EQ(since.start, 3u);
+    EXPECT_TRUE(since.messages.empty());
+
+    logMore(cap); // the first three leave the front
+    since = repository.getMessagesSince(cap);
+    EXPECT_EQ(since.oldest, 3u);
+    EXPECT_EQ(since.start, cap);
+    EXPECT_EQ(since.messages, DongleRepository::Messages(sent.begin() + static_cast<std::ptrdiff_t>(cap), sent.end()));
+    since = repository.getMessagesSince(1);
+    EXPECT_EQ(since.start, 3u) << "from before the oldest: everything kept";
+    EXPECT_EQ(since.messages, repository.getMessages());
+
+    // Numbers go on after a clearing: all that was read has left.
+    repository.clearCache();
+    since = repository.getMessagesSince(cap + 3);
+    EXPECT_EQ(since.oldest, cap + 3);
+    EXPECT_TRUE(since.messages.empty());
+    troubleshooting->log(sent[0]);
+    since = repository.getMessagesSince(cap + 3);
+    EXPECT_EQ(since.oldest, cap + 3);
+    EXPECT_EQ(since.messages, (DongleRepository::Messages{sent[0]}));
 }
 
 TEST_F(DongleRepositoryTest, AppendsFromABusThreadMeetReadsAndClears)

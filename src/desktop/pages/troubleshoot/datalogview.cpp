@@ -121,7 +121,7 @@ void DataLogView::createConnections()
     connect(m_export, &QPushButton::clicked, this, &DataLogView::save);
     connect(m_refresh, &QPushButton::clicked, m_viewModel.get(), &DataLogViewModel::refresh);
     connect(m_clear, &QPushButton::clicked, m_viewModel.get(), &DataLogViewModel::clear);
-    connect(m_follow, &QTimer::timeout, m_viewModel.get(), &DataLogViewModel::refresh);
+    connect(m_follow, &QTimer::timeout, this, &DataLogView::followLog);
 }
 
 void DataLogView::load()
@@ -165,14 +165,18 @@ void DataLogView::setBusy(bool busy, bool connected)
     m_table->setMessage(!connected && m_table->topLevelItemCount() == 0 ? notConnectedMessage() : QString());
 }
 
-bool DataLogView::sameRow(const QTreeWidgetItem* row, const DataLogItemViewModel& item)
+void DataLogView::followLog()
 {
-    return row->text(TimeColumn) == padded(item.time) && row->text(DirectionColumn) == padded(item.direction) &&
-           row->text(DataColumn) == padded(item.data);
+    // A pass with nothing new leaves the page as it is; new rows may be the
+    // first ones, which Export and Clear wait for.
+    if (m_viewModel->follow())
+        setBusy(false, linkUp(m_viewModel->isConnected()));
 }
 
-void DataLogView::onUpdated(const DataLogViewModel::Items& items)
+void DataLogView::onUpdated(const DataLogViewModel::Items& added, int dropped)
 {
+    if (added.isEmpty() && dropped == 0)
+        return;
     QScrollBar* bar = m_table->verticalScrollBar();
     const int before = m_table->topLevelItemCount();
     // The newest row is what a user of this page looks for: in view on the
@@ -180,24 +184,18 @@ void DataLogView::onUpdated(const DataLogViewModel::Items& items)
     // scrolled up to read keeps the place.
     const bool follow = before == 0 || bar->value() >= bar->maximum();
     const int place = bar->value();
-    // The log only grows between clearings (until its cap drops its oldest
-    // rows): rows already shown stay and only the new ones are added.
-    const bool grown = before > 0 && before <= items.size() && items[0] && items[before - 1] &&
-                       sameRow(m_table->topLevelItem(0), *items[0]) &&
-                       sameRow(m_table->topLevelItem(before - 1), *items[before - 1]);
-    // A full log is 10,000 rows: built detached and inserted at once, with
-    // the painting held until the table is complete.
-    m_table->setUpdatesEnabled(false);
-    if (!grown)
+    // Rows already shown stay: the ones that left the log go from the top,
+    // the new ones are added below, each set at once (a full log is 10,000
+    // rows); the table paints once, at the next turn of the event loop.
+    if (dropped >= before)
         m_table->clear();
+    else if (dropped > 0)
+        m_table->model()->removeRows(0, dropped);
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(items.size());
-    for (qsizetype i = grown ? before : 0; i < items.size(); ++i) {
-        if (const auto& item = items[i])
-            rows.append(createHeaderItem({item->time, item->direction, item->data}, nullptr));
-    }
+    rows.reserve(added.size());
+    for (const auto& item : added)
+        rows.append(createHeaderItem({item->time, item->direction, item->data}, nullptr));
     m_table->addTopLevelItems(rows);
-    m_table->setUpdatesEnabled(true);
     if (follow)
         m_table->scrollToBottom();
     else

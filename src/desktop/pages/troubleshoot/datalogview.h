@@ -7,7 +7,6 @@
 
 class QPushButton;
 class QTimer;
-class QTreeWidgetItem;
 
 namespace torvane {
 
@@ -17,9 +16,10 @@ class PageHeaderView;
 
 // The adapter data log: the logged traffic as a table of time, direction and
 // data, read from the log on demand and, while the page is in view with an
-// adapter connected, every second, with Export, Refresh and Clear. The newest
-// row is in view at first and stays in view while the user is at the bottom.
-// The log is the adapter's, whatever the ECU.
+// adapter connected, every second (each reading takes only what changed),
+// with Export, Refresh and Clear. The newest row is in view at first and
+// stays in view while the user is at the bottom. The log is the adapter's,
+// whatever the ECU.
 class DataLogView : public PageView {
     Q_OBJECT
 public:
@@ -37,10 +37,11 @@ private:
     void onConnected() override;
     void onDisconnected() override;
     void setBusy(bool busy, bool connected);
-    void onUpdated(const DataLogViewModel::Items& items);
+    // Reads what the log gained since the last pass, at the page's pace.
+    void followLog();
+    void onUpdated(const DataLogViewModel::Items& added, int dropped);
     void save();
     void updateFollowing();
-    static bool sameRow(const QTreeWidgetItem* row, const DataLogItemViewModel& item);
 
     CTreeWidget* m_table;
     QPushButton* m_export;

@@ -1,5 +1,6 @@
 #include "pages/troubleshoot/datalogviewmodel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "obd/framework/messagedatamodel.h"
@@ -15,23 +16,50 @@ DataLogViewModel::DataLogViewModel(std::shared_ptr<tvn::DongleRepository> reposi
 
 DataLogViewModel::~DataLogViewModel() = default;
 
+bool DataLogViewModel::read(Items& added, int& dropped)
+{
+    if (!m_repository)
+        return false;
+    const tvn::DongleRepository::MessagesSince since = m_repository->getMessagesSince(m_next);
+    // The rows before the oldest one the log keeps have left it; when even
+    // the last row handed over has (a clearing, or more traffic than the log
+    // keeps), every row has.
+    const std::uint64_t first = std::min(std::max(m_first, since.oldest), m_next);
+    dropped = static_cast<int>(first - m_first);
+    added.reserve(static_cast<qsizetype>(since.messages.size()));
+    for (const auto& message : since.messages) {
+        // The log keeps no empty records; an empty row keeps the count true.
+        DataLogItemViewModel item;
+        if (message) {
+            item.time = QString::fromStdString(message->time);
+            item.direction = QString::fromStdString(message->getDirectionStr());
+            item.data = QString::fromStdString(message->data);
+        }
+        added.append(std::make_shared<DataLogItemViewModel>(std::move(item)));
+    }
+    m_first = first < m_next ? first : since.start;
+    m_next = since.start + since.messages.size();
+    return dropped > 0 || !added.isEmpty();
+}
+
 void DataLogViewModel::refresh()
 {
     emit busy(true);
-    Items items;
-    if (m_repository) {
-        const tvn::DongleRepository::Messages messages = m_repository->getMessages();
-        items.reserve(static_cast<qsizetype>(messages.size()));
-        for (const auto& message : messages) {
-            if (!message)
-                continue;
-            items.append(std::make_shared<DataLogItemViewModel>(DataLogItemViewModel{
-                QString::fromStdString(message->time), QString::fromStdString(message->getDirectionStr()),
-                QString::fromStdString(message->data)}));
-        }
-    }
-    emit updated(items);
+    Items added;
+    int dropped = 0;
+    read(added, dropped);
+    emit updated(added, dropped);
     emit busy(false);
+}
+
+bool DataLogViewModel::follow()
+{
+    Items added;
+    int dropped = 0;
+    if (!read(added, dropped))
+        return false;
+    emit updated(added, dropped);
+    return true;
 }
 
 void DataLogViewModel::clear()

@@ -1,7 +1,8 @@
 // The adapter data log page over the program's own controller and its real
 // dongle repository: records fed as the library hands them over, the buttons'
-// rules, scrolling, the export file, a failed save, and the traffic of a real
-// connection to the simulated adapter on 127.0.0.1.
+// rules, scrolling, reading only what changed (the cap, a clearing), the
+// export file, a failed save, and the traffic of a real connection to the
+// simulated adapter on 127.0.0.1.
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -76,6 +79,19 @@ protected:
         for (int column = 0; item && column < 3; ++column)
             texts << item->text(column);
         return texts;
+    }
+    // The rows are the log's records, in its order.
+    void expectTableIsTheLog() const
+    {
+        const tvn::DongleRepository::Messages messages = repository->getMessages();
+        ASSERT_EQ(table->topLevelItemCount(), static_cast<int>(messages.size()));
+        for (int i = 0; i < table->topLevelItemCount(); ++i) {
+            const auto& message = messages[static_cast<std::size_t>(i)];
+            ASSERT_EQ(row(i), (QStringList{" " + QString::fromStdString(message->time) + " ",
+                                           " " + QString::fromStdString(message->getDirectionStr()) + " ",
+                                           " " + QString::fromStdString(message->data) + " "}))
+                << "row " << i;
+        }
     }
     // Saves through the page's Export with the dialog answering this name.
     void exportAs(const QString& name)
@@ -189,6 +205,86 @@ TEST_F(DataLogViewTest, TheNewestRowIsInViewAndFollowedWhileAtTheBottom)
     processPendingEvents();
     ASSERT_EQ(table->topLevelItemCount(), 202);
     EXPECT_EQ(bar->value(), 10);
+}
+
+// Each pass takes only what changed since the one before: rows that left the
+// log at its front (the cap drops the oldest, a clearing drops all) go from
+// the top, the new ones are added below, and the rows in between stay as they
+// are, whatever the log's size.
+TEST_F(DataLogViewTest, APassTakesOnlyWhatChangedAtTheCapAndAfterAClearing)
+{
+    const int cap = static_cast<int>(tvn::DongleRepository::MESSAGE_LOG_CAPACITY);
+    int logged = 0;
+    const auto logMore = [&](int count) {
+        for (int i = 0; i < count; ++i, ++logged)
+            log("10:00:00", logged % 2, "ROW " + std::to_string(logged));
+    };
+    logMore(cap);
+    open();
+    expectTableIsTheLog();
+    QAbstractItemModel* model = table->model();
+
+    struct Step {
+        const char* what;
+        bool cleared;
+        int logged;
+        int removed;  // rows taken from the top
+        int inserted; // rows added below
+    };
+    const Step steps[] = {
+        {"three past the cap", false, 3, 3, 3},
+        {"nothing new", false, 0, 0, 0},
+        {"more than the log keeps", false, cap + 5, cap, cap},
+        {"a clearing, then two", true, 2, cap, 2},
+        {"one more", false, 1, 0, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QTreeWidgetItem* firstKept = table->topLevelItem(step.removed);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        if (step.cleared)
+            repository->clearCache();
+        logMore(step.logged);
+        page->hide();
+        page->show();
+        processPendingEvents();
+        expectTableIsTheLog();
+        int removedRows = 0;
+        for (const QList<QVariant>& signal : removed)
+            removedRows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+        int insertedRows = 0;
+        for (const QList<QVariant>& signal : inserted)
+            insertedRows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+        // Emptying the whole table may go as one reset.
+        const bool whole = resets.count() > 0 && step.removed > 0 && step.inserted == table->topLevelItemCount();
+        EXPECT_TRUE(resets.isEmpty() || whole) << "the table was rebuilt";
+        if (resets.isEmpty()) {
+            EXPECT_EQ(removedRows, step.removed);
+        }
+        EXPECT_EQ(insertedRows, step.inserted);
+        if (firstKept && step.removed < cap - step.inserted) {
+            EXPECT_EQ(table->topLevelItem(0), firstKept) << "a kept row was made again";
+        }
+    }
+}
+
+// A reading with nothing new converts nothing: the log is not turned into
+// rows again every second.
+TEST_F(DataLogViewTest, AReadingHandsOverOnlyTheRecordsLoggedSinceThePreviousOne)
+{
+    DataLogViewModel viewModel(repository);
+    QList<int> handed;
+    QObject::connect(&viewModel, &DataLogViewModel::updated,
+                     [&handed](const DataLogViewModel::Items& added) { handed.append(added.size()); });
+    log("10:00:00", 1, "0100");
+    log("10:00:00", 0, "41 00 BE 3F A8 13");
+    viewModel.refresh();
+    viewModel.refresh();
+    log("10:00:01", 1, "010C");
+    viewModel.refresh();
+    EXPECT_EQ(handed, (QList<int>{2, 0, 1}));
 }
 
 // Connected and in view, new traffic comes into the table by itself.
