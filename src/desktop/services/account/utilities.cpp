@@ -4,7 +4,6 @@
 #include "services/settings/localsettings.h"
 
 #include <QLocale>
-#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -117,13 +116,6 @@ QString osName()
 QString osVersion()
 {
     return QSysInfo::productVersion();
-}
-
-bool answerTooLarge(const QNetworkReply* reply)
-{
-    bool announced = false;
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
-    return (announced && length > kMaxAnswerBytes) || reply->bytesAvailable() > kMaxAnswerBytes;
 }
 
 } // namespace torvane

@@ -7,8 +7,6 @@
 #include <QDateTime>
 #include <QString>
 
-class QNetworkReply;
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,9 +41,5 @@ std::string generateUuid();
 // The operating system's name and version as Qt reports them ("debian", "12").
 QString osName();
 QString osVersion();
-
-// Whether an answer has grown past kMaxAnswerBytes: by the length the server
-// announces or by the bytes received and not read yet.
-bool answerTooLarge(const QNetworkReply* reply);
 
 } // namespace torvane
