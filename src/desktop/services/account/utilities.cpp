@@ -59,7 +59,17 @@ QString storedRefreshToken()
 
 void storeTokens(const QString& refreshToken, const QString& accessToken, const std::optional<QDateTime>& expiry)
 {
+    storeRefreshToken(refreshToken);
+    storeAccessToken(accessToken, expiry);
+}
+
+void storeRefreshToken(const QString& refreshToken)
+{
     LocalSettings::instance()->setRefreshToken(refreshToken);
+}
+
+void storeAccessToken(const QString& accessToken, const std::optional<QDateTime>& expiry)
+{
     TokenCache& cache = tokenCache();
     std::lock_guard lock(cache.lock);
     cache.accessToken = accessToken;

@@ -26,6 +26,10 @@ QString storedRefreshToken();
 // expiry (none when not given).
 void storeTokens(const QString& refreshToken, const QString& accessToken,
                  const std::optional<QDateTime>& expiry = std::nullopt);
+// The two halves of storeTokens: the refresh token alone, in the local store;
+// the access token and its expiry alone, in memory.
+void storeRefreshToken(const QString& refreshToken);
+void storeAccessToken(const QString& accessToken, const std::optional<QDateTime>& expiry);
 
 // The installation's device identifier: made on first need and kept in the
 // local store from run to run.
