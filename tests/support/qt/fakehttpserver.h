@@ -21,9 +21,9 @@ class QTcpSocket;
 namespace torvane::test {
 
 // Most of a flooded answer that a client bounding what it buffers takes
-// before it gives up: its own buffer of about a MiB, what sits in the
-// system's buffers on the way, and a margin. A client without a bound takes
-// the whole flood.
+// before it gives up: its own buffer of a MiB or two, what sits in the
+// system's buffers on the way, and a margin (such a client takes 1 to 5 MiB
+// here). A client without a bound takes tens of MiB, or the whole flood.
 inline constexpr qint64 kFloodTakenBound = 16 * 1024 * 1024;
 
 // An HTTP/1.1 server for tests on 127.0.0.1 with a port of the system's
