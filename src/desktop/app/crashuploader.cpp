@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/tracelogger.h"
-#include "services/account/utilities.h"
 #include "services/constants.h"
+#include "services/replylimits.h"
 
 namespace torvane {
 
@@ -22,6 +22,8 @@ const char kLogProperty[] = "LOG";
 // The body, for a redirect that needs it again, and the redirects so far.
 const char kBodyProperty[] = "BODY";
 const char kRedirectsProperty[] = "REDIRECTS";
+// When the upload as a whole must be over, redirects included.
+const char kDeadlineProperty[] = "DEADLINE";
 
 QByteArray contentType(const QByteArray& boundary)
 {
@@ -173,27 +175,29 @@ void CrashUploader::upload(const QString& dumpFile, const QString& logFile)
     QNetworkRequest request = m_request;
     if (boundary != kBoundary)
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType(boundary));
-    post(request, body, dumpFile, sentLog, 0);
+    post(request, body, dumpFile, sentLog, 0, QDeadlineTimer(requestDeadlineMs()));
 }
 
 void CrashUploader::post(const QNetworkRequest& request, const QByteArray& body, const QString& dumpFile,
-                         const QString& logFile, int redirects)
+                         const QString& logFile, int redirects, QDeadlineTimer deadline)
 {
     QNetworkReply* reply = m_manager->post(request, body);
     reply->setProperty(kDumpProperty, dumpFile);
     reply->setProperty(kLogProperty, logFile);
     reply->setProperty(kBodyProperty, body);
     reply->setProperty(kRedirectsProperty, redirects);
+    reply->setProperty(kDeadlineProperty, deadline.deadline());
     // The answer is not read, but Qt keeps it until the end: one without end
-    // must not fill the memory. Abandoned, it is a failed upload.
-    const auto guardSize = [reply] {
-        if (reply->isRunning() && answerTooLarge(reply)) {
+    // must not fill the memory, and a server that drips it must not keep the
+    // upload open for good. Cut, it is a failed upload (the files stay).
+    const qint64 left = deadline.remainingTime();
+    limitReply(reply, left > 0 ? static_cast<int>(left) : 0, [reply](ReplyCut why) {
+        if (why == ReplyCut::TooLarge)
             LOG_ERROR << "Crash report answer larger than " << kMaxAnswerBytes << " bytes abandoned";
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, guardSize);
-    connect(reply, &QNetworkReply::readyRead, reply, guardSize);
+        else
+            LOG_ERROR << "Crash report upload took longer than " << requestDeadlineMs() << " ms";
+        reply->abort();
+    });
 }
 
 bool CrashUploader::followRedirect(QNetworkReply* reply)
@@ -216,8 +220,11 @@ bool CrashUploader::followRedirect(QNetworkReply* reply)
         return false;
     QNetworkRequest request = reply->request();
     request.setUrl(to);
+    // The redirect goes on within the first post's deadline.
+    QDeadlineTimer deadline;
+    deadline.setDeadline(reply->property(kDeadlineProperty).toLongLong());
     post(request, reply->property(kBodyProperty).toByteArray(), reply->property(kDumpProperty).toString(),
-         reply->property(kLogProperty).toString(), redirects);
+         reply->property(kLogProperty).toString(), redirects, deadline);
     return true;
 }
 

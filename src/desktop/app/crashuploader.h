@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
@@ -24,10 +25,12 @@ namespace torvane {
 // (finished reports failure, so both files stay). A log that cannot be read
 // is left out (and reported as no log, so it is never deleted unsent). When a
 // file holds the boundary line, that body gets another boundary. A transfer
-// that stalls ends after the transfer time-out. A redirect that keeps the
-// method (307, 308) is followed with the body, within the same origin only;
-// the upload succeeds on a final answer of 2xx. An answer longer than
-// kMaxAnswerBytes is abandoned as a failure.
+// that stalls ends after the transfer time-out, and one still running at the
+// whole-request deadline of every web request (redirects included) ends
+// then, both as a failure. A redirect that keeps the method (307, 308) is
+// followed with the body, within the same origin only; the upload succeeds on
+// a final answer of 2xx. An answer longer than kMaxAnswerBytes is abandoned
+// as a failure.
 class CrashUploader : public QObject {
     Q_OBJECT
 public:
@@ -76,10 +79,10 @@ private:
     QByteArray composeBody(const QByteArray& boundary, const QString& dumpFile, const QByteArray& dump,
                            const QString& logFile, const QByteArray& log) const;
     void finishLater(bool success, const QString& dumpFile, const QString& logFile);
-    // Posts the body; the reply carries the paths, the body and the number of
-    // redirects that led to it.
+    // Posts the body; the reply carries the paths, the body, the number of
+    // redirects that led to it and the deadline of the whole upload.
     void post(const QNetworkRequest& request, const QByteArray& body, const QString& dumpFile, const QString& logFile,
-              int redirects);
+              int redirects, QDeadlineTimer deadline);
     // Posts the body again where a 307 or 308 of the same origin points;
     // false when the reply is no such redirect (or one too many).
     bool followRedirect(QNetworkReply* reply);

@@ -5,6 +5,8 @@ target_sources(torvane_services PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/constants.cpp
   ${CMAKE_CURRENT_LIST_DIR}/constants.h
   ${CMAKE_CURRENT_LIST_DIR}/iapplicationcontroller.h
+  ${CMAKE_CURRENT_LIST_DIR}/replylimits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/replylimits.h
   ${CMAKE_CURRENT_LIST_DIR}/uicontext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uicontext.h
   ${CMAKE_CURRENT_LIST_DIR}/uicontextimpl.cpp

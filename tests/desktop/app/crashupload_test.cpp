@@ -18,6 +18,7 @@
 #include "fakehttpserver.h"
 #include "logcapture.h"
 #include "services/constants.h"
+#include "services/replylimits.h"
 #include "waituntil.h"
 
 namespace torvane {
@@ -64,6 +65,7 @@ protected:
     {
         qunsetenv(kCrashIngestUrlVariable);
         QCoreApplication::setApplicationVersion(m_version);
+        setRequestDeadlineForTesting(0);
     }
 
     QString ingestUrl() const
@@ -207,6 +209,30 @@ TEST_F(CrashUploadTest, AnswersThatKeepOrRemoveTheFiles)
          1,
          true,
          {"a.dmp", "a.dmp.log"}},
+        // Nor is one without a length, however fast it comes: little more than
+        // the cap is taken.
+        {"an answer flooded without a length keeps both",
+         [](FakeHttpServer& server) {
+             R flood = R::text(200, {});
+             flood.floodBytes = 64 * kMaxAnswerBytes;
+             server.enqueue(flood);
+         },
+         true,
+         1,
+         true,
+         {"a.dmp", "a.dmp.log"}},
+        // A byte now and then is never silence: the upload's deadline ends it.
+        {"a dripping answer past the deadline keeps both",
+         [](FakeHttpServer& server) {
+             setRequestDeadlineForTesting(500);
+             R drip = R::text(200, QByteArray(400, 'x'));
+             drip.dripMs = 20;
+             server.enqueue(drip);
+         },
+         true,
+         1,
+         true,
+         {"a.dmp", "a.dmp.log"}},
         // The dump goes to the configured service only ("localhost" is
         // another origin than 127.0.0.1, though the same server).
         {"a 307 to another origin is not followed and keeps both",
@@ -251,9 +277,11 @@ TEST_F(CrashUploadTest, AnswersThatKeepOrRemoveTheFiles)
         } else {
             EXPECT_TRUE(waitUntil([&] { return QDir(folder.path()).isEmpty(); }, 10000));
         }
+        setRequestDeadlineForTesting(0);
         test::settle();
         EXPECT_EQ(server.requestCount(), c.posts);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), c.left);
+        EXPECT_LT(server.floodBytesTaken(), test::kFloodTakenBound);
     }
 }
 

@@ -9,6 +9,11 @@
 
 #include <memory>
 
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace torvane::test {
 
 QByteArray FakeHttpServer::Request::header(const QByteArray& name) const
@@ -107,6 +112,11 @@ bool FakeHttpServer::start()
 void FakeHttpServer::stop()
 {
     m_lifetime.stop();
+    m_floodStop->store(true);
+    for (std::thread& flood : m_floods)
+        flood.join();
+    m_floods.clear();
+    m_floodStop->store(false);
     m_server->close();
     const auto sockets = m_buffers.keys();
     m_buffers.clear();
@@ -334,6 +344,11 @@ void FakeHttpServer::send(QTcpSocket* socket, const Response& response)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         out += name + ": " + value + "\r\n";
+    if (response.floodBytes > 0) {
+        out += "Transfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n";
+        flood(socket, out, response.floodBytes);
+        return;
+    }
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
     if (response.dripMs <= 0 || response.body.isEmpty()) {
@@ -353,6 +368,55 @@ void FakeHttpServer::send(QTcpSocket* socket, const Response& response)
         }
     });
     drip->start(response.dripMs);
+}
+
+void FakeHttpServer::flood(QTcpSocket* socket, const QByteArray& head, qint64 bytes)
+{
+    // A small send buffer of the system's: what has gone out is what the
+    // client has taken, bar a little.
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
+    // A writer of its own, so that the answer comes as fast as the client
+    // takes it, whatever this thread's event loop is doing. It writes through
+    // a copy of the descriptor and ends when the bytes are out, the client
+    // has gone, or the server stops.
+    const int fd = ::dup(static_cast<int>(socket->socketDescriptor()));
+    if (fd < 0)
+        return;
+    m_floods.emplace_back([fd, head, bytes, stop = m_floodStop, taken = m_floodTaken] {
+        static constexpr qint64 kChunk = 64 * 1024;
+        const QByteArray filler(kChunk, 'x');
+        QByteArray pending = head;
+        qint64 left = bytes;
+        while (!stop->load()) {
+            if (pending.isEmpty()) {
+                if (left <= 0)
+                    break;
+                const qint64 size = qMin(left, kChunk);
+                pending = QByteArray::number(size, 16) + "\r\n" + filler.left(size) + "\r\n";
+                left -= size;
+                if (left == 0)
+                    pending += "0\r\n\r\n";
+            }
+            pollfd ready{fd, POLLOUT, 0};
+            const int polled = ::poll(&ready, 1, 100);
+            if (polled < 0 && errno != EINTR)
+                break;
+            if (polled <= 0)
+                continue;
+            if (ready.revents & (POLLERR | POLLHUP | POLLNVAL))
+                break;
+            const ssize_t sent =
+                ::send(fd, pending.constData(), static_cast<size_t>(pending.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                    continue;
+                break;
+            }
+            taken->fetch_add(sent);
+            pending.remove(0, sent);
+        }
+        ::close(fd);
+    });
 }
 
 QByteArray FakeHttpServer::reasonPhrase(int status)

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "common/tracelogger.h"
 #include "services/account/utilities.h"
 #include "services/constants.h"
+#include "services/replylimits.h"
 
 namespace torvane {
 
@@ -68,26 +70,34 @@ void CheckUpdateViewModel::check()
     // A server that never answers must not keep the busy bar up for good.
     request.setTransferTimeout(g_transferTimeoutMs.load());
     m_reply = m_manager.get(request);
+    // An answer this long is no version answer, and a server that drips its
+    // bytes must not keep the busy bar up for good either.
+    limitReply(m_reply, requestDeadlineMs(), [self = QPointer<CheckUpdateViewModel>(this)](ReplyCut why) {
+        if (self)
+            self->cut(why);
+    });
     connect(m_reply, &QNetworkReply::finished, this, &CheckUpdateViewModel::onFinished);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &CheckUpdateViewModel::guardSize);
-    connect(m_reply, &QNetworkReply::readyRead, this, &CheckUpdateViewModel::guardSize);
 }
 
-void CheckUpdateViewModel::guardSize()
+void CheckUpdateViewModel::cut(ReplyCut why)
 {
     QNetworkReply* reply = m_reply;
     if (!reply)
         return;
-    if (!answerTooLarge(reply))
-        return;
-    // An answer this long is no version answer: it is abandoned unread. The
-    // reply is done with before the signal, whose receiver may destroy us.
-    LOG_ERROR << "Request failed: the answer is larger than " << kMaxAnswerBytes << " bytes";
+    QString reason;
+    if (why == ReplyCut::TooLarge) {
+        LOG_ERROR << "Request failed: the answer is larger than " << kMaxAnswerBytes << " bytes";
+        reason = QStringLiteral("The answer is larger than the program reads");
+    } else {
+        LOG_ERROR << "Request failed: no whole answer within " << requestDeadlineMs() << " ms";
+        reason = QStringLiteral("The server took too long to answer");
+    }
+    // The reply is done with before the signal, whose receiver may destroy us.
     m_reply = nullptr;
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
-    emitLoaded(CheckUpdateItemViewModel::Failed, QStringLiteral("The answer is larger than the program reads"));
+    emitLoaded(CheckUpdateItemViewModel::Failed, reason);
 }
 
 void CheckUpdateViewModel::onFinished()

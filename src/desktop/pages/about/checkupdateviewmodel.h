@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pages/about/checkupdateitemviewmodel.h"
+#include "services/replylimits.h"
 
 class QNetworkReply;
 
@@ -15,9 +16,10 @@ namespace torvane {
 
 // Asks the web API ("app/latest") for the newest desktop version and tells
 // whether the running one is older. One request on a network access manager
-// of its own, with the user agent as its only header and a transfer time-out;
-// destroying the view model aborts a request still running. An answer longer
-// than kMaxAnswerBytes is abandoned as a failed check.
+// of its own, with the user agent as its only header, a transfer time-out
+// and the whole-request deadline of every web request; destroying the view
+// model aborts a request still running. An answer longer than kMaxAnswerBytes,
+// or one not whole by the deadline, is abandoned as a failed check.
 class CheckUpdateViewModel : public QObject {
     Q_OBJECT
 public:
@@ -48,8 +50,10 @@ signals:
 
 private:
     void onFinished();
-    // Abandons an answer longer than kMaxAnswerBytes as a failed check.
-    void guardSize();
+    // Abandons a reply past the bounds of every web request (an answer
+    // longer than kMaxAnswerBytes, a request past its deadline) as a failed
+    // check.
+    void cut(ReplyCut why);
     void emitLoaded(int status, const QString& text);
 
     const std::string m_currentVersion;

@@ -222,22 +222,36 @@ void AuthController::signIn(const std::shared_ptr<LoginRequest>& request, const 
 
 void AuthController::fetchTokens(const QString& code, const QString& verifier, UserCallback callback)
 {
+    // The tokens are kept only once the user has come too: a sign-in that
+    // fails at its last step leaves no login behind for the next start.
     std::weak_ptr<AuthController> weak = weak_from_this();
-    m_tokenRepository->update(TokenRequest::authorizationCode(m_clientId, code, verifier),
-                              [weak, callback](Result<Unit, Error> stored) {
-                                  auto self = weak.lock();
-                                  if (!self)
-                                      return;
-                                  if (stored.error) {
-                                      LOG_ERROR << "Failed to fetch tokens: " << stored.error->message();
-                                      Result<UserModel, Error> failed;
-                                      failed.error = textError(TXT_Error_unknown);
-                                      self.reset();
-                                      callback(std::move(failed));
-                                      return;
-                                  }
-                                  self->m_userRepository->fetchUser(callback);
-                              });
+    m_tokenRepository->beginSignIn(
+        TokenRequest::authorizationCode(m_clientId, code, verifier), [weak, callback](Result<Unit, Error> fetched) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (fetched.error) {
+                LOG_ERROR << "Failed to fetch tokens: " << fetched.error->message();
+                Result<UserModel, Error> failed;
+                failed.error = textError(TXT_Error_unknown);
+                self.reset();
+                callback(std::move(failed));
+                return;
+            }
+            self->m_userRepository->fetchUser([weak, callback](Result<UserModel, Error> user) {
+                // Gone, the controller's token repository has dropped the
+                // sign-in itself.
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                if (user.value)
+                    self->m_tokenRepository->keepSignIn();
+                else
+                    self->m_tokenRepository->dropSignIn();
+                self.reset();
+                callback(std::move(user));
+            });
+        });
 }
 
 void AuthController::signupWithEmail(const QString& email, const QString& password, Callback callback)

@@ -9,11 +9,11 @@
 #include "services/account/requestinterceptor.h"
 #include "services/account/utilities.h"
 #include "services/constants.h"
+#include "services/replylimits.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -23,18 +23,11 @@ namespace torvane {
 namespace {
 
 std::atomic<int> g_testTransferTimeoutMs{0};
-std::atomic<int> g_testRequestDeadlineMs{0};
 
 int transferTimeoutMs()
 {
     const int test = g_testTransferTimeoutMs.load();
     return test > 0 ? test : Router::kTransferTimeoutMs;
-}
-
-int requestDeadlineMs()
-{
-    const int test = g_testRequestDeadlineMs.load();
-    return test > 0 ? test : Router::kRequestDeadlineMs;
 }
 
 } // namespace
@@ -63,7 +56,7 @@ void Router::setTransferTimeoutForTesting(int ms)
 
 void Router::setRequestDeadlineForTesting(int ms)
 {
-    g_testRequestDeadlineMs.store(ms);
+    torvane::setRequestDeadlineForTesting(ms);
 }
 
 void Router::send(const std::shared_ptr<IRequest>& request, Completion completion)
@@ -95,14 +88,16 @@ void Router::send(const std::shared_ptr<IRequest>& request, Completion completio
             reply = m_manager->get(toSend);
             break;
         }
-        // Ends the request before its answer is complete: the reply is aborted
-        // with its handlers silenced, then the caller hears the error; as
-        // below, nothing is touched after the callback.
-        auto* deadline = new QTimer(reply);
         // A late answer is a failed transfer (NetworkError), one too large an
-        // answer the server's fault (ServerError).
-        const auto endEarly = [reply, deadline, completion](bool tooLarge) {
-            deadline->stop();
+        // answer the server's fault (ServerError). The reply is aborted with
+        // its handlers silenced, then the caller hears the error; as below,
+        // nothing is touched after the callback.
+        limitReply(reply, requestDeadlineMs(), [reply, completion](ReplyCut why) {
+            const bool tooLarge = why == ReplyCut::TooLarge;
+            if (tooLarge)
+                LOG_ERROR << "Answer larger than " << kMaxAnswerBytes << " bytes abandoned";
+            else
+                LOG_ERROR << "Request took longer than " << requestDeadlineMs() << " ms";
             QObject::disconnect(reply, nullptr, reply, nullptr);
             reply->abort();
             LOG_INFO << "Network error?: " << static_cast<int>(reply->error());
@@ -115,28 +110,9 @@ void Router::send(const std::shared_ptr<IRequest>& request, Completion completio
             }
             reply->deleteLater();
             completion(nullptr, std::move(error));
-        };
-        // The transfer time-out only covers silence: a server that sends a
-        // byte now and then would keep the request open for good. The deadline
-        // ends it as a failed transfer.
-        deadline->setSingleShot(true);
-        QObject::connect(deadline, &QTimer::timeout, reply, [reply, endEarly] {
-            LOG_ERROR << "Request took longer than " << requestDeadlineMs() << " ms";
-            endEarly(false);
         });
-        deadline->start(requestDeadlineMs());
-        // An answer past the size the program reads is abandoned unread.
-        const auto guardSize = [reply, endEarly] {
-            if (!answerTooLarge(reply))
-                return;
-            LOG_ERROR << "Answer larger than " << kMaxAnswerBytes << " bytes abandoned";
-            endEarly(true);
-        };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, guardSize);
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, guardSize);
         // The reply is the context: destroyed with the manager, it calls nobody.
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, deadline, completion] {
-            deadline->stop();
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion] {
             const QNetworkReply::NetworkError code = reply->error();
             LOG_INFO << "Network error?: " << static_cast<int>(code);
             QByteArray body;

@@ -3,6 +3,7 @@
 #include "services/account/errors/error.h"
 #include "services/account/errors/result.h"
 #include "services/account/errors/unit.h"
+#include "services/replylimits.h"
 
 #include <QByteArray>
 
@@ -38,8 +39,9 @@ class Router {
 public:
     // Longest time one request may take from sending to its last byte.
     static constexpr int kTransferTimeoutMs = 30000;
-    // Longest time one request may take as a whole, however its bytes come.
-    static constexpr int kRequestDeadlineMs = 30000;
+    // Longest time one request may take as a whole, however its bytes come
+    // (the deadline every web request of the program keeps).
+    static constexpr int kRequestDeadlineMs = torvane::kRequestDeadlineMs;
 
     explicit Router(std::shared_ptr<RequestInterceptor> interceptor);
     ~Router();
@@ -65,7 +67,8 @@ public:
     // Tests shorten the transfer time-out of the requests sent afterwards;
     // 0 or less goes back to the standard one.
     static void setTransferTimeoutForTesting(int ms);
-    // Tests shorten the whole-request deadline the same way.
+    // Tests shorten the whole-request deadline the same way (of every web
+    // request, not only this layer's).
     static void setRequestDeadlineForTesting(int ms);
 
 private:

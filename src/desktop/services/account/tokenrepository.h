@@ -4,10 +4,12 @@
 #include "services/account/errors/result.h"
 #include "services/account/errors/unit.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace torvane {
 
@@ -47,11 +49,34 @@ public:
     // true when new tokens were stored.
     void update(bool force, std::function<void(Result<bool, Error>)> callback);
 
+    // The token request of a sign-in (code grant), answered as update() does,
+    // except that nothing is stored yet: the access token and its expiry go
+    // into memory, for the requests that end the sign-in, and the refresh
+    // token is held back. keepSignIn() stores it once the whole sign-in has
+    // succeeded; dropSignIn(), or the repository going first, puts the access
+    // token back as it was. One sign-in at a time.
+    void beginSignIn(const std::shared_ptr<TokenRequest>& request, std::function<void(Result<Unit, Error>)> callback);
+    // Stores the refresh token held back by the sign-in.
+    void keepSignIn();
+    // Forgets the sign-in's tokens: nothing of it stays.
+    void dropSignIn();
+
 private:
-    // Empty when the answer was stored.
-    std::shared_ptr<Error> applyTokenResponse(const TokenResponse& response, bool keepRefreshToken);
+    // The tokens of a sign-in not yet kept, and the access token they replaced.
+    struct HeldSignIn {
+        QString refreshToken;
+        QString accessToken;
+        QString previousAccessToken;
+        std::optional<QDateTime> previousExpiry;
+    };
+
+    void send(const std::shared_ptr<TokenRequest>& request, bool holdBack,
+              std::function<void(Result<Unit, Error>)> callback);
+    // Empty when the answer was stored (or, holding back, put in memory).
+    std::shared_ptr<Error> applyTokenResponse(const TokenResponse& response, bool keepRefreshToken, bool holdBack);
 
     std::unique_ptr<AuthRouter> m_router;
+    std::optional<HeldSignIn> m_held;
 };
 
 } // namespace torvane

@@ -4,7 +4,6 @@
 #include "services/settings/localsettings.h"
 
 #include <QLocale>
-#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -60,7 +59,17 @@ QString storedRefreshToken()
 
 void storeTokens(const QString& refreshToken, const QString& accessToken, const std::optional<QDateTime>& expiry)
 {
+    storeRefreshToken(refreshToken);
+    storeAccessToken(accessToken, expiry);
+}
+
+void storeRefreshToken(const QString& refreshToken)
+{
     LocalSettings::instance()->setRefreshToken(refreshToken);
+}
+
+void storeAccessToken(const QString& accessToken, const std::optional<QDateTime>& expiry)
+{
     TokenCache& cache = tokenCache();
     std::lock_guard lock(cache.lock);
     cache.accessToken = accessToken;
@@ -117,13 +126,6 @@ QString osName()
 QString osVersion()
 {
     return QSysInfo::productVersion();
-}
-
-bool answerTooLarge(const QNetworkReply* reply)
-{
-    bool announced = false;
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
-    return (announced && length > kMaxAnswerBytes) || reply->bytesAvailable() > kMaxAnswerBytes;
 }
 
 } // namespace torvane

@@ -7,8 +7,6 @@
 #include <QDateTime>
 #include <QString>
 
-class QNetworkReply;
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +26,10 @@ QString storedRefreshToken();
 // expiry (none when not given).
 void storeTokens(const QString& refreshToken, const QString& accessToken,
                  const std::optional<QDateTime>& expiry = std::nullopt);
+// The two halves of storeTokens: the refresh token alone, in the local store;
+// the access token and its expiry alone, in memory.
+void storeRefreshToken(const QString& refreshToken);
+void storeAccessToken(const QString& accessToken, const std::optional<QDateTime>& expiry);
 
 // The installation's device identifier: made on first need and kept in the
 // local store from run to run.
@@ -43,9 +45,5 @@ std::string generateUuid();
 // The operating system's name and version as Qt reports them ("debian", "12").
 QString osName();
 QString osVersion();
-
-// Whether an answer has grown past kMaxAnswerBytes: by the length the server
-// announces or by the bytes received and not read yet.
-bool answerTooLarge(const QNetworkReply* reply);
 
 } // namespace torvane

@@ -20,6 +20,7 @@
 #include "pages/about/checkupdateviewmodel.h"
 #include "services/account/utilities.h"
 #include "services/constants.h"
+#include "services/replylimits.h"
 #include "waituntil.h"
 
 namespace torvane {
@@ -76,6 +77,7 @@ protected:
     void TearDown() override
     {
         CheckUpdateViewModel::setTransferTimeoutForTesting(0);
+        setRequestDeadlineForTesting(0);
         setApiBaseUrl(QString());
         server.stop();
     }
@@ -152,19 +154,30 @@ TEST_F(CheckUpdateTest, AnAnswerWithoutTheVersionIsAFailedCheck)
 }
 
 // An answer longer than any the service gives is abandoned unread, however
-// good its start.
+// good its start and however it comes: with a length, or chunked without one
+// as fast as the program takes it, in which case little more than the cap is
+// taken.
 TEST_F(CheckUpdateTest, AnAnswerPastTheCapIsAFailedCheck)
 {
-    const QByteArray body =
-        "{\"desktop\":{\"version\":\"9.9.9\"},\"notes\":\"" + QByteArray(kMaxAnswerBytes, 'x') + "\"}";
-    server.enqueue(Response::json(200, body));
-    obd::test::LogCapture log;
-    const auto result = check();
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, CheckUpdateItemViewModel::Failed);
-    const auto errors = log.texts(vantrel::LOG_LEVEL_ERROR);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("Request failed: ", 0), 0u) << errors[0];
+    Response flood = Response::json(200, {});
+    flood.floodBytes = 64 * kMaxAnswerBytes;
+    const Response responses[] = {
+        Response::json(200,
+                       "{\"desktop\":{\"version\":\"9.9.9\"},\"notes\":\"" + QByteArray(kMaxAnswerBytes, 'x') + "\"}"),
+        flood,
+    };
+    for (const Response& response : responses) {
+        SCOPED_TRACE(response.floodBytes > 0 ? "flooded" : "with a length");
+        server.enqueue(response);
+        obd::test::LogCapture log;
+        const auto result = check();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, CheckUpdateItemViewModel::Failed);
+        const auto errors = log.texts(vantrel::LOG_LEVEL_ERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("Request failed: ", 0), 0u) << errors[0];
+    }
+    EXPECT_LT(server.floodBytesTaken(), test::kFloodTakenBound);
 }
 
 TEST_F(CheckUpdateTest, AServerErrorIsAFailedCheckWithOneErrorLine)
@@ -232,6 +245,26 @@ TEST_F(CheckUpdateTest, AServerThatNeverAnswersFailsAfterTheTransferTimeout)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, CheckUpdateItemViewModel::Failed);
     EXPECT_GE(clock.elapsed(), kShortTimeoutMs - 50);
+    EXPECT_EQ(log.count("Request failed: "), 1);
+}
+
+// The transfer time-out only notices silence: a server that sends a byte
+// now and then is stopped by the deadline of the whole request.
+TEST_F(CheckUpdateTest, ADrippingAnswerFailsAtTheDeadline)
+{
+    setRequestDeadlineForTesting(kShortTimeoutMs);
+    Response drip =
+        Response::json(200, "{\"desktop\":{\"version\":\"9.9.9\"},\"notes\":\"" + QByteArray(400, 'x') + "\"}");
+    drip.dripMs = 20;
+    server.enqueue(drip);
+    obd::test::LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = check();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, CheckUpdateItemViewModel::Failed);
+    // Well before the last byte (8 s away) would have come.
+    EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(log.count("Request failed: "), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "pages/account/loginview.h"
 #include "pages/account/resetpasswordview.h"
 #include "pages/account/signupview.h"
+#include "qstringprinter.h"
 #include "services/account/ratelimiter.h"
 #include "services/account/router.h"
 #include "services/account/userdao.h"
@@ -198,6 +199,9 @@ TEST_F(LoginDialogTest, AFailureShowsTheServersTextAsTyped)
         EXPECT_EQ(edit(0)->text(), "ann@example.org");
         EXPECT_EQ(edit(1)->text(), "pw");
         EXPECT_TRUE(current->isVisible());
+        // A sign-in that failed, even after its tokens came, keeps no login.
+        EXPECT_EQ(storedRefreshToken(), QString());
+        EXPECT_EQ(storedAccessToken(), QString());
         delete current;
     }
 }
@@ -243,6 +247,26 @@ TEST_F(LoginDialogTest, ClosingDuringARequestShowsNothingLater)
     MessageBoxCloser none;
     QTest::qWait(300);
     EXPECT_FALSE(none.count() > 0);
+}
+
+// Closed while the user is on its way, after the tokens came: the sign-in
+// is given up and keeps no login.
+TEST_F(LoginDialogTest, ClosingAfterTheTokensKeepsNoLogin)
+{
+    api.setOverride("GET", "me", FakeHttpServer::Response::hang());
+    open<LoginView>(nullptr);
+    edit(0)->setText("ann@example.org");
+    edit(1)->setText("pw");
+    QTest::mouseClick(loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(api.waitForRequests(3));
+    ASSERT_EQ(api.count("GET", "me"), 1);
+    QTest::keyClick(current, Qt::Key_Escape);
+    delete current;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::settle();
+    EXPECT_EQ(storedRefreshToken(), QString());
+    EXPECT_EQ(storedAccessToken(), QString());
+    EXPECT_FALSE(UserDao::instance()->load());
 }
 
 class SignupDialogTest : public AccountDialogTest {

@@ -2,6 +2,8 @@
 // checks the login's members, the proof key (S256 of a verifier of 43 to 128
 // characters) and the echoed state.
 #include "accountserverfixture.h"
+#include "fakesecretstore.h"
+#include "qstringprinter.h"
 #include "services/account/authcontroller.h"
 #include "services/account/errors/networkerror.h"
 #include "services/account/errors/runtimeerror.h"
@@ -176,6 +178,67 @@ TEST_F(AuthControllerTest, FailuresMapToTheCallersTexts)
         EXPECT_EQ(log.count(c.stepLine), 1);
         EXPECT_EQ(log.count("Failed to login with email: " + message(outcome)), 1);
         EXPECT_EQ(LocalSettings::instance()->email(), "");
+    }
+}
+
+// A sign-in that fails after the token step, at the user request (an error,
+// or no answer within the deadline), keeps no login: no refresh token in the
+// keyring or, without one, in the local file, no notice of a login kept in a
+// file, and the next start finds nobody signed in.
+TEST_F(AuthControllerTest, ASignInThatFailsAfterTheTokensKeepsNoLogin)
+{
+    struct Case {
+        const char* name;
+        FakeHttpServer::Response me;
+        int deadlineMs;
+        bool keyring;
+    };
+    const Case cases[] = {
+        {"the user request fails, with a keyring", FakeHttpServer::Response::json(500, "{}"), 0, true},
+        {"the user request gets no answer in time, without a keyring", FakeHttpServer::Response::hang(), 300, false},
+    };
+    const auto keyring = test::FakeSecretStore::processState();
+    ASSERT_TRUE(LocalSettings::instance()->finishPendingWrites(5000));
+    int notices = 0;
+    LocalSettings::setNoKeyringHandler([&notices] { ++notices; });
+    // Whatever happens, the handler and the keyring are put back.
+    struct Restore {
+        std::shared_ptr<test::FakeSecretStore::State> keyring;
+        ~Restore()
+        {
+            LocalSettings::setNoKeyringHandler({});
+            keyring->available = true;
+        }
+    } restore{keyring};
+    // A notice left by an earlier test is none of this one's.
+    notices = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Router::setRequestDeadlineForTesting(c.deadlineMs);
+        keyring->available = c.keyring;
+        api.overrideOnce("GET", "me", c.me);
+        const int tokensBefore = api.count("POST", "oauth/token");
+        const int usersBefore = api.count("GET", "me");
+        const int writesBefore = keyring->writes;
+        Outcome outcome;
+        controller->loginWithEmail("ann@example.org", "pw", into(outcome));
+        ASSERT_TRUE(wait(outcome));
+        EXPECT_TRUE(outcome->error);
+        EXPECT_EQ(api.count("POST", "oauth/token"), tokensBefore + 1) << "the token step went through";
+        EXPECT_EQ(api.count("GET", "me"), usersBefore + 1);
+        EXPECT_TRUE(LocalSettings::instance()->finishPendingWrites(5000));
+        test::settle();
+        EXPECT_EQ(storedRefreshToken(), "");
+        EXPECT_EQ(storedAccessToken(), "");
+        EXPECT_EQ(keyring->writes, writesBefore);
+        EXPECT_EQ(notices, 0);
+        // The next start reads the keyring and the file afresh.
+        const auto next = LocalSettings::create([keyring] { return std::make_unique<test::FakeSecretStore>(keyring); });
+        ASSERT_TRUE(waitUntil([&] { return next->isRefreshTokenLoaded(); }));
+        EXPECT_EQ(next->refreshToken(), "");
+        EXPECT_FALSE(UserDao::instance()->load());
+        EXPECT_EQ(LocalSettings::instance()->email(), "");
+        keyring->available = true;
     }
 }
 

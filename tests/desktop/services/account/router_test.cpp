@@ -239,23 +239,28 @@ TEST_F(RouterTest, ADrippingAnswerEndsInANetworkErrorAtTheDeadline)
     EXPECT_EQ(outcome.calls, 1);
 }
 
+// However its bytes come: with a length announced, or chunked without one as
+// fast as the program takes them, in which case it takes little more than the
+// cap before it stops.
 TEST_F(RouterTest, AnAnswerPastTheCapIsAbandonedAsAServerError)
 {
+    FakeHttpServer::Response flood = FakeHttpServer::Response::json(200, {});
+    flood.floodBytes = 64 * kMaxAnswerBytes;
     struct Case {
         const char* name;
-        int status;
-        qint64 size;
+        FakeHttpServer::Response response;
         bool value;
     };
     const Case cases[] = {
-        {"200 at the cap", 200, kMaxAnswerBytes, true},
-        {"200 past the cap", 200, kMaxAnswerBytes + 1, false},
-        {"401 past the cap", 401, kMaxAnswerBytes + 1, false},
+        {"200 at the cap", FakeHttpServer::Response::json(200, QByteArray(kMaxAnswerBytes, ' ')), true},
+        {"200 past the cap", FakeHttpServer::Response::json(200, QByteArray(kMaxAnswerBytes + 1, ' ')), false},
+        {"401 past the cap", FakeHttpServer::Response::json(401, QByteArray(kMaxAnswerBytes + 1, ' ')), false},
+        {"200 flooded without a length", flood, false},
     };
     AuthRouter router;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        api.overrideOnce("POST", "oauth/login", FakeHttpServer::Response::json(c.status, QByteArray(c.size, ' ')));
+        api.overrideOnce("POST", "oauth/login", c.response);
         RoutedOutcome<LoginResponse> outcome;
         router.login(LoginRequest::withEmail("-", "d", "s", "c", "S256", "EUR", "e", "p"), outcome.callback());
         ASSERT_TRUE(outcome.wait());
@@ -266,6 +271,7 @@ TEST_F(RouterTest, AnAnswerPastTheCapIsAbandonedAsAServerError)
         test::settle();
         EXPECT_EQ(outcome.calls, 1);
     }
+    EXPECT_LT(api.http().floodBytesTaken(), test::kFloodTakenBound);
 }
 
 TEST_F(RouterTest, ARedirectToAnotherHostIsNotFollowedWithTheBearer)
