@@ -158,10 +158,8 @@ bool ConnectivityManager::isConfigured()
         return !m_options->bluetoothDevice()->address().empty();
     case 1:
         return !m_options->serialDevice()->device().empty();
-    case 2: {
-        auto tcp = m_options->tcpDevice();
-        return !tcp->address().empty() && tcp->port() >= 1 && tcp->port() <= 65535;
-    }
+    case 2:
+        return m_options->tcpDevice()->isUsable();
     default:
         LOG_FATAL << "Unknown bus";
         return false;

@@ -21,6 +21,7 @@
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "transport/tcpdevicemodel.h"
 #include "ui/util/standardbuttons.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/panel.h"
@@ -381,8 +382,9 @@ void ConnectionOptionsView::reject()
 
 bool ConnectionOptionsView::checkSettings()
 {
-    // Manual settings need every field: an empty port or address cannot be
-    // opened, and saving it would bring the dialog back without them.
+    // Manual settings and the Wi-Fi fields need every field: an empty port or
+    // address cannot be opened, and saving it would bring the dialog back
+    // without a word.
     QLineEdit* empty = nullptr;
     switch (m_methodBox->currentData(Qt::UserRole).value<obd::ConnectionMethod>()) {
     case obd::CONNECTION_METHOD_BLUETOOTH:
@@ -396,6 +398,13 @@ bool ConnectionOptionsView::checkSettings()
                     empty = edit;
             }
         }
+        break;
+    case obd::CONNECTION_METHOD_WIFI:
+        // What the connection would refuse: no address, or no port it can reach.
+        if (m_tcpAddressEdit->text().trimmed().isEmpty())
+            empty = m_tcpAddressEdit;
+        else if (!TcpDeviceModel::isUsablePort(readUnsigned(m_tcpPortEdit->text())))
+            empty = m_tcpPortEdit;
         break;
     default:
         break;

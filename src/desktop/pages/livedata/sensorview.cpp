@@ -168,7 +168,8 @@ void SensorView::updateState(bool busy, bool connected)
     else if (!busy && m_tree->topLevelItemCount() == 0)
         hint = torvane::tr(TXT_Select_sensors_to_monitor);
     m_tree->setMessage(hint);
-    setButtonState(busy, connected, connected);
+    // Nothing chosen: a start would have nothing to read.
+    setButtonState(busy, connected, connected && m_viewModel->hasChosenSensor());
     m_selectButton->setEnabled(!busy && connected);
     if (!busy) {
         // Values that came before the end are shown, without a highlight.

@@ -46,6 +46,11 @@ bool SensorViewModel::isConnected() const
     return m_parameterRepository && m_parameterRepository->isConnected();
 }
 
+bool SensorViewModel::hasChosenSensor() const
+{
+    return isConnected() && !parameters(selectedIds()).empty();
+}
+
 std::vector<obd::ParameterIdentifier::Id> SensorViewModel::selectedIds() const
 {
     if (!m_vehicleManager || !m_ecuManager)
@@ -140,6 +145,13 @@ void SensorViewModel::start()
         return;
     }
     auto models = parameters(selectedIds());
+    if (models.empty()) {
+        // Nothing to poll: this start ends here, and a run still finishing
+        // its last pass ends with it.
+        m_streams.stop();
+        emit busy(false);
+        return;
+    }
     auto what = recorded(models);
     if (!isRecording(what))
         newRecording(models, std::move(what));

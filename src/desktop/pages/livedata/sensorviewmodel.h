@@ -46,6 +46,9 @@ public:
     ~SensorViewModel() override;
 
     bool isConnected() const;
+    // Connected, with at least one chosen parameter the current ECU knows: a
+    // start has something to read.
+    bool hasChosenSensor() const;
     // Rows of the chosen parameters (no values). The recording goes on while
     // what is recorded stays the same (the parameters, the ECU and the
     // connection it came from); a changed choice starts a new one here only
@@ -53,7 +56,8 @@ public:
     // stays exportable until then.
     void load();
     // Polls the chosen parameters, into a new recording when what is recorded
-    // changed since the current one began.
+    // changed since the current one began. Nothing chosen: busy(true) and at
+    // once busy(false), and nothing is read.
     void start();
     // Returns at once; the running pass still makes its reads.
     void stop();

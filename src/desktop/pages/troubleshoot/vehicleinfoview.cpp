@@ -59,7 +59,6 @@ void VehicleInfoView::createLayout()
 void VehicleInfoView::updateMessage(bool connected)
 {
     // Nothing read and no adapter to read it from: say so, and what to do.
-    // Rows read before a disconnection stay and need no message.
     const bool empty = m_infoTable->topLevelItemCount() == 0;
     m_infoTable->setMessage(!connected && empty ? notConnectedMessage() : QString());
 }
@@ -90,17 +89,22 @@ void VehicleInfoView::load()
 
 void VehicleInfoView::onDisconnected()
 {
-    // The rows read before stay. A load still running ends here: what it
+    // The rows belong to the car of the closed link: they go, and the page
+    // says it is not connected. A load still running ends here: what it
     // would bring now is a failure of the closing link, and the library may
     // not have heard of the loss yet, so no new load is started to end it.
     m_viewModel->discardPending();
     setEcuChoiceEnabled(false);
+    m_infoTable->clear();
+    m_parameterTable->clear();
     setBusy(false, false);
 }
 
 void VehicleInfoView::setBusy(bool busy, bool connected)
 {
     if (busy) {
+        // Reading: whatever the page said while not connected no longer holds.
+        m_infoTable->setMessage(QString());
         m_refreshButton->setEnabled(false);
         setEcuChoiceEnabled(false);
         return;

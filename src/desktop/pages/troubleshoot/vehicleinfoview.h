@@ -18,7 +18,8 @@ class PageHeaderView;
 // (description, VIN, calibration ids and verification numbers, the optional
 // service 09 items) over the parameters the software knows, those the ECU does
 // not support greyed out. Every showing, Refresh and ECU change while shown
-// reads everything again; a lost link keeps the rows on screen.
+// reads everything again; a lost link empties both tables and says so, so no
+// car's rows outlive its connection.
 class VehicleInfoView : public PageView {
     Q_OBJECT
 public:

@@ -289,14 +289,15 @@ TEST_F(ConnectionOptionsViewTest, ConnectStoresTheSettingsOfTheChosenMethod)
              EXPECT_EQ(o.serialDevice()->baudrate(), 115200);
              EXPECT_EQ(o.serialDevice()->initialBaudrate(), 38400);
          }},
-        {"TCP, negative port", 2,
+        // Nothing listens there: the status dialog's attempt fails at once.
+        {"TCP, trimmed", 2,
          [](ConnectionOptionsViewTest& t) {
-             t.edit("tcpAddressEdit")->setText(" 192.168.0.10 ");
-             t.edit("tcpPortEdit")->setText("-1");
+             t.edit("tcpAddressEdit")->setText(" 127.0.0.1 ");
+             t.edit("tcpPortEdit")->setText(" 1 ");
          },
          [](const ConnectionOptions& o) {
-             EXPECT_EQ(o.tcpDevice()->address(), "192.168.0.10");
-             EXPECT_EQ(o.tcpDevice()->port(), 0u);
+             EXPECT_EQ(o.tcpDevice()->address(), "127.0.0.1");
+             EXPECT_EQ(o.tcpDevice()->port(), 1u);
          }},
     };
     for (const Case& c : cases) {
@@ -359,25 +360,41 @@ TEST_F(ConnectionOptionsViewTest, CancelSetsEveryOptionBackAndWritesNothing)
     EXPECT_TRUE(manager->isConfigured());
 }
 
-TEST_F(ConnectionOptionsViewTest, EmptyManualFieldsAreRefusedWithAMessageAndKept)
+// Fields a connection could not be tried with: refused with the message, the
+// dialog stays as typed; the Wi-Fi fields need no manual box.
+TEST_F(ConnectionOptionsViewTest, EmptyFieldsAreRefusedWithAMessageAndKept)
 {
     struct Case {
         int method;
-        const char* port; // the serial port or the Bluetooth address
-        const char* rate;
+        const char* first;  // the serial port, the Bluetooth address or the Wi-Fi address
+        const char* second; // the baud rate or the Wi-Fi port
     };
-    const Case cases[] = {{1, "  ", "38400"}, {1, "/dev/pts/0", ""}, {1, "", ""}, {0, " ", ""}};
+    const Case cases[] = {{1, "  ", "38400"},
+                          {1, "/dev/pts/0", ""},
+                          {1, "", ""},
+                          {0, " ", ""},
+                          {2, "", "35000"},
+                          {2, " ", " "},
+                          {2, "192.168.0.10", ""},
+                          {2, "192.168.0.10", "0"},
+                          {2, "192.168.0.10", "-1"},
+                          {2, "192.168.0.10", "70000"}};
+    const char* manualBoxes[] = {"bluetoothManualBox", "serialManualBox", nullptr};
+    const std::vector<const char*> edits[] = {
+        {"bluetoothAddressEdit"}, {"serialPortEdit", "baudRateEdit"}, {"tcpAddressEdit", "tcpPortEdit"}};
     const auto serial = options->serialDevice();
     const auto bluetooth = options->bluetoothDevice();
+    const auto tcp = options->tcpDevice();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.method) + "|" + c.port + "|" + c.rate);
+        SCOPED_TRACE(std::to_string(c.method) + "|" + c.first + "|" + c.second);
         options->setBus(c.method);
         open();
-        const bool isSerial = c.method == 1;
-        check(isSerial ? "serialManualBox" : "bluetoothManualBox")->click();
-        edit(isSerial ? "serialPortEdit" : "bluetoothAddressEdit")->setText(c.port);
-        if (isSerial)
-            edit("baudRateEdit")->setText(c.rate);
+        if (const char* manual = manualBoxes[c.method])
+            check(manual)->click();
+        const std::vector<const char*>& fields = edits[c.method];
+        const QStringList typed = {c.first, c.second};
+        for (size_t i = 0; i < fields.size(); ++i)
+            edit(fields[i])->setText(typed.at(static_cast<int>(i)));
         events.events.clear();
         button("connectButton")->click();
         test::settle();
@@ -386,14 +403,18 @@ TEST_F(ConnectionOptionsViewTest, EmptyManualFieldsAreRefusedWithAMessageAndKept
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->text(), torvane::tr(TXT_Invalid_connection_settings));
         EXPECT_EQ(box->informativeText(), torvane::tr(TXT_Invalid_connection_settings_msg));
-        // Nothing saved, nothing else opened; the manual fields stay as typed.
+        // Nothing saved, nothing else opened; the fields stay as typed.
         EXPECT_TRUE(events.events.empty());
         EXPECT_EQ(options->serialDevice(), serial);
         EXPECT_EQ(options->bluetoothDevice(), bluetooth);
+        EXPECT_EQ(options->tcpDevice(), tcp);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(openDialog<ConnectionStatusView>(), nullptr);
-        EXPECT_TRUE(check(isSerial ? "serialManualBox" : "bluetoothManualBox")->isChecked());
-        EXPECT_EQ(edit(isSerial ? "serialPortEdit" : "bluetoothAddressEdit")->text(), c.port);
+        EXPECT_EQ(openDialog<ConnectionOptionsView>(), dialog.data());
+        if (const char* manual = manualBoxes[c.method])
+            EXPECT_TRUE(check(manual)->isChecked());
+        for (size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(edit(fields[i])->text(), typed.at(static_cast<int>(i)));
         box->accept();
         delete dialog;
         runDeferredDeletes();
@@ -491,9 +512,9 @@ TEST_F(ConnectionOptionsViewTest, ShownAgainAfterMinimisingFillsAndConnectsNothi
 
 TEST_F(ConnectionOptionsViewTest, ConnectOpensTheStatusDialogWhenCompleteOrTheOptionsAgain)
 {
-    options->setBus(2);
+    // No remembered Bluetooth device: nothing to connect to.
+    options->setBus(0);
     open();
-    edit("tcpAddressEdit")->setText("");
     button("connectButton")->click();
     runDeferredDeletes();
     EXPECT_TRUE(dialog.isNull());
@@ -502,6 +523,7 @@ TEST_F(ConnectionOptionsViewTest, ConnectOpensTheStatusDialogWhenCompleteOrTheOp
     EXPECT_EQ(openDialog<ConnectionStatusView>(), nullptr);
 
     dialog = again;
+    selectMethod(2);
     edit("tcpAddressEdit")->setText("127.0.0.1");
     // Nothing listens there: the status dialog's attempt fails at once.
     edit("tcpPortEdit")->setText("1");

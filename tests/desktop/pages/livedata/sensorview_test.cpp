@@ -135,7 +135,8 @@ TEST_F(SensorViewTest, LayoutHeadersAndTheFourButtonStates)
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(tree->message(), torvane::tr(TXT_Open_connection_to_get_information));
 
-    // Connected without chosen sensors: the hint to choose them.
+    // Connected without chosen sensors: the hint to choose them, and Start
+    // off (it would have nothing to read), the hint staying.
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
     m_window->hide();
@@ -143,6 +144,11 @@ TEST_F(SensorViewTest, LayoutHeadersAndTheFourButtonStates)
     EXPECT_TRUE(processEventsUntil([&] { return tree->message() == torvane::tr(TXT_Select_sensors_to_monitor); }))
         << tree->message().toStdString();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(buttons(), "0011");
+    startButton->click();
+    processPendingEvents();
+    EXPECT_EQ(buttons(), "0011");
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Select_sensors_to_monitor));
     disconnectAdapter();
     processPendingEvents();
 

@@ -263,10 +263,16 @@ TEST_F(SensorViewModelTest, AnEmptySelectionIdles)
     chooseSensors({});
     auto model = makeModel();
     model->load();
+    EXPECT_FALSE(model->hasChosenSensor());
     const size_t before = simulator().engine().commandLog().size();
+    // Nothing to read: the start ends at once.
     model->start();
+    EXPECT_EQ(busyLog, (std::vector<bool>{true, false, true, false}));
     processEventsUntil([] { return false; }, 300);
     EXPECT_LE(simulator().engine().commandLog().size(), before + 2);
     model->stop();
     ASSERT_TRUE(processEventsUntil([&] { return busyLog.size() == 5; }));
+
+    chooseSensors({{0x7E8, {obd::ParameterIdentifier::Id(5)}}});
+    EXPECT_TRUE(model->hasChosenSensor());
 }

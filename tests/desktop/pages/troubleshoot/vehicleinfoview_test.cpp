@@ -1,7 +1,7 @@
 // The vehicle information page over the program's own controller, the real
 // ECU repository and library, and the simulated petrol car on 127.0.0.1: the
 // states of Refresh and the ECU selection around a load, the two tables, the
-// rows kept without a connection, an ECU change while hidden, and the
+// page emptied when the link goes, an ECU change while hidden, and the
 // parameters the ECU does not support.
 
 #include <QComboBox>
@@ -142,36 +142,45 @@ TEST_F(VehicleInfoViewTest, ShowingWhileConnectedFillsBothTablesAndThenEnablesTh
     EXPECT_EQ(commandsLike(start, "0902"), 1);
 }
 
-TEST_F(VehicleInfoViewTest, ALostConnectionKeepsTheRowsUntilALoadEndsConnected)
+// The rows are the car's of the open link: a lost link empties the page,
+// which says it is not connected, and the next car is read anew.
+TEST_F(VehicleInfoViewTest, ALostConnectionEmptiesThePageAndTheNextCarIsReadAnew)
 {
+    const QString vin = torvane::tr(TXT_Vehicle_Identification_Number);
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
     makePage();
     show();
     ASSERT_TRUE(waitLoaded());
-    const QStringList info = column(infoTable, 1);
-    const int parameters = parameterTable->topLevelItemCount();
+    ASSERT_EQ(value(vin), "WVWZZZ1KZBW123456");
+    ASSERT_GT(parameterTable->topLevelItemCount(), 0);
 
     disconnectAdapter();
     ASSERT_TRUE(processEventsUntil([&] { return !refreshButton->isEnabled(); }));
     processPendingEvents();
     EXPECT_FALSE(ecuBox->isEnabled());
-    EXPECT_EQ(column(infoTable, 1), info);
-    EXPECT_EQ(parameterTable->topLevelItemCount(), parameters);
+    EXPECT_EQ(infoTable->topLevelItemCount(), 0);
+    EXPECT_EQ(parameterTable->topLevelItemCount(), 0);
+    EXPECT_TRUE(infoTable->message().startsWith(torvane::tr(TXT_Not_connected))) << infoTable->message().toStdString();
 
-    // Shown again without a connection: the rows stay, the controls off.
+    // Shown again without a connection: still empty, still saying so.
     showAgain();
     processEventsUntil([] { return false; }, 100);
     EXPECT_FALSE(refreshButton->isEnabled());
     EXPECT_TRUE(ecuBox->isVisible());
     EXPECT_FALSE(ecuBox->isEnabled());
-    EXPECT_EQ(column(infoTable, 1), info);
+    EXPECT_EQ(infoTable->topLevelItemCount(), 0);
+    EXPECT_TRUE(infoTable->message().startsWith(torvane::tr(TXT_Not_connected)));
 
-    // Connected again: the new connection's first ECU reloads the shown page.
+    // Another car: never the first one's VIN, and its own once read.
+    startSimulator("diesel_can");
     ASSERT_EQ(connectAdapter(), nullptr);
+    EXPECT_NE(value(vin), "WVWZZZ1KZBW123456");
     ASSERT_TRUE(waitLoaded());
     EXPECT_TRUE(processEventsUntil([&] { return ecuBox->isEnabled(); }));
-    EXPECT_EQ(value(torvane::tr(TXT_Vehicle_Identification_Number)), "WVWZZZ1KZBW123456");
+    EXPECT_EQ(value(vin), "WDD2040021A543210");
+    EXPECT_EQ(value(torvane::tr(TXT_Calibration_Identifications)), "A6519003801 0042 / A6519010400 0007");
+    EXPECT_EQ(infoTable->message(), QString());
 }
 
 TEST_F(VehicleInfoViewTest, ShowingWithoutAConnectionReadsNothing)
@@ -187,7 +196,7 @@ TEST_F(VehicleInfoViewTest, ShowingWithoutAConnectionReadsNothing)
 }
 
 // Nothing read and no adapter: the page says why it is empty and what to do;
-// a connection takes the message away, and the rows it reads stay after it.
+// a connection takes the message away, a disconnection brings it back.
 TEST_F(VehicleInfoViewTest, AnEmptyPageWithoutAnAdapterSaysSo)
 {
     const QString message =
@@ -204,8 +213,8 @@ TEST_F(VehicleInfoViewTest, AnEmptyPageWithoutAnAdapterSaysSo)
     EXPECT_EQ(infoTable->message(), QString());
     disconnectAdapter();
     ASSERT_TRUE(processEventsUntil([&] { return !refreshButton->isEnabled(); }));
-    EXPECT_GT(infoTable->topLevelItemCount(), 0);
-    EXPECT_EQ(infoTable->message(), QString());
+    EXPECT_EQ(infoTable->topLevelItemCount(), 0);
+    EXPECT_EQ(infoTable->message(), message);
 }
 
 TEST_F(VehicleInfoViewTest, AnEcuChangeWhileAnotherTabIsInFrontLoadsNothing)

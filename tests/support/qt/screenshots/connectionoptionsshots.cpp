@@ -1,10 +1,13 @@
 // Shots of the connection options dialog on each of its three pages (with
-// ports from a fixed prober and a remembered Bluetooth adapter) and of the
+// ports from a fixed prober and a remembered Bluetooth adapter), its WiFi
+// page refusing an empty address with the invalid-settings message, and of the
 // Bluetooth search dialog with devices found, its search still running, and
 // on a computer that cannot search.
 #include "screenshot.h"
 
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,6 +18,7 @@
 
 #include "fakeapplicationcontroller.h"
 #include "memorysettings.h"
+#include "pagefixture.h"
 #include "pages/connection/bluetoothsearchview.h"
 #include "pages/connection/connectionoptionsview.h"
 #include "transport/connectionoptions.h"
@@ -113,6 +117,14 @@ static const int connectionOptionsShots = registerScreenshots({
     {"connectionoptions-bluetooth", QSize(), [] { return optionsOn(0); }},
     {"connectionoptions-serial", QSize(), [] { return optionsOn(1); }},
     {"connectionoptions-wifi", QSize(), [] { return optionsOn(2); }},
+    // Connect with the address left empty: the dialog stays, as typed, under
+    // its message (a window of its own, not in this picture).
+    {"connectionoptions-wifi-refused", QSize(), [] { return optionsOn(2); },
+     [](QWidget* dialog) {
+         dialog->findChild<QLineEdit*>("tcpAddressEdit")->clear();
+         dialog->findChild<QPushButton*>("connectButton")->click();
+         PageFixture::processEventsUntil([] { return false; }, 200);
+     }},
     {"bluetoothsearch", QSize(460, 360),
      [] { return new BluetoothSearchView(&setup().controller, setup().hci, nullptr); },
      [](QWidget* dialog) { dialog->findChild<QListWidget*>()->setCurrentRow(1); }},

@@ -1,5 +1,6 @@
 // Shots of the live sensor table while it polls the simulated car on
-// 127.0.0.1, and of the sensor selection dialog with the car's parameters.
+// 127.0.0.1 and with no sensor chosen, and of the sensor selection dialog
+// with the car's parameters.
 #include "screenshot.h"
 
 #include <QLabel>
@@ -97,6 +98,30 @@ void walkStaleValues(QWidget* window, const std::function<void(const QString&)>&
     PageFixture::processEventsUntil([&] { return note && note->isHidden(); }, 10000);
 }
 
+// The table of a profile that chooses nothing for the ECU: Start off, the
+// hint to choose. The profile's choice comes back after the picture.
+VehicleDescriptor::SensorMap s_chosen;
+
+QWidget* sensorPageWithNothingChosen()
+{
+    liveServices();
+    if (auto vehicle = liveServices()->vehicleManager()->getVehicle("TST-1")) {
+        vehicle->sensors(s_chosen);
+        vehicle->setSensors({});
+    } else {
+        setUpFault("sensor table shots: no test profile");
+    }
+    return sensorPage();
+}
+
+void restoreSensors(QWidget*, const std::function<void(const QString&)>& snap)
+{
+    PageFixture::processEventsUntil([] { return false; }, 300);
+    snap(QStringLiteral("start-off"));
+    if (auto vehicle = liveServices()->vehicleManager()->getVehicle("TST-1"))
+        vehicle->setSensors(s_chosen);
+}
+
 // The dialog while no profile is current (the user declined a new one): a
 // note says the choice lasts for the session. The profile comes back once
 // the dialog has loaded.
@@ -121,6 +146,7 @@ void restoreProfile(QWidget*)
 const int liveDataShots = registerScreenshots({
     {"sensorview-polling", QSize(900, 560), [] { return sensorPage(); }, pollAWhile},
     {"sensorview-stale", QSize(900, 560), [] { return sensorPage(); }, pollAWhile, false, walkStaleValues},
+    {"sensorview-nosensors", QSize(900, 560), sensorPageWithNothingChosen, {}, false, restoreSensors},
     {"sensorselection", QSize(), [] { return new SensorSelectionView(liveServices(), nullptr); }},
     {"sensorselection-session", QSize(), sessionSelection, restoreProfile},
 });

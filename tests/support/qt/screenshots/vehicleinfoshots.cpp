@@ -1,6 +1,7 @@
 // Shots of the ECU information tab of the troubleshooting page, connected to
 // the simulated petrol car on 127.0.0.1: the engine ECU's identification rows
-// and the parameters, those the car does not support greyed out.
+// and the parameters, those the car does not support greyed out; the look
+// before any connection, and once the link that filled it has gone.
 #include "screenshot.h"
 
 #include <QPushButton>
@@ -51,6 +52,14 @@ const int vehicleInfoShots = registerScreenshots({
          return new TroubleshootView(car.services.get(), nullptr);
      },
      [](QWidget*) { PageFixture::processEventsUntil([] { return false; }, 300); }},
+    // Read, then the link closes: the rows go with it.
+    {"troubleshoot-ecuinfo-disconnected", QSize(1100, 700), troubleshootPage,
+     [](QWidget* page) {
+         showInfo(page);
+         ShotCar& car = ShotCar::get();
+         car.pointAt(car.server.port());
+         PageFixture::processEventsUntil([] { return false; }, 300);
+     }},
 });
 
 } // namespace
