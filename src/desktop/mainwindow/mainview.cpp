@@ -54,6 +54,13 @@ void showOwnDialog(D* dialog)
     dialog->show();
 }
 
+// A text with the closing mark the English text lacks: some translations
+// carry it already, and it is not doubled.
+QString endingWith(const QString& text, QLatin1Char mark)
+{
+    return text.endsWith(mark) ? text : text + mark;
+}
+
 } // namespace
 
 MainView::MainView(const std::shared_ptr<IApplicationController>& controller)
@@ -289,8 +296,8 @@ bool MainView::askQuestion(const QString& title, const QString& text, const QStr
 
 bool MainView::confirmClose()
 {
-    return askQuestion(torvane::tr(TXT_The_connection_is_still_open) + QLatin1Char('!'),
-                       torvane::tr(TXT_Are_you_sure_you_want_to_close_the_application) + QLatin1Char('?'),
+    return askQuestion(endingWith(torvane::tr(TXT_The_connection_is_still_open), QLatin1Char('!')),
+                       endingWith(torvane::tr(TXT_Are_you_sure_you_want_to_close_the_application), QLatin1Char('?')),
                        torvane::tr(TXT_Yes), torvane::tr(TXT_No));
 }
 

@@ -67,6 +67,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreewidgetitem.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/dialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/elidingcombobox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/elidingcombobox.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/elidinglabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/elidinglabel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/exposeditemdelegate.cpp

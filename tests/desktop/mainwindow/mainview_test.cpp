@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -31,6 +33,7 @@
 #include "common/eventproducer.h"
 #include "fakeapiserver.h"
 #include "fakeapplicationcontroller.h"
+#include "languageguard.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/mainview.h"
 #include "mainwindow/mainviewmodel.h"
@@ -342,12 +345,19 @@ TEST_F(MainViewTest, AsksBeforeClosingAnOpenConnection)
 {
     fromPool([this] { manager->onConnected(); });
     window->show();
-    {
+    // In every language the question ends in one question mark, whether the
+    // table's text carries it or not.
+    for (int language : {0, 1, 2, 3, 5, 10, 11, 14, 16, 19}) {
+        SCOPED_TRACE(language);
+        test::LanguageGuard guard(language);
         test::ModalAnswer answer(QMessageBox::Cancel);
         EXPECT_FALSE(window->close());
         ASSERT_TRUE(answer.answered());
-        EXPECT_EQ(answer.seen().title, torvane::tr(TXT_The_connection_is_still_open) + "!");
-        EXPECT_EQ(answer.seen().text, torvane::tr(TXT_Are_you_sure_you_want_to_close_the_application) + "?");
+        const QString title = torvane::tr(TXT_The_connection_is_still_open);
+        const QString question = torvane::tr(TXT_Are_you_sure_you_want_to_close_the_application);
+        EXPECT_EQ(answer.seen().title, title.endsWith('!') ? title : title + "!");
+        EXPECT_EQ(answer.seen().text, question.endsWith('?') ? question : question + "?");
+        EXPECT_FALSE(answer.seen().text.endsWith("??")) << answer.seen().text.toStdString();
         EXPECT_EQ(controller->disconnectCalls(), 0);
     }
     {
@@ -467,33 +477,47 @@ TEST_F(MainViewTest, EveryPageHasItsTabsInOrder)
 
 // At the first start's size (the window's smallest) every tab of the
 // Diagnostics page is in view with its whole title, none behind the tab
-// bar's scroll buttons.
+// bar's scroll buttons; a title on two lines has the room of both, with the
+// style's room around them (Polish titles run longest).
 TEST_F(MainViewTest, EveryDiagnosticsTabIsInViewAtTheFirstStartSize)
 {
-    window->resize(window->minimumSizeHint());
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->findChild<QToolBar*>()->actions().at(2)->trigger();
-    test::settle();
-    auto* page = window->findChild<DiagnosticsView*>();
-    ASSERT_NE(page, nullptr);
-    auto* tabs = page->findChild<QTabWidget*>();
-    ASSERT_NE(tabs, nullptr);
-    QTabBar* bar = tabs->tabBar();
-    const int titles[] = {TXT_Readiness_Monitors, TXT_Oxygen_Sensor_Monitors, TXT_Diagnostic_Monitors,
-                          TXT_performance_counters, TXT_Service_Routines};
-    ASSERT_EQ(bar->count(), 5);
-    for (int i = 0; i < bar->count(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_LE(bar->tabRect(i).right(), bar->width());
-        EXPECT_GE(bar->tabRect(i).left(), 0);
-        EXPECT_EQ(bar->tabText(i).replace(QLatin1Char('\n'), QLatin1Char(' ')), torvane::tr(titles[i]));
+    for (int language : {0, 19}) {
+        SCOPED_TRACE(language);
+        test::LanguageGuard guard(language);
+        window = std::make_unique<MainView>(controller);
+        test::settle();
+        window->resize(window->minimumSizeHint());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->findChild<QToolBar*>()->actions().at(2)->trigger();
+        test::settle();
+        auto* page = window->findChild<DiagnosticsView*>();
+        ASSERT_NE(page, nullptr);
+        auto* tabs = page->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        QTabBar* bar = tabs->tabBar();
+        const int titles[] = {TXT_Readiness_Monitors, TXT_Oxygen_Sensor_Monitors, TXT_Diagnostic_Monitors,
+                              TXT_performance_counters, TXT_Service_Routines};
+        ASSERT_EQ(bar->count(), 5);
+        const QFontMetrics metrics(bar->font());
+        const int room = bar->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, bar);
+        for (int i = 0; i < bar->count(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LE(bar->tabRect(i).right(), bar->width());
+            EXPECT_GE(bar->tabRect(i).left(), 0);
+            EXPECT_EQ(bar->tabText(i).replace(QLatin1Char('\n'), QLatin1Char(' ')), torvane::tr(titles[i]));
+            const int lines = metrics.size(Qt::TextShowMnemonic, bar->tabText(i)).height();
+            EXPECT_GE(bar->tabRect(i).height(), lines + room) << bar->tabText(i).toStdString();
+            EXPECT_LE(bar->tabRect(i).bottom(), bar->height());
+        }
+        // With room again, each title is back on one line, in a tab of one line.
+        window->resize(1366, 700);
+        test::settle();
+        for (int i = 0; i < bar->count(); ++i) {
+            EXPECT_EQ(bar->tabText(i), torvane::tr(titles[i])) << i;
+            EXPECT_LT(bar->tabRect(i).height(), 2 * metrics.height() + room) << i;
+        }
     }
-    // With room again, each title is back on one line.
-    window->resize(1366, 700);
-    test::settle();
-    for (int i = 0; i < bar->count(); ++i)
-        EXPECT_EQ(bar->tabText(i), torvane::tr(titles[i])) << i;
 }
 
 TEST_F(MainViewTest, TintsIconsByScheme)

@@ -27,6 +27,7 @@
 #include "services/constants.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/widgets/elidinglabel.h"
 
 namespace torvane {
 
@@ -83,6 +84,18 @@ QString requiredCaption(int textId)
     return tr(textId) + QStringLiteral(" *:");
 }
 
+// The read-only label of a locked row. A stored plate or VIN may be long
+// (up to the field's limit): it takes the room the form has, cut with an
+// ellipsis and whole in its tool tip, and never widens the form.
+ElidingLabel* readOnlyValue(QWidget* parent)
+{
+    auto* label = new ElidingLabel(parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+    label->hide();
+    return label;
+}
+
 QString defaultImageChooser(QWidget* parent, const QString& caption, const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
@@ -105,10 +118,7 @@ void VehicleProfileWidget::buildForm()
 
     m_nameEdit = new QLineEdit(this);
     m_nameEdit->setMaxLength(kMaxNameLength);
-    m_plateLabel = new QLabel(this);
-    m_plateLabel->setTextFormat(Qt::PlainText);
-    m_plateLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_plateLabel->hide();
+    m_plateLabel = readOnlyValue(this);
     m_plateEdit = new QLineEdit(this);
     m_plateEdit->setMaxLength(kMaxNameLength);
     m_yearEdit = new QLineEdit(this);
@@ -119,10 +129,7 @@ void VehicleProfileWidget::buildForm()
     auto* weightValidator = new QIntValidator(m_weightEdit);
     weightValidator->setLocale(locale);
     m_weightEdit->setValidator(weightValidator);
-    m_vinLabel = new QLabel(this);
-    m_vinLabel->setTextFormat(Qt::PlainText);
-    m_vinLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_vinLabel->hide();
+    m_vinLabel = readOnlyValue(this);
     m_vinEdit = new QLineEdit(this);
     m_vinEdit->setMaxLength(kMaxNameLength);
     m_pictureLabel = new QLabel(this);
@@ -242,7 +249,7 @@ QString VehicleProfileWidget::licensePlate() const
 
 void VehicleProfileWidget::setLicensePlate(const QString& plate)
 {
-    m_plateLabel->setText(plate);
+    m_plateLabel->setFullText(plate);
     m_plateEdit->setText(plate);
 }
 
@@ -253,7 +260,7 @@ QString VehicleProfileWidget::vin() const
 
 void VehicleProfileWidget::setVin(const QString& vin)
 {
-    m_vinLabel->setText(vin);
+    m_vinLabel->setFullText(vin);
     m_vinEdit->setText(vin);
 }
 

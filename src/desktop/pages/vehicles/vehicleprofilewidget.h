@@ -20,6 +20,8 @@ class QPixmap;
 
 namespace torvane {
 
+class ElidingLabel;
+
 class VehicleProfileWidget : public QWidget {
     Q_OBJECT
 
@@ -93,11 +95,11 @@ private:
     QString copyPicture(const QString& source) const;
 
     QLineEdit* m_nameEdit = nullptr;
-    QLabel* m_plateLabel = nullptr;
+    ElidingLabel* m_plateLabel = nullptr;
     QLineEdit* m_plateEdit = nullptr;
     QLineEdit* m_yearEdit = nullptr;
     QLineEdit* m_weightEdit = nullptr;
-    QLabel* m_vinLabel = nullptr;
+    ElidingLabel* m_vinLabel = nullptr;
     QLineEdit* m_vinEdit = nullptr;
     QLabel* m_pictureLabel = nullptr;
     // Says which fields Save waits for (they carry a mark in their caption).

@@ -16,6 +16,7 @@
 #include "services/text/textlookup.h"
 #include "ui/style/fonts.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/elidingcombobox.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/panel.h"
 
@@ -24,7 +25,7 @@ namespace torvane {
 VehicleSelectionView::VehicleSelectionView(IApplicationController* controller, QWidget* parent)
     : Dialog(parent, true)
     , m_controller(controller)
-    , m_vehicleCombo(new QComboBox(this))
+    , m_vehicleCombo(new ElidingComboBox(this))
     , m_createButton(createButton(torvane::tr(TXT_Create_a_new_profile), this))
     , m_okButton(createButton(torvane::tr(TXT_Ok), this))
     , m_cancelButton(createButton(torvane::tr(TXT_Cancel), this))

@@ -22,6 +22,7 @@
 #include "services/text/textlookup.h"
 #include "services/vehicles/vehicledescriptor.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/elidingcombobox.h"
 #include "ui/widgets/frameseparator.h"
 #include "ui/widgets/pageframes.h"
 #include "ui/widgets/panel.h"
@@ -57,7 +58,7 @@ VehicleSettingsView::VehicleSettingsView(IApplicationController* controller, QWi
     : Dialog(parent, true)
     , m_controller(controller)
     , m_profileWidget(new VehicleProfileWidget(this))
-    , m_vehicleCombo(new QComboBox(this))
+    , m_vehicleCombo(new ElidingComboBox(this))
     , m_emptyNote(new QLabel(torvane::tr(TXT_Not_any_vehicle_profile), this))
     , m_createButton(createButton(torvane::tr(TXT_Create_a_new_profile), this))
     , m_saveButton(createButton(torvane::tr(TXT_Save), this))

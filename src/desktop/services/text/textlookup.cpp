@@ -1,7 +1,11 @@
 #include "services/text/textlookup.h"
 
+#include <QCoreApplication>
 #include <QLatin1String>
+#include <QLibraryInfo>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTranslator>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +29,9 @@ namespace {
 std::map<int, QString> s_texts;
 std::map<int, QString> s_englishTexts;
 std::map<int, QString> s_unitLabels;
+// Qt's own texts (the standard buttons, the file dialog) in the program's
+// language; owned by the application object.
+QPointer<QTranslator> s_qtTranslator;
 
 struct OxygenSensorLocationRow {
     std::int32_t location;
@@ -149,6 +156,29 @@ void loadLanguage(int languageIndex)
 {
     const std::unique_ptr<ITrn> translation = createTextTable(languageIndex);
     loadTextTables(translation.get());
+    loadQtTranslation(localeForLanguage(languageIndex));
+}
+
+void loadQtTranslation(const QLocale& locale)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    if (s_qtTranslator) {
+        QCoreApplication::removeTranslator(s_qtTranslator);
+        delete s_qtTranslator;
+    }
+    if (locale.language() == QLocale::English)
+        return;
+    auto* translator = new QTranslator(application);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+        LOG_INFO << "No Qt translation for " << locale.name().toStdString() << " in " << folder.toStdString();
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    s_qtTranslator = translator;
 }
 
 QLocale localeForLanguage(int languageIndex)

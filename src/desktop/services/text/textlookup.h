@@ -47,8 +47,13 @@ bool isTextKey(const std::string& key);
 // (1 Finnish, 2 Dutch, 3 German, 5 French, 10 Spanish, 11 Swedish,
 // 14 Portuguese, 16 Italian, 19 Polish). Any other index, or a language whose
 // table is not built in, stays English; ids a table does not carry keep their
-// English text.
+// English text. Qt's own texts follow (loadQtTranslation).
 void loadLanguage(int languageIndex);
+// Puts Qt's own texts (standard buttons, the file dialog) in a language: the
+// system's Qt translation of it replaces the one loaded before; English, a
+// language the system has no Qt translation of, or no application object
+// leaves Qt's English texts. GUI thread only.
+void loadQtTranslation(const QLocale& locale);
 // The same with a given translation table (none: English only).
 void loadTextTables(ITrn* translation);
 // The default locale of a language index: the language alone, Portuguese of

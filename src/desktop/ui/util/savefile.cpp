@@ -39,7 +39,8 @@ QString runFileDialog(QWidget* parent, const SaveFileQuestion& question)
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!question.suffix.isEmpty())
         dialog.setDefaultSuffix(question.suffix);
-    // Qt's own dialog names its buttons in English: these two in the user's language.
+    // The program's own words for these two, as on its other buttons (Qt's
+    // translation may be missing or word them otherwise).
     dialog.setLabelText(QFileDialog::Accept, torvane::tr(TXT_Save));
     dialog.setLabelText(QFileDialog::Reject, torvane::tr(TXT_Cancel));
     if (dialog.exec() != QDialog::Accepted)

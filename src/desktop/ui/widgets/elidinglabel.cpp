@@ -35,15 +35,20 @@ QString ElidingLabel::shownText() const
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width() - 2 * margin());
 }
 
-void ElidingLabel::paintEvent(QPaintEvent*)
+void ElidingLabel::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const QString shown = shownText();
-    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(), shown,
-                          foregroundRole());
     // A text set through QLabel::setText is only seen here.
     updateToolTip(shown);
+    if (shown == text()) {
+        // Whole: the label draws it, with a selection where it allows one.
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent* event)

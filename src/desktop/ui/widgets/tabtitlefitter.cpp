@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace torvane {
@@ -53,11 +54,23 @@ void TabTitleFitter::fit()
     for (const QString& title : std::as_const(m_titles))
         oneLine += metrics.horizontalAdvance(title) + room;
     const bool wrap = oneLine > m_tabs->width();
+    int tallest = 0;
     for (int i = 0; i < m_titles.size() && i < bar->count(); ++i) {
         const QString text = wrap ? twoLines(m_titles.at(i)) : m_titles.at(i);
         if (bar->tabText(i) != text)
             bar->setTabText(i, text);
+        tallest = std::max(tallest, metrics.size(Qt::TextShowMnemonic, text).height());
     }
+    // The tab bar makes its tabs one line high: a title on two lines gets
+    // the room of both, with the style's own room above and below them, or
+    // the second line loses its descenders.
+    QString sheet;
+    if (tallest > metrics.height()) {
+        const int room = bar->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, bar);
+        sheet = QStringLiteral("QTabBar::tab { min-height: %1px; }").arg(tallest + room);
+    }
+    if (bar->styleSheet() != sheet)
+        bar->setStyleSheet(sheet);
 }
 
 } // namespace torvane

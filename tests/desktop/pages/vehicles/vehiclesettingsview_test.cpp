@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -18,6 +19,8 @@
 
 #include "pages/vehicles/newvehicleview.h"
 #include "pages/vehicles/vehiclesettingsview.h"
+#include "services/constants.h"
+#include "ui/widgets/elidinglabel.h"
 #include "vehiclerig.h"
 #include "waituntil.h"
 
@@ -151,6 +154,37 @@ TEST_F(VehicleSettingsViewTest, ShowsTheFirstProfileWithPlateAndVinLocked)
     combo()->setCurrentIndex(1);
     EXPECT_EQ(field("vinLabel"), "<i>VIN</i>");
     EXPECT_EQ(dialog->findChild<QLabel*>("vinLabel")->textFormat(), Qt::PlainText);
+}
+
+// A plate and a VIN as long as the fields take: the dialog keeps the size a
+// short profile gives it, each value fits its row (cut, whole in its tool
+// tip), and nothing of the form lies past its right edge.
+TEST_F(VehicleSettingsViewTest, ALongPlateAndVinFitTheDialog)
+{
+    int shortWidth = 0;
+    {
+        VehicleRig rig({car("Car", "AB-1")});
+        open(rig);
+        shortWidth = dialog->width();
+        delete dialog;
+    }
+    const QString plate(kMaxNameLength, QLatin1Char('P'));
+    const QString vin(kMaxNameLength, QLatin1Char('V'));
+    VehicleRig rig({std::make_shared<VehicleDescriptor>("Car", plate.toStdString(), vin.toStdString(), "", "")});
+    open(rig);
+    EXPECT_EQ(dialog->width(), shortWidth);
+    const QWidget* viewport = dialog->findChild<QScrollArea*>(QStringLiteral("profileFormScroll"))->viewport();
+    for (const auto& [name, text] : {std::pair{"plateLabel", plate}, std::pair{"vinLabel", vin}}) {
+        SCOPED_TRACE(name);
+        auto* label = dialog->findChild<ElidingLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+        EXPECT_EQ(label->toolTip(), text);
+        EXPECT_LE(label->mapTo(viewport, QPoint(label->width(), 0)).x(), viewport->width());
+    }
+    EXPECT_LE(combo()->mapTo(dialog, QPoint(combo()->width(), 0)).x(), dialog->width());
+    EXPECT_EQ(combo()->toolTip(), combo()->currentText());
 }
 
 TEST_F(VehicleSettingsViewTest, RemovingShowsTheNextProfileAndTheLastOneDisablesTheButtons)

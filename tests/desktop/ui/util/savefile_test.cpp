@@ -1,13 +1,19 @@
 // The save helper writing a large recording on the pool while the GUI turns.
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "languageguard.h"
 #include "pages/livedata/sensordatalog.h"
 #include "tvn/parametermodel.h"
 #include "tvn/sensormodel.h"
@@ -93,4 +99,42 @@ TEST(SaveFileTest, AFailedWriteKeepsTheOldFile)
     old.close();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "new");
+}
+
+// Qt's own texts of the save dialog (its labels) and of a button box's
+// standard buttons follow the program's language where the system has Qt's
+// translation of it (German), and stay English where it has none (Swedish).
+TEST(SaveFileTest, QtsOwnTextsFollowTheChosenLanguage)
+{
+    const struct {
+        int language;
+        const char* lookIn;
+        const char* cancel;
+    } cases[] = {{3, "Suchen in:", "Abbrechen"}, {11, "Look in:", "Cancel"}, {0, "Look in:", "Cancel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        test::LanguageGuard guard(c.language);
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), c.cancel);
+
+        QStringList labels;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&labels] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                for (QLabel* label : dialog->findChildren<QLabel*>())
+                    labels << label->text();
+                dialog->reject();
+            }
+        });
+        poll.start();
+        QTemporaryDir folder;
+        EXPECT_TRUE(askSaveFileName(nullptr, {QStringLiteral("Export"), folder.path(), QStringLiteral("Text (*.txt)"),
+                                              QStringLiteral("txt")})
+                        .isEmpty());
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(c.lookIn))) << labels.join(QLatin1Char('|')).toStdString();
+    }
 }

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "ui/style/statuscolors.h"
+#include "ui/widgets/elidinglabel.h"
 
 namespace torvane::test {
 
@@ -61,6 +62,13 @@ void checkLabel(QLabel* label, QStringList& faults)
     const QString text = label->text();
     if (text.isEmpty() || label->pixmap().isNull() == false || label->movie())
         return;
+    // A label made to cut a long value: cut, it holds the whole in its tool tip.
+    if (auto* eliding = qobject_cast<ElidingLabel*>(label)) {
+        if (eliding->shownText() != text && eliding->toolTip() != text)
+            faults << QStringLiteral("text-fit: %1 \"%2\" is cut without the whole text as its tool tip")
+                          .arg(describe(label), text.left(60));
+        return;
+    }
     const bool rich =
         label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
     const QRect room =
@@ -154,6 +162,17 @@ void checkTabs(QTabBar* tabs, QStringList& faults)
                           .arg(needed)
                           .arg(rect.width())
                           .arg(tabs->width());
+        }
+        // Every line of the title with its descenders, and the style's room
+        // above and below them (an unselected tab draws its text lower).
+        const int high = tabs->fontMetrics().size(Qt::TextShowMnemonic, tabs->tabText(i)).height() +
+                         tabs->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, tabs);
+        if (rect.height() + kSlack < high || rect.bottom() > tabs->height() + kSlack) {
+            faults << QStringLiteral("text-fit: %1 tab \"%2\" needs %3 px high, has %4 (bar %5)")
+                          .arg(describe(tabs), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')))
+                          .arg(high)
+                          .arg(rect.height())
+                          .arg(tabs->height());
         }
     }
 }

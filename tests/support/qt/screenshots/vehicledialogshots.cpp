@@ -3,10 +3,13 @@
 // the vehicle profiles dialog, with profiles and without. Each dialog takes its rig along when it goes.
 #include <QObject>
 
+#include <string>
+
 #include "pages/vehicles/newvehicleview.h"
 #include "pages/vehicles/vehicleselectionview.h"
 #include "pages/vehicles/vehiclesettingsview.h"
 #include "screenshot.h"
+#include "services/constants.h"
 #include "vehiclerig.h"
 
 namespace torvane::test {
@@ -30,6 +33,11 @@ std::vector<std::shared_ptr<VehicleDescriptor>> twoCars()
     return {estate, VehicleRig::profile("Red roadster", "M-RR 77", "JM1NA3510L0000001")};
 }
 
+std::vector<std::shared_ptr<VehicleDescriptor>> longCar()
+{
+    return {VehicleRig::profile("Long plate", std::string(kMaxNameLength, 'P'), std::string(kMaxNameLength, 'V'))};
+}
+
 QWidget* newVehicle()
 {
     auto* rig = new VehicleRig;
@@ -47,6 +55,12 @@ const int vehicleDialogShots = registerScreenshots({
     {QStringLiteral("vehiclesettings"),
      QSize(),
      [] { return withRig<VehicleSettingsView>(new VehicleRig(twoCars())); },
+     {},
+     true},
+    // A plate and a VIN as long as the fields take: the dialog keeps its size.
+    {QStringLiteral("vehiclesettings-long"),
+     QSize(),
+     [] { return withRig<VehicleSettingsView>(new VehicleRig(longCar())); },
      {},
      true},
     // No profile stored yet: the dialog offers to create one.

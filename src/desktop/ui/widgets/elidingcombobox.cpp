@@ -1,0 +1,52 @@
+#include "ui/widgets/elidingcombobox.h"
+
+#include <QFontMetrics>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace torvane {
+
+ElidingComboBox::ElidingComboBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    connect(this, &QComboBox::currentTextChanged, this, &ElidingComboBox::updateToolTip);
+}
+
+ElidingComboBox::~ElidingComboBox() = default;
+
+QString ElidingComboBox::shownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+}
+
+void ElidingComboBox::paintEvent(QPaintEvent*)
+{
+    // What QComboBox draws, with the text cut to the field.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    updateToolTip();
+}
+
+void ElidingComboBox::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidingComboBox::updateToolTip()
+{
+    // Only a change reaches the widget: this runs at every paint.
+    const QString tip = shownText() == currentText() ? QString() : currentText();
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+} // namespace torvane
