@@ -382,14 +382,18 @@ void ConnectionOptionsView::reject()
 
 bool ConnectionOptionsView::checkSettings()
 {
-    // Manual settings and the Wi-Fi fields need every field: an empty port or
-    // address cannot be opened, and saving it would bring the dialog back
-    // without a word.
-    QLineEdit* empty = nullptr;
+    // Every method needs what it connects to: an empty port or address, or no
+    // device or port picked from the lists, cannot be opened, and saving it
+    // would bring the dialog back without a word.
+    QWidget* empty = nullptr;
     switch (m_methodBox->currentData(Qt::UserRole).value<obd::ConnectionMethod>()) {
     case obd::CONNECTION_METHOD_BLUETOOTH:
-        if (m_bluetoothManualBox->isChecked() && m_bluetoothAddressEdit->text().trimmed().isEmpty())
-            empty = m_bluetoothAddressEdit;
+        if (m_bluetoothManualBox->isChecked()) {
+            if (m_bluetoothAddressEdit->text().trimmed().isEmpty())
+                empty = m_bluetoothAddressEdit;
+        } else if (m_bluetoothAddressLabel->text().isEmpty()) {
+            empty = m_bluetoothDeviceBox;
+        }
         break;
     case obd::CONNECTION_METHOD_SERIAL_PORT:
         if (m_serialManualBox->isChecked()) {
@@ -397,6 +401,8 @@ bool ConnectionOptionsView::checkSettings()
                 if (!empty && edit->text().trimmed().isEmpty())
                     empty = edit;
             }
+        } else if (m_serialPortBox->currentText().isEmpty()) {
+            empty = m_serialPortBox;
         }
         break;
     case obd::CONNECTION_METHOD_WIFI:

@@ -236,11 +236,6 @@ TEST_F(ConnectionOptionsViewTest, ConnectStoresTheSettingsOfTheChosenMethod)
              EXPECT_EQ(o.bluetoothDevice()->name(), "");
              EXPECT_EQ(o.bluetoothDevice()->port(), 1);
          }},
-        {"no remembered device", 0, [](ConnectionOptionsViewTest&) {},
-         [](const ConnectionOptions& o) {
-             EXPECT_EQ(o.bluetoothDevice()->address(), "");
-             EXPECT_EQ(o.bluetoothDevice()->name(), "");
-         }},
         {"serial list, automatic", 1, [](ConnectionOptionsViewTest& t) { t.box("serialPortBox")->setCurrentIndex(2); },
          [](const ConnectionOptions& o) {
              EXPECT_EQ(o.serialDevice()->device(), "/dev/ttyACM1");
@@ -510,19 +505,39 @@ TEST_F(ConnectionOptionsViewTest, ShownAgainAfterMinimisingFillsAndConnectsNothi
     EXPECT_EQ(events.count(ConnectionOptionsEvent::Bus), 1);
 }
 
-TEST_F(ConnectionOptionsViewTest, ConnectOpensTheStatusDialogWhenCompleteOrTheOptionsAgain)
+TEST_F(ConnectionOptionsViewTest, ConnectOpensTheStatusDialogOnlyWhenComplete)
 {
-    // No remembered Bluetooth device: nothing to connect to.
-    options->setBus(0);
-    open();
-    button("connectButton")->click();
-    runDeferredDeletes();
-    EXPECT_TRUE(dialog.isNull());
-    ConnectionOptionsView* again = openDialog<ConnectionOptionsView>();
-    ASSERT_TRUE(again);
-    EXPECT_EQ(openDialog<ConnectionStatusView>(), nullptr);
+    // Nothing picked from the lists (no remembered Bluetooth device, no serial
+    // port listed): nothing to connect to. The dialog says so and stays,
+    // instead of closing and coming back without a word.
+    struct Case {
+        int method;
+        const char* list; // emptied after opening
+    };
+    for (const Case& c : {Case{0, nullptr}, Case{1, "serialPortBox"}}) {
+        SCOPED_TRACE(c.method);
+        options->setBus(c.method);
+        open();
+        if (c.list)
+            box(c.list)->clear();
+        events.events.clear();
+        button("connectButton")->click();
+        test::settle();
+        ASSERT_FALSE(dialog.isNull());
+        auto* message = dialog->findChild<QMessageBox*>("invalidSettingsBox");
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_TRUE(events.events.empty());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(openDialog<ConnectionStatusView>(), nullptr);
+        EXPECT_EQ(openDialog<ConnectionOptionsView>(), dialog.data());
+        message->accept();
+        delete dialog;
+        runDeferredDeletes();
+    }
 
-    dialog = again;
+    options->setBus(2);
+    open();
     selectMethod(2);
     edit("tcpAddressEdit")->setText("127.0.0.1");
     // Nothing listens there: the status dialog's attempt fails at once.
