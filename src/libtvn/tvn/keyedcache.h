@@ -10,13 +10,17 @@ namespace tvn {
 
 // A keyed cache item: an ordered map from the getter's argument to its
 // answer, under one mutex held across the fetch. An empty answer is never
-// stored, so an entry stored earlier survives it.
+// stored, so an entry stored earlier survives it (unless the refresh
+// replaces its key whatever it answers, Refresh::Replace).
 template <typename K, typename V>
 class KeyedCache {
 public:
     enum class Refresh {
-        Key, // a refresh replaces the one key
-        All, // a refresh first forgets every key
+        Key,     // a refresh replaces the one key with an answer it stores
+        Replace, // a refresh replaces the one key whatever it answers: an
+                 // answer it does not store (empty or failed) forgets the
+                 // key's earlier entry, which is no longer what the car holds
+        All,     // a refresh first forgets every key
     };
 
     // `fetch` returns a Fetched<V>; the answer is handed back as it came.
@@ -39,6 +43,8 @@ public:
         SetOk(ok, answer.outcome != FetchOutcome::Failed);
         if (answer.outcome == FetchOutcome::Read && !IsEmptyAnswer(answer.value))
             m_values.insert_or_assign(key, answer.value);
+        else if (refresh && scope == Refresh::Replace)
+            m_values.erase(key);
         return std::move(answer.value);
     }
 

@@ -211,12 +211,15 @@ std::shared_ptr<SensorModel> TroubleCodeRepository::getSensor(Id id, bool refres
 
 std::vector<Id> TroubleCodeRepository::getFreezeFramePids(uint8_t frame, bool refresh)
 {
-    return m_freezeFramePids.get(frame, refresh, [this, frame] {
-        Fetched<std::vector<Id>> answer;
-        if (m_troubleCodeService)
-            answer.value = m_troubleCodeService->fetchFreezeFramePids(frame);
-        return answer;
-    });
+    return m_freezeFramePids.get(
+        frame, refresh,
+        [this, frame] {
+            Fetched<std::vector<Id>> answer;
+            if (m_troubleCodeService)
+                answer.value = m_troubleCodeService->fetchFreezeFramePids(frame);
+            return answer;
+        },
+        nullptr, decltype(m_freezeFramePids)::Refresh::Replace);
 }
 
 std::shared_ptr<obd::DtcDataModel> TroubleCodeRepository::getFreezeFrameTroubleCode(uint8_t frame, bool refresh,
@@ -233,18 +236,21 @@ std::shared_ptr<obd::DtcDataModel> TroubleCodeRepository::getFreezeFrameTroubleC
                 answer.outcome = FetchOutcome::Failed;
             return answer;
         },
-        ok));
+        ok, decltype(m_freezeFrameTroubleCodes)::Refresh::Replace));
 }
 
 std::shared_ptr<ParameterModel> TroubleCodeRepository::getFreezeFrameParameter(uint8_t frame, Id id, bool refresh)
 {
-    return m_freezeFrameParameters.get({frame, id}, refresh, [this, frame, id] {
-        Fetched<std::shared_ptr<ParameterModel>> answer;
-        auto data = m_troubleCodeService ? m_troubleCodeService->fetchFreezeFrameParameter(frame, id) : nullptr;
-        if (data)
-            answer.value = ParameterModelBuilder::build(data);
-        return answer;
-    });
+    return m_freezeFrameParameters.get(
+        {frame, id}, refresh,
+        [this, frame, id] {
+            Fetched<std::shared_ptr<ParameterModel>> answer;
+            auto data = m_troubleCodeService ? m_troubleCodeService->fetchFreezeFrameParameter(frame, id) : nullptr;
+            if (data)
+                answer.value = ParameterModelBuilder::build(data);
+            return answer;
+        },
+        nullptr, decltype(m_freezeFrameParameters)::Refresh::Replace);
 }
 
 bool TroubleCodeRepository::resetTroubleCodes(std::string* refusal)

@@ -72,6 +72,9 @@ public:
     std::shared_ptr<SensorModel> getDistanceSince(MilStatus status, bool refresh, bool* ok = nullptr);
     std::shared_ptr<SensorModel> getRuntimeSince(MilStatus status, bool refresh, bool* ok = nullptr);
 
+    // Freeze frames, kept per frame (and PID). A refresh replaces what was
+    // kept whatever it answers: after a failed or empty read the earlier
+    // answer is gone, and a later call without refresh asks the car again.
     std::vector<obd::ParameterIdentifier::Id> getFreezeFramePids(uint8_t frame, bool refresh);
     std::shared_ptr<obd::DtcDataModel> getFreezeFrameTroubleCode(uint8_t frame, bool refresh, bool* ok = nullptr);
     std::shared_ptr<ParameterModel> getFreezeFrameParameter(uint8_t frame, obd::ParameterIdentifier::Id id,

@@ -20,7 +20,6 @@
 #include "engine.h"
 #include "logcapture.h"
 #include "memorysettings.h"
-#include "obd/link/elmtransport.h"
 #include "obd/services/iconnectionmanager.h"
 #include "obd/services/iconnectionservice.h"
 #include "obd/services/iobdtorvane.h"
@@ -45,9 +44,6 @@ constexpr uint32_t PACING_MS = 30;
 // each of the 19 silent tries the next command's wait for the answer the
 // adapter still owes (1.5 s each, about 29 s).
 constexpr uint32_t CONNECT_LIMIT_MS = 125000;
-// A read after one that timed out first waits this long for the answer
-// that the adapter still owes.
-constexpr uint32_t OWED_ANSWER_MS = ElmTransport::LATE_ANSWER_GRACE_MS;
 
 enum class Fault {
     Silence,
@@ -280,17 +276,9 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
         EXPECT_TRUE(car.logged(row.readLog)) << row.readLog;
     }
 
-    // A read that timed out leaves an answer owed: the next read waits for
-    // it first, within its own time-out (the adapter never sends it here).
-    const uint32_t owed = !faulty.ok && row.readWaitMs > 0 ? OWED_ANSWER_MS : 0;
-    if (owed > 0) {
-        // That wait takes the whole time-out of the next read, which then
-        // fails without going out: it never waits longer than its time-out.
-        const Read owing = car.readSpeed();
-        EXPECT_FALSE(owing.ok);
-        EXPECT_GE(owing.waitedMs, std::min(owed, READ_TIMEOUT_MS));
-        EXPECT_LE(owing.waitedMs, READ_TIMEOUT_MS + 2 * PACING_MS);
-    }
+    // A read that timed out leaves an answer owed, but its own wait was that
+    // answer's grace: the next read goes out at once (here the adapter never
+    // sends the owed answer).
     if (row.after != After::Next) {
         const Read stillFailing = car.readSpeed();
         EXPECT_FALSE(stillFailing.ok);
@@ -306,6 +294,9 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
     // left behind in the pipe.
     const Read good = car.readSpeed();
     EXPECT_TRUE(good.ok);
+    if (row.readWaitMs > 0 && row.after == After::Next) {
+        EXPECT_LE(good.waitedMs, 2 * PACING_MS);
+    }
     EXPECT_EQ(good.kmh, car.speedOfAnswer(row.goodAnswer));
     EXPECT_TRUE(car.readSpeed().ok);
     // Only an adapter that restarted is set up again.

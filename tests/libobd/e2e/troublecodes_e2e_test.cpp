@@ -82,6 +82,8 @@ public:
     }
 
     void select(EcuId id) { m_facade->ecuManager()->selectEcu(id); }
+    elmsim::Engine& engine() { return m_engine; }
+    uint32_t now() { return m_time.clock().tickMs(); }
 
 private:
     // The adapter answers in virtual time through a real byte pipe.
@@ -257,6 +259,47 @@ TEST(TroubleCodesEndToEnd, ConcurrentFreezeFrameLoadsAndClearsKeepTheEcuConsiste
         EXPECT_EQ(shared->fetchFreezeFramePids(0), whole);
     }
     facade->connectionManager()->closeConnection();
+}
+
+// A frame that gets no answer is followed by the ECU's status, which tells
+// an ECU that holds no such frame from a link that stopped answering. The
+// status request goes out as soon as the frame's own time-out has passed,
+// never after a second wait for the frame's answer: a request the adapter
+// lost is read again at once, and a frozen adapter fails at the frame's
+// time-out plus the status request's own. Virtual time.
+TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerGoesOutAtOnce)
+{
+    constexpr uint32_t FRAME_TIMEOUT_MS = 1500;
+    constexpr uint32_t STATUS_TIMEOUT_MS = 2500;
+    // The worker's pause after each of the (at most three) requests.
+    constexpr uint32_t PACING_MS = 3 * 30;
+    struct Row {
+        const char* name;
+        int silenced; // how many frame requests the adapter swallows (-1: it is frozen)
+        bool read;
+        uint32_t leastMs;
+        uint32_t mostMs;
+    };
+    const Row rows[] = {
+        {"lost frame request", 1, true, FRAME_TIMEOUT_MS, FRAME_TIMEOUT_MS + PACING_MS},
+        {"frozen adapter", -1, false, FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS,
+         FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + PACING_MS},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Car car("petrol_can");
+        ASSERT_TRUE(car.connected);
+        car.engine().addFault(
+            elmsim::FaultRule(row.silenced < 0 ? "" : "020200", elmsim::FaultKind::Silence, 0, row.silenced));
+        const uint32_t start = car.now();
+        bool ok = !row.read;
+        const auto code = car.service->fetchFreezeFrameTroubleCode(0, &ok);
+        const uint32_t waited = car.now() - start;
+        EXPECT_EQ(ok, row.read);
+        EXPECT_EQ(code ? code->code : "", row.read ? "P0300" : "");
+        EXPECT_GE(waited, row.leastMs);
+        EXPECT_LE(waited, row.mostMs);
+    }
 }
 
 } // namespace

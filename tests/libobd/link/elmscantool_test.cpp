@@ -892,7 +892,8 @@ TEST_F(DriverFixture, ARequestToAFrozenAdapterNeverWaitsLongerThanItsTimeOut)
 // the request that timed out late, within the command's time, or it has
 // stopped answering: a late answer is taken out of the pipe before the
 // command goes out, never for the command's own; from a frozen adapter the
-// command does not go out and gives up at its time-out.
+// command goes out once what the request's own wait left of the answer's
+// grace has passed, and gives up at its time-out.
 TEST_F(DriverFixture, ATextCommandWhileAnAnswerIsOwedKeepsToItsOwnTimeOut)
 {
     struct Row {
@@ -937,7 +938,9 @@ TEST_F(DriverFixture, ATextCommandWhileAnAnswerIsOwedKeepsToItsOwnTimeOut)
                 EXPECT_EQ(pipe->pending(), "");
             } else {
                 EXPECT_LE(clock.tickMs() - start, row.timeoutMs);
-                EXPECT_EQ(pipe->sent.back(), "010C");
+                // The request waited 1000 ms of the grace itself.
+                const bool goesOut = row.timeoutMs > ElmTransport::LATE_ANSWER_GRACE_MS - 1000;
+                EXPECT_EQ(pipe->sent.back(), goesOut ? row.command : "010C");
             }
             EXPECT_TRUE(driver->isEnabled());
         }

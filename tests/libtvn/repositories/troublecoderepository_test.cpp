@@ -198,14 +198,21 @@ TEST_F(TroubleCodeRepositoryTest, FreezeFramesAreKeptPerFrameAndId)
     EXPECT_EQ(repository.getFreezeFrameParameter(0, Id::PID_ENGINE_RPM, false), frame0);
     EXPECT_EQ(codes->calls("fetchFreezeFrameParameter"), 2);
 
-    // An empty answer leaves an entry stored earlier in place.
-    const auto pids = repository.getFreezeFramePids(0, false);
+    // A refresh that gets nothing leaves nothing of the earlier list: the
+    // next call asks the car again. An empty answer is never kept.
+    EXPECT_FALSE(repository.getFreezeFramePids(0, false).empty());
     codes->change([](auto& fake) { fake.framePids.clear(); });
     EXPECT_TRUE(repository.getFreezeFramePids(0, true).empty());
-    EXPECT_EQ(repository.getFreezeFramePids(0, false), pids);
+    EXPECT_TRUE(repository.getFreezeFramePids(0, false).empty());
     EXPECT_TRUE(repository.getFreezeFramePids(1, false).empty());
     EXPECT_TRUE(repository.getFreezeFramePids(1, false).empty());
-    EXPECT_EQ(codes->calls("fetchFreezeFramePids"), 4);
+    EXPECT_EQ(codes->calls("fetchFreezeFramePids"), 5);
+
+    // So does a refresh of a value the car no longer gives.
+    codes->change([](auto& fake) { fake.frameParameters.clear(); });
+    EXPECT_EQ(repository.getFreezeFrameParameter(0, Id::PID_ENGINE_RPM, true), nullptr);
+    EXPECT_EQ(repository.getFreezeFrameParameter(0, Id::PID_ENGINE_RPM, false), nullptr);
+    EXPECT_EQ(codes->calls("fetchFreezeFrameParameter"), 4);
 }
 
 TEST_F(TroubleCodeRepositoryTest, TheFreezeFrameCodeTellsNoCodeFromAFailedRead)
@@ -221,9 +228,15 @@ TEST_F(TroubleCodeRepositoryTest, TheFreezeFrameCodeTellsNoCodeFromAFailedRead)
         fake.frameCodes[0] = test::MakeCode("P0171");
     });
     EXPECT_EQ(repository.getFreezeFrameTroubleCode(0, false, &ok)->code, "P0171");
+    // A refresh that failed leaves no earlier code to be taken for the
+    // current one: the next call asks the car again and fails as well.
     codes->change([](auto& fake) { fake.frameCodeRead = false; });
     EXPECT_EQ(repository.getFreezeFrameTroubleCode(0, true, &ok), nullptr);
     EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_EQ(repository.getFreezeFrameTroubleCode(0, false, &ok), nullptr);
+    EXPECT_FALSE(ok);
+    codes->change([](auto& fake) { fake.frameCodeRead = true; });
     EXPECT_EQ(repository.getFreezeFrameTroubleCode(0, false, &ok)->code, "P0171");
     EXPECT_TRUE(ok);
 }

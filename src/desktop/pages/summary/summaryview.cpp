@@ -223,6 +223,15 @@ void SummaryView::updateState(bool busy, bool connected)
     m_troubleCodeCard->setBusy(busy);
     m_freezeFrameCard->setBusy(busy);
     m_monitorCard->setBusy(busy);
+    // A card without counts of this connection (its "Not connected", or the
+    // failure of the read before) says that it reads; counts already shown
+    // stay until the new ones come.
+    if (busy && connected) {
+        for (SummaryWidget* card : {m_troubleCodeCard, m_monitorCard, m_freezeFrameCard}) {
+            if (card->showsMessage())
+                card->setMessage({torvane::tr(TXT_reading)});
+        }
+    }
     updateConnectButton(!busy && !connected);
     m_disconnectButton->setEnabled(connected);
 }

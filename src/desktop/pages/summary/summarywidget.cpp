@@ -148,6 +148,11 @@ void SummaryWidget::setMessage(const QStringList& lines)
     m_message->show();
 }
 
+bool SummaryWidget::showsMessage() const
+{
+    return !m_message->isHidden();
+}
+
 void SummaryWidget::setFirstRow(const QString& label, const QString& value)
 {
     m_firstRowLabel->setText(label);

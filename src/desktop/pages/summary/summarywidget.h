@@ -26,6 +26,8 @@ public:
     void setBusy(bool busy);
     // One or two lines; any other count shows an empty message. Hides the rows.
     void setMessage(const QStringList& lines);
+    // True while the card shows a message rather than its rows.
+    bool showsMessage() const;
     // Shows that row and hides the message.
     void setFirstRow(const QString& label, const QString& value);
     void setSecondRow(const QString& label, const QString& value);

@@ -791,8 +791,15 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
     // The adapter's line breaks are kept: each line is one frame, so the
     // parser never has to guess where a frame starts.
     ByteVector answer;
-    if (!receivePayload(answer, timeoutMs, true))
+    const uint32_t waitStart = GetTickMs();
+    if (!receivePayload(answer, timeoutMs, true)) {
+        // The request's own wait counts toward the grace of the answer it
+        // still owes: once its time-out has passed, the request that
+        // follows (the status check after a frame that did not come) goes
+        // out at once rather than wait for that answer a second time.
+        m_transport.graceWaited(GetTickMs() - waitStart);
         return m_enabled ? TR_TIMEOUT : TR_FAILURE;
+    }
     compactFrames(answer);
 
     // The echo of the request, on its own first line.

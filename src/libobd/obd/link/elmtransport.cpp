@@ -87,6 +87,13 @@ bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked
     return true;
 }
 
+void ElmTransport::graceWaited(uint32_t waitedMs)
+{
+    if (!m_answerOwed)
+        return;
+    m_graceLeftMs = waitedMs >= m_graceLeftMs ? 0 : m_graceLeftMs - waitedMs;
+}
+
 bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
 {
     // The wait ends when its slices add up to the time-out or when the

@@ -56,6 +56,12 @@ public:
     // True while the answer to the last command written has not come.
     bool answerOwed() const { return m_answerOwed; }
 
+    // The command itself has waited this long for the answer it still owes:
+    // that wait was part of the answer's grace, so the next command waits
+    // only for what is left of it (none once the command's time-out was as
+    // long as the grace).
+    void graceWaited(uint32_t waitedMs);
+
     IDataConnection* connection() { return m_connection.get(); }
 
 private:

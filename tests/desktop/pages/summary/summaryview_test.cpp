@@ -446,6 +446,33 @@ TEST_F(SummaryViewTest, SlowLoadButtonsAndDisconnectEndsInTheStartUpLook)
     EXPECT_FALSE(services().connectivityManager()->isConnected());
 }
 
+// Connected and reading: a card whose counts have not come yet says that it
+// reads, never "Not connected"; counts shown stay until the new ones come.
+TEST_F(SummaryViewTest, ACardWaitingForItsReadSaysItIsReading)
+{
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    // Slow, within the read's time-out.
+    simulator().engine().setLatency("020200", 600);
+    ASSERT_EQ(connectAdapter(), nullptr);
+    const QString reading = torvane::tr(TXT_reading);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return cardText("troubleCodeCard") == "Confirmed: 2|Pending: 1" && cardIcon("freezeFrameCard") == "busy";
+    })) << cards();
+    EXPECT_EQ(cardText("freezeFrameCard"), reading);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    EXPECT_EQ(cardText("freezeFrameCard"), "Trouble Code reported: Yes|Active frame reported: Yes");
+
+    // Shown again: the counts stay while they are read anew.
+    showOtherTab();
+    showPage();
+    EXPECT_EQ(cardIcon("freezeFrameCard"), "busy");
+    EXPECT_EQ(cardText("troubleCodeCard"), "Confirmed: 2|Pending: 1");
+    EXPECT_EQ(cardText("freezeFrameCard"), "Trouble Code reported: Yes|Active frame reported: Yes");
+    ASSERT_TRUE(processEventsUntil([&] { return settled(); })) << cards();
+}
+
 TEST_F(SummaryViewTest, QuickConnectOpensTheOptionsOrTheStatusDialog)
 {
     makePage();

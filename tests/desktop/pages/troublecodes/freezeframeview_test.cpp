@@ -22,6 +22,7 @@
 #include "qstringprinter.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "tvn/troublecoderepository.h"
 #include "ui/reports/troublecodereport.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/ctreewidget.h"
@@ -364,6 +365,43 @@ TEST_F(FreezeFrameViewTest, AFailedFrameReadIsNotNoFrame)
     EXPECT_EQ(frames->count(), 1);
     EXPECT_EQ(code(), "P0300");
     EXPECT_EQ(codeTree->message(), QString());
+}
+
+// After a good read, a Refresh that fails: the tab says the read failed,
+// and so does the saved report, never the frame read before as if current.
+TEST_F(FreezeFrameViewTest, AnExportAfterAFailedRefreshSaysWhatTheTabSays)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_EQ(code(), "P0300");
+    // The code lists of the report come from what the code tab read.
+    const auto repository = services().troubleCodeRepository();
+    for (auto list : {&tvn::TroubleCodeRepository::getConfirmedCodes, &tvn::TroubleCodeRepository::getPendingCodes,
+                      &tvn::TroubleCodeRepository::getPermanentCodes})
+        ((*repository).*list)(false, nullptr);
+
+    injectFault({"", elmsim::FaultKind::Silence});
+    refreshButton->click();
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded() && codeTree->message() == failure; }, 30000));
+    EXPECT_EQ(codeTree->topLevelItemCount(), 0);
+
+    QTemporaryDir dir;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("frames"); });
+    exportButton->click();
+    const QString path = dir.filePath("frames.txt");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }, 30000));
+    clearFaults();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    const QString section = ":: " + torvane::tr(TXT_Freeze_Frame) + " #0 ::\n";
+    EXPECT_TRUE(saved.contains(section + " * " + failure + "\n")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains(section + " * P0300")) << saved.toStdString();
 }
 
 TEST_F(FreezeFrameViewTest, EcuChangesVisibleAndHidden)

@@ -184,9 +184,9 @@ class Generator(unittest.TestCase):
         data = os.path.join(os.path.dirname(os.path.abspath(GENERATOR)), "data")
         result = subprocess.run([sys.executable, GENERATOR, "--check", data], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
-        for line in ("en 483 texts ok", "de 483 texts ok", "es 483 texts ok", "fi 483 texts ok", "fr 483 texts ok",
-                     "it 483 texts ok", "nl 293 texts ok", "pl 483 texts ok",
-                     "pt 483 texts ok", "sv 483 texts ok"):
+        for line in ("en 484 texts ok", "de 484 texts ok", "es 484 texts ok", "fi 484 texts ok", "fr 484 texts ok",
+                     "it 484 texts ok", "nl 294 texts ok", "pl 484 texts ok",
+                     "pt 484 texts ok", "sv 484 texts ok"):
             self.assertIn(line, result.stdout.splitlines())
 
 

@@ -109,13 +109,13 @@ void expectFillOverEnglish(int code)
 {
     const auto english = englishTexts();
     const auto own = tableTexts<Table>();
-    ASSERT_EQ(english.size(), 483u);
-    EXPECT_EQ(own.size(), 483u);
+    ASSERT_EQ(english.size(), 484u);
+    EXPECT_EQ(own.size(), 484u);
 
     std::map<int, QString> texts = english;
     texts[17] = QStringLiteral("kept"); // an id without a key
     Table().loadTexts(texts);
-    EXPECT_EQ(texts.size(), 484u);
+    EXPECT_EQ(texts.size(), 485u);
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
     for (const auto& [id, text] : english) {
         ASSERT_EQ(own.count(id), 1u) << "id " << id;
@@ -179,7 +179,7 @@ void expectFillRules()
 
     std::map<int, QString> own;
     Table().loadTexts(own);
-    ASSERT_EQ(own.size(), 483u);
+    ASSERT_EQ(own.size(), 484u);
     for (const auto& [id, text] : english) {
         ASSERT_EQ(own.count(id), 1u) << "id " << id;
         EXPECT_FALSE(own.at(id).isEmpty()) << "id " << id;

@@ -21,7 +21,7 @@ namespace {
 // and the ten keys that have a name but no text.
 const std::set<int> kGapIds = {17, 18, 39, 132, 135, 136, 167, 234, 235, 236, 237, 238, 239, 246, 247, 248, 298, 318,
                                319, 343, 344, 345, 347, 359, 360, 361, 369, 411, 412, 442, 462, 472, 473, 474, 475, 495,
-                               502, 505, 514, 515, 528, 530, 531,
+                               502, 505, 514, 515, 528, 531,
                                // keys without a text
                                29, 84, 227, 228, 253, 255, 410, 490, 524, 535};
 
@@ -29,9 +29,9 @@ using translationchecks::englishTexts;
 
 TEST(TrnEn, WritesEveryTextIdAndNoGapId)
 {
-    ASSERT_EQ(kGapIds.size(), 53u);
+    ASSERT_EQ(kGapIds.size(), 52u);
     const auto texts = englishTexts();
-    EXPECT_EQ(texts.size(), 483u);
+    EXPECT_EQ(texts.size(), 484u);
     for (int id = 0; id <= 535; ++id) {
         EXPECT_EQ(texts.count(id), kGapIds.count(id) ? 0u : 1u) << "id " << id;
     }
@@ -52,7 +52,7 @@ TEST(TrnEn, FillInsertsOrReplacesAndLeavesOtherIdsAlone)
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
     EXPECT_EQ(texts.at(1), QStringLiteral("About"));
     EXPECT_EQ(texts.count(900), 1u);
-    EXPECT_EQ(texts.size(), 483u + 2u);
+    EXPECT_EQ(texts.size(), 484u + 2u);
 
     const auto once = texts;
     TrnEn().loadTexts(texts);
@@ -149,7 +149,7 @@ TEST(TextKeys, SortedByKeyWithTheirIds)
 {
     const TextKey* keys = textKeys();
     const std::size_t count = textKeyCount();
-    ASSERT_EQ(count, 493u);
+    ASSERT_EQ(count, 494u);
     for (std::size_t i = 1; i < count; ++i) {
         EXPECT_LT(std::strcmp(keys[i - 1].key, keys[i].key), 0) << keys[i].key;
         EXPECT_LT(keys[i - 1].id, keys[i].id) << keys[i].key;
@@ -178,7 +178,7 @@ TEST(TextKeys, SortedByKeyWithTheirIds)
     std::size_t withText = 0;
     for (std::size_t i = 0; i < count; ++i)
         withText += texts.count(keys[i].id);
-    EXPECT_EQ(withText, 483u);
+    EXPECT_EQ(withText, 484u);
     for (int id : {29, 84, 227, 228, 253, 255, 410, 490, 524, 535})
         EXPECT_EQ(texts.count(id), 0u) << id;
 }

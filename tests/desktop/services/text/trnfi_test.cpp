@@ -110,7 +110,8 @@ TEST(TrnFi, LettersAndInitialCase)
             EXPECT_TRUE(first.isLower()) << "id " << id;
         else
             EXPECT_TRUE(first.isUpper() || first == QLatin1Char('%') || first == QLatin1Char('<')) << "id " << id;
-        EXPECT_EQ(text.count(QStringLiteral("...")), id == TXT_Checking_for_updates ? 1 : 0) << "id " << id;
+        EXPECT_EQ(text.count(QStringLiteral("...")), id == TXT_Checking_for_updates || id == TXT_reading ? 1 : 0)
+            << "id " << id;
     }
 }
 

@@ -171,7 +171,8 @@ TEST(TrnFr, LettersCapitalsAndSpacingBeforePunctuation)
             found.append(it.next().captured());
         const auto allowed = spacedAllowed.find(id);
         EXPECT_EQ(found, allowed == spacedAllowed.end() ? QStringList() : allowed->second) << "id " << id;
-        EXPECT_EQ(text.count(QStringLiteral("...")), id == TXT_Checking_for_updates ? 1 : 0) << "id " << id;
+        EXPECT_EQ(text.count(QStringLiteral("...")), id == TXT_Checking_for_updates || id == TXT_reading ? 1 : 0)
+            << "id " << id;
     }
     EXPECT_EQ(withCapitalE, 6);
     EXPECT_EQ(noBreakSpaces, 1);

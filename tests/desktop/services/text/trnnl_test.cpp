@@ -83,13 +83,13 @@ const std::set<int> kDutchKeys = {
     TXT_Volumetric_efficiency, TXT_Volumetric_efficiency_help, TXT_Website, TXT_Welcome_to,
     TXT_WiFi_connection_settings, TXT_Wifi, TXT_Yes, TXT_You_already_have_the_latest_version, TXT_account_no_keyring,
     TXT_Edit_required_fields, TXT_Not_any_vehicle_profile, TXT_Url_no_web_browser,
-    TXT_Not_answering_vehicle, TXT_Not_current_reading,
+    TXT_Not_answering_vehicle, TXT_Not_current_reading, TXT_reading,
 };
 // clang-format on
 
 TEST(TrnNl, AnEmptyMapReceivesExactlyTheListedKeys)
 {
-    ASSERT_EQ(kDutchKeys.size(), 293u);
+    ASSERT_EQ(kDutchKeys.size(), 294u);
     std::map<int, QString> texts;
     TrnNl().loadTexts(texts);
     std::set<int> written;

@@ -130,7 +130,7 @@ TEST(TrnPl, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 {
     auto texts = overEnglish<TrnPl>({{17, QStringLiteral("kept")}});
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
-    EXPECT_EQ(texts.size(), 483u + 1u);
+    EXPECT_EQ(texts.size(), 484u + 1u);
     EXPECT_EQ(texts.at(TXT_Adapter), QStringLiteral("Adapter"));
     EXPECT_EQ(texts.at(TXT_About), QStringLiteral("O programie"));
 

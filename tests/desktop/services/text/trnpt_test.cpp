@@ -132,7 +132,7 @@ TEST(TrnPt, FillOverEnglishReplacesKeepsGapEntriesAndRepeatsTheSame)
 {
     auto texts = overEnglish<TrnPt>({{17, QStringLiteral("kept")}});
     EXPECT_EQ(texts.at(17), QStringLiteral("kept"));
-    EXPECT_EQ(texts.size(), 483u + 1u);
+    EXPECT_EQ(texts.size(), 484u + 1u);
     EXPECT_EQ(texts, [] {
         auto expected = tableTexts<TrnPt>();
         expected[17] = QStringLiteral("kept");

@@ -112,6 +112,29 @@ const int summaryShots = registerScreenshots({
          if (!PageFixture::processEventsUntil([&] { return filled(page); }, 15000))
              setUpFault("summary shots: the page did not fill");
      }},
+    // Connected while the freeze frame is still being read: its card says
+    // that it reads, beside the counts that came.
+    {"summary-page-reading", QSize(900, 560),
+     [] {
+         ShotCar& car = ShotCar::get();
+         car.pointAt(car.server.port());
+         auto* page = new SummaryView(connectedServices(), nullptr);
+         car.server.engine().setLatency("020200", 1200);
+         QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().setLatency("020200", 0); });
+         return page;
+     },
+     [](QWidget* page) {
+         Q_EMIT ShotCar::get().services->connectivityManager()->connected();
+         const auto message = [page](const char* card) {
+             auto* label = page->findChild<SummaryWidget*>(QLatin1String(card))->findChild<QLabel*>("message");
+             return label->isHidden() ? QString() : label->text();
+         };
+         const auto reading = [&] {
+             return message("troubleCodeCard").isEmpty() && message("freezeFrameCard") == torvane::tr(TXT_reading);
+         };
+         if (!PageFixture::processEventsUntil([&] { return reading(); }, 15000))
+             setUpFault("summary shots: the reading card did not show");
+     }},
     // The adapter stops answering: every card says its read failed.
     {"summary-page-failed", QSize(900, 560),
      [] {
