@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsScene>
 #include <QList>
 #include <QWidget>
@@ -101,6 +102,7 @@ private:
     bool m_countRescale = true;
     bool m_countLabels = false;
     bool m_dark = false;
+    QColor m_barColor;
 };
 
 } // namespace torvane

@@ -72,7 +72,7 @@ void PlotWidget::addSeries(const std::shared_ptr<PlotItemViewModel>& item)
     legend->setDarkMode(m_darkMode);
 
     auto plot = std::make_shared<Plot>(scale, curve, legend, m_view);
-    plot->setColor(item->color);
+    plot->setColor(m_view->seriesColor(item->color));
     plot->setTimeWindow(m_timeWindow);
 
     if (const auto old = m_plots.value(item->uid)) {
@@ -83,6 +83,7 @@ void PlotWidget::addSeries(const std::shared_ptr<PlotItemViewModel>& item)
     // A legend gets its height from the layout, after the series came.
     legend->installEventFilter(this);
     m_plots.insert(item->uid, plot); // destroys a replaced series
+    m_colors.insert(item->uid, item->color);
     layOut();
     legend->show();
 
@@ -130,8 +131,9 @@ void PlotWidget::setDarkMode(bool dark)
     setPalette(colours);
     m_view->setDarkMode(dark);
     m_axis->setDarkMode(dark);
-    for (const auto& plot : std::as_const(m_plots)) {
-        plot->legend()->setDarkMode(dark);
+    for (auto plot = m_plots.cbegin(); plot != m_plots.cend(); ++plot) {
+        plot.value()->legend()->setDarkMode(dark);
+        plot.value()->setColor(m_view->seriesColor(m_colors.value(plot.key())));
     }
 }
 
@@ -140,6 +142,7 @@ void PlotWidget::clear()
     m_leftLegends.clear();
     m_rightLegends.clear();
     m_plots.clear();
+    m_colors.clear();
     layOut();
     updateOffsets();
 }

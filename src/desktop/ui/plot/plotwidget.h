@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsScene>
 #include <QList>
 #include <QMap>
@@ -62,6 +63,8 @@ private:
     QGridLayout* m_layout;
     int m_timeWindow = 1;
     QMap<int, std::shared_ptr<Plot>> m_plots;
+    // Each series' own colour; it is drawn in the view's shade of it.
+    QMap<int, QColor> m_colors;
     // Legends in the order they came, per side: the newest stands outermost.
     QList<PlotLegend*> m_leftLegends;
     QList<PlotLegend*> m_rightLegends;
