@@ -7,7 +7,6 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPen>
-#include <QResizeEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,6 +61,13 @@ HistogramWidget::HistogramWidget(QWidget* parent)
     layout->setRowStretch(0, 1);
     setAutoFillBackground(true);
 
+    // The bins and bars fit the plot's size, not this widget's: the count
+    // scale beside the plot takes more or less room as its labels change.
+    connect(m_view, &PlotView::resized, this, [this] {
+        m_rescale = true;
+        m_countRescale = true;
+        redraw();
+    });
     QTimer::singleShot(0, this, [this] { redraw(); });
 }
 
@@ -116,14 +122,6 @@ void HistogramWidget::setSensor(const QString& label, double minimum, double max
 void HistogramWidget::setValues(const QList<qreal>& values)
 {
     m_values = values;
-    redraw();
-}
-
-void HistogramWidget::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_rescale = true;
-    m_countRescale = true;
     redraw();
 }
 

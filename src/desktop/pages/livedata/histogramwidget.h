@@ -65,9 +65,6 @@ public:
     // of the event loop otherwise).
     void redraw();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void clearItems();
     void setBars(const QList<QRectF>& bars, const QPen& pen, const QBrush& brush);

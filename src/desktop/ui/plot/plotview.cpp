@@ -141,6 +141,7 @@ void PlotView::resizeEvent(QResizeEvent* event)
     drawFrame();
     drawVerticalGrid();
     drawHorizontalGrid();
+    emit resized();
 }
 
 void PlotView::drawFrame()

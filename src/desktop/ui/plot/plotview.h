@@ -38,6 +38,13 @@ public:
 
     QSize minimumSizeHint() const override;
 
+signals:
+    // The view has a new size, and its frame and grid follow it. What is
+    // laid out to the view's size (bars, curves, tick counts) follows it
+    // here: the view's size also changes while the widget around it keeps
+    // its own, when a scale beside it widens or narrows.
+    void resized();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -1,7 +1,7 @@
 #include "ui/plot/plotwidget.h"
 
+#include <QEvent>
 #include <QGridLayout>
-#include <QResizeEvent>
 
 #include "services/text/textlookup.h"
 #include "ui/plot/plot.h"
@@ -32,6 +32,9 @@ PlotWidget::PlotWidget(QWidget* parent)
     m_axis->setTitle(torvane::tr(443) + QStringLiteral(" [sec]"));
     layOut();
     setAutoFillBackground(true);
+    // The curves fit the view's size, not this widget's: a legend that comes,
+    // goes or widens beside the view takes room from it alone.
+    connect(m_view, &PlotView::resized, this, &PlotWidget::followView);
 }
 
 PlotWidget::~PlotWidget()
@@ -147,9 +150,8 @@ void PlotWidget::clear()
     updateOffsets();
 }
 
-void PlotWidget::resizeEvent(QResizeEvent* event)
+void PlotWidget::followView()
 {
-    QWidget::resizeEvent(event);
     for (const auto& plot : std::as_const(m_plots)) {
         plot->setSize(m_view->height(), m_view->width());
     }

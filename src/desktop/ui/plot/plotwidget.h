@@ -48,10 +48,11 @@ public:
     int seriesCount() const { return static_cast<int>(m_plots.size()); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The curves and the time axis to the view's new size.
+    void followView();
     void updateOffsets();
     void updateTimeAxis();
     int timeTickCount(const QString& label) const;
