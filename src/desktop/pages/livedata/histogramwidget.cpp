@@ -7,7 +7,6 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPen>
-#include <QResizeEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "ui/plot/plothaxis.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotview.h"
+#include "ui/style/statuscolors.h"
 
 namespace torvane {
 
@@ -46,9 +46,10 @@ HistogramWidget::HistogramWidget(QWidget* parent)
     , m_axis(new PlotHAxis(this))
     , m_legend(new PlotLegend(0, torvane::tr(TXT_Count), this))
     , m_calc(std::make_shared<vantrel::PlotCalc>(0, 1, 1.0))
+    , m_barColor(kBarColor)
 {
     m_view->setHorizontalGridVisible(true);
-    m_legend->setColor(kBarColor);
+    m_legend->setColor(m_barColor);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_view, 0, 1);
@@ -60,6 +61,13 @@ HistogramWidget::HistogramWidget(QWidget* parent)
     layout->setRowStretch(0, 1);
     setAutoFillBackground(true);
 
+    // The bins and bars fit the plot's size, not this widget's: the count
+    // scale beside the plot takes more or less room as its labels change.
+    connect(m_view, &PlotView::resized, this, [this] {
+        m_rescale = true;
+        m_countRescale = true;
+        redraw();
+    });
     QTimer::singleShot(0, this, [this] { redraw(); });
 }
 
@@ -79,6 +87,10 @@ void HistogramWidget::setDarkMode(bool dark)
     m_view->setDarkMode(dark);
     m_axis->setDarkMode(dark);
     m_legend->setDarkMode(dark);
+    // The bars and their scale in the shade that stands out from the plot.
+    m_barColor = m_view->seriesColor(kBarColor);
+    m_legend->setColor(m_barColor);
+    redraw();
 }
 
 void HistogramWidget::setCountLabelsVisible(bool visible)
@@ -110,14 +122,6 @@ void HistogramWidget::setSensor(const QString& label, double minimum, double max
 void HistogramWidget::setValues(const QList<qreal>& values)
 {
     m_values = values;
-    redraw();
-}
-
-void HistogramWidget::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_rescale = true;
-    m_countRescale = true;
     redraw();
 }
 
@@ -199,10 +203,14 @@ void HistogramWidget::redraw()
     // whole view, and a value comes many times a second.
     const QPen barPen(m_dark ? QColor(Qt::lightGray) : QColor(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap,
                       Qt::BevelJoin);
-    setBars(bars, barPen, QBrush(kBarColor));
+    setBars(bars, barPen, QBrush(m_barColor));
     if (m_countLabels) {
         const QColor text = palette().color(QPalette::Text);
-        const QColor inside = m_dark ? text : QColor(Qt::white);
+        // The dark theme's bars are a light shade: its light text may read
+        // worse on them than black does.
+        const QColor black(Qt::black);
+        const QColor onDarkBars = contrastRatio(text, m_barColor) >= contrastRatio(black, m_barColor) ? text : black;
+        const QColor inside = m_dark ? onDarkBars : QColor(Qt::white);
         const QColor above = m_dark ? text : QColor(Qt::black);
         setItem(&m_insideLabelsItem, insideLabels, QPen(inside), QBrush(inside));
         setItem(&m_aboveLabelsItem, aboveLabels, QPen(above), QBrush(above));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsScene>
 #include <QList>
 #include <QWidget>
@@ -64,9 +65,6 @@ public:
     // of the event loop otherwise).
     void redraw();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void clearItems();
     void setBars(const QList<QRectF>& bars, const QPen& pen, const QBrush& brush);
@@ -101,6 +99,7 @@ private:
     bool m_countRescale = true;
     bool m_countLabels = false;
     bool m_dark = false;
+    QColor m_barColor;
 };
 
 } // namespace torvane

@@ -30,6 +30,7 @@ public:
     PlotCurve& operator=(const PlotCurve&) = delete;
 
     void setColor(const QColor& color);
+    QColor color() const { return m_color; }
     // Points in view pixels: the same as a trace with its origin at 0.
     void setPoints(const QList<QPointF>& points);
     // Replaces the points, given relative to an origin standing at x = `dx`

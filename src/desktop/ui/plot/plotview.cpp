@@ -8,9 +8,14 @@
 
 #include <cmath>
 
+#include "ui/style/statuscolors.h"
+
 namespace torvane {
 
 namespace {
+
+// What a line of a series must reach against what lies behind it.
+constexpr double kSeriesContrast = 3.0;
 
 QPen gridPen()
 {
@@ -111,6 +116,19 @@ void PlotView::setDarkMode(bool dark)
     drawFrame();
 }
 
+QColor PlotView::seriesColor(const QColor& color) const
+{
+    if (!m_darkMode) {
+        return color;
+    }
+    const QColor plot = viewport()->palette().color(viewport()->backgroundRole());
+    const QWidget* around = parentWidget();
+    const QColor outside = around ? around->palette().color(around->backgroundRole()) : plot;
+    // On a dark background the lighter of the two is the harder to stand out from.
+    const QColor lighter = contrastRatio(outside, Qt::black) > contrastRatio(plot, Qt::black) ? outside : plot;
+    return lighterToContrast(color, lighter, kSeriesContrast);
+}
+
 QSize PlotView::minimumSizeHint() const
 {
     const QSize base = QAbstractScrollArea::minimumSizeHint();
@@ -123,6 +141,7 @@ void PlotView::resizeEvent(QResizeEvent* event)
     drawFrame();
     drawVerticalGrid();
     drawHorizontalGrid();
+    emit resized();
 }
 
 void PlotView::drawFrame()

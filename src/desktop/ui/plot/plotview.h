@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsView>
 #include <QList>
 
@@ -23,6 +24,11 @@ public:
     // Takes effect at the next redraw of the horizontal grid.
     void setHorizontalGridVisible(bool visible);
     void setDarkMode(bool dark);
+    // The colour a series of this colour is drawn in: itself, or in dark mode,
+    // where a deep colour sinks into the dark background, the lighter shade of
+    // its hue that stands out 3:1 from the plot and from the widget around it
+    // (where the series' scale stands).
+    QColor seriesColor(const QColor& color) const;
 
     int horizontalGridCount() const { return m_horizontalGridCount; }
     int verticalGridCount() const { return m_verticalGridCount; }
@@ -31,6 +37,13 @@ public:
     QGraphicsRectItem* frame() const { return m_frame; }
 
     QSize minimumSizeHint() const override;
+
+signals:
+    // The view has a new size, and its frame and grid follow it. What is
+    // laid out to the view's size (bars, curves, tick counts) follows it
+    // here: the view's size also changes while the widget around it keeps
+    // its own, when a scale beside it widens or narrows.
+    void resized();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

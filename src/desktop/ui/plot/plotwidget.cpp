@@ -1,7 +1,7 @@
 #include "ui/plot/plotwidget.h"
 
+#include <QEvent>
 #include <QGridLayout>
-#include <QResizeEvent>
 
 #include "services/text/textlookup.h"
 #include "ui/plot/plot.h"
@@ -32,6 +32,9 @@ PlotWidget::PlotWidget(QWidget* parent)
     m_axis->setTitle(torvane::tr(443) + QStringLiteral(" [sec]"));
     layOut();
     setAutoFillBackground(true);
+    // The curves fit the view's size, not this widget's: a legend that comes,
+    // goes or widens beside the view takes room from it alone.
+    connect(m_view, &PlotView::resized, this, &PlotWidget::followView);
 }
 
 PlotWidget::~PlotWidget()
@@ -72,7 +75,7 @@ void PlotWidget::addSeries(const std::shared_ptr<PlotItemViewModel>& item)
     legend->setDarkMode(m_darkMode);
 
     auto plot = std::make_shared<Plot>(scale, curve, legend, m_view);
-    plot->setColor(item->color);
+    plot->setColor(m_view->seriesColor(item->color));
     plot->setTimeWindow(m_timeWindow);
 
     if (const auto old = m_plots.value(item->uid)) {
@@ -83,6 +86,7 @@ void PlotWidget::addSeries(const std::shared_ptr<PlotItemViewModel>& item)
     // A legend gets its height from the layout, after the series came.
     legend->installEventFilter(this);
     m_plots.insert(item->uid, plot); // destroys a replaced series
+    m_colors.insert(item->uid, item->color);
     layOut();
     legend->show();
 
@@ -130,8 +134,9 @@ void PlotWidget::setDarkMode(bool dark)
     setPalette(colours);
     m_view->setDarkMode(dark);
     m_axis->setDarkMode(dark);
-    for (const auto& plot : std::as_const(m_plots)) {
-        plot->legend()->setDarkMode(dark);
+    for (auto plot = m_plots.cbegin(); plot != m_plots.cend(); ++plot) {
+        plot.value()->legend()->setDarkMode(dark);
+        plot.value()->setColor(m_view->seriesColor(m_colors.value(plot.key())));
     }
 }
 
@@ -140,13 +145,13 @@ void PlotWidget::clear()
     m_leftLegends.clear();
     m_rightLegends.clear();
     m_plots.clear();
+    m_colors.clear();
     layOut();
     updateOffsets();
 }
 
-void PlotWidget::resizeEvent(QResizeEvent* event)
+void PlotWidget::followView()
 {
-    QWidget::resizeEvent(event);
     for (const auto& plot : std::as_const(m_plots)) {
         plot->setSize(m_view->height(), m_view->width());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsScene>
 #include <QList>
 #include <QMap>
@@ -47,10 +48,11 @@ public:
     int seriesCount() const { return static_cast<int>(m_plots.size()); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The curves and the time axis to the view's new size.
+    void followView();
     void updateOffsets();
     void updateTimeAxis();
     int timeTickCount(const QString& label) const;
@@ -62,6 +64,8 @@ private:
     QGridLayout* m_layout;
     int m_timeWindow = 1;
     QMap<int, std::shared_ptr<Plot>> m_plots;
+    // Each series' own colour; it is drawn in the view's shade of it.
+    QMap<int, QColor> m_colors;
     // Legends in the order they came, per side: the newest stands outermost.
     QList<PlotLegend*> m_leftLegends;
     QList<PlotLegend*> m_rightLegends;

@@ -37,4 +37,19 @@ double contrastRatio(const QColor& first, const QColor& second)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QColor lighterToContrast(const QColor& color, const QColor& background, double ratio)
+{
+    if (contrastRatio(color, background) >= ratio)
+        return color;
+    const QColor hsl = color.toHsl();
+    // Lightness in steps of 1/255: the first shade that reaches the ratio,
+    // so the colour stays as deep as the background allows.
+    for (int lightness = hsl.lightness() + 1; lightness <= 255; ++lightness) {
+        const QColor shade = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, color.alpha());
+        if (contrastRatio(shade, background) >= ratio)
+            return shade.toRgb();
+    }
+    return QColor(255, 255, 255, color.alpha());
+}
+
 } // namespace torvane

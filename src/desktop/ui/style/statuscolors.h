@@ -19,4 +19,9 @@ QColor staleColor(bool dark);
 // (the same) to 21 (black on white).
 double contrastRatio(const QColor& first, const QColor& second);
 
+// The colour itself when it reaches the ratio against the background, else
+// the darkest lighter shade of its hue (its hue and saturation, more
+// lightness) that does; white when none short of it does.
+QColor lighterToContrast(const QColor& color, const QColor& background, double ratio);
+
 } // namespace torvane

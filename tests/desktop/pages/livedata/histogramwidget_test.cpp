@@ -184,6 +184,23 @@ TEST_F(HistogramWidgetTest, BarsStayInsideThePlotAndMatchTheCountAxis)
         EXPECT_GE(bar.top(), 0.0);
 }
 
+TEST_F(HistogramWidgetTest, BarsFollowThePlotWhenOnlyThePlotChangesSize)
+{
+    make(800, 400);
+    widget->setValues(repeat(5, 10));
+    const int before = widget->view()->width();
+    // Counts in the thousands widen the count scale's labels: the scale
+    // takes room from the plot while the widget keeps its size.
+    widget->setValues(repeat(5, 5000));
+    settle();
+    ASSERT_LT(widget->view()->width(), before);
+    const std::vector<QRectF> laidOut = bars();
+    ASSERT_EQ(static_cast<int>(laidOut.size()), widget->binCount());
+    // The last bar ends a pixel before the plot's right edge, not past it.
+    EXPECT_DOUBLE_EQ(laidOut.back().right(), widget->view()->width() - 1.0);
+    EXPECT_EQ(widget->view()->verticalLines().size(), widget->binCount() - 1);
+}
+
 TEST_F(HistogramWidgetTest, CountLabelsInsideAboveHiddenAndDark)
 {
     make(800, 400);

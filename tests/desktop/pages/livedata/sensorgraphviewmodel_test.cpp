@@ -1,7 +1,9 @@
 // The sensor graph view model over the real bridge, vehicle manager and
 // connection against the simulated car (petrol_can) on 127.0.0.1.
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -10,14 +12,23 @@
 
 #include "livepagetest.h"
 #include "pagefixture.h"
+#include "pages/livedata/histogrambarsitem.h"
+#include "pages/livedata/histogramwidget.h"
 #include "pages/livedata/livetimeofday.h"
 #include "pages/livedata/sensorgraphviewmodel.h"
+#include "platform/platformhooks.h"
 #include "qstringprinter.h"
 #include "services/connectivitymanager.h"
 #include "services/vehicles/ivehiclemanager.h"
 #include "tvn/parametermodel.h"
 #include "tvn/parameterrepository.h"
 #include "tvn/sensormodel.h"
+#include "ui/plot/plot.h"
+#include "ui/plot/plotcurve.h"
+#include "ui/plot/plotlegend.h"
+#include "ui/plot/plotview.h"
+#include "ui/plot/plotwidget.h"
+#include "ui/style/statuscolors.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -31,6 +42,56 @@ std::shared_ptr<tvn::SensorModel> graphSensor(int uid, const std::string& descri
 {
     return std::make_shared<tvn::SensorModel>(uid, description, MeasurementUnit(unit),
                                               std::make_shared<tvn::SensorLimits>(min, max), nullptr);
+}
+
+// Every series colour (the six of the table and the black past them) as the
+// plot draws it: in the dark theme at 3:1 or more against what the plot shows
+// behind it, in a shade of its own hue; in the light theme as the table has it.
+// The histogram's bars likewise.
+TEST(SeriesColours, StandOutFromTheDarkPlotInTheirOwnHue)
+{
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyTheme(dark ? 2 : 1);
+        PlotWidget plot;
+        plot.setDarkMode(dark);
+        plot.resize(900, 400);
+        plot.show();
+        QApplication::processEvents();
+        const QColor background = plot.view()->grab().toImage().pixelColor(3, 3);
+        EXPECT_EQ(background, plot.view()->viewport()->palette().color(QPalette::Base));
+        for (int index = 0; index <= 6; ++index) {
+            auto item = std::make_shared<PlotItemViewModel>();
+            item->uid = index;
+            item->color = plotItemColor(index);
+            plot.addSeries(item);
+            const QColor drawn = plot.series(index)->legend()->color();
+            EXPECT_EQ(plot.series(index)->curve()->color(), drawn) << index;
+            if (!dark) {
+                EXPECT_EQ(drawn, item->color) << index;
+                continue;
+            }
+            EXPECT_GE(contrastRatio(drawn, background), 3.0) << index << " " << drawn.name().toStdString();
+            EXPECT_GE(contrastRatio(drawn, plot.palette().color(plot.backgroundRole())), 3.0) << index;
+            EXPECT_EQ(drawn.hslHue(), item->color.hslHue()) << index;
+            EXPECT_GE(drawn.lightness(), item->color.lightness()) << index;
+        }
+
+        HistogramWidget histogram;
+        histogram.setDarkMode(dark);
+        histogram.resize(900, 400);
+        histogram.show();
+        histogram.redraw();
+        const QColor bars = histogram.barsItem()->brush().color();
+        EXPECT_EQ(histogram.legend()->color(), bars);
+        if (dark) {
+            EXPECT_GE(contrastRatio(bars, histogram.view()->grab().toImage().pixelColor(3, 3)), 3.0);
+            EXPECT_EQ(bars.hslHue(), QColor(0, 87, 177).hslHue());
+        } else {
+            EXPECT_EQ(bars, QColor(0, 87, 177));
+        }
+    }
+    applyTheme(1);
 }
 
 TEST(MakePlotItem, LabelsRangesAndColours)

@@ -147,6 +147,29 @@ TEST_F(PlotWidgetTest, SamplesReachTheScreenAtRefresh)
     EXPECT_EQ(curve->item()->pen().color(), QColor(0, 87, 177));
 }
 
+TEST_F(PlotWidgetTest, CurvesFollowTheViewWhenALegendTakesRoomFromIt)
+{
+    widget.setTimeWindow(60);
+    widget.addSeries(item(1, "Speed"));
+    for (int age = 30; age >= 0; --age)
+        widget.addSample(1, sample(age, 50));
+    widget.refresh();
+    const int before = widget.view()->width();
+    // A second series brings a legend on the other side: the view narrows,
+    // the widget keeps its size, and no sample comes before the next draw.
+    widget.addSeries(item(2, "Engine speed", QColor(200, 0, 0), 0, 16383));
+    QApplication::processEvents();
+    ASSERT_LT(widget.view()->width(), before);
+    widget.refresh();
+    // The newest sample stands its offset past the right edge of the time
+    // window, on the scale of the view as it is.
+    double right = 0.0;
+    for (const QPointF& point : widget.series(1)->points())
+        right = std::max(right, point.x());
+    const double offset = widget.series(1)->offset();
+    EXPECT_NEAR(right, (60 + offset) * widget.view()->width() / 60, 0.01) << offset;
+}
+
 // Before the first sample a series shows its own range, in as many
 // intervals as its legend's height holds: no label stands on another.
 TEST_F(PlotWidgetTest, ValueLabelsKeepApartBeforeTheFirstSample)

@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "ui/plot/plotlegend.h"
+#include "ui/plot/plotview.h"
 #include "ui/style/statuscolors.h"
 #include "ui/widgets/elidinglabel.h"
 
@@ -29,7 +32,8 @@ namespace {
 // Antialiasing and rounding: a pixel or two of overhang is not a cut text.
 constexpr int kSlack = 2;
 constexpr double kMinimumContrast = 4.5;
-// What text marked unavailable, and the edge of a control, must reach.
+// What text marked unavailable, the edge of a control and the colour of a
+// plotted series must reach.
 constexpr double kMinimumUiContrast = 3.0;
 
 QString describe(const QWidget* widget)
@@ -310,6 +314,38 @@ void checkInputEdge(QWidget* input, const QImage& picture, const QWidget* window
     }
 }
 
+// The colour of a plotted series (its scale's colour, which its curve or bars
+// are drawn in) against the plot's background as the picture shows it: the
+// colour most pixels of the plot have, the curves and grid being thin.
+void checkSeries(PlotLegend* legend, const QImage& picture, const QWidget* window, QStringList& faults)
+{
+    const QWidget* holder = legend->parentWidget();
+    const PlotView* plot = holder ? holder->findChild<PlotView*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!plot || !plot->isVisible())
+        return;
+    const QWidget* inside = plot->viewport();
+    const QRect area = QRect(inside->mapTo(window, QPoint(0, 0)), inside->size()) & picture.rect();
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); y += 3) {
+        for (int x = area.left(); x <= area.right(); x += 3)
+            ++counts[picture.pixel(x, y)];
+    }
+    if (counts.isEmpty())
+        return;
+    QRgb background = counts.constBegin().key();
+    for (auto count = counts.constBegin(); count != counts.constEnd(); ++count) {
+        if (count.value() > counts.value(background))
+            background = count.key();
+    }
+    const QColor colour = legend->color();
+    const double ratio = contrastRatio(colour, QColor(background));
+    if (ratio + 0.005 < kMinimumUiContrast) {
+        faults << QStringLiteral("contrast: %1 series \"%2\" %3 on the plot's %4 is %5:1")
+                      .arg(describe(legend), legend->title().left(40), colour.name(), QColor(background).name())
+                      .arg(ratio, 0, 'f', 2);
+    }
+}
+
 // A field with an edge of its own: a framed line edit that is not part of a
 // spin box or combo box (those draw the edge), a framed spin box or combo box.
 bool isInputField(QWidget* widget)
@@ -364,6 +400,8 @@ QStringList checkShot(QWidget* window, const QImage& picture, const QSize& large
             checkItems(view, faults);
         if (isInputField(widget))
             checkInputEdge(widget, picture, window, faults);
+        if (auto* legend = qobject_cast<PlotLegend*>(widget))
+            checkSeries(legend, picture, window, faults);
     }
     return faults;
 }

@@ -13,7 +13,9 @@
 //     under 4.5:1 against the view's base and alternate base (an item
 //     marked unavailable: its disabled colour under 3:1);
 //   - the edge of an enabled input field without focus (line edit, spin
-//     box, combo box) under 3:1 against the pixel just outside it.
+//     box, combo box) under 3:1 against the pixel just outside it;
+//   - a plotted series' colour (graph, grid and histogram) under 3:1
+//     against the background of its plot.
 
 #include <QSize>
 #include <QStringList>
