@@ -18,10 +18,17 @@ class CachedList {
 public:
     using Value = std::vector<T>;
 
+    enum class Refresh {
+        Keep,    // a refresh whose answer is not stored leaves the earlier list
+        Replace, // a refresh replaces the list whatever it answers: an answer
+                 // it does not store (failed or unkept) forgets the earlier
+                 // list, which is no longer what the car holds
+    };
+
     // `fetch` returns a Fetched<Value>. `ok`, when given, is false after a
     // failed fetch and true for a read or a cached answer.
     template <typename Fetch>
-    Value get(bool refresh, Fetch&& fetch, bool* ok = nullptr)
+    Value get(bool refresh, Fetch&& fetch, bool* ok = nullptr, Refresh scope = Refresh::Keep)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!refresh && m_value) {
@@ -32,6 +39,8 @@ public:
         SetOk(ok, answer.outcome != FetchOutcome::Failed);
         if (answer.outcome == FetchOutcome::Read)
             m_value = answer.value;
+        else if (refresh && scope == Refresh::Replace)
+            m_value.reset();
         return std::move(answer.value);
     }
 

@@ -76,7 +76,7 @@ DiagnosticsRepository::ReadinessMonitors DiagnosticsRepository::getReadinessMoni
                 answer.outcome = FetchOutcome::Failed;
             return answer;
         },
-        ok);
+        ok, decltype(m_readinessMonitorsSinceReset)::Refresh::Replace);
 }
 
 DiagnosticsRepository::ReadinessMonitors DiagnosticsRepository::getReadinessMonitorsThisCycle(bool refresh, bool* ok)
@@ -98,7 +98,7 @@ DiagnosticsRepository::ReadinessMonitors DiagnosticsRepository::getReadinessMoni
                 return Fetched<ReadinessMonitors>{{}, FetchOutcome::Failed};
             return KeptWhenNotEmpty(std::move(cycle));
         },
-        &read);
+        &read, decltype(m_readinessMonitorsThisCycle)::Refresh::Replace);
     SetOk(ok, sinceResetRead && read);
     return monitors;
 }
@@ -113,7 +113,7 @@ DiagnosticsRepository::DiagnosticMonitors DiagnosticsRepository::getDiagnosticMo
                 m_diagnosticsService ? m_diagnosticsService->fetchDiagnosticMonitors(&read) : DiagnosticMonitors();
             return KeptWhenRead(std::move(monitors), read);
         },
-        ok);
+        ok, decltype(m_diagnosticMonitors)::Refresh::Replace);
 }
 
 DiagnosticsRepository::PerformanceCounters DiagnosticsRepository::getPerformanceCounters(bool refresh, bool* ok)
@@ -126,7 +126,7 @@ DiagnosticsRepository::PerformanceCounters DiagnosticsRepository::getPerformance
                 m_diagnosticsService ? m_diagnosticsService->fetchPerformanceCounters(&read) : PerformanceCounters();
             return KeptWhenRead(std::move(counters), read);
         },
-        ok);
+        ok, decltype(m_performanceCounters)::Refresh::Replace);
 }
 
 DiagnosticsRepository::OxygenSensorLocations DiagnosticsRepository::getOxygenSensorLocations(bool refresh, bool* ok)

@@ -28,7 +28,10 @@ namespace tvn {
 //
 // An empty answer is kept nowhere and asked for again (for most data the
 // library cannot tell it from a failed read; where it can, `ok` says which);
-// the completeness flag keeps only "complete".
+// the completeness flag keeps only "complete". A refresh of the readiness
+// lists, the monitor results or the performance counters that fails, or
+// finds nothing, leaves nothing of the earlier answer: a later call without
+// refresh asks the car again.
 class TVN_EXPORT DiagnosticsRepository : public vantrel::Observer<obd::IConnectionServiceObserver> {
 public:
     using ReadinessMonitors = std::vector<std::shared_ptr<obd::ReadinessMonitorDataModel>>;

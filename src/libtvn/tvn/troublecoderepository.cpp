@@ -120,7 +120,7 @@ TroubleCodeRepository::Codes TroubleCodeRepository::getCodes(CachedList<std::sha
                 answer.outcome = FetchOutcome::Failed;
             return answer;
         },
-        ok));
+        ok, CachedList<std::shared_ptr<obd::DtcDataModel>>::Refresh::Replace));
 }
 
 TroubleCodeRepository::Codes TroubleCodeRepository::getTroubleCodes(TroubleCodeType type, bool refresh, bool* ok)

@@ -57,6 +57,8 @@ public:
     obd::Manufacturer::AutoManufacturer vehicleMake() const;
 
     // Any type but the three lists gives an empty list and sends nothing.
+    // A refresh that fails leaves nothing of the list read before: a later
+    // call without refresh asks the car again.
     Codes getTroubleCodes(TroubleCodeType type, bool refresh, bool* ok = nullptr);
     Codes getConfirmedCodes(bool refresh, bool* ok = nullptr);
     Codes getPendingCodes(bool refresh, bool* ok = nullptr);

@@ -241,6 +241,31 @@ TEST(KeyedCacheTest, ARefreshOfAllForgetsEveryKeyOnceTheFetchReturned)
     EXPECT_EQ(fetches, 4);
 }
 
+// A list whose refresh replaces it whatever it answers: an answer that is
+// not stored forgets the earlier list; a fetch that throws forgets nothing.
+TEST(CachedListTest, ARefreshThatReplacesForgetsTheEarlierListWhenNothingIsStored)
+{
+    using Cache = CachedList<int>;
+    for (const auto outcome : {FetchOutcome::Failed, FetchOutcome::Unkept}) {
+        Cache cache;
+        int fetches = 0;
+        auto answer = [&](int n, FetchOutcome how) {
+            return [&fetches, n, how] {
+                ++fetches;
+                return Fetched<std::vector<int>>{{n}, how};
+            };
+        };
+        cache.get(false, answer(1, FetchOutcome::Read));
+        auto throwing = []() -> Fetched<std::vector<int>> { throw test::FakeFailure(); };
+        EXPECT_THROW(cache.get(true, throwing, nullptr, Cache::Refresh::Replace), test::FakeFailure);
+        EXPECT_TRUE(cache.filled()) << "a throwing refresh forgets nothing";
+        EXPECT_EQ(cache.get(true, answer(2, outcome), nullptr, Cache::Refresh::Replace), std::vector<int>{2});
+        EXPECT_FALSE(cache.filled());
+        EXPECT_EQ(cache.get(false, answer(3, FetchOutcome::Read)), std::vector<int>{3});
+        EXPECT_EQ(fetches, 3);
+    }
+}
+
 TEST(CachedRecordTest, AnUnstoredAnswerCanGiveTheEarlierRecord)
 {
     CachedRecord<int> cache;

@@ -121,6 +121,56 @@ TEST_F(DiagnosticsRepositoryTest, AFailedReadSaysSoAndIsNotKept)
     EXPECT_EQ(diagnostics->calls("monitors"), 2);
 }
 
+// The readiness lists, the monitor results and the counters read before are
+// no longer what the car holds once a refresh failed: the next call asks the
+// car again, and fails as well.
+TEST_F(DiagnosticsRepositoryTest, AFailedRefreshLeavesNoEarlierAnswer)
+{
+    using Get = size_t (*)(DiagnosticsRepository&, bool, bool*);
+    const struct {
+        const char* name;
+        Get get;
+        void (*fail)(test::FakeDiagnosticsService&);
+    } lists[] = {
+        {"sinceReset",
+         [](DiagnosticsRepository& r, bool refresh, bool* ok) {
+             return r.getReadinessMonitorsSinceReset(refresh, ok).size();
+         },
+         [](test::FakeDiagnosticsService& fake) { fake.sinceReset.clear(); }},
+        {"thisCycle",
+         [](DiagnosticsRepository& r, bool refresh, bool* ok) {
+             return r.getReadinessMonitorsThisCycle(refresh, ok).size();
+         },
+         [](test::FakeDiagnosticsService& fake) { fake.thisCycle.clear(); }},
+        {"monitors",
+         [](DiagnosticsRepository& r, bool refresh, bool* ok) { return r.getDiagnosticMonitors(refresh, ok).size(); },
+         [](test::FakeDiagnosticsService& fake) { fake.reads = false; }},
+        {"counters",
+         [](DiagnosticsRepository& r, bool refresh, bool* ok) { return r.getPerformanceCounters(refresh, ok).size(); },
+         [](test::FakeDiagnosticsService& fake) { fake.reads = false; }},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        auto fake = std::make_shared<test::FakeDiagnosticsService>();
+        fake->sinceReset = test::Opaques<obd::ReadinessMonitorDataModel>(4);
+        fake->thisCycle = test::Opaques<obd::ReadinessMonitorDataModel>(4);
+        fake->monitors = test::Opaques<obd::DiagnosticMonitorDataModel>(2);
+        fake->counters = test::Opaques<obd::PerformanceCounterDataModel>(2);
+        DiagnosticsRepository fresh{connection, fake};
+        bool ok = false;
+        ASSERT_GT(list.get(fresh, false, &ok), 0u);
+        ASSERT_TRUE(ok);
+        fake->change(list.fail);
+        ok = true;
+        list.get(fresh, true, &ok);
+        EXPECT_FALSE(ok);
+        ok = true;
+        list.get(fresh, false, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(fake->calls(list.name), 3);
+    }
+}
+
 TEST_F(DiagnosticsRepositoryTest, OxygenSensorLocationsOfAFailedReadAreNotKept)
 {
     diagnostics->locations = {obd::OSL_B1S1};

@@ -70,16 +70,20 @@ TEST_P(TroubleCodeListTest, AnEmptyListThatWasReadIsCached)
     EXPECT_EQ(codes->totalCalls(), 1) << "only the asked list is read";
 }
 
-TEST_P(TroubleCodeListTest, AFailedRefreshKeepsTheCodesReadBefore)
+// The codes read before are no longer what the car holds once a refresh
+// failed: the next call asks the car again, and fails as well.
+TEST_P(TroubleCodeListTest, AFailedRefreshLeavesNoEarlierCodes)
 {
     codes->confirmed = codes->pending = codes->permanent = {test::MakeCode("P0300")};
-    const auto first = repository.getTroubleCodes(GetParam().type, false);
+    ASSERT_EQ(Names(repository.getTroubleCodes(GetParam().type, false)), std::vector<std::string>{"P0300"});
     codes->change([](auto& fake) { fake.codesRead = false; });
     bool ok = true;
     EXPECT_TRUE(repository.getTroubleCodes(GetParam().type, true, &ok).empty());
     EXPECT_FALSE(ok);
-    EXPECT_EQ(repository.getTroubleCodes(GetParam().type, false, &ok), first);
-    EXPECT_TRUE(ok);
+    ok = true;
+    EXPECT_TRUE(repository.getTroubleCodes(GetParam().type, false, &ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(codes->calls(GetParam().fetch), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, TroubleCodeListTest,

@@ -135,11 +135,12 @@ QString buildDiagnosticMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepos
 
 QString buildOxygenSensorMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepository>& repository)
 {
-    const auto locations =
-        repository ? repository->getOxygenSensorLocations(false) : tvn::DiagnosticsRepository::OxygenSensorLocations();
+    // A failed read of the locations is no car without oxygen sensors.
+    bool read = false;
+    const auto locations = repository ? repository->getOxygenSensorLocations(false, &read)
+                                      : tvn::DiagnosticsRepository::OxygenSensorLocations();
     QString report = reportHeading(torvane::tr(TXT_Oxygen_Sensor_Monitors));
     bool written = false;
-    bool read = true;
     for (const auto location : locations) {
         bool locationRead = false;
         const auto monitors = repository->getOxygenSensorMonitors(location, false, &locationRead);

@@ -1,7 +1,8 @@
 // What the diagnostic monitor, oxygen sensor and performance tracking pages
 // share, one table over the three: the page shown while not connected (it
 // says so) and then connected, a disconnect during a slow read, a second showing during a slow read, and
-// the export.
+// the export. With the readiness page, the export after a refresh that
+// failed.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,8 +13,10 @@
 #include "pages/diagnostics/diagnosticmonitorview.h"
 #include "pages/diagnostics/oxygensensorview.h"
 #include "pages/diagnostics/performancetrackingview.h"
+#include "pages/diagnostics/readinessmonitorview.h"
 #include "qstringprinter.h"
 #include "ui/reports/monitorreports.h"
+#include "ui/reports/reporttext.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -150,6 +153,58 @@ TEST_P(MonitorPagesTest, ExportWritesTheBuildersTextAndOneLineEnd)
     EXPECT_FALSE(saved.endsWith("\n\n"));
     EXPECT_FALSE(saved.contains(torvane::tr(TXT_Not_supported_by_the_ECU)));
 }
+
+// After a good read, a Refresh that fails: the tab says the read failed, and
+// so does the saved report, never the rows read before as if current.
+struct FailedRefreshPage {
+    const char* name;
+    const char* scenario;
+    // The request that stops answering.
+    const char* request;
+    std::function<QWidget*(IApplicationController*, PageHeaderView*, QWidget*)> make;
+};
+
+const FailedRefreshPage kFailedRefreshPages[] = {
+    {"Readiness", "petrol_can", "0101",
+     [](IApplicationController* c, PageHeaderView* h, QWidget* p) { return new ReadinessMonitorView(c, h, p); }},
+    {kPages[0].name, kPages[0].scenario, kPages[0].service, kPages[0].make},
+    {kPages[1].name, kPages[1].scenario, kPages[1].service, kPages[1].make},
+    {kPages[2].name, kPages[2].scenario, kPages[2].service, kPages[2].make},
+};
+
+class FailedRefreshExportTest : public DiagnosticsPageTest, public testing::WithParamInterface<size_t> {};
+
+TEST_P(FailedRefreshExportTest, TheReportSaysWhatTheTabSays)
+{
+    const FailedRefreshPage& kind = kFailedRefreshPages[GetParam()];
+    startSimulator(kind.scenario);
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage(kind.make);
+    show();
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+
+    injectFault({kind.request, elmsim::FaultKind::NoData});
+    refreshButton->click();
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded() && tree->message() == failure; }, 20000));
+
+    QTemporaryDir dir;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("report"); });
+    exportButton->click();
+    const QString path = dir.filePath("report.txt");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    // Below the heading: the failure and the closing line, nothing else.
+    EXPECT_EQ(saved.mid(saved.indexOf('\n')), "\n" + reportNoticeLine(failure) + reportClosingLine() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FailedRefreshExportTest, testing::Range<size_t>(0, std::size(kFailedRefreshPages)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return kFailedRefreshPages[info.param].name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Pages, MonitorPagesTest, testing::Range<size_t>(0, std::size(kPages)),
                          [](const testing::TestParamInfo<size_t>& info) { return kPages[info.param].name; });

@@ -1,16 +1,19 @@
 // The oxygen sensor monitors page (service 05) over the real diagnostics
 // repository and library and the simulated car on 127.0.0.1: the locations
 // of the older buses' cars, switching locations from the last read, the
-// warning while the monitor is incomplete, a CAN car without service 05, and
-// the legend.
+// warning while the monitor is incomplete, a CAN car without service 05, a
+// failed read of the locations and its report, and the legend.
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "diagnosticspagetest.h"
 #include "pages/diagnostics/oxygensensorlocationitemviewmodel.h"
 #include "pages/diagnostics/oxygensensorview.h"
 #include "qstringprinter.h"
+#include "ui/reports/reporttext.h"
 #include "ui/widgets/oxygensensorlegendwidget.h"
 
 using namespace torvane;
@@ -189,6 +192,18 @@ TEST_F(OxygenSensorViewTest, AFailedReadOfTheLocationsIsNoCarWithoutSensors)
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(locations->count(), 0);
     EXPECT_EQ(tree->message(), torvane::tr(TXT_Request_timeout_or_failure));
+
+    // The saved report says so too, not that the ECU has no such sensors.
+    QTemporaryDir dir;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("report"); });
+    exportButton->click();
+    const QString path = dir.filePath("report.txt");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(saved.mid(saved.indexOf('\n')),
+              "\n" + reportNoticeLine(torvane::tr(TXT_Request_timeout_or_failure)) + reportClosingLine() + "\n");
 
     // The car answers again: a refresh finds the sensors and their results.
     clearFaults();

@@ -704,4 +704,54 @@ TEST_F(TroubleCodeExportTest, AfterThePagesLoadedAnExportAsksOnlyForTheMissingFr
               contents(dir.filePath("second.txt")).mid(contents(dir.filePath("second.txt")).indexOf('\n')));
 }
 
+// After a good read, a Refresh of each list that fails: every tab says the
+// read failed, and so does the saved report, never the codes read before as
+// if the car still held them.
+TEST_F(TroubleCodeExportTest, AnExportAfterFailedRefreshesSaysWhatTheTabsSay)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    QTabWidget* tabs = nullptr;
+    m_window = makePageWindow({900, 500}, [&](PageHeaderView* pageHeader, QWidget* parent) {
+        header = pageHeader;
+        tabs = new QTabWidget(parent);
+        for (int type = 0; type < 3; ++type)
+            tabs->addTab(new TroubleCodeView(controller(), pageHeader, tvn::TroubleCodeType(type), tabs),
+                         QString::number(type));
+        return tabs;
+    });
+    show();
+    const auto choose = [&](int type) {
+        tabs->setCurrentIndex(type);
+        page = static_cast<TroubleCodeView*>(tabs->widget(type));
+        tree = page->findChild<CTreeWidget*>();
+        exportButton = findButton(page, torvane::tr(TXT_Export));
+        refreshButton = findButton(page, torvane::tr(TXT_Refresh));
+    };
+    for (int type = 0; type < 3; ++type) {
+        choose(type);
+        ASSERT_TRUE(waitLoaded()) << type;
+        ASSERT_GT(tree->topLevelItemCount(), 0) << type;
+    }
+
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    for (const char* list : {"03", "07", "0A"})
+        injectFault({list, elmsim::FaultKind::NoData});
+    for (int type = 0; type < 3; ++type) {
+        choose(type);
+        refreshButton->click();
+        ASSERT_TRUE(processEventsUntil([&] { return loaded() && tree->message() == failure; }, 20000)) << type;
+        EXPECT_EQ(tree->topLevelItemCount(), 0) << type;
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(exportTo({dir.filePath("r.txt")}, dir.filePath("r.txt")));
+    const QString saved = QString::fromUtf8(contents(dir.filePath("r.txt")));
+    for (int title : {TXT_Confirmed_Diagnostic_Trouble_Codes, TXT_Pending_Diagnostic_Trouble_Codes,
+                      TXT_Permanent_Diagnostic_Trouble_Codes})
+        EXPECT_TRUE(saved.contains(":: " + torvane::tr(title) + " ::\n * " + failure + "\n")) << saved.toStdString();
+    for (const char* code : {"P0133", "P0171"})
+        EXPECT_FALSE(saved.contains(QStringLiteral(" * ") + code)) << code << "\n" << saved.toStdString();
+}
+
 } // namespace
