@@ -5,8 +5,10 @@
 // its tree, the ECU box, and the adapter's command log.
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -83,6 +85,21 @@ protected:
         for (int c = 0; c < columns; ++c)
             out << row->text(c).trimmed();
         return out;
+    }
+    // Export through the save dialog into a folder of its own: the saved
+    // report's text, empty when none was saved.
+    QString exportedReport()
+    {
+        QTemporaryDir dir;
+        setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("report"); });
+        exportButton->click();
+        const QString path = dir.filePath("report.txt");
+        const bool saved = processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; });
+        setSaveFileDialog({});
+        QFile file(path);
+        if (!saved || !file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(file.readAll());
     }
     size_t commandCount() { return simulator().engine().commandLog().size(); }
     std::vector<std::string> commandsSince(size_t start)

@@ -4,9 +4,6 @@
 // the export. With the readiness page, the export after a refresh that
 // failed.
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <functional>
 
 #include "diagnosticspagetest.h"
@@ -139,14 +136,8 @@ TEST_P(MonitorPagesTest, ASecondShowingDuringASlowReadDoublesNoRow)
 TEST_P(MonitorPagesTest, ExportWritesTheBuildersTextAndOneLineEnd)
 {
     ASSERT_GT(firstRead(0), 0);
-    QTemporaryDir dir;
-    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("report"); });
-    exportButton->click();
-    const QString path = dir.filePath("report.txt");
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(file.readAll());
+    const QString saved = exportedReport();
+    ASSERT_FALSE(saved.isEmpty());
     const QString expected = kind().report(services().diagnosticsRepository()) + "\n";
     // The heading carries the time of the build.
     EXPECT_EQ(saved.mid(saved.indexOf('\n')), expected.mid(expected.indexOf('\n')));
@@ -189,14 +180,8 @@ TEST_P(FailedRefreshExportTest, TheReportSaysWhatTheTabSays)
     const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
     ASSERT_TRUE(processEventsUntil([&] { return loaded() && tree->message() == failure; }, 20000));
 
-    QTemporaryDir dir;
-    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("report"); });
-    exportButton->click();
-    const QString path = dir.filePath("report.txt");
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(file.readAll());
+    const QString saved = exportedReport();
+    ASSERT_FALSE(saved.isEmpty());
     // Below the heading: the failure and the closing line, nothing else.
     EXPECT_EQ(saved.mid(saved.indexOf('\n')), "\n" + reportNoticeLine(failure) + reportClosingLine() + "\n");
 }

@@ -6,8 +6,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "diagnosticspagetest.h"
 #include "pages/diagnostics/oxygensensorlocationitemviewmodel.h"
@@ -194,14 +192,8 @@ TEST_F(OxygenSensorViewTest, AFailedReadOfTheLocationsIsNoCarWithoutSensors)
     EXPECT_EQ(tree->message(), torvane::tr(TXT_Request_timeout_or_failure));
 
     // The saved report says so too, not that the ECU has no such sensors.
-    QTemporaryDir dir;
-    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("report"); });
-    exportButton->click();
-    const QString path = dir.filePath("report.txt");
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(file.readAll());
+    const QString saved = exportedReport();
+    ASSERT_FALSE(saved.isEmpty());
     EXPECT_EQ(saved.mid(saved.indexOf('\n')),
               "\n" + reportNoticeLine(torvane::tr(TXT_Request_timeout_or_failure)) + reportClosingLine() + "\n");
 

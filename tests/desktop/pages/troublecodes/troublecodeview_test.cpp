@@ -569,6 +569,21 @@ protected:
         exportButton->click();
         return processEventsUntil([&] { return QFile::exists(expected); });
     }
+    // The three list pages, as the container holds them, in a shown window.
+    QTabWidget* showListPages()
+    {
+        QTabWidget* tabs = nullptr;
+        m_window = makePageWindow({900, 500}, [&](PageHeaderView* pageHeader, QWidget* parent) {
+            header = pageHeader;
+            tabs = new QTabWidget(parent);
+            for (int type = 0; type < 3; ++type)
+                tabs->addTab(new TroubleCodeView(controller(), pageHeader, tvn::TroubleCodeType(type), tabs),
+                             QString::number(type));
+            return tabs;
+        });
+        show();
+        return tabs;
+    }
     static QByteArray contents(const QString& path)
     {
         QFile file(path);
@@ -667,17 +682,8 @@ TEST_F(TroubleCodeExportTest, AfterThePagesLoadedAnExportAsksOnlyForTheMissingFr
 {
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
-    // The three list pages, as the container holds them, each shown once.
-    QTabWidget* tabs = nullptr;
-    m_window = makePageWindow({900, 500}, [&](PageHeaderView* pageHeader, QWidget* parent) {
-        header = pageHeader;
-        tabs = new QTabWidget(parent);
-        for (int type = 0; type < 3; ++type)
-            tabs->addTab(new TroubleCodeView(controller(), pageHeader, tvn::TroubleCodeType(type), tabs),
-                         QString::number(type));
-        return tabs;
-    });
-    show();
+    // The three list pages, each shown once.
+    QTabWidget* tabs = showListPages();
     for (int type = 0; type < 3; ++type) {
         tabs->setCurrentIndex(type);
         page = static_cast<TroubleCodeView*>(tabs->widget(type));
@@ -711,16 +717,7 @@ TEST_F(TroubleCodeExportTest, AnExportAfterFailedRefreshesSaysWhatTheTabsSay)
 {
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
-    QTabWidget* tabs = nullptr;
-    m_window = makePageWindow({900, 500}, [&](PageHeaderView* pageHeader, QWidget* parent) {
-        header = pageHeader;
-        tabs = new QTabWidget(parent);
-        for (int type = 0; type < 3; ++type)
-            tabs->addTab(new TroubleCodeView(controller(), pageHeader, tvn::TroubleCodeType(type), tabs),
-                         QString::number(type));
-        return tabs;
-    });
-    show();
+    QTabWidget* tabs = showListPages();
     const auto choose = [&](int type) {
         tabs->setCurrentIndex(type);
         page = static_cast<TroubleCodeView*>(tabs->widget(type));
