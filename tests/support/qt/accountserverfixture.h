@@ -9,6 +9,7 @@
 #include "services/account/router.h"
 #include "services/account/userdao.h"
 #include "services/account/utilities.h"
+#include "services/replylimits.h"
 #include "services/settings/localsettings.h"
 #include "waituntil.h"
 
@@ -43,7 +44,7 @@ protected:
     void TearDown() override
     {
         Router::setTransferTimeoutForTesting(0);
-        Router::setRequestDeadlineForTesting(0);
+        setRequestDeadlineForTesting(0);
         storeTokens(QString(), QString());
         LocalSettings::instance()->clear();
         UserDao::instance()->remove();

@@ -54,11 +54,6 @@ void Router::setTransferTimeoutForTesting(int ms)
     g_testTransferTimeoutMs.store(ms);
 }
 
-void Router::setRequestDeadlineForTesting(int ms)
-{
-    torvane::setRequestDeadlineForTesting(ms);
-}
-
 void Router::send(const std::shared_ptr<IRequest>& request, Completion completion)
 {
     auto networkRequest = std::make_shared<QNetworkRequest>(QUrl(apiBaseUrl() + request->path(), QUrl::TolerantMode));

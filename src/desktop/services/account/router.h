@@ -3,7 +3,6 @@
 #include "services/account/errors/error.h"
 #include "services/account/errors/result.h"
 #include "services/account/errors/unit.h"
-#include "services/replylimits.h"
 
 #include <QByteArray>
 
@@ -39,9 +38,6 @@ class Router {
 public:
     // Longest time one request may take from sending to its last byte.
     static constexpr int kTransferTimeoutMs = 30000;
-    // Longest time one request may take as a whole, however its bytes come
-    // (the deadline every web request of the program keeps).
-    static constexpr int kRequestDeadlineMs = torvane::kRequestDeadlineMs;
 
     explicit Router(std::shared_ptr<RequestInterceptor> interceptor);
     ~Router();
@@ -67,9 +63,6 @@ public:
     // Tests shorten the transfer time-out of the requests sent afterwards;
     // 0 or less goes back to the standard one.
     static void setTransferTimeoutForTesting(int ms);
-    // Tests shorten the whole-request deadline the same way (of every web
-    // request, not only this layer's).
-    static void setRequestDeadlineForTesting(int ms);
 
 private:
     // Called once with the body of a successful answer or with the error.

@@ -9,7 +9,7 @@ namespace torvane {
 ElidingComboBox::ElidingComboBox(QWidget* parent)
     : QComboBox(parent)
 {
-    connect(this, &QComboBox::currentTextChanged, this, &ElidingComboBox::updateToolTip);
+    connect(this, &QComboBox::currentTextChanged, this, [this] { updateToolTip(); });
 }
 
 ElidingComboBox::~ElidingComboBox() = default;
@@ -32,7 +32,7 @@ void ElidingComboBox::paintEvent(QPaintEvent*)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     option.currentText = shownText();
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-    updateToolTip();
+    updateToolTip(option.currentText);
 }
 
 void ElidingComboBox::resizeEvent(QResizeEvent* event)
@@ -43,8 +43,13 @@ void ElidingComboBox::resizeEvent(QResizeEvent* event)
 
 void ElidingComboBox::updateToolTip()
 {
+    updateToolTip(shownText());
+}
+
+void ElidingComboBox::updateToolTip(const QString& shown)
+{
     // Only a change reaches the widget: this runs at every paint.
-    const QString tip = shownText() == currentText() ? QString() : currentText();
+    const QString tip = shown == currentText() ? QString() : currentText();
     if (toolTip() != tip)
         setToolTip(tip);
 }

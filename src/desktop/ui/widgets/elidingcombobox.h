@@ -23,6 +23,7 @@ protected:
 
 private:
     void updateToolTip();
+    void updateToolTip(const QString& shown);
 };
 
 } // namespace torvane

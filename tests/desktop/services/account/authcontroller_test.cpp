@@ -214,7 +214,7 @@ TEST_F(AuthControllerTest, ASignInThatFailsAfterTheTokensKeepsNoLogin)
     notices = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Router::setRequestDeadlineForTesting(c.deadlineMs);
+        setRequestDeadlineForTesting(c.deadlineMs);
         keyring->available = c.keyring;
         api.overrideOnce("GET", "me", c.me);
         const int tokensBefore = api.count("POST", "oauth/token");

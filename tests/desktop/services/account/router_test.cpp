@@ -220,7 +220,7 @@ TEST_F(RouterTest, SilenceEndsInANetworkErrorAfterTheTransferTimeOut)
 TEST_F(RouterTest, ADrippingAnswerEndsInANetworkErrorAtTheDeadline)
 {
     signIn();
-    Router::setRequestDeadlineForTesting(300);
+    setRequestDeadlineForTesting(300);
     FakeHttpServer::Response drip =
         FakeHttpServer::Response::json(200, R"({"id": "u-1", "email": ")" + QByteArray(400, 'a') + R"("})");
     drip.dripMs = 20;
@@ -231,7 +231,7 @@ TEST_F(RouterTest, ADrippingAnswerEndsInANetworkErrorAtTheDeadline)
     clock.start();
     router.getUser(outcome.callback());
     ASSERT_TRUE(outcome.wait());
-    Router::setRequestDeadlineForTesting(0);
+    setRequestDeadlineForTesting(0);
     EXPECT_TRUE(std::dynamic_pointer_cast<NetworkError>(outcome.result->error));
     // Well before the last byte (8 s away) would have come.
     EXPECT_LT(clock.elapsed(), 4000);
