@@ -21,6 +21,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/util/linkstate.h"
+#include "ui/widgets/elidinglabel.h"
 
 namespace torvane {
 
@@ -36,11 +37,14 @@ const QString kStatusAttention = QStringLiteral(":/image/status_attention.png");
 // Nothing was read: the broken link, never a check mark or an unlit lamp.
 const QString kNotRead = QStringLiteral(":/image/link_break.png");
 
-// Profile texts are the user's own: never read as rich text.
-QLabel* plainLabel(const QString& text, QWidget* parent)
+// Profile texts are the user's own: never read as rich text. A long one (a
+// plate or name up to the profile's limit) is cut with an ellipsis and shown
+// whole in its tool tip: it takes the room the panel has and never widens the
+// window.
+QLabel* plainLabel(QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new ElidingLabel(parent);
+    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
     return label;
 }
 
@@ -55,11 +59,11 @@ SummaryView::SummaryView(IApplicationController* controller, QWidget* parent)
     : TorvanePage(controller, parent)
     , m_controller(controller)
     , m_avatarLabel(new QLabel(this))
-    , m_nameLabel(plainLabel(QString(), this))
-    , m_licensePlateLabel(plainLabel(QString(), this))
-    , m_vinLabel(plainLabel(QString(), this))
-    , m_standardLabel(plainLabel(QString(), this))
-    , m_lastConnectedLabel(plainLabel(QString(), this))
+    , m_nameLabel(plainLabel(this))
+    , m_licensePlateLabel(plainLabel(this))
+    , m_vinLabel(plainLabel(this))
+    , m_standardLabel(plainLabel(this))
+    , m_lastConnectedLabel(plainLabel(this))
     , m_connectButton(
           new QPushButton(QIcon(QPixmap(QStringLiteral(":/image/link.png"))), torvane::tr(TXT_Quick_Connect), this))
     , m_disconnectButton(

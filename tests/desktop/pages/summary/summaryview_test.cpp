@@ -38,6 +38,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
+#include "ui/widgets/elidinglabel.h"
 #include "ui/widgets/pageheaderview.h"
 #include "widgetlookup.h"
 
@@ -371,6 +372,33 @@ TEST_F(SummaryViewTest, DuplicateCodesCountOnceAndNothingStoredShowsZeroAndNo)
         disconnectAdapter();
         ASSERT_TRUE(processEventsUntil([&] { return connectButton->isEnabled(); }));
         expectStartUpLook();
+    }
+}
+
+// A profile's texts are as long as its fields allow: the panel cuts them and
+// shows them whole in their tool tips, and the page, so the window, keeps
+// its width.
+TEST_F(SummaryViewTest, ALongNameOrPlateDoesNotWidenThePage)
+{
+    makePage();
+    show();
+    const int before = page->minimumSizeHint().width();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    const std::string plate(256, 'P');
+    saveProfile(std::string(256, 'n'), plate, kPetrolVin, picture(300, 175));
+    services().vehicleManager()->selectVehicle(plate);
+    ASSERT_EQ(text("licensePlate"), QString::fromStdString(plate));
+    processPendingEvents();
+    EXPECT_LE(page->minimumSizeHint().width(), before);
+    EXPECT_LE(page->sizeHint().width(), 1366);
+    for (const char* name : {"name", "licensePlate"}) {
+        auto* label = page->findChild<ElidingLabel*>(name);
+        ASSERT_TRUE(label) << name;
+        EXPECT_LE(label->width(), page->width()) << name;
+        EXPECT_NE(label->shownText(), label->text()) << name;
+        EXPECT_EQ(label->toolTip(), label->text()) << name;
     }
 }
 
