@@ -144,8 +144,19 @@ void PlotView::resizeEvent(QResizeEvent* event)
     emit resized();
 }
 
+void PlotView::repaintWhole()
+{
+    // The frame and grid are rebuilt only when the view's size or the grid's
+    // counts change: the whole view is painted anew then. The changes the
+    // scene reports for the removed and added lines are not enough: measured
+    // against a view that has not yet taken its new size (one grown while
+    // hidden, then shown), they leave part of the old grid on screen.
+    viewport()->update();
+}
+
 void PlotView::drawFrame()
 {
+    repaintWhole();
     QGraphicsScene* graphics = scene();
     if (!graphics) {
         return;
@@ -173,6 +184,7 @@ void PlotView::removeLines(QList<QGraphicsLineItem*>& lines)
 
 void PlotView::drawVerticalGrid()
 {
+    repaintWhole();
     removeLines(m_verticalLines);
     QGraphicsScene* graphics = scene();
     const int n = m_verticalGridCount;
@@ -189,6 +201,7 @@ void PlotView::drawVerticalGrid()
 
 void PlotView::drawHorizontalGrid()
 {
+    repaintWhole();
     removeLines(m_horizontalLines);
     QGraphicsScene* graphics = scene();
     const int n = m_horizontalGridCount;

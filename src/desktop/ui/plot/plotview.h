@@ -49,6 +49,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Marks the whole view for the next paint (a rebuilt frame or grid).
+    void repaintWhole();
     void drawFrame();
     void drawVerticalGrid();
     void drawHorizontalGrid();
