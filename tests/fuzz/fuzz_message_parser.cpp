@@ -1,4 +1,5 @@
-// Feeds arbitrary adapter answers to the reply parser.
+// Feeds arbitrary adapter answers to the reply parser and to the check that
+// tells which request an answer answers.
 // Input: the first byte chooses the framing (low 3 bits: 0 ISO 9141, 1 KWP2000,
 // 2 J1850, 3 CAN 11-bit, 4 CAN 29-bit, 5 to 7 unknown) and, with bit 3 set,
 // removes every line break so that the frames run together; the rest is the
@@ -8,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 
+#include "obd/link/answermatch.h"
 #include "obd/link/byteconversion.h"
 #include "obd/link/datalinkprotocol.h"
 #include "obd/link/messageparser.h"
@@ -37,5 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& [id, payload] : responses)
             if (payload.empty() || (protocol == obd::TP_CAN_11BIT && id > 0xFFF) || id > 0x1FFFFFFF)
                 __builtin_trap();
+
+    // Any answer is told against a request; a command that is no request
+    // is never told apart.
+    const auto framing = static_cast<obd::TransportProtocol>(protocol);
+    for (const char* request : {"0100", "020200", "0902", "010C0D"})
+        obd::MatchAnswer(framing, text, obd::ByteVector(request, request + std::char_traits<char>::length(request)));
+    const char* text2 = "ATRV";
+    if (obd::MatchAnswer(framing, text, obd::ByteVector(text2, text2 + 4)) != obd::ElmTransport::Match::Unsure)
+        __builtin_trap();
     return 0;
 }

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "engine.h"
 #include "logcapture.h"
 #include "memorysettings.h"
+#include "obd/link/elmtransport.h"
 #include "obd/services/iconnectionmanager.h"
 #include "obd/services/iconnectionservice.h"
 #include "obd/services/iobdtorvane.h"
@@ -62,9 +65,12 @@ enum class Fault {
 
 // What follows the read that met the fault.
 enum class After {
-    Next,    // the next read works
-    OneMore, // one more read fails at once, then they work
-    Reopen,  // every read fails at once until the connection is opened again
+    Next, // the next read works
+    // One more read fails, at its own time-out, then they work: the read
+    // that met the fault heard nothing, so the first answer that comes is
+    // owed to it, and the next read's own answer cannot be told from it.
+    OneMore,
+    Reopen, // every read fails at once until the connection is opened again
 };
 
 struct FaultRow {
@@ -88,15 +94,17 @@ void PrintTo(const FaultRow& row, std::ostream* out)
 }
 
 const FaultRow ROWS[] = {
-    {"Silence", Fault::Silence, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::Next, 2, false,
+    {"Silence", Fault::Silence, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::OneMore, 3, false,
      "Failed to detect vehicle/working protocol", false},
     // Garbled bytes never end in a CR: the adapter keeps them as an unfinished
-    // command line, so the next command behind them is answered "?".
+    // command line, so the next command behind them is answered "?" (given
+    // to the garbled request, which still owes its answer).
     {"Garbage", Fault::Garbage, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::OneMore, 1, false,
      "Failed to init device", true},
     // The answer without its prompt waits out the time-out; the next answer
-    // arrives behind it and wins (a later single frame replaces an earlier one).
-    {"MissingPrompt", Fault::MissingPrompt, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::Next, 2, false,
+    // arrives behind it, in the same message, which goes to the request
+    // whose answer it holds first.
+    {"MissingPrompt", Fault::MissingPrompt, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::OneMore, 3, false,
      "Failed to detect vehicle/working protocol", false},
     // The second copy is drained before the next command is sent.
     {"LateAnswer", Fault::LateAnswer, true, 0, nullptr, After::Next, 2, true, nullptr, false},
@@ -142,7 +150,7 @@ class FaultyCar {
 public:
     FaultyCar()
         : m_engine(elmsim::Scenario::load("petrol_can"))
-        , m_speed(elmsim::Scenario::load("petrol_can").ecus.at(0).pids.at(0x0D))
+        , m_pids(elmsim::Scenario::load("petrol_can").ecus.at(0).pids)
     {
         m_facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
         m_connection = ConnectionServiceBuilder::create(m_facade);
@@ -184,12 +192,13 @@ public:
         m_engine.clearFaults();
     }
 
-    // One read of the vehicle speed through the sensor service.
-    Read readSpeed()
+    // One read of a live-data parameter through the sensor service (the
+    // vehicle speed by default).
+    Read readSpeed(ParameterIdentifier::Id pid = ParameterIdentifier::PID_VEHICLE_SPEED)
     {
         Read read;
         const uint32_t start = now();
-        const auto values = m_sensors->fetchValues(ParameterIdentifier::PID_VEHICLE_SPEED);
+        const auto values = m_sensors->fetchValues(pid);
         read.waitedMs = now() - start;
         read.ok = values.size() == 1 && values[0]->value && !values[0]->value->value.empty();
         if (read.ok)
@@ -197,7 +206,21 @@ public:
         return read;
     }
     // The speed in the car's n-th answer to 010D (the first is 0).
-    double speedOfAnswer(int n) const { return m_speed.at(static_cast<uint64_t>(n)).at(0); }
+    double speedOfAnswer(int n) const { return valueOfAnswer(ParameterIdentifier::PID_VEHICLE_SPEED, n); }
+    // The value in the car's n-th answer to the speed or engine speed.
+    double valueOfAnswer(ParameterIdentifier::Id pid, int n) const
+    {
+        const auto bytes = m_pids.at(static_cast<uint8_t>(pid)).at(static_cast<uint64_t>(n));
+        return pid == ParameterIdentifier::PID_ENGINE_RPM ? (bytes.at(0) * 256 + bytes.at(1)) / 4.0 : bytes.at(0);
+    }
+    // How often the car was asked for a command so far.
+    int asked(const std::string& command) const
+    {
+        const auto log = m_engine.commandLog();
+        return static_cast<int>(std::count(log.begin(), log.end(), command));
+    }
+    // The link holds back the answer to the next `command` (see VirtualPipe::stall).
+    void stall(const std::string& command, uint32_t lateByMs) { m_pipe->stall(command, lateByMs); }
 
     uint32_t now() { return m_time.clock().tickMs(); }
     bool logged(const std::string& text) const
@@ -240,7 +263,7 @@ private:
     obd::test::LogCapture m_log;
     obd::test::ScopedVirtualClock m_time;
     elmsim::Engine m_engine;
-    elmsim::PidValue m_speed;
+    std::map<uint8_t, elmsim::PidValue> m_pids;
     bool m_garbled = false;
     std::shared_ptr<elmtest::VirtualPipe> m_pipe;
     std::shared_ptr<IObdTorvane> m_facade;
@@ -278,13 +301,17 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
 
     // A read that timed out leaves an answer owed, but its own wait was that
     // answer's grace: the next read goes out at once (here the adapter never
-    // sends the owed answer).
+    // sends the owed answer). Its own answer goes to the read before, which
+    // may yet deliver it late: it fails at its time-out, and the read after
+    // it expects nothing owed any more.
     if (row.after != After::Next) {
         const Read stillFailing = car.readSpeed();
         EXPECT_FALSE(stillFailing.ok);
-        // At once: only the worker's pauses after a request (a failed one
-        // too), the one before and its own, may fall into the read's span.
-        EXPECT_LE(stillFailing.waitedMs, 2 * PACING_MS);
+        // Only the worker's pauses after a request (a failed one too), the
+        // one before and its own, may fall into the read's span.
+        const uint32_t wait = row.after == After::OneMore ? READ_TIMEOUT_MS : 0;
+        EXPECT_GE(stillFailing.waitedMs, wait);
+        EXPECT_LE(stillFailing.waitedMs, wait + 2 * PACING_MS);
     }
     if (row.after == After::Reopen) {
         car.close();
@@ -294,7 +321,8 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
     // left behind in the pipe.
     const Read good = car.readSpeed();
     EXPECT_TRUE(good.ok);
-    if (row.readWaitMs > 0 && row.after == After::Next) {
+    // At once: nothing is owed any more.
+    if (row.readWaitMs > 0 && row.after != After::Reopen) {
         EXPECT_LE(good.waitedMs, 2 * PACING_MS);
     }
     EXPECT_EQ(good.kmh, car.speedOfAnswer(row.goodAnswer));
@@ -345,4 +373,58 @@ TEST(AdapterFaultAftermath, GarbledAttemptLeavesTheAdapterAnUnfinishedLine)
     car.close();
     EXPECT_TRUE(car.connect());
     EXPECT_TRUE(car.readSpeed().ok);
+}
+
+// Live data over a link that stalls: the car's answer to a read of the
+// vehicle speed comes late, past the read's time-out, and everything behind
+// it with it. That read fails; each read after it (the speed again, or the
+// engine speed as a table of two sensors reads next) shows the car's answer
+// to its own request or fails within its own time-out, and one of them
+// reads again; none shows the late answer. Virtual time.
+TEST(LinkStall, ALateAnswerNeverReachesALaterRead)
+{
+    struct Row {
+        const char* name;
+        uint32_t lateByMs; // after the request went out
+    };
+    const Row rows[] = {
+        {"just past the time-out", READ_TIMEOUT_MS + 10},
+        {"1.7 s", 1700},
+        {"2.8 s", 2800},
+        // Later than the grace a next command gave a late answer before it went out.
+        {"past the grace", READ_TIMEOUT_MS + ElmTransport::LATE_ANSWER_GRACE_MS + 200},
+        {"a stall of 6 s", 6000},
+    };
+    const struct {
+        ParameterIdentifier::Id pid;
+        const char* command;
+    } nextReads[] = {{ParameterIdentifier::PID_VEHICLE_SPEED, "010D"}, {ParameterIdentifier::PID_ENGINE_RPM, "010C"}};
+    for (const Row& row : rows) {
+        for (const auto& next : nextReads) {
+            SCOPED_TRACE(std::string(row.name) + ", then " + next.command);
+            FaultyCar car;
+            ASSERT_TRUE(car.connect());
+            ASSERT_TRUE(car.readSpeed().ok);
+
+            car.stall("010D", row.lateByMs);
+            const Read late = car.readSpeed();
+            EXPECT_FALSE(late.ok);
+            EXPECT_LE(late.waitedMs, READ_TIMEOUT_MS + 2 * PACING_MS);
+
+            bool readAgain = false;
+            for (int n = 0; n < 6 && !readAgain; ++n) {
+                const Read read = car.readSpeed(next.pid);
+                EXPECT_LE(read.waitedMs, READ_TIMEOUT_MS + 2 * PACING_MS);
+                if (read.ok) {
+                    // The car's answer to this read's own request.
+                    EXPECT_NEAR(read.kmh, car.valueOfAnswer(next.pid, car.asked(next.command) - 1), 0.5) << n;
+                    readAgain = true;
+                }
+            }
+            EXPECT_TRUE(readAgain);
+            const Read speed = car.readSpeed();
+            EXPECT_TRUE(speed.ok);
+            EXPECT_EQ(speed.kmh, car.speedOfAnswer(car.asked("010D") - 1));
+        }
+    }
 }

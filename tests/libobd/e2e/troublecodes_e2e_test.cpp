@@ -14,6 +14,7 @@
 #include "engine.h"
 #include "memorysettings.h"
 #include "obd/ecus/ecumanager.h"
+#include "obd/link/elmtransport.h"
 #include "obd/services/connectionmanager.h"
 #include "obd/services/connectionnotifier.h"
 #include "obd/services/iconnectionservice.h"
@@ -83,6 +84,7 @@ public:
 
     void select(EcuId id) { m_facade->ecuManager()->selectEcu(id); }
     elmsim::Engine& engine() { return m_engine; }
+    elmtest::VirtualPipe& pipe() { return *m_bridge; }
     uint32_t now() { return m_time.clock().tickMs(); }
 
 private:
@@ -299,6 +301,57 @@ TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerGoesOutAtOnce)
         EXPECT_EQ(code ? code->code : "", row.read ? "P0300" : "");
         EXPECT_GE(waited, row.leastMs);
         EXPECT_LE(waited, row.mostMs);
+    }
+}
+
+// The answer to the frame request comes late, as over a wireless link that
+// stalls: the adapter answered in time, but the link holds the answer back
+// (and everything behind it) past the frame's time-out. The status request
+// that follows goes out at once and meets the frame's answer first; it is
+// never read as the status request's. The read ends with the car's frame,
+// or, when even the status request's time-out passes first, with a failure
+// no later than a frozen adapter gives; the next read is right either way.
+// Virtual time.
+TEST(TroubleCodesEndToEnd, ALateFrameAnswerIsNeverReadAsTheStatusRequestsAnswer)
+{
+    constexpr uint32_t FRAME_TIMEOUT_MS = 1500;
+    constexpr uint32_t STATUS_TIMEOUT_MS = 2500;
+    constexpr uint32_t PACING_MS = 3 * 30;
+    struct Row {
+        const char* name;
+        uint32_t lateByMs; // after the frame request went out
+        bool read;
+    };
+    const Row rows[] = {
+        {"just past the time-out", FRAME_TIMEOUT_MS + 10, true},
+        {"1.7 s", 1700, true},
+        {"2.8 s", 2800, true},
+        // Later than the grace a next command gave a late answer before it
+        // went out.
+        {"past the grace", FRAME_TIMEOUT_MS + ElmTransport::LATE_ANSWER_GRACE_MS + 200, true},
+        {"past the status request's time-out", FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + 500, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Car car("petrol_can");
+        ASSERT_TRUE(car.connected);
+        car.pipe().stall("020200", row.lateByMs);
+        const uint32_t start = car.now();
+        bool ok = !row.read;
+        const auto code = car.service->fetchFreezeFrameTroubleCode(0, &ok);
+        const uint32_t waited = car.now() - start;
+        EXPECT_EQ(ok, row.read);
+        EXPECT_EQ(code ? code->code : "", row.read ? "P0300" : "");
+        EXPECT_LE(waited, row.read ? row.lateByMs + PACING_MS : FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + PACING_MS);
+
+        // Whatever the link still held is told apart from the next read's answer.
+        ok = false;
+        const auto again = car.service->fetchFreezeFrameTroubleCode(0, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(again ? again->code : "", "P0300");
+        const auto status = car.service->fetchMilStatus();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, ITroubleCodeService::On);
     }
 }
 

@@ -7,15 +7,18 @@
 // GUI's transport hands them over, and a wait that finds no message moves
 // the virtual clock by its whole time-out: the adapter has said all it will
 // say by then, so a wait of the library for "anything more" costs no real
-// time. Beside the faults that the engine injects, the pipe plays two of the
-// transport's own: a host at the wrong serial rate (bytes garbled both ways)
-// and a link that the adapter drops (the pipe turns invalid, as the GUI's
-// transport makes it). Like the GUI's, one pipe serves one connection
+// time. Beside the faults that the engine injects, the pipe plays three of
+// the transport's own: a host at the wrong serial rate (bytes garbled both
+// ways), a link that the adapter drops (the pipe turns invalid, as the GUI's
+// transport makes it) and a link that stalls (a wireless link holding back
+// an answer that the adapter sent in time, and everything behind it). Like the GUI's, one pipe serves one connection
 // attempt; the engine (the adapter) outlives it.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,11 +45,22 @@ public:
     bool isValid() const override { return m_bridge.isValid(); }
     bool receive(std::vector<uint8_t>& out, long timeoutMs) override
     {
-        if (m_bridge.receive(out, 0))
-            return true;
-        if (timeoutMs > 0)
-            m_clock.advance(static_cast<uint32_t>(timeoutMs));
-        return false;
+        const uint32_t deadline = m_clock.tickMs() + static_cast<uint32_t>(std::max(timeoutMs, 0L));
+        for (;;) {
+            deliverHeld(m_clock.tickMs());
+            if (m_bridge.receive(out, 0))
+                return true;
+            // Held bytes that the link lets through within the wait.
+            const uint32_t next = nextHeld();
+            const uint32_t now = m_clock.tickMs();
+            if (next == NOTHING_HELD || next > deadline) {
+                if (deadline > now)
+                    m_clock.advance(deadline - now);
+                return false;
+            }
+            if (next > now)
+                m_clock.advance(next - now);
+        }
     }
     void send(const std::vector<uint8_t>& bytes) override
     {
@@ -62,8 +76,25 @@ public:
         std::string line(out.begin(), out.end());
         if (garbled)
             garble(line);
+        {
+            std::lock_guard<std::mutex> held(m_heldLock);
+            if (!m_stallCommand.empty() && line.rfind(m_stallCommand, 0) == 0) {
+                m_stalledUntil = m_clock.tickMs() + m_stallMs;
+                m_stallCommand.clear();
+            }
+        }
         AdapterSide link(*this);
         m_engine.feed(link, line);
+    }
+
+    // The link holds back the answer to the next command that begins with
+    // `command` until `lateByMs` after the command went out, and every byte
+    // the adapter writes behind it (the link keeps their order).
+    void stall(const std::string& command, uint32_t lateByMs)
+    {
+        std::lock_guard<std::mutex> held(m_heldLock);
+        m_stallCommand = command;
+        m_stallMs = lateByMs;
     }
 
     // The transport's side, as the library's connection manager and the
@@ -104,7 +135,8 @@ private:
             std::string out = bytes;
             if (m_pipe.garbled)
                 garble(out);
-            m_pipe.m_bridge.set(std::vector<uint8_t>(out.begin(), out.end()));
+            if (!m_pipe.hold(out))
+                m_pipe.m_bridge.set(std::vector<uint8_t>(out.begin(), out.end()));
             return true;
         }
         void close() override { m_pipe.m_bridge.invalidate(); }
@@ -113,10 +145,47 @@ private:
         VirtualPipe& m_pipe;
     };
 
+    static constexpr uint32_t NOTHING_HELD = UINT32_MAX;
+
+    // Keeps bytes the stalled link holds back; false when it lets them through.
+    bool hold(const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> held(m_heldLock);
+        const uint32_t now = m_clock.tickMs();
+        if (m_held.empty() && now >= m_stalledUntil)
+            return false;
+        m_held.push_back({std::max(m_stalledUntil, now), bytes});
+        return true;
+    }
+    void deliverHeld(uint32_t now)
+    {
+        std::lock_guard<std::mutex> held(m_heldLock);
+        while (!m_held.empty() && m_held.front().at <= now) {
+            const std::string& bytes = m_held.front().bytes;
+            m_bridge.set(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            m_held.pop_front();
+        }
+    }
+    uint32_t nextHeld()
+    {
+        std::lock_guard<std::mutex> held(m_heldLock);
+        return m_held.empty() ? NOTHING_HELD : m_held.front().at;
+    }
+
+    struct Held {
+        uint32_t at; // when the link lets the bytes through
+        std::string bytes;
+    };
+
     elmsim::Engine& m_engine;
     obd::test::VirtualClock& m_clock;
     obd::DataBridge m_bridge;
     std::mutex m_feedLock;
+    std::mutex m_heldLock;
+    std::string m_stallCommand;
+    uint32_t m_stallMs = 0;
+    uint32_t m_stalledUntil = 0;
+    std::deque<Held> m_held;
 };
 
 } // namespace elmtest

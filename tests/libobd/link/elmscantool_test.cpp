@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -887,6 +888,161 @@ TEST_F(DriverFixture, ARequestToAFrozenAdapterNeverWaitsLongerThanItsTimeOut)
     EXPECT_EQ(responses.size(), 1u);
 }
 
+// An answer that comes after its request's time-out (a wireless link that
+// stalled; the adapter answers in order, so the next command's answer comes
+// behind it) is never taken for the next command's answer. The next command
+// goes out at once and gets its own answer within its own time-out, or
+// fails; so does the one after it.
+TEST_F(DriverFixture, ALateAnswerIsNeverTakenForTheNextCommandsOwn)
+{
+    using Responses = std::map<unsigned, ByteVector>;
+    const std::string status = "7E8 06 41 01 83 07 65 04\r\r>";
+    const ByteVector statusPayload{0x41, 0x01, 0x83, 0x07, 0x65, 0x04};
+    struct Row {
+        const char* name;
+        ByteVector earlier; // the request that times out
+        uint32_t earlierTimeoutMs;
+        const char* late;  // its answer, "" when it never comes
+        uint32_t lateAtMs; // after the earlier request went out
+        ByteVector next;
+        std::string nextReply;
+        TransactionResult nextResult;
+        ByteVector nextPayload; // the ECU's payload when the next request succeeds
+        uint32_t nextWaitMs;    // how long the next request takes at most
+    };
+    const Row rows[] = {
+        {"frame answer just past its time-out",
+         {0x02, 0x02, 0x00},
+         1500,
+         "7E8 05 42 02 00 01 33\r\r>",
+         1510,
+         {0x01, 0x01},
+         status,
+         TR_SUCCESS,
+         statusPayload,
+         10},
+        {"frame answer 2.8 s late",
+         {0x02, 0x02, 0x00},
+         1500,
+         "7E8 05 42 02 00 01 33\r\r>",
+         2800,
+         {0x01, 0x01},
+         status,
+         TR_SUCCESS,
+         statusPayload,
+         1300},
+        // Nothing in it tells whose it is: the adapter answers in order.
+        {"NO DATA late",
+         {0x02, 0x02, 0x00},
+         1500,
+         "NO DATA\r\r>",
+         1700,
+         {0x01, 0x01},
+         status,
+         TR_SUCCESS,
+         statusPayload,
+         200},
+        {"frame answer later than the next request's time-out",
+         {0x02, 0x02, 0x00},
+         1500,
+         "7E8 05 42 02 00 01 33\r\r>",
+         4500,
+         {0x01, 0x01},
+         status,
+         TR_TIMEOUT,
+         {},
+         2500},
+        // The answer it gets shows that the frame request's was lost.
+        {"frame answer lost", {0x02, 0x02, 0x00}, 1500, "", 0, {0x01, 0x01}, status, TR_SUCCESS, statusPayload, 0},
+        {"same request, late answer",
+         {0x01, 0x0D},
+         1500,
+         "7E8 03 41 0D 20\r\r>",
+         1700,
+         {0x01, 0x0D},
+         "7E8 03 41 0D 32\r\r>",
+         TR_SUCCESS,
+         {0x41, 0x0D, 0x32},
+         200},
+        // The next request's own answer cannot be told from the late one.
+        {"same request, answer lost",
+         {0x01, 0x0D},
+         1500,
+         "",
+         0,
+         {0x01, 0x0D},
+         "7E8 03 41 0D 32\r\r>",
+         TR_TIMEOUT,
+         {},
+         2500},
+        // A request with a shorter time-out has the rest of the grace waited
+        // for before the next one goes out; an answer later than that is told
+        // by what it answers.
+        {"answer later than the grace",
+         {0x01, 0x0C},
+         1000,
+         "7E8 04 41 0C 1A F8\r\r>",
+         1700,
+         {0x01, 0x01},
+         status,
+         TR_SUCCESS,
+         statusPayload,
+         700},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        enabled(6);
+        char earlier[8], next[8];
+        std::snprintf(earlier, sizeof(earlier), "%02X%02X%s", row.earlier[0], row.earlier[1],
+                      row.earlier.size() > 2 ? "00" : "");
+        std::snprintf(next, sizeof(next), "%02X%02X", row.next[0], row.next[1]);
+        pipe->on(earlier, "");
+        Responses responses;
+        const uint32_t start = clock.tickMs();
+        if (*row.late)
+            pipe->arriveAt(start + row.lateAtMs, row.late);
+        ASSERT_EQ(driver->execute(row.earlier, responses, row.earlierTimeoutMs), TR_TIMEOUT);
+
+        pipe->on(next, row.nextReply);
+        const uint32_t sent = clock.tickMs();
+        EXPECT_EQ(driver->execute(row.next, responses, 2500), row.nextResult);
+        EXPECT_LE(clock.tickMs() - sent, row.nextWaitMs);
+        if (row.nextResult == TR_SUCCESS) {
+            EXPECT_EQ(responses, (Responses{{0x7E8, row.nextPayload}}));
+        }
+        // Nothing the link still held reaches the request after it.
+        const uint32_t after = clock.tickMs();
+        EXPECT_EQ(driver->execute(row.next, responses, 2500), TR_SUCCESS);
+        EXPECT_EQ(responses.at(0x7E8).at(1), row.next[1]);
+        if (row.nextResult == TR_SUCCESS) {
+            EXPECT_EQ(clock.tickMs(), after);
+        }
+        EXPECT_EQ(pipe->sent, (Commands{earlier, next, next}));
+    }
+}
+
+// A text command after a request whose own wait took the whole grace goes
+// out at once; the request's late answer, coming first, is not its answer.
+TEST_F(DriverFixture, ATextCommandAfterARequestThatTimedOutGetsItsOwnAnswer)
+{
+    enabled(6);
+    pipe->on("010C", "");
+    pipe->on("ATRV", "12.3V\r\r>");
+    std::map<unsigned, ByteVector> responses;
+    const uint32_t start = clock.tickMs();
+    pipe->arriveAt(start + 1700, "7E8 04 41 0C 1A F8\r\r>");
+    ASSERT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1500), TR_TIMEOUT);
+    float volts = 0;
+    EXPECT_TRUE(driver->batteryVoltage(volts));
+    EXPECT_NEAR(volts, 12.3f, 0.01f);
+    EXPECT_EQ(pipe->sent, (Commands{"010C", "ATRV"}));
+    // The late answer, then the battery voltage's own answer and its look
+    // for more of it (200 ms).
+    EXPECT_EQ(clock.tickMs() - start, 1700u + 200u);
+}
+
 // The same holds for a text command once the vehicle is connected: its wait
 // for the owed answer counts within its own time-out. The adapter answers
 // the request that timed out late, within the command's time, or it has
@@ -1113,11 +1269,16 @@ TEST_F(DriverFixture, ByteRequestAnswersAreSplitPerEcuAtTheAdapterLineBreaks)
         pipe = std::make_shared<ScriptedConnection>(&clock);
         driver = std::make_unique<ElmScantool>(pipe);
         enabled(row.protocol);
-        pipe->on("010C", row.answer);
+        // The request the answer is for: its service and PID.
+        const ByteVector& first = row.expected.begin()->second;
+        const ByteVector request{static_cast<unsigned char>(first[0] - 0x40), first[1]};
+        char line[5];
+        std::snprintf(line, sizeof(line), "%02X%02X", request[0], request[1]);
+        pipe->on(line, row.answer);
         Responses responses;
-        EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
+        EXPECT_EQ(driver->execute(request, responses, 1000), TR_SUCCESS);
         EXPECT_EQ(responses, row.expected);
-        EXPECT_EQ(pipe->sent, Commands{"010C"});
+        EXPECT_EQ(pipe->sent, Commands{line});
     }
 
     // An answer the parser cannot use is a failure.

@@ -9,6 +9,7 @@
 
 #include "common/tracelogger.h"
 #include "obd/libobd.h"
+#include "obd/link/answermatch.h"
 #include "obd/link/messageparser.h"
 
 namespace obd {
@@ -796,7 +797,9 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
         // The request's own wait counts toward the grace of the answer it
         // still owes: once its time-out has passed, the request that
         // follows (the status check after a frame that did not come) goes
-        // out at once rather than wait for that answer a second time.
+        // out at once rather than wait for that answer a second time. That
+        // answer may still come ahead of the next one's, and is then told
+        // from it (see ElmTransport).
         m_transport.graceWaited(GetTickMs() - waitStart);
         return m_enabled ? TR_TIMEOUT : TR_FAILURE;
     }
@@ -901,8 +904,18 @@ bool ElmScantool::sendString(const std::string& text, unsigned& timeoutMs)
 
 bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool keepLineBreaks)
 {
+    // Once the vehicle is connected (headers on, the protocol known), an
+    // answer's frames show which request it answers: one that came late,
+    // behind its own request's time-out, is never taken for this one's.
+    ElmTransport::Matcher matcher;
+    if (m_enabled && m_headersOn) {
+        const TransportProtocol protocol = GetTransportProtocol(m_protocol);
+        matcher = [protocol](const ByteVector& answer, const ByteVector& command) {
+            return MatchAnswer(protocol, answer, command);
+        };
+    }
     // The pipe is read even when halted, so that a late answer is consumed.
-    const TransactionResult result = m_transport.receive(payload, timeoutMs, keepLineBreaks);
+    const TransactionResult result = m_transport.receive(payload, timeoutMs, keepLineBreaks, matcher);
     if (m_halted)
         return false;
     switch (result) {

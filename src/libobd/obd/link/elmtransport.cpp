@@ -48,24 +48,40 @@ void ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
     if (!m_connection)
         return;
     ByteVector stale;
+    if (m_answerOwed && m_graceLeftMs == 0) {
+        // The request's own wait was the whole grace: the next command goes
+        // out at once, and the answer is kept apart should it still come.
+        if (m_earlier.size() >= MAX_EARLIER_ANSWERS)
+            m_earlier.erase(m_earlier.begin());
+        m_earlier.push_back(m_lastLine);
+        m_answerOwed = false;
+    }
     if (m_answerOwed) {
         // The adapter takes no command before its prompt; one written now
         // would get the earlier command's answer. The grace is spent across
         // the waits of several callers when each may wait less.
-        const uint32_t wait = std::min(m_graceLeftMs, maxWaitMs);
-        if (awaitMessage(stale, wait)) {
+        const uint32_t budget = std::min(m_graceLeftMs, maxWaitMs);
+        const uint32_t start = GetTickMs();
+        uint32_t left = budget;
+        while (m_answerOwed && awaitMessage(stale, left)) {
             LOG_INFO << "Late answer taken out of the pipe";
+            payOldest();
             if (unasked)
                 unasked->push_back(stale);
-        } else {
-            m_graceLeftMs -= wait;
+            const uint32_t spent = GetTickMs() - start;
+            left = spent >= budget ? 0 : budget - spent;
+        }
+        if (m_answerOwed) {
+            m_graceLeftMs -= budget;
             if (m_graceLeftMs > 0)
                 return;
             LOG_ERROR << "Adapter owes an answer that did not come; going on";
             m_answerOwed = false;
+            m_earlier.clear();
         }
     }
     while (m_connection->receive(stale, 0)) {
+        payOldest();
         if (unasked)
             unasked->push_back(stale);
     }
@@ -82,8 +98,10 @@ bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked
     ByteVector out(line);
     out.push_back(CR);
     m_connection->send(out);
+    m_lastLine = line;
     m_answerOwed = true;
     m_graceLeftMs = LATE_ANSWER_GRACE_MS;
+    m_gaveAway = false;
     return true;
 }
 
@@ -92,6 +110,65 @@ void ElmTransport::graceWaited(uint32_t waitedMs)
     if (!m_answerOwed)
         return;
     m_graceLeftMs = waitedMs >= m_graceLeftMs ? 0 : m_graceLeftMs - waitedMs;
+    if (m_gaveAway) {
+        // The message given to an earlier command may have been this one's
+        // own answer: an adapter that lost a command answers the next one
+        // in its place. Expecting more would give every later answer to the
+        // command before it.
+        m_earlier.clear();
+        if (m_graceLeftMs == 0)
+            m_answerOwed = false;
+    }
+}
+
+void ElmTransport::payOldest()
+{
+    if (!m_earlier.empty())
+        m_earlier.erase(m_earlier.begin());
+    else
+        m_answerOwed = false;
+}
+
+bool ElmTransport::claim(const ByteVector& message, const Matcher& matcher)
+{
+    if (m_earlier.empty()) {
+        // Only the content can show an answer whose command has been given
+        // up on (one later than its grace).
+        if (matcher && m_answerOwed && matcher(message, m_lastLine) == Match::Other) {
+            LOG_ERROR << "Answer to another command dropped: " << BytesToText(message);
+            return false;
+        }
+        m_answerOwed = false;
+        return true;
+    }
+    if (matcher) {
+        for (auto it = m_earlier.begin(); it != m_earlier.end(); ++it) {
+            if (matcher(message, *it) == Match::Answers) {
+                // The oldest command it can answer; those before it got
+                // none (the adapter answers in order).
+                m_earlier.erase(m_earlier.begin(), it + 1);
+                m_gaveAway = true;
+                LOG_INFO << "Late answer of an earlier command dropped";
+                return false;
+            }
+        }
+        const Match own = matcher(message, m_lastLine);
+        if (own == Match::Answers) {
+            LOG_INFO << "Answers owed by earlier commands were lost: " << m_earlier.size();
+            m_earlier.clear();
+            m_answerOwed = false;
+            return true;
+        }
+        if (own == Match::Other) {
+            LOG_ERROR << "Answer to another command dropped: " << BytesToText(message);
+            return false;
+        }
+    }
+    // Nothing tells: the adapter answers in order, so it is the oldest owed.
+    m_earlier.erase(m_earlier.begin());
+    m_gaveAway = true;
+    LOG_INFO << "Answer owed by an earlier command dropped";
+    return false;
 }
 
 bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
@@ -102,11 +179,8 @@ bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
     uint32_t remaining = timeoutMs;
     while (m_connection && m_connection->isValid()) {
         const uint32_t slice = std::min(remaining, SLICE_MS);
-        if (m_connection->receive(message, static_cast<long>(slice))) {
-            // One message per prompt: whatever was owed has come.
-            m_answerOwed = false;
+        if (m_connection->receive(message, static_cast<long>(slice)))
             return true;
-        }
         remaining -= slice;
         const uint32_t elapsed = GetTickMs() - start;
         remaining = elapsed >= timeoutMs ? 0 : std::min(remaining, timeoutMs - elapsed);
@@ -116,10 +190,24 @@ bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
     return false;
 }
 
-TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks)
+TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks,
+                                        const Matcher& matcher)
 {
-    if (awaitMessage(answer, timeoutMs))
-        cleanAnswer(answer, keepLineBreaks);
+    answer.clear();
+    const uint32_t start = GetTickMs();
+    uint32_t left = timeoutMs;
+    ByteVector message;
+    while (awaitMessage(message, left)) {
+        cleanAnswer(message, keepLineBreaks);
+        if (claim(message, matcher)) {
+            answer = std::move(message);
+            break;
+        }
+        // Not this command's answer: its own may still come in its time.
+        const uint32_t spent = GetTickMs() - start;
+        left = spent >= timeoutMs ? 0 : timeoutMs - spent;
+        message.clear();
+    }
 
     if (!m_connection || !m_connection->isValid()) {
         LOG_ERROR << "Invalid connection -> skip";

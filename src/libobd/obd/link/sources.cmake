@@ -1,5 +1,7 @@
 # The adapter link: the ELM327 transport and scan tool, message parsing and CAN reassembly, the data bridge to the bus.
 target_sources(obd_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/answermatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/answermatch.h
   ${CMAKE_CURRENT_LIST_DIR}/baudrate.h
   ${CMAKE_CURRENT_LIST_DIR}/byteconversion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/byteconversion.h
