@@ -301,6 +301,60 @@ Diagnostic information provided by OBD Torvane)"},
   * Status since DTCs cleared: NA
 
 Diagnostic information provided by OBD Torvane)"},
+        // PID 41 stops answering while PID 01 answers: every monitor the ECU
+        // supports says this cycle could not be read, not "NA".
+        {"ReadinessThisCycleReadFails",
+         "petrol_can",
+         {},
+         {{"0141", elmsim::FaultKind::NoData}},
+         Report::Readiness,
+         R"(Readiness Monitors (<time>)
+
+:: Misfire ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Fuel System ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Comprehensive Component ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Catalyst ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Heated Catalyst ::
+  * Status since DTCs cleared: NA
+  * Status for this driving cycle: NA
+
+:: Evaporative System ::
+  * Status since DTCs cleared: Incomplete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Secondary Air System ::
+  * Status since DTCs cleared: NA
+  * Status for this driving cycle: NA
+
+:: Gasoline Particulate Filter ::
+  * Status since DTCs cleared: NA
+  * Status for this driving cycle: NA
+
+:: Oxygen Sensor ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Oxygen Sensor Heater ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: EGR and/or VVT System ::
+  * Status since DTCs cleared: NA
+  * Status for this driving cycle: NA
+
+Diagnostic information provided by OBD Torvane)"},
         {"ReadinessReadFails",
          "petrol_can",
          {},
