@@ -1,6 +1,8 @@
 #include "pages/diagnostics/readinessmonitorviewmodel.h"
 
 #include "obd/framework/readinessmonitordatamodel.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "tvn/diagnosticsrepository.h"
 #include "ui/reports/monitorreports.h"
 
@@ -26,17 +28,20 @@ void ReadinessMonitorViewModel::load(bool refresh)
     startRead(*generation, [this, refresh](const Repository& repository, const auto&) {
         bool read = false;
         const Monitors sinceReset = repository->getReadinessMonitorsSinceReset(refresh, &read);
-        const Monitors thisCycle = repository->getReadinessMonitorsThisCycle(refresh);
+        bool cycleRead = false;
+        const Monitors thisCycle = repository->getReadinessMonitorsThisCycle(refresh, &cycleRead);
         // PID 01 always lists the monitors of the engine's kind: an empty list
-        // is a read that failed, not an ECU without monitors.
+        // is a read that failed, not an ECU without monitors. A failed read of
+        // this cycle alone leaves the rows, each saying so in its cell.
         const bool failure = !read || sinceReset.empty();
-        Items items = buildItemViewModels(sinceReset, thisCycle);
+        Items items = buildItemViewModels(sinceReset, thisCycle, !cycleRead);
         return Result{[this, items = std::move(items)] { emit updated(items); }, failure};
     });
 }
 
 ReadinessMonitorViewModel::Items ReadinessMonitorViewModel::buildItemViewModels(const Monitors& sinceReset,
-                                                                                const Monitors& thisCycle)
+                                                                                const Monitors& thisCycle,
+                                                                                bool thisCycleFailed)
 {
     Items items;
     items.reserve(sinceReset.size());
@@ -50,7 +55,14 @@ ReadinessMonitorViewModel::Items ReadinessMonitorViewModel::buildItemViewModels(
                 break;
             }
         }
-        items.push_back(buildReadinessMonitorItemViewModel(monitor->name, monitor->status, cycleStatus));
+        auto item = buildReadinessMonitorItemViewModel(monitor->name, monitor->status, cycleStatus);
+        // Not "NA": nothing is known of this cycle. A monitor the ECU does
+        // not support has no status in any cycle.
+        if (thisCycleFailed && item->supported) {
+            item->thisCycleStatus = torvane::tr(TXT_Request_timeout_or_failure);
+            item->thisCycleIcon.clear();
+        }
+        items.push_back(std::move(item));
     }
     return items;
 }

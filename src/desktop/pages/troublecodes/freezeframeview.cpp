@@ -42,6 +42,7 @@ FreezeFrameView::FreezeFrameView(IApplicationController* controller, PageHeaderV
     : PageView(controller, header, parent)
     , m_dark(appliedDarkTheme())
     , m_frameComboBox(new QComboBox(this))
+    , m_failureLabel(new QLabel(this))
     , m_troubleCodeTree(new CTreeWidget(this))
     , m_parameterTree(new CTreeWidget(this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
@@ -64,6 +65,9 @@ void FreezeFrameView::createLayout()
     stripLayout->setContentsMargins(12, 12, 12, 12);
     stripLayout->setSpacing(12);
     stripLayout->addWidget(m_frameComboBox, 1);
+    m_failureLabel->setObjectName(QStringLiteral("frameFailure"));
+    m_failureLabel->hide();
+    stripLayout->addWidget(m_failureLabel, 0);
     auto* frameLayout = new QVBoxLayout(frameCard);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->setSpacing(0);
@@ -175,16 +179,26 @@ void FreezeFrameView::clearTrees()
     m_shownFrame = -1;
 }
 
-void FreezeFrameView::showFailure()
+void FreezeFrameView::showFailure(int frame)
 {
-    // A read that failed is no proof that no frame is stored.
-    m_troubleCodeTree->setMessage(torvane::tr(TXT_Request_timeout_or_failure));
+    // A read that failed is no proof that no frame, or no further frame, is
+    // stored. Before any frame it stands where the frame would be; after
+    // one, the frames read stay shown and the strip names the frame that
+    // could not be read.
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    if (frame == 0) {
+        m_troubleCodeTree->setMessage(failure);
+        return;
+    }
+    m_failureLabel->setText(frameText(frame) + QStringLiteral(": ") + failure);
+    m_failureLabel->show();
 }
 
 void FreezeFrameView::showNotConnected()
 {
     // Nothing was read: say so, as the code lists beside this tab do.
     m_frameComboBox->clear();
+    m_failureLabel->hide();
     clearTrees();
     m_troubleCodeTree->setMessage(torvane::tr(TXT_Not_connected));
 }
@@ -199,6 +213,7 @@ void FreezeFrameView::updateState(bool busy, bool connected)
     setControlsEnabled(false);
     if (busy) {
         setEcuChoiceEnabled(false);
+        m_failureLabel->hide();
         clearTrees();
         return;
     }

@@ -6,6 +6,7 @@
 #include "ui/widgets/pageview.h"
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QTreeWidgetItem;
 
@@ -41,7 +42,7 @@ private:
     void reload();
     void updateState(bool busy, bool connected);
     void updateItems(const FreezeFrameViewModel::Dtcs& dtcs, const FreezeFrameViewModel::Parameters& parameters);
-    void showFailure();
+    void showFailure(int frame);
     void showNotConnected();
     void exportReport();
     void clearTrees();
@@ -54,6 +55,9 @@ private:
     // The theme when the view was made: the layout built later follows it.
     const bool m_dark;
     QComboBox* m_frameComboBox;
+    // Beside the selector: the frame whose read failed after others were
+    // read (hidden otherwise).
+    QLabel* m_failureLabel;
     CTreeWidget* m_troubleCodeTree;
     CTreeWidget* m_parameterTree;
     QPushButton* m_exportButton;

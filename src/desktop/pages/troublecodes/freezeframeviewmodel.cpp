@@ -49,14 +49,14 @@ void FreezeFrameViewModel::loadTask(const std::shared_ptr<tvn::TroubleCodeReposi
     const auto publish = [&] {
         m_token.deliver(this, generation, [this, dtcs, parameters] { emit updated(dtcs, parameters); });
     };
-    // The first frame without a code ends the scan, and so does a read that
-    // failed; only a failure before any frame leaves nothing to show.
-    bool lastRead = true;
-    scanFreezeFrames(
-        [&](uint8_t frame) {
+    // The first frame without a code ends the scan; so does a read that
+    // failed, which the page is told of: it says nothing of that frame or of
+    // the frames after it, and the frames before it stay shown.
+    const FreezeFrameScanEnd end = scanFreezeFrames(
+        [&](uint8_t frame, bool* read) {
             if (!m_token.isCurrent(generation))
                 return std::shared_ptr<obd::DtcDataModel>();
-            return repository->getFreezeFrameTroubleCode(frame, refresh, &lastRead);
+            return repository->getFreezeFrameTroubleCode(frame, refresh, read);
         },
         [&](int frame, const std::shared_ptr<obd::DtcDataModel>& code) {
             const auto number = static_cast<uint8_t>(frame);
@@ -74,8 +74,8 @@ void FreezeFrameViewModel::loadTask(const std::shared_ptr<tvn::TroubleCodeReposi
             return m_token.isCurrent(generation);
         });
     publish();
-    if (!lastRead && dtcs.isEmpty())
-        m_token.deliver(this, generation, [this] { emit failed(); });
+    if (end.failed)
+        m_token.deliver(this, generation, [this, frame = end.visited] { emit failed(frame); });
     m_token.deliver(this, generation, [this] { emit busy(false); });
 }
 

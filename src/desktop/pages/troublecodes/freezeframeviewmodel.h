@@ -51,9 +51,10 @@ signals:
     void busy(bool busy);
     void updated(const torvane::FreezeFrameViewModel::Dtcs& dtcs,
                  const torvane::FreezeFrameViewModel::Parameters& parameters);
-    // The read of the first frame failed: nothing is known of the frames
-    // (sent after the last updated, before busy(false)).
-    void failed();
+    // The read of this frame failed: nothing is known of it or of the frames
+    // after it; those before it came with updated (sent after the last
+    // updated, before busy(false)).
+    void failed(int frame);
 
 private:
     void loadTask(const std::shared_ptr<tvn::TroubleCodeRepository>& repository, bool refresh, int generation);

@@ -9,19 +9,25 @@ bool isFreezeFrameCode(const std::shared_ptr<obd::DtcDataModel>& code)
     return code && !code->code.empty();
 }
 
-int scanFreezeFrames(const std::function<std::shared_ptr<obd::DtcDataModel>(uint8_t frame)>& code,
-                     const std::function<bool(int frame, const std::shared_ptr<obd::DtcDataModel>& code)>& visit)
+FreezeFrameScanEnd
+scanFreezeFrames(const std::function<std::shared_ptr<obd::DtcDataModel>(uint8_t frame, bool* read)>& code,
+                 const std::function<bool(int frame, const std::shared_ptr<obd::DtcDataModel>& code)>& visit)
 {
-    int visited = 0;
+    FreezeFrameScanEnd end;
     for (int frame = 0; frame <= kLastFreezeFrame; ++frame) {
-        const auto found = code(static_cast<uint8_t>(frame));
+        bool read = true;
+        const auto found = code(static_cast<uint8_t>(frame), &read);
+        if (!read) {
+            end.failed = true;
+            break;
+        }
         if (!isFreezeFrameCode(found))
             break;
-        ++visited;
+        ++end.visited;
         if (!visit(frame, found))
             break;
     }
-    return visited;
+    return end;
 }
 
 } // namespace torvane

@@ -20,10 +20,20 @@ constexpr int kLastFreezeFrame = 255;
 // (an empty code text, how an ECU says "no frame") does not.
 bool isFreezeFrameCode(const std::shared_ptr<obd::DtcDataModel>& code);
 
+// How a walk ended: frames 0 to visited - 1 were visited. `failed`: the read
+// of frame `visited` failed, which says nothing of that frame or of those
+// after it (the walk does not go on past a link that stopped answering).
+struct FreezeFrameScanEnd {
+    int visited = 0;
+    bool failed = false;
+};
+
 // Asks code() for frame 0, 1, 2 and so on up to frame 255 and calls visit()
-// with every frame found; the first frame without a code ends the walk, so
-// does a visit() that answers false. Returns how many frames were visited.
-int scanFreezeFrames(const std::function<std::shared_ptr<obd::DtcDataModel>(uint8_t frame)>& code,
-                     const std::function<bool(int frame, const std::shared_ptr<obd::DtcDataModel>& code)>& visit);
+// with every frame found; code() sets `read` false when the frame could not
+// be read (it starts true). The first frame without a code ends the walk, so
+// does a read that failed or a visit() that answers false.
+FreezeFrameScanEnd
+scanFreezeFrames(const std::function<std::shared_ptr<obd::DtcDataModel>(uint8_t frame, bool* read)>& code,
+                 const std::function<bool(int frame, const std::shared_ptr<obd::DtcDataModel>& code)>& visit);
 
 } // namespace torvane

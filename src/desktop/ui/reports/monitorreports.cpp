@@ -82,12 +82,14 @@ QString oxygenSensorTestResult(const obd::OxygenSensorMonitorDataModel& test)
 QString buildReadinessMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepository>& repository)
 {
     bool read = false;
+    bool cycleRead = false;
     tvn::DiagnosticsRepository::ReadinessMonitors sinceReset;
     tvn::DiagnosticsRepository::ReadinessMonitors thisCycle;
     if (repository) {
         sinceReset = repository->getReadinessMonitorsSinceReset(false, &read);
-        thisCycle = repository->getReadinessMonitorsThisCycle(false);
+        thisCycle = repository->getReadinessMonitorsThisCycle(false, &cycleRead);
     }
+    const QString cycleLabel = QStringLiteral("  * ") + torvane::tr(TXT_Status_this_cycle) + QStringLiteral(": ");
     QString report = reportHeading(torvane::tr(TXT_Readiness_Monitors));
     if (sinceReset.empty()) {
         // A failed read says so rather than blaming the ECU.
@@ -99,10 +101,19 @@ QString buildReadinessMonitorReport(const std::shared_ptr<tvn::DiagnosticsReposi
         report += reportSection(QString::fromStdString(monitor->name));
         report += QStringLiteral("  * ") + torvane::tr(TXT_Status_since_DTC_cleared) + QStringLiteral(": ") +
                   readinessStatusText(monitor->status) + QLatin1Char('\n');
+        // A this-cycle list that could not be read is no monitor missing
+        // from it: every monitor the ECU supports says the read failed; one
+        // it does not support has no status in any cycle.
+        if (!cycleRead) {
+            const bool supported = monitor->status != obd::ReadinessMonitorDataModel::NotAvailable;
+            report += cycleLabel +
+                      (supported ? torvane::tr(TXT_Request_timeout_or_failure) : readinessStatusText(monitor->status)) +
+                      QLatin1Char('\n');
+            continue;
+        }
         for (const auto& cycle : thisCycle) {
             if (cycle && cycle->name == monitor->name) {
-                report += QStringLiteral("  * ") + torvane::tr(TXT_Status_this_cycle) + QStringLiteral(": ") +
-                          readinessStatusText(cycle->status) + QLatin1Char('\n');
+                report += cycleLabel + readinessStatusText(cycle->status) + QLatin1Char('\n');
                 break;
             }
         }

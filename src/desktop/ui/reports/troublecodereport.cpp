@@ -86,15 +86,15 @@ QString buildTroubleCodeReport(const std::shared_ptr<tvn::TroubleCodeRepository>
     report += troubleCodeSection(torvane::tr(TXT_Pending_Diagnostic_Trouble_Codes), pending, pendingRead);
     report += troubleCodeSection(torvane::tr(TXT_Permanent_Diagnostic_Trouble_Codes), permanent, permanentRead);
 
-    // Frames are stored from 0 up; the first without a code ends them, and
-    // so does a read that failed.
+    // Frames are stored from 0 up; the first without a code ends them. A read
+    // that failed ends them too, but the frame it failed on gets its section:
+    // the frames after the last one written are not known to be none.
     if (repository) {
         const auto frameTitle = [](int frame) {
             return torvane::tr(TXT_Freeze_Frame) + QStringLiteral(" #") + QString::number(frame);
         };
-        bool lastRead = true;
-        const int found = scanFreezeFrames(
-            [&](uint8_t frame) { return repository->getFreezeFrameTroubleCode(frame, false, &lastRead); },
+        const FreezeFrameScanEnd end = scanFreezeFrames(
+            [&](uint8_t frame, bool* read) { return repository->getFreezeFrameTroubleCode(frame, false, read); },
             [&](int frame, const std::shared_ptr<obd::DtcDataModel>& code) {
                 const auto number = static_cast<uint8_t>(frame);
                 std::vector<std::shared_ptr<tvn::ParameterModel>> parameters;
@@ -105,9 +105,8 @@ QString buildTroubleCodeReport(const std::shared_ptr<tvn::TroubleCodeRepository>
                 report += freezeFrameSection(frameTitle(frame), *code, parameters);
                 return true;
             });
-        // Nothing is known of the frames: not "none stored".
-        if (!lastRead && found == 0)
-            report += troubleCodeSection(frameTitle(0), {}, false);
+        if (end.failed)
+            report += troubleCodeSection(frameTitle(end.visited), {}, false);
     }
     return report + reportClosingLine();
 }

@@ -1,7 +1,7 @@
 // The readiness monitors page over the program's own controller, the real
 // diagnostics repository and library, and the simulated car on 127.0.0.1:
 // the monitors of spark and compression engines with both statuses, the
-// unsupported rows, a missing this-cycle status, a failed read, disconnects,
+// unsupported rows, a missing this-cycle status, failed reads, disconnects,
 // overlapping loads, the export, and the pairing of the two lists.
 
 #include <QComboBox>
@@ -207,6 +207,65 @@ TEST_F(ReadinessMonitorViewTest, AFailedReadSaysSoAndNeverComplete)
     EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
 }
 
+// After a good read, PID 41 (which the car supports) stops answering: the
+// rows stay, every supported monitor's this-cycle cell says the read failed
+// rather than "NA", and so does the report. A monitor the ECU does not
+// support stays without status (NA in the report).
+TEST_F(ReadinessMonitorViewTest, AFailedThisCycleReadIsNoNA)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_EQ(rows().value(0), "Misfire | " + kDone + " | " + kDone);
+
+    injectFault({"0141", elmsim::FaultKind::NoData});
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    const QString failed = "- " + failure;
+    const QStringList expected = {
+        "Misfire | " + kDone + " | " + failed,
+        "Fuel System | " + kDone + " | " + failed,
+        "Comprehensive Component | " + kDone + " | " + failed,
+        "Catalyst | " + kDone + " | " + failed,
+        "Heated Catalyst |  | ",
+        "Evaporative System | " + kNotDone + " | " + failed,
+        "Secondary Air System |  | ",
+        "Gasoline Particulate Filter |  | ",
+        "Oxygen Sensor | " + kDone + " | " + failed,
+        "Oxygen Sensor Heater | " + kDone + " | " + failed,
+        "EGR and/or VVT System |  | ",
+    };
+    EXPECT_EQ(rows(), expected);
+    // The rows are read: no message over them.
+    EXPECT_EQ(tree->message(), QString());
+
+    QTemporaryDir dir;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("ready.txt"); });
+    exportButton->click();
+    const QString path = dir.filePath("ready.txt");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    const QString since = "  * " + torvane::tr(TXT_Status_since_DTC_cleared) + ": ";
+    const QString cycle = "  * " + torvane::tr(TXT_Status_this_cycle) + ": ";
+    EXPECT_TRUE(saved.contains(":: Misfire ::\n" + since + "Complete\n" + cycle + failure + "\n"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.contains(":: Evaporative System ::\n" + since + "Incomplete\n" + cycle + failure + "\n"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.contains(":: Heated Catalyst ::\n" + since + "NA\n" + cycle + "NA\n")) << saved.toStdString();
+    EXPECT_EQ(saved.count(cycle + failure), 7) << saved.toStdString();
+
+    // The car answers again: Refresh shows this cycle's statuses.
+    clearFaults();
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(rows().value(5), "Evaporative System | " + kNotDone + " | " + kOff);
+}
+
 TEST_F(ReadinessMonitorViewTest, NotConnectedAndADisconnectDuringALoad)
 {
     makePage();
@@ -318,6 +377,17 @@ TEST_F(ReadinessMonitorViewTest, ItemsPairTheListsByExactNameFirstMatchWins)
         EXPECT_EQ(items[i]->sinceResetStatus, expected[i].sinceReset) << i;
         EXPECT_EQ(items[i]->thisCycleStatus, expected[i].thisCycle) << i;
         EXPECT_EQ(items[i]->thisCycleIcon, expected[i].thisCycleIcon) << i;
+    }
+    // This cycle unread (no list): the failure for a supported monitor; an
+    // unsupported one has no status in any cycle.
+    const auto unread = ReadinessMonitorViewModel::buildItemViewModels(sinceReset, {}, true);
+    ASSERT_EQ(unread.size(), std::size(expected));
+    for (size_t i = 0; i < unread.size(); ++i) {
+        EXPECT_EQ(unread[i]->sinceResetStatus, expected[i].sinceReset) << i;
+        EXPECT_EQ(unread[i]->thisCycleStatus,
+                  expected[i].supported ? torvane::tr(TXT_Request_timeout_or_failure) : QString("NA"))
+            << i;
+        EXPECT_EQ(unread[i]->thisCycleIcon, QString()) << i;
     }
     EXPECT_TRUE(ReadinessMonitorViewModel::buildItemViewModels({}, thisCycle).empty());
     EXPECT_EQ(ReadinessMonitorViewModel::buildItemViewModels(sinceReset, {}).back()->thisCycleStatus, "NA");

@@ -1,7 +1,8 @@
 // The freeze frame page over the program's own controller, the real
 // trouble-code repository and library, and the simulated car on 127.0.0.1:
-// the frames and their snapshots, the scan's end, failed parameters, frame
-// choices from the cache, ECU changes, disconnects and overlapping loads.
+// the frames and their snapshots, the scan's end, failed frames and
+// parameters, frame choices from the cache, ECU changes, disconnects and
+// overlapping loads.
 
 #include <QComboBox>
 #include <QFile>
@@ -365,6 +366,57 @@ TEST_F(FreezeFrameViewTest, AFailedFrameReadIsNotNoFrame)
     EXPECT_EQ(frames->count(), 1);
     EXPECT_EQ(code(), "P0300");
     EXPECT_EQ(codeTree->message(), QString());
+}
+
+// A failure while reading a later frame (the frame and the ECU's status both
+// unanswered) is no end of the frames: the frames read stay shown, the strip
+// beside the selector names the frame that could not be read, and the report
+// has its section with the failure. Once the car answers again, Refresh finds
+// the frame.
+TEST_F(FreezeFrameViewTest, AFailureAfterTheFirstFrameIsNoLastFrame)
+{
+    startSimulator(twoFrames());
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_EQ(frames->count(), 2);
+    auto* failureLabel = page->findChild<QLabel*>("frameFailure");
+    ASSERT_NE(failureLabel, nullptr);
+    EXPECT_FALSE(failureLabel->isVisible());
+
+    injectFault({"020201", elmsim::FaultKind::NoData});
+    injectFault({"0101", elmsim::FaultKind::NoData});
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    EXPECT_EQ(frameItems(), QStringList{torvane::tr(TXT_Freeze_Frame) + "  #0=0"});
+    EXPECT_EQ(code(), "P0300");
+    EXPECT_EQ(parameterTree->topLevelItemCount(), 8);
+    EXPECT_EQ(codeTree->message(), QString());
+    EXPECT_TRUE(failureLabel->isVisible());
+    EXPECT_EQ(failureLabel->text(), torvane::tr(TXT_Freeze_Frame) + "  #1: " + failure);
+
+    QTemporaryDir dir;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("frames"); });
+    exportButton->click();
+    const QString path = dir.filePath("frames.txt");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }, 30000));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    const QString frame = ":: " + torvane::tr(TXT_Freeze_Frame);
+    EXPECT_TRUE(saved.contains(frame + " #0 ::\n * P0300: ")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(frame + " #1 ::\n * " + failure + "\n")) << saved.toStdString();
+
+    // A Refresh clears the word; the car answers again and holds frame 1.
+    clearFaults();
+    refreshButton->click();
+    EXPECT_FALSE(failureLabel->isVisible());
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(frames->count(), 2);
+    EXPECT_FALSE(failureLabel->isVisible());
 }
 
 // After a good read, a Refresh that fails: the tab says the read failed,

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,23 @@ std::shared_ptr<obd::DtcDataModel> dtc(const std::string& code)
 struct Walk {
     std::vector<int> asked;
     std::vector<int> visited;
+    bool failed = false;
 };
 
 // Frames answered by the table; every other frame has none (an empty pointer),
-// or, with `always`, every frame holds P0300.
-Walk walk(const std::map<int, std::shared_ptr<obd::DtcDataModel>>& frames, bool always = false, int stopAfter = -1)
+// or, with `always`, every frame holds P0300. The read of a frame in
+// `failing` fails.
+Walk walk(const std::map<int, std::shared_ptr<obd::DtcDataModel>>& frames, bool always = false, int stopAfter = -1,
+          const std::set<int>& failing = {})
 {
     Walk result;
-    const int found = scanFreezeFrames(
-        [&](uint8_t frame) {
+    const FreezeFrameScanEnd end = scanFreezeFrames(
+        [&](uint8_t frame, bool* read) {
             result.asked.push_back(frame);
+            if (failing.count(frame)) {
+                *read = false;
+                return std::shared_ptr<obd::DtcDataModel>();
+            }
             if (always)
                 return dtc("P0300");
             const auto it = frames.find(frame);
@@ -42,7 +50,8 @@ Walk walk(const std::map<int, std::shared_ptr<obd::DtcDataModel>>& frames, bool 
             result.visited.push_back(frame);
             return stopAfter < 0 || static_cast<int>(result.visited.size()) < stopAfter;
         });
-    EXPECT_EQ(found, static_cast<int>(result.visited.size()));
+    EXPECT_EQ(end.visited, static_cast<int>(result.visited.size()));
+    result.failed = end.failed;
     return result;
 }
 
@@ -52,18 +61,38 @@ TEST(FreezeFrameScan, EndsAtTheFirstFrameWithoutACode)
     Walk two = walk({{0, dtc("P0300")}, {1, dtc("P0133")}, {3, dtc("P0171")}});
     EXPECT_EQ(two.asked, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(two.visited, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(two.failed);
 
     // A stored 0000 (empty code text) is no frame.
     Walk zero = walk({{0, dtc("P0300")}, {1, dtc("")}, {2, dtc("P0133")}});
     EXPECT_EQ(zero.visited, (std::vector<int>{0}));
+    EXPECT_FALSE(zero.failed);
 
     Walk none = walk({});
     EXPECT_EQ(none.asked, (std::vector<int>{0}));
     EXPECT_TRUE(none.visited.empty());
+    EXPECT_FALSE(none.failed);
 
     // The visitor can end the walk.
     Walk stopped = walk({{0, dtc("P0300")}, {1, dtc("P0133")}}, false, 1);
     EXPECT_EQ(stopped.asked, (std::vector<int>{0}));
+    EXPECT_FALSE(stopped.failed);
+}
+
+TEST(FreezeFrameScan, AFailedReadEndsTheWalkAsAFailureNotAsTheLastFrame)
+{
+    const std::map<int, std::shared_ptr<obd::DtcDataModel>> three = {
+        {0, dtc("P0300")}, {1, dtc("P0133")}, {2, dtc("P0171")}};
+    // Frame 1 fails: frame 0 stays visited, frame 2 is never asked.
+    Walk second = walk(three, false, -1, {1});
+    EXPECT_EQ(second.asked, (std::vector<int>{0, 1}));
+    EXPECT_EQ(second.visited, (std::vector<int>{0}));
+    EXPECT_TRUE(second.failed);
+
+    Walk first = walk(three, false, -1, {0});
+    EXPECT_EQ(first.asked, (std::vector<int>{0}));
+    EXPECT_TRUE(first.visited.empty());
+    EXPECT_TRUE(first.failed);
 }
 
 TEST(FreezeFrameScan, EndsAfterFrame255EvenWhenEveryFrameHoldsACode)

@@ -211,6 +211,47 @@ Diagnostic information provided by OBD Torvane)"},
  * Request timeout or failure
 
 Diagnostic information provided by OBD Torvane)"},
+        // Frame 1 and the ECU's status go unanswered after frame 0 was read:
+        // frame 1 is not known to be absent, and says so.
+        {"ALaterFrameReadFails",
+         "petrol_can",
+         [](elmsim::Scenario& s) {
+             elmsim::FreezeFrame frame;
+             frame.frame = 1;
+             frame.dtc = "P0133";
+             frame.pids[0x0D] = elmsim::PidValue{};
+             frame.pids[0x0D].bytes = elmsim::ParseHex("28");
+             s.ecus[0].freezeFrames.push_back(frame);
+         },
+         {{"020201", elmsim::FaultKind::NoData}, {"0101", elmsim::FaultKind::NoData}},
+         Report::TroubleCodes,
+         R"(Trouble Codes (<time>)
+
+:: Confirmed Diagnostic Trouble Codes ::
+ * P0133: O2 Sensor Circuit Slow Response Bank 1 Sensor 1 (Powertrain, Generic)
+ * P0300: Random/Multiple Cylinder Misfire Detected (Powertrain, Generic)
+
+:: Pending Diagnostic Trouble Codes ::
+ * P0171: System Too Lean Bank 1 (Powertrain, Generic)
+
+:: Permanent Diagnostic Trouble Codes ::
+ * P0133: O2 Sensor Circuit Slow Response Bank 1 Sensor 1 (Powertrain, Generic)
+
+:: Freeze Frame #0 ::
+ * P0300: Random/Multiple Cylinder Misfire Detected (Powertrain, Generic)
+ * Calculated engine load: 38.8 %
+ * Engine Coolant Temperature: 83 °C
+ * Short Term Fuel Trim - Bank 1: -1.6 %
+ * Long Term Fuel Trim - Bank 1: 3.1 %
+ * Intake Manifold Absolute Pressure: 42.0 kPa
+ * Engine RPM: 1726 RPM
+ * Vehicle Speed Sensor: 50 km/h
+ * Absolute Throttle Position: 25.1 %
+
+:: Freeze Frame #1 ::
+ * Request timeout or failure
+
+Diagnostic information provided by OBD Torvane)"},
         // With the drive-cycle status (PID 41), which the shipped car lacks.
         {"DieselReadiness",
          "diesel_can",
@@ -299,6 +340,60 @@ Diagnostic information provided by OBD Torvane)"},
 
 :: EGR and/or VVT System ::
   * Status since DTCs cleared: NA
+
+Diagnostic information provided by OBD Torvane)"},
+        // PID 41 stops answering while PID 01 answers: every monitor the ECU
+        // supports says this cycle could not be read, not "NA".
+        {"ReadinessThisCycleReadFails",
+         "petrol_can",
+         {},
+         {{"0141", elmsim::FaultKind::NoData}},
+         Report::Readiness,
+         R"(Readiness Monitors (<time>)
+
+:: Misfire ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Fuel System ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Comprehensive Component ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Catalyst ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Heated Catalyst ::
+  * Status since DTCs cleared: NA
+  * Status for this driving cycle: NA
+
+:: Evaporative System ::
+  * Status since DTCs cleared: Incomplete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Secondary Air System ::
+  * Status since DTCs cleared: NA
+  * Status for this driving cycle: NA
+
+:: Gasoline Particulate Filter ::
+  * Status since DTCs cleared: NA
+  * Status for this driving cycle: NA
+
+:: Oxygen Sensor ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: Oxygen Sensor Heater ::
+  * Status since DTCs cleared: Complete
+  * Status for this driving cycle: Request timeout or failure
+
+:: EGR and/or VVT System ::
+  * Status since DTCs cleared: NA
+  * Status for this driving cycle: NA
 
 Diagnostic information provided by OBD Torvane)"},
         {"ReadinessReadFails",

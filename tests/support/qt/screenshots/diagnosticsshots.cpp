@@ -3,9 +3,11 @@
 // the oxygen-sensor tab over a KWP car, which has service 05 (and reports
 // the oxygen-sensor monitor incomplete), and the freeze frame tab of a car
 // without frames, each served beside the shared car; the readiness tab while
-// the car does not answer, and the oxygen-sensor tab while the KWP car does
-// not tell its sensors; the freeze frame tab while the adapter answers
-// nothing and without a car; every tab of the page without a car connected.
+// the car does not answer or answers all but this drive cycle, and the
+// oxygen-sensor tab while the KWP car does not tell its sensors; the freeze
+// frame tab while the adapter answers nothing, while a car with two frames
+// does not answer the second, and without a car; every tab of the page
+// without a car connected.
 #include "screenshot.h"
 
 #include <QObject>
@@ -56,31 +58,52 @@ QWidget* diagnosticsPage()
     return new DiagnosticsView(ShotCar::get().services.get(), nullptr);
 }
 
-// A page connected to another simulated car, whose adapter has the faults
-// from the connection on; the shared car's settings come back (and the
-// faults go) when the page goes, so the next shot connects to it again.
-template <typename Page>
-QWidget* pageOn(const char* scenario, const std::vector<elmsim::FaultRule>& faults = {})
+// Another simulated car beside the shared one, made once under its key from
+// the scenario (changed by `edit`) and kept for later shots.
+elmsim::TcpServer* otherCar(const std::string& key, const char* scenario,
+                            const std::function<void(elmsim::Scenario&)>& edit = {})
 {
     static std::map<std::string, elmsim::TcpServer*> servers;
-    elmsim::TcpServer*& server = servers[scenario];
+    elmsim::TcpServer*& server = servers[key];
     if (!server) {
-        server = new elmsim::TcpServer(elmsim::Scenario::load(scenario));
+        elmsim::Scenario loaded = elmsim::Scenario::load(scenario);
+        if (edit)
+            edit(loaded);
+        server = new elmsim::TcpServer(loaded);
         server->start(0);
     }
+    return server;
+}
+
+// A page connected to that car, whose adapter has the faults from the
+// connection on (`connectedFaults` once it is connected); the shared car's
+// settings come back (and the faults go) when the page goes, so the next
+// shot connects to it again.
+template <typename Page>
+QWidget* pageOn(elmsim::TcpServer* server, const std::string& name, const std::vector<elmsim::FaultRule>& faults,
+                const std::vector<elmsim::FaultRule>& connectedFaults = {})
+{
     for (const auto& fault : faults)
         server->engine().addFault(fault);
     ShotCar& car = ShotCar::get();
     car.pointAt(server->port());
     if (connectTask(car.services->connectivityManager()))
-        setUpFault(std::string("diagnostics shots: the ") + scenario + " car did not connect");
+        setUpFault("diagnostics shots: the " + name + " car did not connect");
     PageFixture::processPendingEvents();
+    for (const auto& fault : connectedFaults)
+        server->engine().addFault(fault);
     auto* page = new Page(car.services.get(), nullptr);
     QObject::connect(page, &QObject::destroyed, [server] {
         server->engine().clearFaults();
         ShotCar::get().pointAt(ShotCar::get().server.port());
     });
     return page;
+}
+
+template <typename Page>
+QWidget* pageOn(const char* scenario, const std::vector<elmsim::FaultRule>& faults = {})
+{
+    return pageOn<Page>(otherCar(scenario, scenario), scenario, faults);
 }
 
 // The diagnostics page while the shared car does not answer PID 01.
@@ -90,6 +113,32 @@ QWidget* diagnosticsPageFailing()
     ShotCar::get().server.engine().addFault({"0101", elmsim::FaultKind::NoData});
     QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
     return page;
+}
+
+// The diagnostics page while the shared car answers PID 01 but not PID 41.
+QWidget* diagnosticsPageCycleFailing()
+{
+    QWidget* page = diagnosticsPage();
+    ShotCar::get().server.engine().addFault({"0141", elmsim::FaultKind::NoData});
+    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
+    return page;
+}
+
+// The trouble-code page of a petrol car with a second frame, which (with the
+// ECU's status) goes unanswered once connected: the first frame is read,
+// the second fails.
+QWidget* troubleCodePageLaterFrameFailing()
+{
+    elmsim::TcpServer* car = otherCar("petrol_can two frames", "petrol_can", [](elmsim::Scenario& scenario) {
+        elmsim::FreezeFrame frame;
+        frame.frame = 1;
+        frame.dtc = "P0133";
+        frame.pids[0x0C].bytes = elmsim::ParseHex("0F A0");
+        frame.pids[0x0D].bytes = elmsim::ParseHex("28");
+        scenario.ecus[0].freezeFrames.push_back(frame);
+    });
+    return pageOn<TroubleCodePage>(car, "two-frame", {},
+                                   {{"020201", elmsim::FaultKind::NoData}, {"0101", elmsim::FaultKind::NoData}});
 }
 
 // The trouble-code page while the shared car's adapter answers nothing.
@@ -158,6 +207,7 @@ const int diagnosticsShots = registerScreenshots({
     {"freezeframe-none", kPageSize, [] { return pageOn<TroubleCodePage>("four_bank"); },
      [](QWidget* page) { showTab(page, 3); }},
     {"freezeframe-failed", kPageSize, troubleCodePageSilent, [](QWidget* page) { showTab(page, 3); }},
+    {"freezeframe-laterfailed", kPageSize, troubleCodePageLaterFrameFailing, [](QWidget* page) { showTab(page, 3); }},
     {"freezeframe-notconnected", kPageSize, troubleCodePageNotConnected,
      [](QWidget* page) {
          PageFixture::processEventsUntil([&] { return page->findChild<QTabWidget*>() != nullptr; }, 5000);
@@ -170,6 +220,8 @@ const int diagnosticsShots = registerScreenshots({
      }},
     {"diagnostics-readiness", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 0); }},
     {"diagnostics-readiness-failed", kPageSize, diagnosticsPageFailing, [](QWidget* page) { showTab(page, 0); }},
+    {"diagnostics-readiness-cyclefailed", kPageSize, diagnosticsPageCycleFailing,
+     [](QWidget* page) { showTab(page, 0); }},
     {"diagnostics-oxygensensors", kPageSize, [] { return pageOn<DiagnosticsView>("kwp"); },
      [](QWidget* page) { showTab(page, 1); }},
     // The KWP car does not answer which oxygen sensors it has.
