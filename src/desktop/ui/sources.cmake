@@ -117,6 +117,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/tabtitlefitter.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/textbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/textbutton.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/titledmessagebox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/titledmessagebox.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/torvanepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/torvanepage.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/viewheader.cpp

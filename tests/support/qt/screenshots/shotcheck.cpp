@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,7 @@
 #include <QWidget>
 
 #include "showntooltip.h"
+#include "titlebarwidth.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotview.h"
 #include "ui/style/statuscolors.h"
@@ -226,6 +228,19 @@ void checkToolTip(QWidget* widget, QStringList& faults)
     }
 }
 
+// A message box fixes its own width: at least what a title bar needs for its
+// title (titleBarWidth: no window manager draws one here to measure).
+void checkTitle(QMessageBox* box, QStringList& faults)
+{
+    const int needed = titleBarWidth(box->windowTitle());
+    if (!box->windowTitle().isEmpty() && box->width() + kSlack < needed) {
+        faults << QStringLiteral("text-fit: %1 title \"%2\" needs %3 px, the box is %4")
+                      .arg(describe(box), box->windowTitle())
+                      .arg(needed)
+                      .arg(box->width());
+    }
+}
+
 // A label's text colour against what is drawn behind it in the picture: at
 // each corner of its rectangle the better of the pixel just inside (a glyph
 // of a label sized to its text may fill it, as a "J" does) and the one just
@@ -396,6 +411,8 @@ QStringList checkShot(QWidget* window, const QImage& picture, const QSize& large
                       .arg(largest.width())
                       .arg(largest.height());
     }
+    if (auto* box = qobject_cast<QMessageBox*>(window))
+        checkTitle(box, faults);
     // Held weakly: Qt's tool tip window is a child of the widget it is shown
     // for, and showing the next one (as the checks do) deletes it.
     QList<QPointer<QWidget>> widgets;
