@@ -42,6 +42,7 @@
 #include "tvn/obdservices.h"
 #include "ui/style/tint.h"
 #include "ui/util/standardbuttons.h"
+#include "ui/widgets/titledmessagebox.h"
 
 namespace torvane {
 
@@ -61,7 +62,30 @@ QString endingWith(const QString& text, QLatin1Char mark)
     return text.endsWith(mark) ? text : text + mark;
 }
 
+QMessageBox* createQuestion(QWidget* parent, const QString& title, const QString& text, const QString& yes,
+                            const QString& cancel)
+{
+    // The titles (the quit question's in Italian and Swedish) run longer
+    // than the texts below them.
+    auto* box = new TitledMessageBox(parent);
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(title);
+    box->setText(text);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    box->button(QMessageBox::Yes)->setText(yes);
+    box->button(QMessageBox::Cancel)->setText(cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    return box;
+}
+
 } // namespace
+
+QMessageBox* createCloseQuestion(QWidget* parent)
+{
+    return createQuestion(parent, endingWith(torvane::tr(TXT_The_connection_is_still_open), QLatin1Char('!')),
+                          endingWith(torvane::tr(TXT_Are_you_sure_you_want_to_close_the_application), QLatin1Char('?')),
+                          torvane::tr(TXT_Yes), torvane::tr(TXT_No));
+}
 
 MainView::MainView(const std::shared_ptr<IApplicationController>& controller)
     : QMainWindow(nullptr)
@@ -283,22 +307,14 @@ void MainView::openAbout()
 
 bool MainView::askQuestion(const QString& title, const QString& text, const QString& yes, const QString& cancel)
 {
-    QMessageBox box(this);
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(title);
-    box.setText(text);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
-    box.button(QMessageBox::Yes)->setText(yes);
-    box.button(QMessageBox::Cancel)->setText(cancel);
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Yes;
+    std::unique_ptr<QMessageBox> box(createQuestion(this, title, text, yes, cancel));
+    return box->exec() == QMessageBox::Yes;
 }
 
 bool MainView::confirmClose()
 {
-    return askQuestion(endingWith(torvane::tr(TXT_The_connection_is_still_open), QLatin1Char('!')),
-                       endingWith(torvane::tr(TXT_Are_you_sure_you_want_to_close_the_application), QLatin1Char('?')),
-                       torvane::tr(TXT_Yes), torvane::tr(TXT_No));
+    std::unique_ptr<QMessageBox> box(createCloseQuestion(this));
+    return box->exec() == QMessageBox::Yes;
 }
 
 bool MainView::confirmLogout()

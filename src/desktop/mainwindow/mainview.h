@@ -15,6 +15,7 @@ class QIcon;
 class QMenu;
 class QPushButton;
 class QActionGroup;
+class QMessageBox;
 class QSignalMapper;
 class QStackedWidget;
 class QToolBar;
@@ -23,6 +24,10 @@ namespace torvane {
 
 class DialogNavigator;
 class IApplicationController;
+
+// The question before the window closes while connected (Yes closes), built
+// and not yet shown; the caller owns it.
+QMessageBox* createCloseQuestion(QWidget* parent);
 
 // The program's one top-level window: the page buttons on the left, the
 // pages, the menus, the status bar of the connection and the question before

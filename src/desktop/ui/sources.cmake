@@ -53,6 +53,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/util/standardbuttons.h
   ${CMAKE_CURRENT_LIST_DIR}/util/streamtask.h
   ${CMAKE_CURRENT_LIST_DIR}/util/streamtasks.h
+  ${CMAKE_CURRENT_LIST_DIR}/util/tooltiptext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/util/tooltiptext.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/button.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/citemdelegate.cpp
@@ -115,6 +117,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/tabtitlefitter.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/textbutton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/textbutton.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/titledmessagebox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/titledmessagebox.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/torvanepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/torvanepage.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/viewheader.cpp

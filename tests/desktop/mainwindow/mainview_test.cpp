@@ -60,6 +60,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
+#include "titlebarwidth.h"
 #include "transport/connectionmethod.h"
 #include "transport/connectionoptions.h"
 #include "transport/tcpdevicemodel.h"
@@ -346,7 +347,9 @@ TEST_F(MainViewTest, AsksBeforeClosingAnOpenConnection)
     fromPool([this] { manager->onConnected(); });
     window->show();
     // In every language the question ends in one question mark, whether the
-    // table's text carries it or not.
+    // table's text carries it or not, and the box is wide enough for a title
+    // bar to show its title whole (the Italian and Swedish titles need more
+    // room than their questions).
     for (int language : {0, 1, 2, 3, 5, 10, 11, 14, 16, 19}) {
         SCOPED_TRACE(language);
         test::LanguageGuard guard(language);
@@ -358,6 +361,8 @@ TEST_F(MainViewTest, AsksBeforeClosingAnOpenConnection)
         EXPECT_EQ(answer.seen().title, title.endsWith('!') ? title : title + "!");
         EXPECT_EQ(answer.seen().text, question.endsWith('?') ? question : question + "?");
         EXPECT_FALSE(answer.seen().text.endsWith("??")) << answer.seen().text.toStdString();
+        EXPECT_GE(answer.seen().size.width(), test::titleBarWidth(answer.seen().title))
+            << answer.seen().title.toStdString();
         EXPECT_EQ(controller->disconnectCalls(), 0);
     }
     {

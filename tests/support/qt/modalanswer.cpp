@@ -51,6 +51,7 @@ void ModalAnswer::poll()
     m_seen.className = QString::fromLatin1(dialog->metaObject()->className());
     m_seen.title = dialog->windowTitle();
     m_seen.parent = dialog->parentWidget();
+    m_seen.size = dialog->size();
 
     QAbstractButton* button = nullptr;
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {

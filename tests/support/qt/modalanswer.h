@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -41,6 +42,8 @@ public:
         Qt::WindowModality modality = Qt::NonModal;
         // The texts of all its buttons, as shown.
         QStringList buttonTexts;
+        // Its size as shown.
+        QSize size;
     };
 
     explicit ModalAnswer(QMessageBox::StandardButton button, int timeLimitMs = 10000);

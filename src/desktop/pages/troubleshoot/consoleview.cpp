@@ -1,7 +1,6 @@
 #include "pages/troubleshoot/consoleview.h"
 
 #include <QDoubleSpinBox>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +18,7 @@
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/style/fonts.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/cplaintextedit.h"
 #include "ui/widgets/frameseparator.h"
@@ -101,7 +101,7 @@ void ConsoleView::createLayout()
     m_transcript->setFrameStyle(QFrame::NoFrame);
     // Replies are hex bytes in columns: only a fixed-width font keeps them
     // lined up from one line to the next.
-    m_transcript->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_transcript->setFont(fixedPitchFont());
     auto* transcriptFrame = new QFrame(this);
     transcriptFrame->setLineWidth(1);
     transcriptFrame->setFrameStyle(kBoxPlain);

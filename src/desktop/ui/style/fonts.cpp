@@ -1,5 +1,7 @@
 #include "ui/style/fonts.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -11,6 +13,16 @@ QFont labelFont(int pointDelta)
 {
     QFont font = QLabel().font();
     font.setPointSize(font.pointSize() + pointDelta);
+    return font;
+}
+
+// The font with another family, asked for as a fixed-pitch face (so that
+// fontconfig's substitution prefers one); its size stays.
+QFont fixedPitchRequest(QFont font, const QString& family)
+{
+    font.setFamilies({family});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
     return font;
 }
 
@@ -56,6 +68,23 @@ QFont largeBoldFont()
         QFont f = labelFont(2);
         f.setWeight(QFont::Bold);
         return f;
+    }();
+    return font;
+}
+
+QFont fixedPitchFont()
+{
+    static const QFont font = [] {
+        const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (QFontInfo(system).fixedPitch())
+            return system;
+        for (const char* family : {"monospace", "DejaVu Sans Mono", "Liberation Mono", "Noto Mono", "Ubuntu Mono",
+                                   "Nimbus Mono PS", "Courier New", "Courier"}) {
+            const QFont candidate = fixedPitchRequest(system, QString::fromLatin1(family));
+            if (QFontInfo(candidate).fixedPitch())
+                return candidate;
+        }
+        return system;
     }();
     return font;
 }

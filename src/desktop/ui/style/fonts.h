@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-// The program's five shared fonts, each computed on its first call and kept
+// The program's six shared fonts, each computed on its first call and kept
 // for the life of the process; every call returns a copy. GUI thread only.
 
 namespace torvane {
@@ -17,5 +17,11 @@ QFont titleFont();
 QFont largeFont();
 // A label's default font, two points larger and bold.
 QFont largeBoldFont();
+// A font whose characters are all as wide, at the size of the system's fixed
+// font: the first of the system's fixed font, fontconfig's "monospace" and a
+// few common fixed faces that really is fixed pitch to Qt. The system's
+// choice alone may not be: without a platform theme Qt can resolve it to a
+// face that is not. The system's fixed font when none is.
+QFont fixedPitchFont();
 
 } // namespace torvane

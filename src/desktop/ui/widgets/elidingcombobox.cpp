@@ -4,6 +4,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include "ui/util/tooltiptext.h"
+
 namespace torvane {
 
 ElidingComboBox::ElidingComboBox(QWidget* parent)
@@ -49,7 +51,7 @@ void ElidingComboBox::updateToolTip()
 void ElidingComboBox::updateToolTip(const QString& shown)
 {
     // Only a change reaches the widget: this runs at every paint.
-    const QString tip = shown == currentText() ? QString() : currentText();
+    const QString tip = shown == currentText() ? QString() : plainToolTip(currentText());
     if (toolTip() != tip)
         setToolTip(tip);
 }

@@ -5,9 +5,9 @@
 namespace torvane {
 
 // A combo box that shows its current text cut with an ellipsis when the
-// field is too narrow for it, and then the whole text as its tool tip. A long
-// entry (a profile named after a long plate) is not simply cut off at the
-// arrow.
+// field is too narrow for it, and then the whole text as its tool tip
+// (plainToolTip: plain, and wrapped within the screen). A long entry (a
+// profile named after a long plate) is not simply cut off at the arrow.
 class ElidingComboBox : public QComboBox {
     Q_OBJECT
 public:

@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <QStyle>
 
+#include "ui/util/tooltiptext.h"
+
 namespace torvane {
 
 ElidingLabel::ElidingLabel(QWidget* parent)
@@ -65,7 +67,7 @@ void ElidingLabel::updateToolTip()
 void ElidingLabel::updateToolTip(const QString& shown)
 {
     // Only a change reaches the widget: this runs at every paint.
-    const QString tip = shown == text() ? QString() : text();
+    const QString tip = shown == text() ? QString() : plainToolTip(text());
     if (toolTip() != tip)
         setToolTip(tip);
 }

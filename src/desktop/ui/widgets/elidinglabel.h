@@ -6,8 +6,9 @@ namespace torvane {
 
 // A one-line plain-text label that asks for the room of its whole text but
 // makes do with less: short of room it shows the text cut with an ellipsis,
-// and the whole text as its tool tip. A long value (an adapter's name, a
-// protocol) then cannot make the window wider than the user left it.
+// and the whole text as its tool tip (plainToolTip: plain, and wrapped within
+// the screen). A long value (an adapter's name, a protocol) then cannot make
+// the window wider than the user left it.
 class ElidingLabel : public QLabel {
     Q_OBJECT
 public:

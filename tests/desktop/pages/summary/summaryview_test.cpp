@@ -38,6 +38,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
+#include "showntooltip.h"
 #include "ui/widgets/elidinglabel.h"
 #include "ui/widgets/pageheaderview.h"
 #include "widgetlookup.h"
@@ -398,7 +399,9 @@ TEST_F(SummaryViewTest, ALongNameOrPlateDoesNotWidenThePage)
         ASSERT_TRUE(label) << name;
         EXPECT_LE(label->width(), page->width()) << name;
         EXPECT_NE(label->shownText(), label->text()) << name;
-        EXPECT_EQ(label->toolTip(), label->text()) << name;
+        const test::ShownToolTip tip = test::showToolTip(label);
+        EXPECT_EQ(tip.text, label->text()) << name;
+        EXPECT_TRUE(tip.withinScreen()) << name << ": " << tip.geometry.width() << " px wide";
     }
 }
 

@@ -93,9 +93,12 @@ TEST_F(ConsoleViewTest, StartsDisabledWithTheTimeOutBoxSetUp)
     EXPECT_EQ(timeout->suffix(), QStringLiteral(" sec"));
 }
 
-// Replies are columns of hex bytes: every character as wide as the next.
+// Replies are columns of hex bytes: every character as wide as the next, in
+// a face that is fixed pitch whatever the desktop's platform theme (the
+// system's fixed font alone may resolve to a proportional face).
 TEST_F(ConsoleViewTest, TheTranscriptIsInAFixedWidthFont)
 {
+    EXPECT_TRUE(QFontInfo(transcript->font()).fixedPitch()) << QFontInfo(transcript->font()).family().toStdString();
     const QFontMetrics metrics(transcript->font());
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("41 0C 1A F8")),
               metrics.horizontalAdvance(QStringLiteral("11 11 11 11")))

@@ -20,6 +20,7 @@
 #include "pages/vehicles/newvehicleview.h"
 #include "pages/vehicles/vehiclesettingsview.h"
 #include "services/constants.h"
+#include "showntooltip.h"
 #include "ui/widgets/elidinglabel.h"
 #include "vehiclerig.h"
 #include "waituntil.h"
@@ -180,11 +181,15 @@ TEST_F(VehicleSettingsViewTest, ALongPlateAndVinFitTheDialog)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), text);
         EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
-        EXPECT_EQ(label->toolTip(), text);
+        const test::ShownToolTip tip = test::showToolTip(label);
+        EXPECT_EQ(tip.text, text);
+        EXPECT_TRUE(tip.withinScreen()) << tip.geometry.width() << " px wide";
         EXPECT_LE(label->mapTo(viewport, QPoint(label->width(), 0)).x(), viewport->width());
     }
     EXPECT_LE(combo()->mapTo(dialog, QPoint(combo()->width(), 0)).x(), dialog->width());
-    EXPECT_EQ(combo()->toolTip(), combo()->currentText());
+    const test::ShownToolTip tip = test::showToolTip(combo());
+    EXPECT_EQ(tip.text, combo()->currentText());
+    EXPECT_TRUE(tip.withinScreen()) << tip.geometry.width() << " px wide";
 }
 
 TEST_F(VehicleSettingsViewTest, RemovingShowsTheNextProfileAndTheLastOneDisablesTheButtons)

@@ -19,13 +19,16 @@
 
 #include "pages/account/webloginbutton.h"
 #include "pages/summary/summarywidget.h"
+#include "qstringprinter.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "showntooltip.h"
 #include "ui/style/fonts.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctableview.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/elidingcombobox.h"
 #include "ui/widgets/elidinglabel.h"
 #include "ui/widgets/exposeditemdelegate.h"
 #include "ui/widgets/headerview.h"
@@ -313,12 +316,45 @@ TEST(StatusLabel, ALongValueNeitherWidensTheWindowNorIsLost)
     EXPECT_EQ(text->text(), protocol);
     EXPECT_NE(text->shownText(), protocol);
     EXPECT_TRUE(text->shownText().endsWith(QChar(0x2026)));
-    EXPECT_EQ(text->toolTip(), protocol);
+    EXPECT_EQ(test::showToolTip(text).text, protocol);
 
     status.resize(status.sizeHint());
     QCoreApplication::processEvents();
     EXPECT_EQ(text->shownText(), protocol);
     EXPECT_TRUE(text->toolTip().isEmpty());
+}
+
+// A value cut to its field is whole in the tool tip a hover brings up: read
+// as it was typed (never as markup), and wrapped within the screen however
+// long it is, with spaces or without.
+TEST(ElidingWidgets, TheToolTipShowsTheWholeValueWithinTheScreen)
+{
+    const QString values[] = {
+        QString(256, QLatin1Char('P')),
+        QStringLiteral("Family estate with a roof box and a bike rack, ").repeated(5).trimmed(),
+        QStringLiteral("<b>B&amp;R</b>  <i>1</i>"),
+        QStringLiteral("e\u0301").repeated(200),
+    };
+    ElidingLabel label(nullptr);
+    ElidingComboBox combo(nullptr);
+    label.resize(60, label.sizeHint().height());
+    combo.resize(90, combo.sizeHint().height());
+    label.show();
+    combo.show();
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.left(40).toStdString());
+        label.setFullText(value);
+        combo.clear();
+        combo.addItem(value);
+        QCoreApplication::processEvents();
+        for (QWidget* widget : std::initializer_list<QWidget*>{&label, &combo}) {
+            SCOPED_TRACE(widget->metaObject()->className());
+            const test::ShownToolTip tip = test::showToolTip(widget);
+            EXPECT_EQ(tip.text, value);
+            EXPECT_TRUE(tip.withinScreen()) << tip.geometry.width() << " px wide at x " << tip.geometry.x()
+                                            << ", the screen " << tip.screen.width();
+        }
+    }
 }
 
 class SummaryWidgetTest : public ::testing::Test {

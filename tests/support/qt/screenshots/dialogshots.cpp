@@ -1,14 +1,17 @@
 // Shots of the preferences, the three answers of the update check (from a
-// fake web API on 127.0.0.1) and the About dialog.
+// fake web API on 127.0.0.1), the About dialog and the question before the
+// main window closes while connected.
 #include "screenshot.h"
 #include "shotcar.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <memory>
 
 #include "fakehttpserver.h"
+#include "mainwindow/mainview.h"
 #include "pages/about/aboutview.h"
 #include "pages/about/checkupdateview.h"
 #include "pages/preferences/preferencesview.h"
@@ -62,6 +65,7 @@ const int dialogShots = registerScreenshots({
     {"dialog-checkupdate-failed", QSize(), [] { return checkUpdate(FakeHttpServer::Response::text(500, {})); },
      awaitResult},
     {"dialog-about", QSize(), [] { return new AboutView(nullptr, nullptr); }},
+    {"dialog-closequestion", QSize(), [] { return createCloseQuestion(nullptr); }},
 });
 
 } // namespace

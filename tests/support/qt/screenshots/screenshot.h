@@ -63,4 +63,8 @@ void setUpFault(const std::string& text);
 // the program's tables, in the language loaded).
 void clickButton(QWidget* window, int textId);
 
+// Brings up the widget's tool tip as a hover does: a picture taken while it
+// is up is written with the whole screen beside it (<name>-screen-<theme>.png).
+void showToolTipOf(QWidget* widget);
+
 } // namespace torvane::test

@@ -9,8 +9,10 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -87,8 +89,20 @@ bool picked(const Screenshot& shot, const QStringList& filters)
     return false;
 }
 
+// Qt's tool tip window, when one is up.
+bool toolTipShown()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->objectName() == QLatin1String("qtooltip_label"))
+            return true;
+    }
+    return false;
+}
+
 // Grabs the widget as it is now, saves it and checks it; false on a fault.
-bool snap(QWidget* widget, const QString& name, const QString& path, const QSize& largest)
+// A tool tip a shot brought up is a window of its own, not in the widget's
+// picture: the whole screen with it is written beside it, in screenPath.
+bool snap(QWidget* widget, const QString& name, const QString& path, const QString& screenPath, const QSize& largest)
 {
     const QPixmap picture = widget->grab();
     if (picture.isNull() || !picture.save(path)) {
@@ -96,6 +110,11 @@ bool snap(QWidget* widget, const QString& name, const QString& path, const QSize
         return false;
     }
     std::printf("%s (%dx%d)\n", qPrintable(path), picture.width(), picture.height());
+    if (toolTipShown()) {
+        const QPixmap screen = widget->screen()->grabWindow(0);
+        if (!screen.isNull() && screen.save(screenPath))
+            std::printf("%s (%dx%d, the screen)\n", qPrintable(screenPath), screen.width(), screen.height());
+    }
     std::fflush(stdout);
     const QStringList faults = checkShot(widget, picture.toImage(), largest);
     for (const QString& fault : faults)
@@ -128,8 +147,10 @@ void take(const Screenshot& shot, const QSize& window, const QString& folder, co
     }
     const auto one = [&](const QString& name) {
         const QString path = QDir(folder).filePath(name + QLatin1Char('-') + theme + QStringLiteral(".png"));
+        const QString screenPath =
+            QDir(folder).filePath(name + QStringLiteral("-screen-") + theme + QStringLiteral(".png"));
         ++taken;
-        if (!snap(widget.get(), name, path, screenOfItsOwn ? window : kLargestWindow))
+        if (!snap(widget.get(), name, path, screenPath, screenOfItsOwn ? window : kLargestWindow))
             ++failures;
     };
     if (shot.walk)
@@ -152,6 +173,12 @@ void setUpFault(const std::string& text)
     ++setUpFaults();
     std::printf("FAULT set-up: %s\n", text.c_str());
     std::fflush(stdout);
+}
+
+void showToolTipOf(QWidget* widget)
+{
+    QToolTip::showText(widget->mapToGlobal(widget->rect().center()), widget->toolTip(), widget);
+    QTest::qWait(50);
 }
 
 void clickButton(QWidget* window, int textId)

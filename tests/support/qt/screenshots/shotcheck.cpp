@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -20,6 +22,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "showntooltip.h"
+#include "titlebarwidth.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotview.h"
 #include "ui/style/statuscolors.h"
@@ -66,9 +70,9 @@ void checkLabel(QLabel* label, QStringList& faults)
     const QString text = label->text();
     if (text.isEmpty() || label->pixmap().isNull() == false || label->movie())
         return;
-    // A label made to cut a long value: cut, it holds the whole in its tool tip.
+    // A label made to cut a long value: cut, it shows the whole in its tool tip.
     if (auto* eliding = qobject_cast<ElidingLabel*>(label)) {
-        if (eliding->shownText() != text && eliding->toolTip() != text)
+        if (eliding->shownText() != text && showToolTip(eliding).text != text)
             faults << QStringLiteral("text-fit: %1 \"%2\" is cut without the whole text as its tool tip")
                           .arg(describe(label), text.left(60));
         return;
@@ -202,6 +206,38 @@ void checkToolBar(QToolBar* bar, QStringList& faults)
         if (!widget || !widget->isVisible())
             faults << QStringLiteral("text-fit: %1 entry \"%2\" is hidden behind the overflow")
                           .arg(describe(bar), shown(action->text()));
+    }
+}
+
+// A widget's tool tip as a hover brings it up: nowhere past the screen's
+// edges (Qt shows a plain-text tip on one line, however long).
+void checkToolTip(QWidget* widget, QStringList& faults)
+{
+    if (widget->toolTip().isEmpty())
+        return;
+    const ShownToolTip tip = showToolTip(widget);
+    if (tip.shown && !tip.withinScreen()) {
+        faults << QStringLiteral("tool-tip: %1's tool tip \"%2\" is %3x%4 at %5,%6, past the %7x%8 screen")
+                      .arg(describe(widget), widget->toolTip().left(60))
+                      .arg(tip.geometry.width())
+                      .arg(tip.geometry.height())
+                      .arg(tip.geometry.x())
+                      .arg(tip.geometry.y())
+                      .arg(tip.screen.width())
+                      .arg(tip.screen.height());
+    }
+}
+
+// A message box fixes its own width: at least what a title bar needs for its
+// title (titleBarWidth: no window manager draws one here to measure).
+void checkTitle(QMessageBox* box, QStringList& faults)
+{
+    const int needed = titleBarWidth(box->windowTitle());
+    if (!box->windowTitle().isEmpty() && box->width() + kSlack < needed) {
+        faults << QStringLiteral("text-fit: %1 title \"%2\" needs %3 px, the box is %4")
+                      .arg(describe(box), box->windowTitle())
+                      .arg(needed)
+                      .arg(box->width());
     }
 }
 
@@ -375,11 +411,18 @@ QStringList checkShot(QWidget* window, const QImage& picture, const QSize& large
                       .arg(largest.width())
                       .arg(largest.height());
     }
-    QList<QWidget*> widgets = window->findChildren<QWidget*>();
-    widgets.prepend(window);
+    if (auto* box = qobject_cast<QMessageBox*>(window))
+        checkTitle(box, faults);
+    // Held weakly: Qt's tool tip window is a child of the widget it is shown
+    // for, and showing the next one (as the checks do) deletes it.
+    QList<QPointer<QWidget>> widgets;
+    widgets << window;
+    for (QWidget* child : window->findChildren<QWidget*>())
+        widgets << child;
     for (QWidget* widget : widgets) {
         // A message box or dialog over the window is a window of its own.
-        if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0 || widget->window() != window)
+        if (!widget || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0 ||
+            widget->window() != window)
             continue;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             checkLabel(label, faults);
@@ -402,6 +445,7 @@ QStringList checkShot(QWidget* window, const QImage& picture, const QSize& large
             checkInputEdge(widget, picture, window, faults);
         if (auto* legend = qobject_cast<PlotLegend*>(widget))
             checkSeries(legend, picture, window, faults);
+        checkToolTip(widget, faults);
     }
     return faults;
 }

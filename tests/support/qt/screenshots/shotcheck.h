@@ -7,6 +7,9 @@
 //     bar entry whose text is wider (or a label's taller) than the room its
 //     widget gives it: the text is clipped or elided;
 //   - a tool bar entry pushed behind the overflow chevron;
+//   - a tool tip (shown as a hover brings it up) that runs past the
+//     screen's edges;
+//   - a message box narrower than a title bar needs for its title;
 //   - a window larger than a laptop's usable screen (1366x700);
 //   - a label's text colour under 4.5:1 against what the picture shows
 //     behind it, and item text (its own colour or the view's text role)

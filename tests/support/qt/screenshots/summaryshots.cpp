@@ -18,6 +18,7 @@
 #include "pagetestcontroller.h"
 #include "servers.h"
 #include "services/connectivitymanager.h"
+#include "services/constants.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
@@ -50,6 +51,8 @@ std::string profilePicture()
     return path.toStdString();
 }
 
+const std::string kSummaryPlate = "B-TV 2011";
+
 // The shared car closed: the start-up look.
 PageTestController* idleServices()
 {
@@ -58,8 +61,9 @@ PageTestController* idleServices()
     return car.services.get();
 }
 
-// The shared car connected, with a current profile that has a picture.
-PageTestController* connectedServices()
+// The shared car connected, with a current profile that has a picture; a
+// long one has a name and plate as long as the fields take.
+PageTestController* connectedServices(bool longProfile = false)
 {
     ShotCar& car = ShotCar::get();
     if (!car.connect())
@@ -67,11 +71,12 @@ PageTestController* connectedServices()
     // The vehicle manager's answer to the connection comes queued.
     PageFixture::processEventsUntil([] { return false; }, 500);
     IVehicleManager* manager = car.services->vehicleManager();
-    auto vehicle =
-        std::make_shared<VehicleDescriptor>("Golf Variant", "B-TV 2011", "WVWZZZ1KZBW123456", "2011", profilePicture());
+    const std::string name = longProfile ? std::string(kMaxNameLength, 'N') : "Golf Variant";
+    const std::string plate = longProfile ? std::string(kMaxNameLength, 'P') : kSummaryPlate;
+    auto vehicle = std::make_shared<VehicleDescriptor>(name, plate, "WVWZZZ1KZBW123456", "2011", profilePicture());
     vehicle->setLastConnected(obd::CDateTime(2024, 5, 17, 18, 42, 0));
     manager->saveVehicle(vehicle, false);
-    manager->selectVehicle("B-TV 2011");
+    manager->selectVehicle(plate);
     return car.services.get();
 }
 
@@ -88,7 +93,7 @@ bool settledOnMessages(QWidget* page)
     return true;
 }
 
-bool filled(QWidget* page)
+bool filled(QWidget* page, const std::string& plate = kSummaryPlate)
 {
     for (QPushButton* button : page->findChildren<QPushButton*>()) {
         if (button->text() == torvane::tr(TXT_Disconnect) && !button->isEnabled())
@@ -99,7 +104,7 @@ bool filled(QWidget* page)
         if (message && !message->isHidden())
             return false;
     }
-    return page->findChild<QLabel*>(QStringLiteral("licensePlate"))->text() == QStringLiteral("B-TV 2011");
+    return page->findChild<QLabel*>(QStringLiteral("licensePlate"))->text() == QString::fromStdString(plate);
 }
 
 const int summaryShots = registerScreenshots({
@@ -111,6 +116,33 @@ const int summaryShots = registerScreenshots({
          Q_EMIT ShotCar::get().services->connectivityManager()->connected();
          if (!PageFixture::processEventsUntil([&] { return filled(page); }, 15000))
              setUpFault("summary shots: the page did not fill");
+     }},
+    // A name and plate as long as the fields take: cut in the vehicle panel,
+    // whole in their tool tips, within the screen.
+    {"summary-page-long", QSize(900, 560),
+     [] {
+         auto* page = new SummaryView(connectedServices(true), nullptr);
+         // The shots after it see the usual profile again.
+         QObject::connect(page, &QObject::destroyed, [] {
+             IVehicleManager* manager = ShotCar::get().services->vehicleManager();
+             manager->removeVehicle(std::string(kMaxNameLength, 'P'));
+             if (manager->getVehicle(kSummaryPlate))
+                 manager->selectVehicle(kSummaryPlate);
+         });
+         return page;
+     },
+     [](QWidget* page) {
+         Q_EMIT ShotCar::get().services->connectivityManager()->connected();
+         if (!PageFixture::processEventsUntil([&] { return filled(page, std::string(kMaxNameLength, 'P')); }, 15000))
+             setUpFault("summary shots: the long profile did not fill the page");
+     },
+     false,
+     [](QWidget* page, const auto& snap) {
+         snap(QStringLiteral("cut"));
+         for (const char* name : {"name", "licensePlate"}) {
+             showToolTipOf(page->findChild<QWidget*>(QLatin1String(name)));
+             snap(QStringLiteral("tooltip-") + QLatin1String(name));
+         }
      }},
     // Connected while the freeze frame is still being read: its card says
     // that it reads, beside the counts that came.

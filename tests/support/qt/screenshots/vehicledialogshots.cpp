@@ -1,9 +1,15 @@
 // Shots of the vehicle dialogs over the real vehicle manager: the new vehicle
 // dialog with the simulated car's VIN, the selection among two profiles and
-// the vehicle profiles dialog, with profiles and without. Each dialog takes its rig along when it goes.
+// the vehicle profiles dialog, with profiles and without; a profile with a
+// plate and VIN as long as the fields take, cut, and whole in each tool tip.
+// Each dialog takes its rig along when it goes.
+#include <QComboBox>
 #include <QObject>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pages/vehicles/newvehicleview.h"
 #include "pages/vehicles/vehicleselectionview.h"
@@ -35,7 +41,23 @@ std::vector<std::shared_ptr<VehicleDescriptor>> twoCars()
 
 std::vector<std::shared_ptr<VehicleDescriptor>> longCar()
 {
-    return {VehicleRig::profile("Long plate", std::string(kMaxNameLength, 'P'), std::string(kMaxNameLength, 'V'))};
+    return {VehicleRig::profile(std::string(kMaxNameLength, 'N'), std::string(kMaxNameLength, 'P'),
+                                std::string(kMaxNameLength, 'V'))};
+}
+
+// The dialog as it opens, then with the tool tip of each widget up.
+void snapToolTips(const std::function<void(const QString&)>& snap,
+                  const std::vector<std::pair<const char*, QWidget*>>& widgets)
+{
+    snap(QStringLiteral("cut"));
+    for (const auto& [name, widget] : widgets) {
+        if (!widget || widget->toolTip().isEmpty()) {
+            setUpFault(std::string("vehicle dialog shots: no tool tip on the ") + name);
+            continue;
+        }
+        showToolTipOf(widget);
+        snap(QStringLiteral("tooltip-") + QLatin1String(name));
+    }
 }
 
 QWidget* newVehicle()
@@ -57,12 +79,26 @@ const int vehicleDialogShots = registerScreenshots({
      [] { return withRig<VehicleSettingsView>(new VehicleRig(twoCars())); },
      {},
      true},
-    // A plate and a VIN as long as the fields take: the dialog keeps its size.
+    // A name, plate and VIN as long as the fields take: the dialog keeps its
+    // size, and each tool tip shows its value whole within the screen.
+    {QStringLiteral("vehicleselection-long"),
+     QSize(),
+     [] { return withRig<VehicleSelectionView>(new VehicleRig(longCar())); },
+     {},
+     true,
+     [](QWidget* dialog, const auto& snap) {
+         snapToolTips(snap, {{"list", dialog->findChild<QComboBox*>()}});
+     }},
     {QStringLiteral("vehiclesettings-long"),
      QSize(),
      [] { return withRig<VehicleSettingsView>(new VehicleRig(longCar())); },
      {},
-     true},
+     true,
+     [](QWidget* dialog, const auto& snap) {
+         snapToolTips(snap, {{"list", dialog->findChild<QWidget*>(QStringLiteral("vehicleCombo"))},
+                             {"plate", dialog->findChild<QWidget*>(QStringLiteral("plateLabel"))},
+                             {"vin", dialog->findChild<QWidget*>(QStringLiteral("vinLabel"))}});
+     }},
     // No profile stored yet: the dialog offers to create one.
     {QStringLiteral("vehiclesettings-empty"),
      QSize(),

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace torvane::test {
+
+// The tool tip a hover over a widget brings up, as the user meets it: Qt's
+// own tip window, measured while it is up.
+struct ShownToolTip {
+    // False when the widget has no tool tip or no tip window came up.
+    bool shown = false;
+    // The text as it reads (markup, and the zero-width break hints that let
+    // a long run wrap, taken out).
+    QString text;
+    // The tip window's frame, and the screen it is shown on.
+    QRect geometry;
+    QRect screen;
+
+    // Shown whole: up, and nowhere past the screen's edges.
+    bool withinScreen() const { return shown && screen.contains(geometry); }
+};
+
+// Shows the widget's tool tip at its centre, measures it and hides it again.
+ShownToolTip showToolTip(QWidget* widget);
+
+} // namespace torvane::test
