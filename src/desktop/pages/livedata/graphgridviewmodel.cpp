@@ -185,6 +185,7 @@ void GraphGridViewModel::apply(int index, int uid)
     const auto ecu = m_ecuManager ? m_ecuManager->currentEcu() : nullptr;
     const auto vehicle =
         m_vehicleManager ? m_vehicleManager->getVehicle(m_vehicleManager->currentVehicleId()) : nullptr;
+    bool changed = false;
     if (ecu && vehicle) {
         VehicleDescriptor::UidMap grid;
         vehicle->graphGrid(grid);
@@ -192,7 +193,8 @@ void GraphGridViewModel::apply(int index, int uid)
         cells.resize(CELL_COUNT, kNoSensor);
         const int chosen = uid == -1 ? kNoSensor : uid;
         // A cell given back its own sensor (as every refresh does) writes nothing.
-        if (cells[static_cast<size_t>(index)] != chosen) {
+        changed = cells[static_cast<size_t>(index)] != chosen;
+        if (changed) {
             cells[static_cast<size_t>(index)] = chosen;
             while (!cells.empty() && cells.back() == kNoSensor)
                 cells.pop_back();
@@ -204,6 +206,12 @@ void GraphGridViewModel::apply(int index, int uid)
             m_vehicleManager->saveVehicle(vehicle, false);
         }
     }
+    // A sensor list that was still being read when Start came lands while
+    // polling: the run started on the cell's former sensor, which the cell no
+    // longer shows, and would never read the new one. It starts over on what
+    // the cells show now.
+    if (changed && m_polling)
+        start();
     if (uid == -1 || !m_repository)
         return;
     const auto parameter = m_repository->getParameter(obd::Uid2Pid(uid));
@@ -238,6 +246,7 @@ void GraphGridViewModel::start()
 {
     emit busy(true);
     if (!isConnected()) {
+        m_polling = false;
         emit busy(false);
         return;
     }
@@ -248,22 +257,28 @@ void GraphGridViewModel::start()
         // Nothing to poll: the end of this start is its own, so no older run
         // may report busy(false) after it either.
         m_streams.stop();
+        m_polling = false;
         emit busy(false);
         return;
     }
+    m_polling = true;
     m_streams.start([this, repository = m_repository, parameters = std::move(parameters),
                      uids = std::move(uids)](StreamTask& task) {
         streamPlotSamples(
             task, repository, parameters, uids,
             [this](int uid, std::shared_ptr<PlotDataModel> data) { emit updated(uid, std::move(data)); },
             [this](const ReadingChanges& changes) { emit readings(changes); });
-        m_streams.endOnOwnerThread(this, task, [this] { emit busy(false); });
+        m_streams.endOnOwnerThread(this, task, [this] {
+            m_polling = false;
+            emit busy(false);
+        });
     });
 }
 
 void GraphGridViewModel::stop()
 {
     m_streams.stop();
+    m_polling = false;
     emit busy(false);
 }
 

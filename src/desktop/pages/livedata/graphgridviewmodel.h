@@ -53,7 +53,8 @@ public:
     // through loaded() with the cell's remembered sensor.
     void load(int index, int pid);
     // Keeps the cell's sensor under the current ECU (-1: none) in the vehicle
-    // profile and, for a sensor, describes its series.
+    // profile and, for a sensor, describes its series. A changed choice while
+    // polling starts the polling over on the cells' sensors.
     void apply(int index, int uid);
     void start();
     // Returns at once; the running pass still makes its reads, but sends
@@ -95,6 +96,8 @@ private:
     StreamTasks m_streams;
     // Per cell: the number of its newest load; older answers are dropped.
     QList<int> m_loadTags = QList<int>(CELL_COUNT, 0);
+    // A polling run is on, as far as the page is told (GUI thread).
+    bool m_polling = false;
 };
 
 } // namespace torvane

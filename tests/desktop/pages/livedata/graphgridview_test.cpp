@@ -49,6 +49,7 @@ namespace {
 const QString kRpm = "Engine RPM [RPM]";
 const QString kSpeed = "Vehicle Speed Sensor [km/h]";
 const QString kLoad = "Calculated engine load [%]";
+const QString kIntakeAir = "Intake Air Temperature [°C]";
 
 class GraphGridViewTest : public LivePageTest<GraphGridView> {
 protected:
@@ -473,6 +474,47 @@ TEST_F(GraphGridViewTest, ALateSensorListForAParameterNoLongerShownIsDropped)
     EXPECT_EQ(cell(0)->uid(), -1);
     EXPECT_EQ(cell(0)->plot()->seriesCount(), 0);
     EXPECT_EQ(sensorBox(0)->count(), 0);
+}
+
+TEST_F(GraphGridViewTest, SensorsChosenJustBeforeStartArePolledAndOneThatStopsAnsweringIsNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
+    ASSERT_NO_FATAL_FAILURE(graph(1, kSpeed, 130));
+    // A slow car: Start comes while the two new sensor lists are still being
+    // read, with the former choices still kept.
+    simulator().engine().setLatency("0104", 300);
+    simulator().engine().setLatency("010F", 300);
+    choose(0, kLoad);
+    choose(1, kIntakeAir);
+    ASSERT_TRUE(startButton->isEnabled());
+    startButton->click();
+    ASSERT_TRUE(waitForSeries(0, 40));
+    ASSERT_TRUE(waitForSeries(1, 150));
+    simulator().engine().setLatency("0104", 0);
+    simulator().engine().setLatency("010F", 0);
+
+    // Both cells draw what they show, and the former sensors are no longer read.
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(0) >= 3 && samplesOf(1) >= 3; }, 5000))
+        << samplesOf(0) << " " << samplesOf(1);
+    EXPECT_EQ(buttons(), "010");
+    const size_t before = logSize();
+    idle(200);
+    EXPECT_TRUE(sent(before, {"010C", "010D"}).empty());
+    EXPECT_FALSE(sent(before, {"0104"}).empty());
+    EXPECT_FALSE(sent(before, {"010F"}).empty());
+
+    // The air temperature goes unanswered: the note over the cells names it,
+    // and the load goes on drawing.
+    auto* note = page->findChild<QLabel*>("adapterSilentNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    injectFault(elmsim::FaultRule("010F", elmsim::FaultKind::NoData));
+    ASSERT_TRUE(processEventsUntil([&] { return note->isVisible(); }, 5000));
+    EXPECT_EQ(note->text(), torvane::tr(TXT_Not_current_reading).arg("Intake Air Temperature"));
+    const size_t drawn = samplesOf(0);
+    EXPECT_TRUE(processEventsUntil([&] { return samplesOf(0) >= drawn + 3; }));
+    stopButton->click();
 }
 
 TEST_F(GraphGridViewTest, ANoDataAnswerDropsTheParameterUntilTheNextRefresh)
