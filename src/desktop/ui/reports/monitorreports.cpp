@@ -127,8 +127,10 @@ QString buildDiagnosticMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepos
     const auto monitors =
         repository ? repository->getDiagnosticMonitors(false, &read) : tvn::DiagnosticsRepository::DiagnosticMonitors();
     QString report = reportHeading(torvane::tr(TXT_Diagnostic_Monitors));
-    if (monitors.empty())
+    if (monitors.empty()) {
         report += notSupportedOrFailure(read);
+        return report + reportClosingLine();
+    }
     for (const auto& monitor : monitors) {
         if (!monitor)
             continue;
@@ -141,6 +143,10 @@ QString buildDiagnosticMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepos
                       QLatin1Char('\n');
         }
     }
+    // A monitor that did not answer is missing above; which one, the library
+    // does not say.
+    if (!read)
+        report += reportNoticeLine(torvane::tr(TXT_Request_timeout_or_failure));
     return report + reportClosingLine();
 }
 

@@ -484,6 +484,28 @@ Diagnostic information provided by OBD Torvane)"},
 - Request timeout or failure
 
 Diagnostic information provided by OBD Torvane)"},
+        // One monitor ($21) does not answer: the others, then the failure
+        // (the library does not say which monitor failed).
+        {"Service06OneMonitorFails",
+         "petrol_can",
+         {},
+         {{"0621", elmsim::FaultKind::NoData}},
+         Report::Monitors,
+         R"(Diagnostic Monitors (<time>)
+
+:: Exhaust Gas Sensor Monitor Bank 1 - Sensor 1 ::
+ * $01 - Rich to lean sensor threshold voltage (constant): 0.075073 V -> Passed
+ * $05 - Rich to lean sensor switch time (calculated): 0.152 s -> Passed
+
+:: Exhaust Gas Sensor Monitor Bank 1 - Sensor 2 ::
+ * $07 - Minimum sensor voltage for test cycle (calculated): 0.058594 V -> Passed
+
+:: EVAP Monitor (Cap Off / 0.150”) ::
+ * $C0 - Manufacturer Defined Test: 3.00 Pa -> Passed
+
+- Request timeout or failure
+
+Diagnostic information provided by OBD Torvane)"},
         {"NoService06", "four_bank", {}, {}, Report::Monitors, R"(Diagnostic Monitors (<time>)
 
 - Not supported by the Electronic Control Unit
