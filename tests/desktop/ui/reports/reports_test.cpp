@@ -521,6 +521,28 @@ Diagnostic information provided by OBD Torvane)"},
 - Request timeout or failure
 
 Diagnostic information provided by OBD Torvane)"},
+        // One test ($02) of Bank 1 - Sensor 2 does not answer: that location
+        // keeps the tests read and says the read failed.
+        {"Service05OneTestOfALocationFails",
+         "kwp",
+         {},
+         {{"050202", elmsim::FaultKind::NoData}},
+         Report::Oxygen,
+         R"(Oxygen Sensor Monitors (<time>)
+
+:: Bank 1 - Sensor 1 ::
+ * $01 - Rich to lean sensor threshold voltage (constant): 0.575 V -> Passed
+ * $02 - Lean to rich sensor threshold voltage (constant): 0.100 V -> Passed
+ * $05 - Rich to lean sensor switch time (calculated): 0.288 s -> Passed
+ * $06 - Lean to rich sensor switch time (calculated): 0.320 s -> Passed
+
+:: Bank 1 - Sensor 2 ::
+ * $01 - Rich to lean sensor threshold voltage (constant): 0.575 V -> Passed
+ * $05 - Rich to lean sensor switch time (calculated): 0.288 s -> Passed
+ * $06 - Lean to rich sensor switch time (calculated): 0.320 s -> Passed
+ * Request timeout or failure
+
+Diagnostic information provided by OBD Torvane)"},
         {"CountersReadFail",
          "petrol_can",
          {},
