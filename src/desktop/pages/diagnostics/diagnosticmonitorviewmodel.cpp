@@ -18,8 +18,9 @@ void DiagnosticMonitorViewModel::load(bool refresh)
     startRead(*generation, [this, refresh](const Repository& repository, const auto&) {
         bool read = false;
         Items items = buildItemViewModels(repository->getDiagnosticMonitors(refresh, &read));
-        const bool failure = !read && items.empty();
-        return Result{[this, items = std::move(items)] { emit updated(items); }, failure};
+        // A monitor that did not answer is left out by the library, which
+        // says only that the read failed: the page says so over the others.
+        return Result{[this, items = std::move(items)] { emit updated(items); }, !read};
     });
 }
 

@@ -22,7 +22,8 @@ public:
 
     explicit DiagnosticMonitorViewModel(Repository repository);
 
-    // GUI thread. busy(true), then (when connected) the monitors on the pool.
+    // GUI thread. busy(true), then (when connected) the monitors on the pool;
+    // failed() after them when the read of any monitor failed.
     void load(bool refresh);
 
     static Items buildItemViewModels(const Monitors& monitors);

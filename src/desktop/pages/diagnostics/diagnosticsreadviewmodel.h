@@ -39,8 +39,8 @@ public:
 
 signals:
     void busy(bool busy);
-    // Nothing was read because the read failed, which says nothing of the
-    // ECU (after the rows, before busy(false)).
+    // The read failed, wholly or in part, which says nothing of what the ECU
+    // has (after the rows that were read, before busy(false)).
     void failed();
 
 protected:

@@ -10,13 +10,15 @@
 namespace torvane {
 
 // One oxygen-sensor location of the current ECU as the location selector
-// shows it: "Bank b - Sensor s", and whether the ECU reports the
-// oxygen-sensor monitor complete (the same for every location of one read).
-// A plain value; a copy lives in each selector entry.
+// shows it: "Bank b - Sensor s", whether the ECU reports the oxygen-sensor
+// monitor complete (the same for every location of one read), and whether
+// the read of its results failed, wholly or in part. A plain value; a copy
+// lives in each selector entry.
 struct OxygenSensorLocationItemViewModel {
     obd::OxygenSensorLocation location{};
     QString text;
     bool complete = false;
+    bool readFailed = false;
 };
 
 // A new location entry from the location, its text and the completion flag.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "pages/diagnostics/testresultcolumn.h"
@@ -126,9 +127,14 @@ void OxygenSensorView::updateItems(const OxygenSensorViewModel::Locations& locat
         showMessage(torvane::tr(TXT_Not_supported_by_the_ECU));
         return;
     }
+    QStringList failed;
     for (const auto& location : locations) {
-        if (location && m_locationComboBox->findText(location->text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        if (!location)
+            continue;
+        if (m_locationComboBox->findText(location->text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             m_locationComboBox->addItem(location->text, QVariant::fromValue(*location));
+        if (location->readFailed)
+            failed << location->text;
     }
     const auto current = m_locationComboBox->currentData().value<OxygenSensorLocationItemViewModel>();
     m_alertLabel->setVisible(!current.complete);
@@ -138,6 +144,14 @@ void OxygenSensorView::updateItems(const OxygenSensorViewModel::Locations& locat
         QTreeWidgetItem* item = createHeaderItem({row->test, row->value, row->minimum, row->maximum}, tree());
         setResultCell(item, ResultColumn, row->status, row->icon);
     }
+    // Whichever location is chosen, the tab names those it could not read
+    // (wholly or in part); when nothing of the chosen one was read, its empty
+    // table says so too, unlike a location without results.
+    if (failed.isEmpty())
+        return;
+    showFailureNotice(failed.join(QStringLiteral(", ")));
+    if (current.readFailed && tree()->topLevelItemCount() == 0)
+        showMessage(torvane::tr(TXT_Request_timeout_or_failure));
 }
 
 void OxygenSensorView::showLegend()

@@ -40,12 +40,15 @@ OxygenSensorViewModel::Result OxygenSensorViewModel::readAll(OxygenSensorViewMod
     const bool complete = repository->areOxygenSensorMonitorsComplete(refresh);
     Locations locations = buildLocationItemViewModels(found, complete);
     Monitors monitors;
-    for (const auto location : found) {
+    for (const auto& item : locations) {
         if (!current())
             return {};
+        const auto location = item->location;
         bool locationRead = false;
         Rows rows = buildMonitorItemViewModels(repository->getOxygenSensorMonitors(location, refresh, &locationRead));
         read = read && locationRead;
+        // The page names it while other locations show their results.
+        item->readFailed = !locationRead;
         if (!rows.empty())
             monitors.insert(static_cast<int>(location), std::move(rows));
         // A refresh empties the results of every location: only the first

@@ -33,7 +33,8 @@ public:
     // false (another location chosen) answers with what the last read
     // found, without a request, when there is one. failed() when no location
     // had results and a read (of the locations or of a location's results)
-    // failed.
+    // failed; when some had, each location whose read failed says so
+    // (readFailed).
     void load(bool refresh);
     // GUI thread. Also forgets what the last read found.
     void discardPending() override;

@@ -1,5 +1,7 @@
 #include "ui/reports/monitorreports.h"
 
+#include <vector>
+
 #include "obd/framework/diagnosticmonitordatamodel.h"
 #include "obd/framework/diagnostictestdatamodel.h"
 #include "obd/framework/performancecounterdatamodel.h"
@@ -127,8 +129,10 @@ QString buildDiagnosticMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepos
     const auto monitors =
         repository ? repository->getDiagnosticMonitors(false, &read) : tvn::DiagnosticsRepository::DiagnosticMonitors();
     QString report = reportHeading(torvane::tr(TXT_Diagnostic_Monitors));
-    if (monitors.empty())
+    if (monitors.empty()) {
         report += notSupportedOrFailure(read);
+        return report + reportClosingLine();
+    }
     for (const auto& monitor : monitors) {
         if (!monitor)
             continue;
@@ -141,6 +145,10 @@ QString buildDiagnosticMonitorReport(const std::shared_ptr<tvn::DiagnosticsRepos
                       QLatin1Char('\n');
         }
     }
+    // A monitor that did not answer is missing above; which one, the library
+    // does not say.
+    if (!read)
+        report += reportNoticeLine(torvane::tr(TXT_Request_timeout_or_failure));
     return report + reportClosingLine();
 }
 
@@ -150,26 +158,40 @@ QString buildOxygenSensorMonitorReport(const std::shared_ptr<tvn::DiagnosticsRep
     bool read = false;
     const auto locations = repository ? repository->getOxygenSensorLocations(false, &read)
                                       : tvn::DiagnosticsRepository::OxygenSensorLocations();
-    QString report = reportHeading(torvane::tr(TXT_Oxygen_Sensor_Monitors));
-    bool written = false;
+    struct Location {
+        obd::OxygenSensorLocation location;
+        tvn::DiagnosticsRepository::OxygenSensorMonitors monitors;
+        bool read;
+    };
+    std::vector<Location> found;
+    bool anyResults = false;
     for (const auto location : locations) {
         bool locationRead = false;
-        const auto monitors = repository->getOxygenSensorMonitors(location, false, &locationRead);
+        auto monitors = repository->getOxygenSensorMonitors(location, false, &locationRead);
         read = read && locationRead;
-        if (monitors.empty())
+        anyResults = anyResults || !monitors.empty();
+        found.push_back({location, std::move(monitors), locationRead});
+    }
+    QString report = reportHeading(torvane::tr(TXT_Oxygen_Sensor_Monitors));
+    if (!anyResults)
+        return report + notSupportedOrFailure(read) + reportClosingLine();
+    // As on the page: beside the results read, a location whose read failed
+    // (wholly or in part) says so in its section; one without results that
+    // was read has none.
+    for (const Location& entry : found) {
+        if (entry.monitors.empty() && entry.read)
             continue;
-        written = true;
-        report += reportSection(oxygenSensorLocationText(location));
-        for (const auto& test : monitors) {
+        report += reportSection(oxygenSensorLocationText(entry.location));
+        for (const auto& test : entry.monitors) {
             if (!test)
                 continue;
             report += QStringLiteral(" * ") + testId(test->tid) + QStringLiteral(" - ") +
                       QString::fromStdString(test->description) + QStringLiteral(": ") + oxygenSensorTestResult(*test) +
                       QLatin1Char('\n');
         }
+        if (!entry.read)
+            report += QStringLiteral(" * ") + torvane::tr(TXT_Request_timeout_or_failure) + QLatin1Char('\n');
     }
-    if (!written)
-        report += notSupportedOrFailure(read);
     return report + reportClosingLine();
 }
 

@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
@@ -19,6 +21,7 @@ TablePageView::TablePageView(IApplicationController* controller, PageHeaderView*
                              int helpId)
     : PageView(controller, header, parent)
     , m_tree(new CTreeWidget(this))
+    , m_failureNotice(new QLabel(this))
     , m_exportButton(createButton(torvane::tr(TXT_Export), this))
     , m_refreshButton(createButton(torvane::tr(TXT_Refresh), this))
     , m_titleId(titleId)
@@ -55,7 +58,18 @@ void TablePageView::setColumns(const QStringList& labels)
 QFrame* TablePageView::makeTableFrame()
 {
     setUpColumns();
-    return createTableFrame(this, torvane::tr(m_titleId), torvane::tr(m_helpId), m_tree);
+    m_failureNotice->setObjectName(QStringLiteral("readFailure"));
+    m_failureNotice->setTextFormat(Qt::PlainText);
+    m_failureNotice->setWordWrap(true);
+    m_failureNotice->setContentsMargins(12, 8, 12, 8);
+    m_failureNotice->hide();
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_failureNotice, 0);
+    layout->addWidget(m_tree, 1);
+    return createTableFrame(this, torvane::tr(m_titleId), torvane::tr(m_helpId), content);
 }
 
 QFrame* TablePageView::makeButtonFrame(QPushButton* extra)
@@ -80,6 +94,7 @@ void TablePageView::showState(bool busy)
         enableChoices(false);
         setEcuChoiceEnabled(false);
         showMessage(QString());
+        m_failureNotice->hide();
         m_tree->clear();
         return;
     }
@@ -93,7 +108,17 @@ void TablePageView::showState(bool busy)
 
 void TablePageView::showFailure()
 {
-    showMessage(torvane::tr(TXT_Request_timeout_or_failure));
+    if (m_tree->topLevelItemCount() > 0)
+        showFailureNotice();
+    else
+        showMessage(torvane::tr(TXT_Request_timeout_or_failure));
+}
+
+void TablePageView::showFailureNotice(const QString& what)
+{
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    m_failureNotice->setText(what.isEmpty() ? failure : what + QStringLiteral(": ") + failure);
+    m_failureNotice->show();
 }
 
 void TablePageView::showMessage(const QString& message)
@@ -103,6 +128,7 @@ void TablePageView::showMessage(const QString& message)
 
 void TablePageView::showDisconnected()
 {
+    m_failureNotice->hide();
     showNotConnected(m_tree);
 }
 

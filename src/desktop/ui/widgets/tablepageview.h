@@ -5,6 +5,7 @@
 #include "ui/widgets/pageview.h"
 
 class QFrame;
+class QLabel;
 class QPushButton;
 class QString;
 
@@ -20,6 +21,10 @@ class CTreeWidget;
 // the table says "Not connected" instead of showing a list it never read, and
 // a lost link drops what is still on its way. Export asks for the file and
 // leaves the writing to the page.
+//
+// A read that failed says so: over the empty table when nothing was read;
+// when rows were read, they stay and a notice over the table says the read
+// failed, until the next read starts.
 //
 // A page gives its column layout (setUpColumns), fills the tree from its view
 // model's rows, and routes the view model's busy and failure to showState and
@@ -65,8 +70,13 @@ protected:
 
     // The view model's busy: the buttons, the header's ECU list and the table.
     void showState(bool busy);
-    // A read that failed is no proof that the ECU has nothing to show.
+    // A read that failed, wholly or in part, is no proof that the ECU has
+    // nothing (more) to show: the message over an empty table, the notice
+    // over rows read.
     void showFailure();
+    // The notice over the table: "what: Request timeout or failure", or the
+    // failure alone when what is empty (the part that failed is not known).
+    void showFailureNotice(const QString& what = QString());
     // A text over the tree (empty: none).
     void showMessage(const QString& message);
 
@@ -79,6 +89,9 @@ private:
     void exportReport();
 
     CTreeWidget* m_tree;
+    // Over the tree: the read failed although rows were read (hidden
+    // otherwise).
+    QLabel* m_failureNotice;
     QPushButton* m_exportButton;
     QPushButton* m_refreshButton;
     int m_titleId;

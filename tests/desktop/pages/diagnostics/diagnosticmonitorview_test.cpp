@@ -1,7 +1,8 @@
 // The diagnostic monitors page (service 06) over the real diagnostics
 // repository and library and the simulated car on 127.0.0.1: monitors and
 // tests with units, failed and not completed tests, the older buses' tests
-// with one limit, a monitor without tests and a car without monitors.
+// with one limit, a monitor without tests, a car without monitors, and one
+// monitor whose read fails while the others answer.
 
 #include <QHeaderView>
 
@@ -9,6 +10,7 @@
 #include "pages/diagnostics/diagnosticmonitorview.h"
 #include "qstringprinter.h"
 #include "tvn/diagnosticsrepository.h"
+#include "ui/reports/reporttext.h"
 #include "ui/widgets/helpwidget.h"
 
 using namespace torvane;
@@ -119,6 +121,63 @@ TEST_F(DiagnosticMonitorViewTest, ACarWithoutMonitorsSaysNotSupported)
     EXPECT_EQ(tree->message(), QString());
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_supported_by_the_ECU));
+}
+
+// The catalyst monitor ($21) stops answering while the others answer: the
+// monitors read stay listed, the tab and the saved report say that the read
+// failed, and a read that succeeds again, or a lost link, takes the notice
+// away.
+TEST_F(DiagnosticMonitorViewTest, AMonitorThatFailsLeavesTheOthersShownAndSaysSo)
+{
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    injectFault({"0621", elmsim::FaultKind::NoData});
+    makePage();
+    show();
+    ASSERT_TRUE(waitLoaded());
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    const auto names = [&] {
+        QStringList out;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            out << tree->topLevelItem(i)->text(0).trimmed();
+        return out;
+    };
+    ASSERT_EQ(names().size(), 3) << names().join(", ").toStdString();
+    EXPECT_EQ(names().mid(0, 2), (QStringList{"Exhaust Gas Sensor Monitor Bank 1 - Sensor 1",
+                                              "Exhaust Gas Sensor Monitor Bank 1 - Sensor 2"}));
+    EXPECT_TRUE(names()[2].startsWith("EVAP Monitor")) << names()[2].toStdString();
+    EXPECT_EQ(test(2, 0)->text(0).trimmed().left(4), "$C0 ");
+    // The rows are read: no message over them, the notice over the table.
+    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(notice(), failure);
+    EXPECT_TRUE(exportButton->isEnabled());
+
+    // The report lists the monitors read, then says the read failed.
+    const QString saved = exportedReport();
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(saved.contains(":: Exhaust Gas Sensor Monitor Bank 1 - Sensor 2 ::\n")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("Catalyst")) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith(" -> Passed\n" + reportNoticeLine(failure) + reportClosingLine() + "\n"))
+        << saved.toStdString();
+
+    // The car answers again: every monitor, and no notice.
+    clearFaults();
+    refreshButton->click();
+    EXPECT_EQ(notice(), QString());
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(tree->topLevelItemCount(), 4);
+    EXPECT_EQ(notice(), QString());
+    EXPECT_FALSE(exportedReport().contains(failure));
+
+    // Nor does the notice outlive the link.
+    injectFault({"0621", elmsim::FaultKind::NoData});
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_EQ(notice(), failure);
+    disconnectAdapter();
+    processPendingEvents();
+    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
 }
 
 } // namespace

@@ -86,6 +86,13 @@ protected:
             out << row->text(c).trimmed();
         return out;
     }
+    // The notice over the table that a read failed while rows were read:
+    // its text while shown, else "".
+    QString notice() const
+    {
+        auto* label = page->findChild<QLabel*>(QStringLiteral("readFailure"));
+        return label && label->isVisible() ? label->text() : QString();
+    }
     // Export through the save dialog into a folder of its own: the saved
     // report's text, empty when none was saved.
     QString exportedReport()

@@ -2,7 +2,8 @@
 // repository and library and the simulated car on 127.0.0.1: the locations
 // of the older buses' cars, switching locations from the last read, the
 // warning while the monitor is incomplete, a CAN car without service 05, a
-// failed read of the locations and its report, and the legend.
+// failed read of the locations and its report, a location whose results
+// fail while the other answers, and the legend.
 
 #include <QApplication>
 #include <QDialog>
@@ -204,6 +205,79 @@ TEST_F(OxygenSensorViewTest, AFailedReadOfTheLocationsIsNoCarWithoutSensors)
     EXPECT_EQ(entries(), (QStringList{"Bank 1 - Sensor 1", "Bank 1 - Sensor 2"}));
     EXPECT_EQ(tree->message(), QString());
     EXPECT_GT(tree->topLevelItemCount(), 0);
+}
+
+// The KWP car's Bank 1 - Sensor 2 stops answering (all its tests, or one),
+// while Bank 1 - Sensor 1 answers: Sensor 1's results are shown and the tab
+// names the location whose read failed, whichever location is chosen; that
+// location shows what was read of it, or says it failed over an empty table.
+// The saved report gives it its section with the failure.
+TEST_F(OxygenSensorViewTest, ALocationThatFailsLeavesTheOtherShownAndIsNamed)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> requests; // {05, TID, sensor 2}
+        QStringList sensorTwoTests;
+    };
+    const Case cases[] = {
+        {"all its tests", {"050102", "050202", "050502", "050602"}, {}},
+        {"one test", {"050202"}, {"$01", "$05", "$06"}},
+    };
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    const QString named = "Bank 1 - Sensor 2: " + failure;
+    const auto ids = [&] {
+        QStringList out;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            out << tree->topLevelItem(i)->text(0).trimmed().section(' ', 0, 0);
+        return out;
+    };
+    open(elmsim::Scenario::load("kwp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& request : c.requests)
+            injectFault({request, elmsim::FaultKind::NoData});
+        refreshButton->click();
+        ASSERT_TRUE(waitLoaded());
+        EXPECT_EQ(entries(), (QStringList{"Bank 1 - Sensor 1", "Bank 1 - Sensor 2"}));
+        EXPECT_EQ(locations->currentIndex(), 0);
+        EXPECT_EQ(tree->topLevelItemCount(), 4);
+        EXPECT_EQ(tree->message(), QString());
+        EXPECT_EQ(notice(), named);
+
+        choose(1);
+        ASSERT_TRUE(waitLoaded());
+        EXPECT_EQ(ids(), c.sensorTwoTests);
+        EXPECT_EQ(tree->message(), c.sensorTwoTests.isEmpty() ? failure : QString());
+        EXPECT_EQ(notice(), named);
+        choose(0);
+        ASSERT_TRUE(waitLoaded());
+        EXPECT_EQ(tree->topLevelItemCount(), 4);
+        EXPECT_EQ(notice(), named);
+
+        // Both sections, the failed location's with what was read of it and
+        // the failure.
+        const QString saved = exportedReport();
+        ASSERT_FALSE(saved.isEmpty());
+        const int one = saved.indexOf(":: Bank 1 - Sensor 1 ::\n");
+        const int two = saved.indexOf(":: Bank 1 - Sensor 2 ::\n");
+        ASSERT_GE(one, 0) << saved.toStdString();
+        ASSERT_GT(two, one) << saved.toStdString();
+        EXPECT_EQ(saved.mid(one, two - one).count(" -> "), 4) << saved.toStdString();
+        const QString second = saved.mid(two);
+        EXPECT_EQ(second.count(" -> "), c.sensorTwoTests.size()) << saved.toStdString();
+        EXPECT_TRUE(second.endsWith(" * " + failure + "\n" + reportClosingLine() + "\n")) << saved.toStdString();
+        clearFaults();
+    }
+
+    // The car answers again: both locations' results, no notice.
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(notice(), QString());
+    choose(1);
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(tree->topLevelItemCount(), 4);
+    EXPECT_EQ(tree->message(), QString());
+    EXPECT_EQ(notice(), QString());
 }
 
 TEST_F(OxygenSensorViewTest, OneLegendRaisedAgainAndUsableAfterADisconnect)

@@ -484,6 +484,28 @@ Diagnostic information provided by OBD Torvane)"},
 - Request timeout or failure
 
 Diagnostic information provided by OBD Torvane)"},
+        // One monitor ($21) does not answer: the others, then the failure
+        // (the library does not say which monitor failed).
+        {"Service06OneMonitorFails",
+         "petrol_can",
+         {},
+         {{"0621", elmsim::FaultKind::NoData}},
+         Report::Monitors,
+         R"(Diagnostic Monitors (<time>)
+
+:: Exhaust Gas Sensor Monitor Bank 1 - Sensor 1 ::
+ * $01 - Rich to lean sensor threshold voltage (constant): 0.075073 V -> Passed
+ * $05 - Rich to lean sensor switch time (calculated): 0.152 s -> Passed
+
+:: Exhaust Gas Sensor Monitor Bank 1 - Sensor 2 ::
+ * $07 - Minimum sensor voltage for test cycle (calculated): 0.058594 V -> Passed
+
+:: EVAP Monitor (Cap Off / 0.150”) ::
+ * $C0 - Manufacturer Defined Test: 3.00 Pa -> Passed
+
+- Request timeout or failure
+
+Diagnostic information provided by OBD Torvane)"},
         {"NoService06", "four_bank", {}, {}, Report::Monitors, R"(Diagnostic Monitors (<time>)
 
 - Not supported by the Electronic Control Unit
@@ -497,6 +519,28 @@ Diagnostic information provided by OBD Torvane)"},
          R"(Oxygen Sensor Monitors (<time>)
 
 - Request timeout or failure
+
+Diagnostic information provided by OBD Torvane)"},
+        // One test ($02) of Bank 1 - Sensor 2 does not answer: that location
+        // keeps the tests read and says the read failed.
+        {"Service05OneTestOfALocationFails",
+         "kwp",
+         {},
+         {{"050202", elmsim::FaultKind::NoData}},
+         Report::Oxygen,
+         R"(Oxygen Sensor Monitors (<time>)
+
+:: Bank 1 - Sensor 1 ::
+ * $01 - Rich to lean sensor threshold voltage (constant): 0.575 V -> Passed
+ * $02 - Lean to rich sensor threshold voltage (constant): 0.100 V -> Passed
+ * $05 - Rich to lean sensor switch time (calculated): 0.288 s -> Passed
+ * $06 - Lean to rich sensor switch time (calculated): 0.320 s -> Passed
+
+:: Bank 1 - Sensor 2 ::
+ * $01 - Rich to lean sensor threshold voltage (constant): 0.575 V -> Passed
+ * $05 - Rich to lean sensor switch time (calculated): 0.288 s -> Passed
+ * $06 - Lean to rich sensor switch time (calculated): 0.320 s -> Passed
+ * Request timeout or failure
 
 Diagnostic information provided by OBD Torvane)"},
         {"CountersReadFail",

@@ -3,13 +3,16 @@
 // the oxygen-sensor tab over a KWP car, which has service 05 (and reports
 // the oxygen-sensor monitor incomplete), and the freeze frame tab of a car
 // without frames, each served beside the shared car; the readiness tab while
-// the car does not answer or answers all but this drive cycle, and the
-// oxygen-sensor tab while the KWP car does not tell its sensors; the freeze
+// the car does not answer or answers all but this drive cycle, the monitors
+// tab while one monitor does not answer, and the oxygen-sensor tab while the
+// KWP car does not tell its sensors or does not answer for its second
+// sensor (the first chosen, then the second); the freeze
 // frame tab while the adapter answers nothing, while a car with two frames
 // does not answer the second, and without a car; every tab of the page
 // without a car connected.
 #include "screenshot.h"
 
+#include <QComboBox>
 #include <QObject>
 #include <QPushButton>
 #include <QTabWidget>
@@ -124,6 +127,27 @@ QWidget* diagnosticsPageCycleFailing()
     return page;
 }
 
+// The diagnostics page while the shared car does not answer for its
+// catalyst monitor ($21).
+QWidget* diagnosticsPageMonitorFailing()
+{
+    QWidget* page = diagnosticsPage();
+    ShotCar::get().server.engine().addFault({"0621", elmsim::FaultKind::NoData});
+    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
+    return page;
+}
+
+// The diagnostics page of the KWP car, which answers none of the tests of
+// Bank 1 - Sensor 2 once connected.
+QWidget* diagnosticsPageSensorFailing()
+{
+    return pageOn<DiagnosticsView>(otherCar("kwp", "kwp"), "kwp", {},
+                                   {{"050102", elmsim::FaultKind::NoData},
+                                    {"050202", elmsim::FaultKind::NoData},
+                                    {"050502", elmsim::FaultKind::NoData},
+                                    {"050602", elmsim::FaultKind::NoData}});
+}
+
 // The trouble-code page of a petrol car with a second frame, which (with the
 // ECU's status) goes unanswered once connected: the first frame is read,
 // the second fails.
@@ -202,6 +226,25 @@ void showTab(QWidget* page, int index)
     PageFixture::processEventsUntil([] { return false; }, 200);
 }
 
+// Shows the tab, then chooses the entry of its own selector (not the
+// header's ECU list) and waits until that load has ended.
+void showTabChoice(QWidget* page, int index, int entry)
+{
+    showTab(page, index);
+    auto* tabs = page->findChild<QTabWidget*>();
+    if (!tabs)
+        return;
+    QWidget* view = tabs->widget(index);
+    auto* choices = view->findChild<QComboBox*>();
+    if (!choices || choices->count() <= entry) {
+        setUpFault("diagnostics shots: the tab has no entry " + std::to_string(entry));
+        return;
+    }
+    choices->setCurrentIndex(entry);
+    emit choices->activated(entry);
+    PageFixture::processEventsUntil([] { return false; }, 200);
+}
+
 const int diagnosticsShots = registerScreenshots({
     {"freezeframe", kPageSize, troubleCodePage, [](QWidget* page) { showTab(page, 3); }},
     {"freezeframe-none", kPageSize, [] { return pageOn<TroubleCodePage>("four_bank"); },
@@ -230,7 +273,13 @@ const int diagnosticsShots = registerScreenshots({
          return pageOn<DiagnosticsView>("kwp", {{"0113", elmsim::FaultKind::NoData}});
      },
      [](QWidget* page) { showTab(page, 1); }},
+    {"diagnostics-oxygensensors-locationfailed", kPageSize, diagnosticsPageSensorFailing,
+     [](QWidget* page) { showTab(page, 1); }},
+    {"diagnostics-oxygensensors-locationfailed-chosen", kPageSize, diagnosticsPageSensorFailing,
+     [](QWidget* page) { showTabChoice(page, 1, 1); }},
     {"diagnostics-monitors", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 2); }},
+    {"diagnostics-monitors-onefailed", kPageSize, diagnosticsPageMonitorFailing,
+     [](QWidget* page) { showTab(page, 2); }},
     {"diagnostics-performance", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 3); }},
     {"diagnostics-notconnected", kPageSize, diagnosticsPageNotConnected, {}, false, walkTabsNotConnected},
 });
