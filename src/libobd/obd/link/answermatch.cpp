@@ -10,17 +10,6 @@ namespace {
 // Enough data bytes of a frame to tell its service, PID and frame number.
 constexpr std::size_t LEADING_BYTES = 3;
 
-int hexDigit(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The hex digits of a line without its spaces; false when anything else is in it.
 bool hexDigits(ByteVector::const_iterator begin, ByteVector::const_iterator end, std::vector<int>& digits)
 {
@@ -28,7 +17,7 @@ bool hexDigits(ByteVector::const_iterator begin, ByteVector::const_iterator end,
     for (auto it = begin; it != end; ++it) {
         if (*it == ' ')
             continue;
-        const int digit = hexDigit(*it);
+        const int digit = HexDigitValue(*it);
         if (digit < 0)
             return false;
         digits.push_back(digit);

@@ -13,17 +13,6 @@ namespace {
 
 const char HEX_DIGITS[] = "0123456789ABCDEF";
 
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads a two-character pair the way a text stream reads a hex number:
 // leading white space skipped, stop at the first non-digit, nothing read is 0.
 unsigned char readPair(unsigned char first, unsigned char second)
@@ -34,7 +23,7 @@ unsigned char readPair(unsigned char first, unsigned char second)
         ++i;
     unsigned value = 0;
     for (; i < 2; ++i) {
-        const int digit = hexValue(pair[i]);
+        const int digit = HexDigitValue(pair[i]);
         if (digit < 0)
             break;
         value = value * 16 + static_cast<unsigned>(digit);
@@ -43,6 +32,17 @@ unsigned char readPair(unsigned char first, unsigned char second)
 }
 
 } // namespace
+
+int HexDigitValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 void BytesToHex(const ByteVector& bytes, ByteVector& hex)
 {

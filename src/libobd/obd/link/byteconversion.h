@@ -15,6 +15,8 @@ void BytesToHex(const ByteVector& bytes, ByteVector& hex);
 // Reads the input two characters at a time as hex numbers and appends the
 // bytes; an odd last character is ignored. Never fails.
 void HexToBytes(const ByteVector& hex, ByteVector& bytes);
+// The value of one hex digit (either case), or -1 for any other character.
+int HexDigitValue(unsigned char c);
 // Printable text; bytes outside 32..126 become '?'.
 std::string BytesToText(const ByteVector& bytes);
 // Big-endian numbers from the first two or four bytes. Contract: the caller
