@@ -18,7 +18,9 @@
 // The figure of a page is the process's own CPU time (every thread: the GUI,
 // the pollers, the bus) over the wall time, in % of one core; the simulator
 // and the X server run in processes of their own and are not counted. Each
-// page is printed beside the idle figure and its budget (within / over).
+// page is printed beside the idle figure and its budget (within / over), and
+// with the GUI thread's own share, to the nanosecond: on a busy machine the
+// bus threads' figure wanders by more than a page at rest costs.
 //
 // It is a timing, run by hand on a quiet machine, not by the test suites:
 //
@@ -42,6 +44,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <arpa/inet.h>
@@ -296,6 +299,9 @@ public:
 };
 RepaintCounter* g_repaints = nullptr;
 
+// % of one core the GUI thread took in the last cpuOver.
+double g_guiThread = 0.0;
+
 // % of one core the process took while the event loop ran for this long.
 double cpuOver(int ms)
 {
@@ -303,10 +309,12 @@ double cpuOver(int ms)
     const long repaints = g_repaints ? g_repaints->count : 0;
     const auto paints = g_repaints ? g_repaints->paints : std::map<std::string, long>();
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double gui = seconds(CLOCK_THREAD_CPUTIME_ID);
     const double wall = seconds(CLOCK_MONOTONIC);
     runFor(ms);
     const double elapsed = seconds(CLOCK_MONOTONIC) - wall;
     const double total = 100.0 * (seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / elapsed;
+    g_guiThread = 100.0 * (seconds(CLOCK_THREAD_CPUTIME_ID) - gui) / elapsed;
     if (g_byThread) {
         std::map<std::string, std::pair<int, long>> byName;
         for (const auto& [tid, after] : threadTicks()) {
@@ -461,9 +469,9 @@ public:
         showSide(Extras);
         auto* page = m_window.findChild<DataLogView*>();
         showTab(page);
-        auto* table = page->findChild<CTreeWidget*>();
-        if (!runUntil([table, cap] { return table->topLevelItemCount() == static_cast<int>(cap); }, 20000))
-            std::fprintf(stderr, "the data log shows %d rows, not %zu\n", table->topLevelItemCount(), cap);
+        QAbstractItemModel* rows = page->findChild<QTreeView*>()->model();
+        if (!runUntil([rows, cap] { return rows->rowCount() == static_cast<int>(cap); }, 20000))
+            std::fprintf(stderr, "the data log shows %d rows, not %zu\n", rows->rowCount(), cap);
         runFor(kSettleMs);
         // What the adapter link logged meanwhile (the page shows it as it comes).
         const auto next = [this] {
@@ -471,7 +479,7 @@ public:
         };
         const std::uint64_t before = next();
         const double cpu = cpuOver(m_measureMs);
-        m_note = "  (" + std::to_string(table->topLevelItemCount()) + " rows, " + std::to_string(next() - before) +
+        m_note = "  (" + std::to_string(rows->rowCount()) + " rows, " + std::to_string(next() - before) +
                  " logged meanwhile)";
         return cpu;
     }
@@ -617,11 +625,13 @@ int main(int argc, char** argv)
             std::printf("CPU of the program in %% of one core, %d s a page (Xvfb 1366x768, window 1280x720)\n",
                         measureSeconds);
             const double idle = bench.idle();
+            const double idleGui = g_guiThread;
             const auto verdict = [](double value, double budget) {
                 return value < 0.0 ? "failed" : value <= budget ? "within" : "over";
             };
-            std::printf("%-28s %7s %7s %7s\n", "page", "cpu %", "budget", "");
-            std::printf("%-28s %7.2f %7.2f %7s\n", "connected idle, summary", idle, 0.5, verdict(idle, 0.5));
+            std::printf("%-28s %7s %7s %7s %7s\n", "page", "cpu %", "budget", "", "gui %");
+            std::printf("%-28s %7.2f %7.2f %7s %7.3f\n", "connected idle, summary", idle, 0.5, verdict(idle, 0.5),
+                        idleGui);
             std::printf("%s", g_breakdown.c_str());
             std::fflush(stdout);
             for (const PageRun& page : pages) {
@@ -632,8 +642,8 @@ int main(int argc, char** argv)
                     continue;
                 bench.m_note.clear();
                 const double cpu = (bench.*page.run)();
-                std::printf("%-28s %7.2f %7.2f %7s   (idle %.2f)%s\n", page.name, cpu, page.budget,
-                            verdict(cpu, page.budget), idle, bench.m_note.c_str());
+                std::printf("%-28s %7.2f %7.2f %7s %7.3f   (idle %.2f, gui %.3f)%s\n", page.name, cpu, page.budget,
+                            verdict(cpu, page.budget), g_guiThread, idle, idleGui, bench.m_note.c_str());
                 std::printf("%s", g_breakdown.c_str());
                 std::fflush(stdout);
                 if (cpu < 0.0)

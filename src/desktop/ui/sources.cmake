@@ -63,6 +63,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/cplaintextedit.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctableview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctableview.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreeview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreeview.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreewidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreewidget.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreewidgetitem.cpp
@@ -122,4 +124,6 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/torvanepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/torvanepage.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/viewheader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/widgets/viewheader.h)
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/viewheader.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/viewmessage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/viewmessage.h)

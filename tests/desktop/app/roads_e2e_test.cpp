@@ -85,6 +85,7 @@
 #include "ui/plot/plotwidget.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/cplaintextedit.h"
+#include "ui/widgets/ctreeview.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/statuslabel.h"
 #include "widgetlookup.h"
@@ -124,11 +125,12 @@ QString lastRow(QWidget* dialog)
     return tree->topLevelItem(tree->topLevelItemCount() - 1)->text(1).trimmed();
 }
 
-QStringList rows(QTreeWidget* tree, int column)
+QStringList rows(QTreeView* tree, int column)
 {
     QStringList out;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        out << tree->topLevelItem(i)->text(column).trimmed();
+    const QAbstractItemModel* model = tree->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        out << model->index(i, column).data().toString().trimmed();
     return out;
 }
 
@@ -577,8 +579,9 @@ TEST_F(RoadsE2eTest, EveryReadPageShowsTheCarsRows)
     auto* log = window->findChild<DataLogView*>();
     ASSERT_NE(log, nullptr);
     showTab(log);
-    auto* logRows = log->findChild<CTreeWidget*>();
-    ASSERT_TRUE(processEventsUntil([&] { return logRows->topLevelItemCount() > 0; }));
+    auto* logRows = log->findChild<CTreeView*>();
+    ASSERT_NE(logRows, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return logRows->model()->rowCount() > 0; }));
     bool identity = false;
     for (const QString& data : rows(logRows, 2))
         identity = identity || data.contains("ELM327 v1.5");

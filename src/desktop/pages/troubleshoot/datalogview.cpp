@@ -12,14 +12,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "pages/troubleshoot/datalogtableviewmodel.h"
 #include "services/iapplicationcontroller.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/util/notconnected.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/ctreewidget.h"
-#include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/ctreeview.h"
 #include "ui/widgets/headerview.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/readonlytree.h"
@@ -31,18 +31,12 @@ namespace {
 // How often the log is read again while the page is in view and connected.
 constexpr int kFollowMs = 1000;
 
-enum Column { TimeColumn, DirectionColumn, DataColumn, ColumnCount };
-
-QString padded(const QString& text)
-{
-    return QLatin1Char(' ') + text + QLatin1Char(' ');
-}
-
 } // namespace
 
 DataLogView::DataLogView(IApplicationController* context, PageHeaderView* header, QWidget* parent)
     : PageView(context, header, parent, EcuChoice::Hidden)
-    , m_table(new CTreeWidget(this))
+    , m_table(new CTreeView(this))
+    , m_rows(std::make_unique<DataLogTableViewModel>(nullptr))
     , m_export(createButton(torvane::tr(TXT_Export), this))
     , m_refresh(createButton(torvane::tr(TXT_Refresh), this))
     , m_clear(createButton(torvane::tr(TXT_Clear), this))
@@ -56,10 +50,8 @@ DataLogView::~DataLogView() = default;
 
 void DataLogView::createLayout()
 {
-    m_table->setColumnCount(ColumnCount);
-    m_table->setHeaderLabels(
-        {padded(torvane::tr(TXT_Timestamp)), padded(torvane::tr(TXT_Direction)), padded(torvane::tr(TXT_Data))});
     m_table->setHeader(new HeaderView(m_table));
+    m_table->setModel(m_rows.get());
     // A header made after the page was first shown stays hidden unless told.
     m_table->header()->show();
     m_table->setRootIsDecorated(false);
@@ -70,8 +62,8 @@ void DataLogView::createLayout()
     QHeaderView* header = m_table->header();
     header->setStretchLastSection(true);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(DirectionColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(DataLogTableViewModel::TimeColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(DataLogTableViewModel::DirectionColumn, QHeaderView::ResizeToContents);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setFrameShape(QFrame::NoFrame);
 
@@ -157,12 +149,12 @@ void DataLogView::setBusy(bool busy, bool connected)
     }
     if (connected)
         m_refresh->setEnabled(true);
-    if (m_table->topLevelItemCount() > 0) {
+    if (m_rows->rowCount() > 0) {
         m_export->setEnabled(true);
         m_clear->setEnabled(true);
     }
     // An empty log with no adapter to fill it: say so, and what to do.
-    m_table->setMessage(!connected && m_table->topLevelItemCount() == 0 ? notConnectedMessage() : QString());
+    m_table->setMessage(!connected && m_rows->rowCount() == 0 ? notConnectedMessage() : QString());
 }
 
 void DataLogView::followLog()
@@ -178,24 +170,18 @@ void DataLogView::onUpdated(const DataLogViewModel::Items& added, int dropped)
     if (added.isEmpty() && dropped == 0)
         return;
     QScrollBar* bar = m_table->verticalScrollBar();
-    const int before = m_table->topLevelItemCount();
+    const int before = m_rows->rowCount();
     // The newest row is what a user of this page looks for: in view on the
     // first fill and kept in view while the user is at the bottom. A user who
     // scrolled up to read keeps the place.
     const bool follow = before == 0 || bar->value() >= bar->maximum();
     const int place = bar->value();
     // Rows already shown stay: the ones that left the log go from the top,
-    // the new ones are added below, each set at once (a full log is 10,000
-    // rows); the table paints once, at the next turn of the event loop.
-    if (dropped >= before)
-        m_table->clear();
-    else if (dropped > 0)
-        m_table->model()->removeRows(0, dropped);
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(added.size());
-    for (const auto& item : added)
-        rows.append(createHeaderItem({item->time, item->direction, item->data}, nullptr));
-    m_table->addTopLevelItems(rows);
+    // the new ones come below. A full log is 10,000 rows: a pass at its cap
+    // changes the rows' data in place and the columns fit the widest row the
+    // table model has seen, so the pass costs its new rows and a repaint of
+    // the rows in view, neither a layout nor a measuring of every row.
+    m_rows->update(added, dropped);
     if (follow)
         m_table->scrollToBottom();
     else

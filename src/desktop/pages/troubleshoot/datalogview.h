@@ -10,7 +10,8 @@ class QTimer;
 
 namespace torvane {
 
-class CTreeWidget;
+class CTreeView;
+class DataLogTableViewModel;
 class IApplicationController;
 class PageHeaderView;
 
@@ -43,7 +44,8 @@ private:
     void save();
     void updateFollowing();
 
-    CTreeWidget* m_table;
+    CTreeView* m_table;
+    std::unique_ptr<DataLogTableViewModel> m_rows;
     QPushButton* m_export;
     QPushButton* m_refresh;
     QPushButton* m_clear;

@@ -6,6 +6,8 @@ target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/consoleviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/consoleviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/datalogitemviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/datalogtableviewmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/datalogtableviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/datalogview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/datalogview.h
   ${CMAKE_CURRENT_LIST_DIR}/datalogviewmodel.cpp

@@ -1,7 +1,6 @@
 #include "ui/widgets/ctreewidget.h"
 
-#include <QHeaderView>
-#include <QPainter>
+#include "ui/widgets/viewmessage.h"
 
 namespace torvane {
 
@@ -23,13 +22,7 @@ void CTreeWidget::setMessage(const QString& message)
 void CTreeWidget::paintEvent(QPaintEvent* event)
 {
     QTreeWidget::paintEvent(event);
-    if (m_message.isEmpty())
-        return;
-    QRect area = rect();
-    area.setHeight(area.height() - header()->height() - 2);
-    QPainter painter(viewport());
-    painter.setPen(viewport()->palette().color(QPalette::Text));
-    painter.drawText(area, Qt::AlignCenter, m_message);
+    paintViewMessage(*this, m_message);
 }
 
 } // namespace torvane

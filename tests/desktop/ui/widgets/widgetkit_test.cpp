@@ -1,5 +1,7 @@
-// The widget kit: tree rows and their sizes, the table that lets go of its
-// model while hidden, and the small display widgets.
+// The widget kit: tree rows and their sizes, the tree over a model of its
+// own, the table that lets go of its model while hidden, and the small
+// display widgets.
+#include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -26,6 +29,7 @@
 #include "ui/style/fonts.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctableview.h"
+#include "ui/widgets/ctreeview.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
 #include "ui/widgets/elidingcombobox.h"
@@ -268,6 +272,97 @@ TEST(CTableView, ModelDeletedWhileHiddenIsNotAttachedAgain)
     view.show();
     settle();
     EXPECT_EQ(view.model(), nullptr);
+}
+
+// A column sized to its contents fits its rows as in Qt's tree until the
+// model gives the column's contents width; then it takes that width (or the
+// label's, when wider) the next time the columns are fitted.
+TEST(CTreeView, AColumnSizedToItsContentsTakesTheWidthTheModelGives)
+{
+    auto model = numberedModel(50);
+    CTreeView tree(nullptr);
+    QTreeView plain(nullptr);
+    for (QTreeView* view : {static_cast<QTreeView*>(&tree), &plain}) {
+        view->setHeader(new HeaderView(view));
+        view->setModel(model.get());
+        view->header()->setStretchLastSection(false);
+        view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        view->resize(400, 300);
+        view->show();
+    }
+    settle();
+    const int fitted = tree.columnWidth(0);
+    EXPECT_EQ(fitted, plain.columnWidth(0));
+
+    for (const int width : {fitted + 90, 1}) {
+        model->setHeaderData(0, Qt::Horizontal, width, CTreeView::ContentsWidthRole);
+        EXPECT_EQ(tree.sizeHintForColumn(0), width);
+        model->item(0, 0)->setText(QStringLiteral("0"));
+        settle();
+        EXPECT_EQ(tree.columnWidth(0), std::max(width, tree.header()->sectionSizeHint(0))) << width;
+    }
+}
+
+// Rows whose texts change all at once, each time one change of every row's
+// data; each row is as high as the model says.
+class ChangingRows : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 1000; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return QStringLiteral("%1.%2").arg(generation).arg(index.row());
+        if (role == Qt::SizeHintRole)
+            return QSize(60, height);
+        return {};
+    }
+    void changeEveryRow(int rowHeight)
+    {
+        ++generation;
+        height = rowHeight;
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
+    int generation = 0;
+    int height = 20;
+};
+
+// A change of every row of a long table repaints the rows in view, and the
+// row height follows the first row's even while it is out of view.
+TEST(CTreeView, AChangeOfEveryRowRepaintsTheRowsInViewAndTheRowsTakeTheFirstRowsHeight)
+{
+    ChangingRows model;
+    CTreeView tree(nullptr);
+    NotingStyle style;
+    tree.setStyle(&style);
+    tree.setUniformRowHeights(true);
+    tree.setRootIsDecorated(false);
+    tree.setModel(&model);
+    tree.resize(300, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.scrollTo(model.index(500, 0), QAbstractItemView::PositionAtTop);
+    settle();
+    const auto cellsInView = [&] {
+        std::set<std::pair<int, int>> cells;
+        for (int row = tree.indexAt(QPoint(0, 0)).row(); row < model.rowCount(); ++row) {
+            if (!tree.viewport()->rect().intersects(tree.visualRect(model.index(row, 0))))
+                break;
+            cells.insert({row, 0});
+            cells.insert({row, 1});
+        }
+        return cells;
+    };
+    ASSERT_EQ(tree.indexAt(QPoint(0, 0)).row(), 500);
+
+    for (const int height : {20, 32}) {
+        style.painted.clear();
+        model.changeEveryRow(height);
+        settle();
+        EXPECT_EQ(tree.visualRect(model.index(500, 0)).height(), height);
+        EXPECT_EQ(style.painted, cellsInView()) << height;
+    }
 }
 
 TEST(StatusLabel, ResetColorGivesTheDefaultBackgroundNotTheLastColour)
