@@ -41,15 +41,15 @@ public:
         : m_engine(scenario)
     {
     }
-    ~ConnectedCar() { m_manager.closeConnection(); }
+    ~ConnectedCar() { m_manager->closeConnection(); }
 
     bool connect()
     {
         m_connection = std::make_shared<elmtest::TranscriptConnection>(m_engine, m_time.clock());
-        return m_manager.openConnection(m_connection, DLP_AUTOMATIC, false);
+        return m_manager->openConnection(m_connection, DLP_AUTOMATIC, false);
     }
-    std::shared_ptr<IObdProxy> proxy() { return m_manager.proxy(); }
-    std::shared_ptr<IEcu> ecu() { return m_manager.proxy()->firstEcu(); }
+    std::shared_ptr<IObdProxy> proxy() { return m_manager->proxy(); }
+    std::shared_ptr<IEcu> ecu() { return m_manager->proxy()->firstEcu(); }
     void advance(uint32_t ms) { m_time.clock().advance(ms); }
     int sent(const std::string& command) const
     {
@@ -75,7 +75,11 @@ private:
     obd::test::ScopedVirtualClock m_time{50000};
     elmsim::Engine m_engine;
     std::shared_ptr<elmtest::TranscriptConnection> m_connection;
-    ConnectionManager m_manager;
+    // On the heap: to the thread sanitizer's lock-order check, a mutex on
+    // the stack of one test and another at the same address in the next are
+    // one mutex (a std::mutex announces no end), and it would join their
+    // orders into a cycle that no run can take.
+    std::unique_ptr<ConnectionManager> m_manager = std::make_unique<ConnectionManager>();
 };
 
 double Metric(PowertrainParameter& parameter, const IEcu& ecu)

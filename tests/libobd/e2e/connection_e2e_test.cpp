@@ -53,22 +53,22 @@ public:
     explicit TranscriptCar(const std::string& scenario)
         : m_engine(elmsim::Scenario::load(scenario))
     {
-        m_manager.addPhaseListener(&m_journal);
+        m_manager->addPhaseListener(&m_journal);
     }
     ~TranscriptCar()
     {
-        m_manager.closeConnection();
-        m_manager.removePhaseListener(&m_journal);
+        m_manager->closeConnection();
+        m_manager->removePhaseListener(&m_journal);
     }
 
     // A new connection, as the GUI makes one for each attempt.
     bool connect(bool restore = false)
     {
         m_connection = std::make_shared<elmtest::TranscriptConnection>(m_engine, m_time.clock());
-        return m_manager.openConnection(m_connection, DLP_AUTOMATIC, restore);
+        return m_manager->openConnection(m_connection, DLP_AUTOMATIC, restore);
     }
 
-    ConnectionManager& manager() { return m_manager; }
+    ConnectionManager& manager() { return *m_manager; }
     std::vector<std::string> sent() const { return m_connection->sent; }
     std::vector<int> phases() const { return m_journal.phases(); }
 
@@ -77,7 +77,11 @@ private:
     elmsim::Engine m_engine;
     std::shared_ptr<elmtest::TranscriptConnection> m_connection;
     PhaseJournal m_journal;
-    ConnectionManager m_manager;
+    // On the heap: to the thread sanitizer's lock-order check, a mutex on
+    // the stack of one test and another at the same address in the next are
+    // one mutex (a std::mutex announces no end), and it would join their
+    // orders into a cycle that no run can take.
+    std::unique_ptr<ConnectionManager> m_manager = std::make_unique<ConnectionManager>();
 };
 
 // One simulated car on a real byte pipe, played by the simulator's transport
@@ -88,12 +92,12 @@ public:
         : m_sim(elmsim::Scenario::load(scenario))
     {
         plugIn();
-        m_manager.addPhaseListener(&m_journal);
+        m_manager->addPhaseListener(&m_journal);
     }
     ~PipedCar()
     {
-        m_manager.closeConnection();
-        m_manager.removePhaseListener(&m_journal);
+        m_manager->closeConnection();
+        m_manager->removePhaseListener(&m_journal);
         m_sim.detach();
     }
 
@@ -105,9 +109,9 @@ public:
         m_sim.attach(m_bridge);
     }
 
-    bool connect(bool restore = false) { return m_manager.openConnection(m_bridge, DLP_AUTOMATIC, restore); }
+    bool connect(bool restore = false) { return m_manager->openConnection(m_bridge, DLP_AUTOMATIC, restore); }
 
-    ConnectionManager& manager() { return m_manager; }
+    ConnectionManager& manager() { return *m_manager; }
     elmsim::Simulator& sim() { return m_sim; }
     std::vector<int> phases() const { return m_journal.phases(); }
 
@@ -115,7 +119,8 @@ private:
     elmsim::Simulator m_sim;
     std::shared_ptr<DataBridge> m_bridge;
     PhaseJournal m_journal;
-    ConnectionManager m_manager;
+    // On the heap, as above.
+    std::unique_ptr<ConnectionManager> m_manager = std::make_unique<ConnectionManager>();
 };
 
 // The same car behind a real byte pipe in virtual time (virtualpipe.h): the
@@ -125,22 +130,22 @@ public:
     explicit VirtualPipedCar(const std::string& scenario)
         : m_engine(elmsim::Scenario::load(scenario))
     {
-        m_manager.addPhaseListener(&m_journal);
+        m_manager->addPhaseListener(&m_journal);
     }
     ~VirtualPipedCar()
     {
-        m_manager.closeConnection();
-        m_manager.removePhaseListener(&m_journal);
+        m_manager->closeConnection();
+        m_manager->removePhaseListener(&m_journal);
     }
 
     // A new byte pipe for each attempt, as the GUI makes one.
     bool connect(bool restore = false)
     {
         m_pipe = std::make_shared<elmtest::VirtualPipe>(m_engine, m_time.clock());
-        return m_manager.openConnection(m_pipe, DLP_AUTOMATIC, restore);
+        return m_manager->openConnection(m_pipe, DLP_AUTOMATIC, restore);
     }
 
-    ConnectionManager& manager() { return m_manager; }
+    ConnectionManager& manager() { return *m_manager; }
     elmsim::Engine& engine() { return m_engine; }
     std::vector<int> phases() const { return m_journal.phases(); }
     uint32_t now() { return m_time.clock().tickMs(); }
@@ -150,7 +155,8 @@ private:
     elmsim::Engine m_engine;
     std::shared_ptr<elmtest::VirtualPipe> m_pipe;
     PhaseJournal m_journal;
-    ConnectionManager m_manager;
+    // On the heap, as above.
+    std::unique_ptr<ConnectionManager> m_manager = std::make_unique<ConnectionManager>();
 };
 
 struct ExpectedEcu {

@@ -237,18 +237,22 @@ public:
         : m_engine(elmsim::Scenario::load(scenario))
     {
         m_bridge = std::make_shared<elmtest::VirtualPipe>(m_engine, clock);
-        m_connected = m_manager.openConnection(m_bridge, DLP_AUTOMATIC, false);
+        m_connected = m_manager->openConnection(m_bridge, DLP_AUTOMATIC, false);
     }
-    ~LiveDataCar() { m_manager.closeConnection(); }
+    ~LiveDataCar() { m_manager->closeConnection(); }
 
     bool connected() const { return m_connected; }
-    std::shared_ptr<IObdProxy> proxy() { return m_manager.proxy(); }
-    std::shared_ptr<IEcu> ecu(EcuId id) { return m_manager.proxy()->ecu(id); }
+    std::shared_ptr<IObdProxy> proxy() { return m_manager->proxy(); }
+    std::shared_ptr<IEcu> ecu(EcuId id) { return m_manager->proxy()->ecu(id); }
 
 private:
     elmsim::Engine m_engine;
     std::shared_ptr<elmtest::VirtualPipe> m_bridge;
-    ConnectionManager m_manager;
+    // On the heap: to the thread sanitizer's lock-order check, a mutex on
+    // the stack of one test and another at the same address in the next are
+    // one mutex (a std::mutex announces no end), and it would join their
+    // orders into a cycle that no run can take.
+    std::unique_ptr<ConnectionManager> m_manager = std::make_unique<ConnectionManager>();
     bool m_connected = false;
 };
 

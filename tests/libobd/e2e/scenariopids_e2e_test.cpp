@@ -64,20 +64,24 @@ public:
         : m_engine(elmsim::Scenario::load(scenario))
     {
     }
-    ~ScenarioCar() { m_manager.closeConnection(); }
+    ~ScenarioCar() { m_manager->closeConnection(); }
 
     bool connect()
     {
         m_connection = std::make_shared<elmtest::TranscriptConnection>(m_engine, m_time.clock());
-        return m_manager.openConnection(m_connection, DLP_AUTOMATIC, false);
+        return m_manager->openConnection(m_connection, DLP_AUTOMATIC, false);
     }
-    std::shared_ptr<IObdProxy> proxy() { return m_manager.proxy(); }
+    std::shared_ptr<IObdProxy> proxy() { return m_manager->proxy(); }
 
 private:
     obd::test::ScopedVirtualClock m_time;
     elmsim::Engine m_engine;
     std::shared_ptr<elmtest::TranscriptConnection> m_connection;
-    ConnectionManager m_manager;
+    // On the heap: to the thread sanitizer's lock-order check, a mutex on
+    // the stack of one test and another at the same address in the next are
+    // one mutex (a std::mutex announces no end), and it would join their
+    // orders into a cycle that no run can take.
+    std::unique_ptr<ConnectionManager> m_manager = std::make_unique<ConnectionManager>();
 };
 
 template <typename Pid>
