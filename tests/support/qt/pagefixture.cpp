@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFuture>
+#include <QPushButton>
+#include <QString>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -14,6 +18,7 @@
 #include "transport/connectionmethod.h"
 #include "transport/iconnectionoptions.h"
 #include "transport/tcpdevicemodel.h"
+#include "ui/util/savefile.h"
 #include "ui/widgets/pageheaderview.h"
 #include "waituntil.h"
 
@@ -196,6 +201,20 @@ void PageFixture::processPendingEvents()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+QString PageFixture::exportedReport(QPushButton* exportButton, int timeoutMs)
+{
+    QTemporaryDir dir;
+    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("report"); });
+    exportButton->click();
+    const QString path = dir.filePath("report.txt");
+    const bool saved = processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }, timeoutMs);
+    setSaveFileDialog({});
+    QFile file(path);
+    if (!saved || !file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace torvane::test

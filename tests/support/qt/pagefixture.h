@@ -17,7 +17,9 @@
 #include "services/vehicles/vehicledescriptor.h"
 #include "transport/connectionfailure.h"
 
+class QPushButton;
 class QSize;
+class QString;
 class QWidget;
 
 namespace torvane {
@@ -115,6 +117,10 @@ protected:
                             const std::function<QWidget*(PageHeaderView* header, QWidget* parent)>& makePage);
     // Shows the window and runs what is due.
     static void showWindow(QWidget* window);
+    // Exports through the save dialog into a folder of its own, by the page's
+    // export button: the saved report's text, empty when none was saved
+    // within timeoutMs.
+    static QString exportedReport(QPushButton* exportButton, int timeoutMs = 10000);
 
 private:
     std::unique_ptr<PageTestController> m_controller;

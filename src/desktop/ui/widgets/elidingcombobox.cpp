@@ -50,10 +50,13 @@ void ElidingComboBox::updateToolTip()
 
 void ElidingComboBox::updateToolTip(const QString& shown)
 {
-    // Only a change reaches the widget: this runs at every paint.
-    const QString tip = shown == currentText() ? QString() : plainToolTip(currentText());
-    if (toolTip() != tip)
-        setToolTip(tip);
+    // This runs at every paint: the tip is made, and reaches the widget,
+    // only when the value it shows changes.
+    const QString value = shown == currentText() ? QString() : currentText();
+    if (value == m_toolTipValue)
+        return;
+    m_toolTipValue = value;
+    setToolTip(plainToolTip(value));
 }
 
 } // namespace torvane

@@ -66,10 +66,13 @@ void ElidingLabel::updateToolTip()
 
 void ElidingLabel::updateToolTip(const QString& shown)
 {
-    // Only a change reaches the widget: this runs at every paint.
-    const QString tip = shown == text() ? QString() : plainToolTip(text());
-    if (toolTip() != tip)
-        setToolTip(tip);
+    // This runs at every paint: the tip is made, and reaches the widget,
+    // only when the value it shows changes.
+    const QString value = shown == text() ? QString() : text();
+    if (value == m_toolTipValue)
+        return;
+    m_toolTipValue = value;
+    setToolTip(plainToolTip(value));
 }
 
 } // namespace torvane

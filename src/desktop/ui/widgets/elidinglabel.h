@@ -29,6 +29,9 @@ protected:
 private:
     void updateToolTip();
     void updateToolTip(const QString& shown);
+
+    // The whole text the tool tip shows (empty: none).
+    QString m_toolTipValue;
 };
 
 } // namespace torvane

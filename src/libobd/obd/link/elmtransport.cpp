@@ -165,7 +165,7 @@ bool ElmTransport::claim(const ByteVector& message, const Matcher& matcher)
         }
     }
     // Nothing tells: the adapter answers in order, so it is the oldest owed.
-    m_earlier.erase(m_earlier.begin());
+    payOldest();
     m_gaveAway = true;
     LOG_INFO << "Answer owed by an earlier command dropped";
     return false;

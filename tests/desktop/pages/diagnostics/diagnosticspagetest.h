@@ -93,21 +93,8 @@ protected:
         auto* label = page->findChild<QLabel*>(QStringLiteral("readFailure"));
         return label && label->isVisible() ? label->text() : QString();
     }
-    // Export through the save dialog into a folder of its own: the saved
-    // report's text, empty when none was saved.
-    QString exportedReport()
-    {
-        QTemporaryDir dir;
-        setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("report"); });
-        exportButton->click();
-        const QString path = dir.filePath("report.txt");
-        const bool saved = processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; });
-        setSaveFileDialog({});
-        QFile file(path);
-        if (!saved || !file.open(QIODevice::ReadOnly))
-            return QString();
-        return QString::fromUtf8(file.readAll());
-    }
+    // The page's report as Export saves it (empty when none was saved).
+    QString exportedReport() { return PageFixture::exportedReport(exportButton); }
     size_t commandCount() { return simulator().engine().commandLog().size(); }
     std::vector<std::string> commandsSince(size_t start)
     {

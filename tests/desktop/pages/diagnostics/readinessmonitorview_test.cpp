@@ -242,14 +242,8 @@ TEST_F(ReadinessMonitorViewTest, AFailedThisCycleReadIsNoNA)
     // The rows are read: no message over them.
     EXPECT_EQ(tree->message(), QString());
 
-    QTemporaryDir dir;
-    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("ready.txt"); });
-    exportButton->click();
-    const QString path = dir.filePath("ready.txt");
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(file.readAll());
+    const QString saved = exportedReport(exportButton);
+    ASSERT_FALSE(saved.isEmpty());
     const QString since = "  * " + torvane::tr(TXT_Status_since_DTC_cleared) + ": ";
     const QString cycle = "  * " + torvane::tr(TXT_Status_this_cycle) + ": ";
     EXPECT_TRUE(saved.contains(":: Misfire ::\n" + since + "Complete\n" + cycle + failure + "\n"))

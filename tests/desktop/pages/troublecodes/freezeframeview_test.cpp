@@ -5,12 +5,10 @@
 // overlapping loads.
 
 #include <QComboBox>
-#include <QFile>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -398,14 +396,8 @@ TEST_F(FreezeFrameViewTest, AFailureAfterTheFirstFrameIsNoLastFrame)
     EXPECT_TRUE(failureLabel->isVisible());
     EXPECT_EQ(failureLabel->text(), torvane::tr(TXT_Freeze_Frame) + "  #1: " + failure);
 
-    QTemporaryDir dir;
-    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("frames"); });
-    exportButton->click();
-    const QString path = dir.filePath("frames.txt");
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }, 30000));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(file.readAll());
+    const QString saved = exportedReport(exportButton, 30000);
+    ASSERT_FALSE(saved.isEmpty());
     const QString frame = ":: " + torvane::tr(TXT_Freeze_Frame);
     EXPECT_TRUE(saved.contains(frame + " #0 ::\n * P0300: ")) << saved.toStdString();
     EXPECT_TRUE(saved.contains(frame + " #1 ::\n * " + failure + "\n")) << saved.toStdString();
@@ -442,15 +434,9 @@ TEST_F(FreezeFrameViewTest, AnExportAfterAFailedRefreshSaysWhatTheTabSays)
     ASSERT_TRUE(processEventsUntil([&] { return loaded() && codeTree->message() == failure; }, 30000));
     EXPECT_EQ(codeTree->topLevelItemCount(), 0);
 
-    QTemporaryDir dir;
-    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("frames"); });
-    exportButton->click();
-    const QString path = dir.filePath("frames.txt");
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }, 30000));
+    const QString saved = exportedReport(exportButton, 30000);
+    ASSERT_FALSE(saved.isEmpty());
     clearFaults();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(file.readAll());
     const QString section = ":: " + torvane::tr(TXT_Freeze_Frame) + " #0 ::\n";
     EXPECT_TRUE(saved.contains(section + " * " + failure + "\n")) << saved.toStdString();
     EXPECT_FALSE(saved.contains(section + " * P0300")) << saved.toStdString();
@@ -538,14 +524,8 @@ TEST_F(FreezeFrameViewTest, ExportWritesTheTroubleCodeReport)
     makePage();
     show();
     ASSERT_TRUE(waitLoaded());
-    QTemporaryDir dir;
-    setSaveFileDialog([&](QWidget*, const SaveFileQuestion&) { return dir.filePath("frames"); });
-    exportButton->click();
-    const QString path = dir.filePath("frames.txt");
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && QFile(path).size() > 0; }));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(file.readAll());
+    const QString saved = exportedReport(exportButton);
+    ASSERT_FALSE(saved.isEmpty());
     const QString expected = buildTroubleCodeReport(services().troubleCodeRepository()) + "\n";
     // The heading carries the time; the rest is the builder's text.
     EXPECT_EQ(saved.mid(saved.indexOf('\n')), expected.mid(expected.indexOf('\n')));
