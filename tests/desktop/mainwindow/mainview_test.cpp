@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -43,6 +44,7 @@
 #include "pages/account/loginselectionview.h"
 #include "pages/account/webloginview.h"
 #include "pages/connection/connectionoptionsview.h"
+#include "pages/connection/connectionstatusview.h"
 #include "pages/diagnostics/diagnosticsview.h"
 #include "pages/livedata/monitorview.h"
 #include "pages/troublecodes/troublecodepage.h"
@@ -383,7 +385,8 @@ TEST_F(MainViewTest, ClosesWithoutQuestionWhileBusy)
 TEST_F(MainViewTest, ReconnectDisconnectsThenOpensTheRightDialog)
 {
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(controller->disconnectCalls(), 1);
     EXPECT_EQ(visible<ConnectionOptionsView>(), 1);
@@ -611,14 +614,24 @@ TEST(MainViewE2ETest, ReconnectKeyConnectsToTheSimulator)
     {
         MainView window(services);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // The shortcut belongs to the window: it takes the key only once the
+        // window is active, which a loaded machine may report a turn late.
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         test::settle();
         QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
         auto statusText = [&](int index) {
             auto labels = window.findChildren<StatusLabel*>();
             return labels.at(index)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).last()->text();
         };
-        EXPECT_TRUE(test::PageFixture::processEventsUntil([&] { return statusText(0) == "ECU"; }, 20000));
+        auto* status = window.findChild<ConnectionStatusView*>();
+        ASSERT_NE(status, nullptr);
+        auto* progress = status->findChild<QProgressBar*>();
+        ASSERT_NE(progress, nullptr);
+        // The set-up takes about five seconds; many test programs sharing two
+        // cores can make it several times longer.
+        EXPECT_TRUE(test::PageFixture::processEventsUntil([&] { return statusText(0) == "ECU"; }, 60000))
+            << "status bar: " << statusText(0).toStdString() << "; dialog: " << progress->text().toStdString();
         EXPECT_FALSE(statusText(1).isEmpty());
         EXPECT_FALSE(statusText(2).isEmpty());
         QAction* close = nullptr;
