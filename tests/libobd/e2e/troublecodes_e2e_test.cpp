@@ -263,6 +263,25 @@ TEST(TroubleCodesEndToEnd, ConcurrentFreezeFrameLoadsAndClearsKeepTheEcuConsiste
     facade->connectionManager()->closeConnection();
 }
 
+// The time-outs of the frame request and of the status request after it,
+// and the worker's pause after each of the (at most three) requests.
+constexpr uint32_t FRAME_TIMEOUT_MS = 1500;
+constexpr uint32_t STATUS_TIMEOUT_MS = 2500;
+constexpr uint32_t FRAME_READ_PACING_MS = 3 * 30;
+
+// Reads freeze frame 0's code, expecting the car's P0300 when `read`, else a
+// failure: the virtual time the read took.
+uint32_t TimedFrameCodeRead(Car& car, bool read)
+{
+    const uint32_t start = car.now();
+    bool ok = !read;
+    const auto code = car.service->fetchFreezeFrameTroubleCode(0, &ok);
+    const uint32_t waited = car.now() - start;
+    EXPECT_EQ(ok, read);
+    EXPECT_EQ(code ? code->code : "", read ? "P0300" : "");
+    return waited;
+}
+
 // A frame that gets no answer is followed by the ECU's status, which tells
 // an ECU that holds no such frame from a link that stopped answering. The
 // status request goes out as soon as the frame's own time-out has passed,
@@ -271,10 +290,6 @@ TEST(TroubleCodesEndToEnd, ConcurrentFreezeFrameLoadsAndClearsKeepTheEcuConsiste
 // time-out plus the status request's own. Virtual time.
 TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerGoesOutAtOnce)
 {
-    constexpr uint32_t FRAME_TIMEOUT_MS = 1500;
-    constexpr uint32_t STATUS_TIMEOUT_MS = 2500;
-    // The worker's pause after each of the (at most three) requests.
-    constexpr uint32_t PACING_MS = 3 * 30;
     struct Row {
         const char* name;
         int silenced; // how many frame requests the adapter swallows (-1: it is frozen)
@@ -283,9 +298,9 @@ TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerGoesOutAtOnce)
         uint32_t mostMs;
     };
     const Row rows[] = {
-        {"lost frame request", 1, true, FRAME_TIMEOUT_MS, FRAME_TIMEOUT_MS + PACING_MS},
+        {"lost frame request", 1, true, FRAME_TIMEOUT_MS, FRAME_TIMEOUT_MS + FRAME_READ_PACING_MS},
         {"frozen adapter", -1, false, FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS,
-         FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + PACING_MS},
+         FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + FRAME_READ_PACING_MS},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -293,12 +308,7 @@ TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerGoesOutAtOnce)
         ASSERT_TRUE(car.connected);
         car.engine().addFault(
             elmsim::FaultRule(row.silenced < 0 ? "" : "020200", elmsim::FaultKind::Silence, 0, row.silenced));
-        const uint32_t start = car.now();
-        bool ok = !row.read;
-        const auto code = car.service->fetchFreezeFrameTroubleCode(0, &ok);
-        const uint32_t waited = car.now() - start;
-        EXPECT_EQ(ok, row.read);
-        EXPECT_EQ(code ? code->code : "", row.read ? "P0300" : "");
+        const uint32_t waited = TimedFrameCodeRead(car, row.read);
         EXPECT_GE(waited, row.leastMs);
         EXPECT_LE(waited, row.mostMs);
     }
@@ -314,9 +324,6 @@ TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerGoesOutAtOnce)
 // Virtual time.
 TEST(TroubleCodesEndToEnd, ALateFrameAnswerIsNeverReadAsTheStatusRequestsAnswer)
 {
-    constexpr uint32_t FRAME_TIMEOUT_MS = 1500;
-    constexpr uint32_t STATUS_TIMEOUT_MS = 2500;
-    constexpr uint32_t PACING_MS = 3 * 30;
     struct Row {
         const char* name;
         uint32_t lateByMs; // after the frame request went out
@@ -336,16 +343,12 @@ TEST(TroubleCodesEndToEnd, ALateFrameAnswerIsNeverReadAsTheStatusRequestsAnswer)
         Car car("petrol_can");
         ASSERT_TRUE(car.connected);
         car.pipe().stall("020200", row.lateByMs);
-        const uint32_t start = car.now();
-        bool ok = !row.read;
-        const auto code = car.service->fetchFreezeFrameTroubleCode(0, &ok);
-        const uint32_t waited = car.now() - start;
-        EXPECT_EQ(ok, row.read);
-        EXPECT_EQ(code ? code->code : "", row.read ? "P0300" : "");
-        EXPECT_LE(waited, row.read ? row.lateByMs + PACING_MS : FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + PACING_MS);
+        const uint32_t waited = TimedFrameCodeRead(car, row.read);
+        EXPECT_LE(waited, row.read ? row.lateByMs + FRAME_READ_PACING_MS
+                                   : FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + FRAME_READ_PACING_MS);
 
         // Whatever the link still held is told apart from the next read's answer.
-        ok = false;
+        bool ok = false;
         const auto again = car.service->fetchFreezeFrameTroubleCode(0, &ok);
         EXPECT_TRUE(ok);
         EXPECT_EQ(again ? again->code : "", "P0300");

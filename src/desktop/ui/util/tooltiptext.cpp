@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QWidget>
 
 namespace torvane {
 
@@ -57,6 +58,14 @@ QString plainToolTip(const QString& value)
         return {};
     return QStringLiteral("<p style=\"white-space:pre-wrap\">") + breakableRuns(value).toHtmlEscaped() +
            QStringLiteral("</p>");
+}
+
+void updatePlainToolTip(QWidget& widget, QString& current, const QString& value)
+{
+    if (value == current)
+        return;
+    current = value;
+    widget.setToolTip(plainToolTip(value));
 }
 
 } // namespace torvane

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace torvane {
 
 // The tool tip that shows a plain value whole (a name, plate or VIN the user
@@ -12,5 +14,11 @@ namespace torvane {
 // and anywhere inside a long run without them. Empty for an empty value (no
 // tool tip).
 QString plainToolTip(const QString& value);
+
+// For a widget that works its tool tip out at every paint: gives it the
+// plainToolTip of `value` when that differs from `current` (the value its
+// tip shows now, which it then becomes); the tip is made, and reaches the
+// widget, only when the value changes.
+void updatePlainToolTip(QWidget& widget, QString& current, const QString& value);
 
 } // namespace torvane

@@ -50,13 +50,8 @@ void ElidingComboBox::updateToolTip()
 
 void ElidingComboBox::updateToolTip(const QString& shown)
 {
-    // This runs at every paint: the tip is made, and reaches the widget,
-    // only when the value it shows changes.
-    const QString value = shown == currentText() ? QString() : currentText();
-    if (value == m_toolTipValue)
-        return;
-    m_toolTipValue = value;
-    setToolTip(plainToolTip(value));
+    // This runs at every paint.
+    updatePlainToolTip(*this, m_toolTipValue, shown == currentText() ? QString() : currentText());
 }
 
 } // namespace torvane

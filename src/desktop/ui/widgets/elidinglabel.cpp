@@ -66,13 +66,8 @@ void ElidingLabel::updateToolTip()
 
 void ElidingLabel::updateToolTip(const QString& shown)
 {
-    // This runs at every paint: the tip is made, and reaches the widget,
-    // only when the value it shows changes.
-    const QString value = shown == text() ? QString() : text();
-    if (value == m_toolTipValue)
-        return;
-    m_toolTipValue = value;
-    setToolTip(plainToolTip(value));
+    // This runs at every paint.
+    updatePlainToolTip(*this, m_toolTipValue, shown == text() ? QString() : text());
 }
 
 } // namespace torvane

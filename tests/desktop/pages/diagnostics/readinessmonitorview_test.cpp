@@ -105,6 +105,27 @@ const QString kNotDone = QStringLiteral("icon Incomplete");
 const QString kOff = QStringLiteral("icon Disabled");
 const QString kNa = QStringLiteral("- NA");
 
+// The petrol car's rows. PID 01 07 65 04: spark, misfire/fuel/components
+// complete; catalyst, evaporative (incomplete), oxygen sensor and its heater
+// supported. This cycle's cell is `evaporative` for the evaporative test and
+// `thisCycle` for every other supported monitor.
+QStringList petrolRows(const QString& thisCycle, const QString& evaporative)
+{
+    return {
+        "Misfire | " + kDone + " | " + thisCycle,
+        "Fuel System | " + kDone + " | " + thisCycle,
+        "Comprehensive Component | " + kDone + " | " + thisCycle,
+        "Catalyst | " + kDone + " | " + thisCycle,
+        "Heated Catalyst |  | ",
+        "Evaporative System | " + kNotDone + " | " + evaporative,
+        "Secondary Air System |  | ",
+        "Gasoline Particulate Filter |  | ",
+        "Oxygen Sensor | " + kDone + " | " + thisCycle,
+        "Oxygen Sensor Heater | " + kDone + " | " + thisCycle,
+        "EGR and/or VVT System |  | ",
+    };
+}
+
 TEST_F(ReadinessMonitorViewTest, ThePetrolCarsMonitorsSinceResetAndThisCycle)
 {
     startSimulator("petrol_can");
@@ -123,23 +144,8 @@ TEST_F(ReadinessMonitorViewTest, ThePetrolCarsMonitorsSinceResetAndThisCycle)
     ASSERT_NE(page->findChild<HelpWidget*>(), nullptr);
     EXPECT_EQ(page->findChild<HelpWidget*>()->toolTip(), torvane::tr(TXT_Help_readiness_monitors));
 
-    // PID 01 07 65 04: spark, misfire/fuel/components complete; catalyst,
-    // evaporative (incomplete), oxygen sensor and its heater supported.
     // PID 41 00 07 61 00: the evaporative test disabled this cycle.
-    const QStringList expected = {
-        "Misfire | " + kDone + " | " + kDone,
-        "Fuel System | " + kDone + " | " + kDone,
-        "Comprehensive Component | " + kDone + " | " + kDone,
-        "Catalyst | " + kDone + " | " + kDone,
-        "Heated Catalyst |  | ",
-        "Evaporative System | " + kNotDone + " | " + kOff,
-        "Secondary Air System |  | ",
-        "Gasoline Particulate Filter |  | ",
-        "Oxygen Sensor | " + kDone + " | " + kDone,
-        "Oxygen Sensor Heater | " + kDone + " | " + kDone,
-        "EGR and/or VVT System |  | ",
-    };
-    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(rows(), petrolRows(kDone, kOff));
     EXPECT_EQ(tree->message(), QString());
     EXPECT_TRUE(exportButton->isEnabled());
     EXPECT_TRUE(ecuBox->isEnabled());
@@ -225,20 +231,7 @@ TEST_F(ReadinessMonitorViewTest, AFailedThisCycleReadIsNoNA)
     ASSERT_TRUE(waitLoaded());
     const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
     const QString failed = "- " + failure;
-    const QStringList expected = {
-        "Misfire | " + kDone + " | " + failed,
-        "Fuel System | " + kDone + " | " + failed,
-        "Comprehensive Component | " + kDone + " | " + failed,
-        "Catalyst | " + kDone + " | " + failed,
-        "Heated Catalyst |  | ",
-        "Evaporative System | " + kNotDone + " | " + failed,
-        "Secondary Air System |  | ",
-        "Gasoline Particulate Filter |  | ",
-        "Oxygen Sensor | " + kDone + " | " + failed,
-        "Oxygen Sensor Heater | " + kDone + " | " + failed,
-        "EGR and/or VVT System |  | ",
-    };
-    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(rows(), petrolRows(failed, failed));
     // The rows are read: no message over them.
     EXPECT_EQ(tree->message(), QString());
 

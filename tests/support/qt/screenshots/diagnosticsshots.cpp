@@ -109,32 +109,31 @@ QWidget* pageOn(const char* scenario, const std::vector<elmsim::FaultRule>& faul
     return pageOn<Page>(otherCar(scenario, scenario), scenario, faults);
 }
 
+// The page on the shared car, whose adapter has the fault until the page goes.
+QWidget* withSharedCarFault(QWidget* page, const elmsim::FaultRule& fault)
+{
+    ShotCar::get().server.engine().addFault(fault);
+    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
+    return page;
+}
+
 // The diagnostics page while the shared car does not answer PID 01.
 QWidget* diagnosticsPageFailing()
 {
-    QWidget* page = diagnosticsPage();
-    ShotCar::get().server.engine().addFault({"0101", elmsim::FaultKind::NoData});
-    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
-    return page;
+    return withSharedCarFault(diagnosticsPage(), {"0101", elmsim::FaultKind::NoData});
 }
 
 // The diagnostics page while the shared car answers PID 01 but not PID 41.
 QWidget* diagnosticsPageCycleFailing()
 {
-    QWidget* page = diagnosticsPage();
-    ShotCar::get().server.engine().addFault({"0141", elmsim::FaultKind::NoData});
-    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
-    return page;
+    return withSharedCarFault(diagnosticsPage(), {"0141", elmsim::FaultKind::NoData});
 }
 
 // The diagnostics page while the shared car does not answer for its
 // catalyst monitor ($21).
 QWidget* diagnosticsPageMonitorFailing()
 {
-    QWidget* page = diagnosticsPage();
-    ShotCar::get().server.engine().addFault({"0621", elmsim::FaultKind::NoData});
-    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
-    return page;
+    return withSharedCarFault(diagnosticsPage(), {"0621", elmsim::FaultKind::NoData});
 }
 
 // The diagnostics page of the KWP car, which answers none of the tests of
@@ -168,10 +167,7 @@ QWidget* troubleCodePageLaterFrameFailing()
 // The trouble-code page while the shared car's adapter answers nothing.
 QWidget* troubleCodePageSilent()
 {
-    QWidget* page = troubleCodePage();
-    ShotCar::get().server.engine().addFault({"", elmsim::FaultKind::Silence});
-    QObject::connect(page, &QObject::destroyed, [] { ShotCar::get().server.engine().clearFaults(); });
-    return page;
+    return withSharedCarFault(troubleCodePage(), {"", elmsim::FaultKind::Silence});
 }
 
 // The trouble-code page with the shared car closed.
