@@ -67,8 +67,9 @@ enum class Fault {
 enum class After {
     Next, // the next read works
     // One more read fails, at its own time-out, then they work: the read
-    // that met the fault heard nothing, so the first answer that comes is
-    // owed to it, and the next read's own answer cannot be told from it.
+    // that met the fault heard nothing, so the next one waits for its
+    // answer (its grace takes that read's whole time-out); the read after
+    // it brings the link back in step first.
     OneMore,
     Reopen, // every read fails at once until the connection is opened again
 };
@@ -94,17 +95,16 @@ void PrintTo(const FaultRow& row, std::ostream* out)
 }
 
 const FaultRow ROWS[] = {
-    {"Silence", Fault::Silence, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::OneMore, 3, false,
+    {"Silence", Fault::Silence, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::OneMore, 2, false,
      "Failed to detect vehicle/working protocol", false},
     // Garbled bytes never end in a CR: the adapter keeps them as an unfinished
     // command line, so the next command behind them is answered "?" (given
     // to the garbled request, which still owes its answer).
     {"Garbage", Fault::Garbage, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::OneMore, 1, false,
      "Failed to init device", true},
-    // The answer without its prompt waits out the time-out; the next answer
-    // arrives behind it, in the same message, which goes to the request
-    // whose answer it holds first.
-    {"MissingPrompt", Fault::MissingPrompt, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::OneMore, 3, false,
+    // The answer without its prompt waits out the time-out; the sync
+    // command's answer arrives behind it, in the same message, and ends it.
+    {"MissingPrompt", Fault::MissingPrompt, false, READ_TIMEOUT_MS, "Fetch done with timeout", After::OneMore, 2, false,
      "Failed to detect vehicle/working protocol", false},
     // The second copy is drained before the next command is sent.
     {"LateAnswer", Fault::LateAnswer, true, 0, nullptr, After::Next, 2, true, nullptr, false},
@@ -299,11 +299,9 @@ TEST_P(AdapterFault, LiveDataReadEndsCleanlyAndReadsWorkAgain)
         EXPECT_TRUE(car.logged(row.readLog)) << row.readLog;
     }
 
-    // A read that timed out leaves an answer owed, but its own wait was that
-    // answer's grace: the next read goes out at once (here the adapter never
-    // sends the owed answer). Its own answer goes to the read before, which
-    // may yet deliver it late: it fails at its time-out, and the read after
-    // it expects nothing owed any more.
+    // A read that timed out leaves an answer owed: the next read waits for
+    // it within its own time-out (here the adapter never sends it) and
+    // fails; the read after it gets the link back in step and reads.
     if (row.after != After::Next) {
         const Read stillFailing = car.readSpeed();
         EXPECT_FALSE(stillFailing.ok);

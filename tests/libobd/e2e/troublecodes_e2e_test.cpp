@@ -284,11 +284,11 @@ uint32_t TimedFrameCodeRead(Car& car, bool read)
 
 // A frame that gets no answer is followed by the ECU's status, which tells
 // an ECU that holds no such frame from a link that stopped answering. The
-// status request goes out as soon as the frame's own time-out has passed,
-// never after a second wait for the frame's answer: a request the adapter
-// lost is read again at once, and a frozen adapter fails at the frame's
-// time-out plus the status request's own. Virtual time.
-TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerGoesOutAtOnce)
+// status request goes out once the frame's answer has come or its grace has
+// passed, and the link is back in step: a request the adapter lost is read
+// again then, and a frozen adapter fails at the frame's time-out plus the
+// status request's own. Virtual time.
+TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerKeepsToItsTimeOut)
 {
     struct Row {
         const char* name;
@@ -298,7 +298,8 @@ TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerGoesOutAtOnce)
         uint32_t mostMs;
     };
     const Row rows[] = {
-        {"lost frame request", 1, true, FRAME_TIMEOUT_MS, FRAME_TIMEOUT_MS + FRAME_READ_PACING_MS},
+        {"lost frame request", 1, true, FRAME_TIMEOUT_MS + ElmTransport::LATE_ANSWER_GRACE_MS,
+         FRAME_TIMEOUT_MS + ElmTransport::LATE_ANSWER_GRACE_MS + FRAME_READ_PACING_MS},
         {"frozen adapter", -1, false, FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS,
          FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + FRAME_READ_PACING_MS},
     };
@@ -317,11 +318,11 @@ TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerGoesOutAtOnce)
 // The answer to the frame request comes late, as over a wireless link that
 // stalls: the adapter answered in time, but the link holds the answer back
 // (and everything behind it) past the frame's time-out. The status request
-// that follows goes out at once and meets the frame's answer first; it is
-// never read as the status request's. The read ends with the car's frame,
-// or, when even the status request's time-out passes first, with a failure
-// no later than a frozen adapter gives; the next read is right either way.
-// Virtual time.
+// that follows waits for it first: it is the frame's own answer and read as
+// the frame, never as the status request's. The read ends with the car's
+// frame, or, when even the status request's time-out passes first, with a
+// failure no later than a frozen adapter gives; the next read is right
+// either way. Virtual time.
 TEST(TroubleCodesEndToEnd, ALateFrameAnswerIsNeverReadAsTheStatusRequestsAnswer)
 {
     struct Row {
@@ -333,8 +334,8 @@ TEST(TroubleCodesEndToEnd, ALateFrameAnswerIsNeverReadAsTheStatusRequestsAnswer)
         {"just past the time-out", FRAME_TIMEOUT_MS + 10, true},
         {"1.7 s", 1700, true},
         {"2.8 s", 2800, true},
-        // Later than the grace a next command gave a late answer before it
-        // went out.
+        // Later than the grace: the status request gets the link back in
+        // step, and the frame is asked again.
         {"past the grace", FRAME_TIMEOUT_MS + ElmTransport::LATE_ANSWER_GRACE_MS + 200, true},
         {"past the status request's time-out", FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + 500, false},
     };

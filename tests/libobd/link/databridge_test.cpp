@@ -123,6 +123,31 @@ TEST(DataBridge, DropsAndLogsAnEndlessAnswerWithoutPrompt)
     EXPECT_EQ(drain(bridge), std::vector<std::string>{"OK"});
 }
 
+// An adapter that floods the link with short answers while nothing is
+// asked: the queue keeps the newest, drops the oldest and says so once.
+TEST(DataBridge, KeepsABoundedQueueOfMessagesNobodyReads)
+{
+    CaptureLog log;
+    vantrel::setTraceLogger(&log);
+    DataBridge bridge;
+    bridge.setDelimiter('>');
+    std::string flood;
+    for (int i = 0; i < 10000; ++i)
+        flood += "STOPPED\r\r>";
+    for (int i = 0; i < 10; ++i)
+        bridge.set(bytes(flood));
+    bridge.set(bytes("NEWEST>"));
+    vantrel::clearTraceLogger();
+    const std::vector<std::string> kept = drain(bridge);
+    ASSERT_EQ(kept.size(), DataBridge::MAX_QUEUED_MESSAGES);
+    EXPECT_EQ(kept.back(), "NEWEST");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("oldest are dropped"), std::string::npos);
+
+    bridge.set(bytes("OK>"));
+    EXPECT_EQ(drain(bridge), std::vector<std::string>{"OK"});
+}
+
 TEST(DataBridge, GetTakesEverythingSentAsOnePiece)
 {
     DataBridge bridge;

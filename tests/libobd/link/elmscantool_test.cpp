@@ -891,8 +891,9 @@ TEST_F(DriverFixture, ARequestToAFrozenAdapterNeverWaitsLongerThanItsTimeOut)
 // An answer that comes after its request's time-out (a wireless link that
 // stalled; the adapter answers in order, so the next command's answer comes
 // behind it) is never taken for the next command's answer. The next command
-// goes out at once and gets its own answer within its own time-out, or
-// fails; so does the one after it.
+// goes out once it has come, or once its grace has passed and the link is
+// back in step, and gets its own answer within its own time-out, or fails;
+// so does the one after it.
 TEST_F(DriverFixture, ALateAnswerIsNeverTakenForTheNextCommandsOwn)
 {
     using Responses = std::map<unsigned, ByteVector>;
@@ -952,8 +953,17 @@ TEST_F(DriverFixture, ALateAnswerIsNeverTakenForTheNextCommandsOwn)
          TR_TIMEOUT,
          {},
          2500},
-        // The answer it gets shows that the frame request's was lost.
-        {"frame answer lost", {0x02, 0x02, 0x00}, 1500, "", 0, {0x01, 0x01}, status, TR_SUCCESS, statusPayload, 0},
+        // Once the grace has passed, the sync command shows the link in step.
+        {"frame answer lost",
+         {0x02, 0x02, 0x00},
+         1500,
+         "",
+         0,
+         {0x01, 0x01},
+         status,
+         TR_SUCCESS,
+         statusPayload,
+         ElmTransport::LATE_ANSWER_GRACE_MS},
         {"same request, late answer",
          {0x01, 0x0D},
          1500,
@@ -964,7 +974,8 @@ TEST_F(DriverFixture, ALateAnswerIsNeverTakenForTheNextCommandsOwn)
          TR_SUCCESS,
          {0x41, 0x0D, 0x32},
          200},
-        // The next request's own answer cannot be told from the late one.
+        // The next request's own answer could not be told from the late
+        // one: it goes out only once the link is in step again.
         {"same request, answer lost",
          {0x01, 0x0D},
          1500,
@@ -972,9 +983,9 @@ TEST_F(DriverFixture, ALateAnswerIsNeverTakenForTheNextCommandsOwn)
          0,
          {0x01, 0x0D},
          "7E8 03 41 0D 32\r\r>",
-         TR_TIMEOUT,
-         {},
-         2500},
+         TR_SUCCESS,
+         {0x41, 0x0D, 0x32},
+         ElmTransport::LATE_ANSWER_GRACE_MS},
         // A request with a shorter time-out has the rest of the grace waited
         // for before the next one goes out; an answer later than that is told
         // by what it answers.
@@ -1019,7 +1030,13 @@ TEST_F(DriverFixture, ALateAnswerIsNeverTakenForTheNextCommandsOwn)
         if (row.nextResult == TR_SUCCESS) {
             EXPECT_EQ(clock.tickMs(), after);
         }
-        EXPECT_EQ(pipe->sent, (Commands{earlier, next, next}));
+        // Besides the sync commands (the adapter's identity); a request that
+        // timed out before the link was back in step never went out.
+        Commands requests = pipe->sent;
+        requests.erase(std::remove(requests.begin(), requests.end(), "ATI"), requests.end());
+        const Commands expected =
+            row.nextResult == TR_SUCCESS ? Commands{earlier, next, next} : Commands{earlier, next};
+        EXPECT_EQ(requests, expected);
     }
 }
 
@@ -1047,9 +1064,9 @@ TEST_F(DriverFixture, ATextCommandAfterARequestThatTimedOutGetsItsOwnAnswer)
 // for the owed answer counts within its own time-out. The adapter answers
 // the request that timed out late, within the command's time, or it has
 // stopped answering: a late answer is taken out of the pipe before the
-// command goes out, never for the command's own; from a frozen adapter the
-// command goes out once what the request's own wait left of the answer's
-// grace has passed, and gives up at its time-out.
+// command goes out, never for the command's own; to a frozen adapter the
+// command never goes out within a time-out shorter than the answer's grace,
+// and gives up at its time-out.
 TEST_F(DriverFixture, ATextCommandWhileAnAnswerIsOwedKeepsToItsOwnTimeOut)
 {
     struct Row {
@@ -1094,9 +1111,7 @@ TEST_F(DriverFixture, ATextCommandWhileAnAnswerIsOwedKeepsToItsOwnTimeOut)
                 EXPECT_EQ(pipe->pending(), "");
             } else {
                 EXPECT_LE(clock.tickMs() - start, row.timeoutMs);
-                // The request waited 1000 ms of the grace itself.
-                const bool goesOut = row.timeoutMs > ElmTransport::LATE_ANSWER_GRACE_MS - 1000;
-                EXPECT_EQ(pipe->sent.back(), goesOut ? row.command : "010C");
+                EXPECT_EQ(pipe->sent.back(), "010C");
             }
             EXPECT_TRUE(driver->isEnabled());
         }

@@ -137,12 +137,15 @@ TEST_F(TransportFixture, AnswerOwedAfterATimeOutIsWaitedForAndNeverTakenForTheNe
     EXPECT_EQ(transport.receive(answer, 500), TR_TIMEOUT);
     EXPECT_TRUE(transport.answerOwed());
 
-    // The next command goes out once the late answer has come, and gets its own.
+    // The next command goes out once the late answer has come, and gets its
+    // own; the late one is kept as the answer of the command before.
     std::vector<ByteVector> unasked;
     ASSERT_TRUE(transport.send(bytes("ATI"), &unasked));
     EXPECT_EQ(clock.tickMs() - start, 1500u);
-    ASSERT_EQ(unasked.size(), 1u);
-    EXPECT_EQ(text(unasked[0]), "AUTO, ISO 15765-4 (CAN 11/500)\r\r");
+    EXPECT_TRUE(unasked.empty());
+    EXPECT_EQ(text(transport.lateAnswer().answer), "AUTO, ISO 15765-4 (CAN 11/500)");
+    EXPECT_EQ(text(transport.lateAnswer().line), "ATDP");
+    EXPECT_EQ(transport.lateAnswer().command + 1, transport.commandsWritten());
     EXPECT_EQ(transport.receive(answer, 500), TR_SUCCESS);
     EXPECT_EQ(text(answer), "ELM327 v1.5");
     EXPECT_FALSE(transport.answerOwed());

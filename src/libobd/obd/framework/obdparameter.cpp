@@ -42,31 +42,49 @@ TransactionResult ObdParameter::update(const std::shared_ptr<IObdProxy>& proxy)
     std::map<unsigned, std::vector<uint8_t>> responses;
     m_nack = 0;
     try {
-        const TransactionResult result = proxy->execute(request, responses, timeout());
-        if (result == TR_TIMEOUT) {
-            return TR_TIMEOUT;
-        }
-        if (result != TR_SUCCESS) {
-            return TR_FAILURE;
-        }
-        TransactionResult outcome = TR_FAILURE;
-        for (const auto& [id, answer] : responses) {
-            std::shared_ptr<IEcu> ecu = proxy->ecu(id);
-            if (!ecu) {
-                LOG_ERROR << "No such ECU: " << id;
-                continue;
-            }
-            if (setResponseData(ecu, answer)) {
-                outcome = TR_SUCCESS;
-            } else {
-                LOG_ERROR << "Invalid data received for 0x" << std::hex << id;
-            }
-        }
-        return outcome;
+        return decodeAnswers(proxy, proxy->execute(request, responses, timeout()), responses);
     } catch (...) {
         LOG_FATAL << "Failed ObdParameter::update (" << dump(request, responses) << ")";
         throw;
     }
+}
+
+TransactionResult ObdParameter::updateFromLateAnswer(const std::shared_ptr<IObdProxy>& proxy)
+{
+    const std::vector<uint8_t> request = getRequestData();
+    std::map<unsigned, std::vector<uint8_t>> responses;
+    m_nack = 0;
+    try {
+        return decodeAnswers(proxy, proxy->lateAnswer(request, responses), responses);
+    } catch (...) {
+        LOG_FATAL << "Failed ObdParameter::updateFromLateAnswer (" << dump(request, responses) << ")";
+        throw;
+    }
+}
+
+TransactionResult ObdParameter::decodeAnswers(const std::shared_ptr<IObdProxy>& proxy, TransactionResult result,
+                                              const std::map<unsigned, std::vector<uint8_t>>& responses)
+{
+    if (result == TR_TIMEOUT) {
+        return TR_TIMEOUT;
+    }
+    if (result != TR_SUCCESS) {
+        return TR_FAILURE;
+    }
+    TransactionResult outcome = TR_FAILURE;
+    for (const auto& [id, answer] : responses) {
+        std::shared_ptr<IEcu> ecu = proxy->ecu(id);
+        if (!ecu) {
+            LOG_ERROR << "No such ECU: " << id;
+            continue;
+        }
+        if (setResponseData(ecu, answer)) {
+            outcome = TR_SUCCESS;
+        } else {
+            LOG_ERROR << "Invalid data received for 0x" << std::hex << id;
+        }
+    }
+    return outcome;
 }
 
 unsigned ObdParameter::timeout() const

@@ -29,6 +29,10 @@ public:
     // Success when at least one ECU's answer was accepted. An exception from
     // the proxy or a decoder is logged (FATAL) and passed on to the caller.
     TransactionResult update(const std::shared_ptr<IObdProxy>& proxy) override;
+    // Decodes, as update does, the answer to this request that came after
+    // the request's own wait had ended (IObdProxy::lateAnswer); asks the
+    // adapter nothing.
+    TransactionResult updateFromLateAnswer(const std::shared_ptr<IObdProxy>& proxy);
     // The request bytes, service byte first.
     virtual std::vector<uint8_t> getRequestData() const = 0;
     // Time-out of one exchange in milliseconds.
@@ -47,6 +51,9 @@ public:
     int nack() const;
 
 protected:
+    // Checks and decodes the answers of one exchange that ended with `result`.
+    TransactionResult decodeAnswers(const std::shared_ptr<IObdProxy>& proxy, TransactionResult result,
+                                    const std::map<unsigned, std::vector<uint8_t>>& responses);
     void setNack(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer);
     // For legacy multi-frame answers: 0 for frames of 7 bytes, 1 for frames of
     // 8 bytes (7 data bytes and a checksum), -1 when neither fits.

@@ -82,10 +82,19 @@ void DataBridge::set(const std::vector<uint8_t>& bytes)
             continue;
         std::vector<uint8_t> message(m_incoming.begin() + static_cast<std::ptrdiff_t>(start),
                                      m_incoming.begin() + static_cast<std::ptrdiff_t>(i));
+        bool firstDrop = false;
         {
             std::lock_guard<std::mutex> lock(m_queueLock);
+            if (m_messages.size() >= MAX_QUEUED_MESSAGES) {
+                m_messages.pop_front();
+                firstDrop = !m_droppedMessages;
+                m_droppedMessages = true;
+            }
             m_messages.push_back(message);
         }
+        if (firstDrop)
+            LOG_ERROR << "DataBridge: more than " << MAX_QUEUED_MESSAGES
+                      << " messages from the adapter waiting; the oldest are dropped";
         m_messageSignal.notify_one();
         start = i + 1;
         std::lock_guard<std::mutex> loggers(m_loggerLock);

@@ -24,6 +24,10 @@ public:
     // Bytes without a delimiter kept at most; past this the adapter is taken
     // to have lost its prompt and the pending bytes are dropped.
     static constexpr std::size_t MAX_INCOMING_BYTES = 64 * 1024;
+    // Complete messages kept at most while the library reads none; past
+    // this the oldest are dropped (an adapter flooding the link while
+    // nothing is asked).
+    static constexpr std::size_t MAX_QUEUED_MESSAGES = 256;
     // Longest wait of one get.
     static constexpr long GET_WAIT_MS = 100;
 
@@ -61,6 +65,8 @@ private:
     char m_scannedDelimiter = 0;
 
     std::deque<std::vector<uint8_t>> m_messages;
+    // Set once the cap has dropped a message, so that it is logged once.
+    bool m_droppedMessages = false;
     std::mutex m_queueLock;
     std::condition_variable m_messageSignal;
 

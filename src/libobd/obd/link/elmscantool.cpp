@@ -381,9 +381,15 @@ bool ElmScantool::resetInterface()
 
 bool ElmScantool::quickReset()
 {
-    // Nothing waits for its answer: an answer still owed has its grace.
-    unsigned waitMs = ElmTransport::LATE_ANSWER_GRACE_MS;
-    return sendString("ATZ", waitMs);
+    // Nothing waits for its answer, nor for one still owed: the adapter
+    // restarts whatever it was doing.
+    if (m_halted)
+        return false;
+    IDataConnection* connection = m_transport.connection();
+    if (!connection || !connection->isValid())
+        return false;
+    m_transport.sendNow(ByteVector{'A', 'T', 'Z'});
+    return true;
 }
 
 bool ElmScantool::restoreDefaults()
@@ -539,6 +545,7 @@ void ElmScantool::setDisabled()
 {
     m_halted = true;
     m_enabled = false;
+    m_transport.setSync({}, {});
     {
         std::lock_guard<std::mutex> lock(m_textLock);
         m_device.clear();
@@ -574,6 +581,7 @@ bool ElmScantool::detectVehicle(DataLinkProtocol protocol)
 bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
 {
     m_enabled = false;
+    m_transport.setSync({}, {});
     if (!configureProtocol(protocol))
         return false;
     std::string answer;
@@ -590,6 +598,10 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
         return false;
     }
     m_enabled = true;
+    // From here on every command is answered in turn, echo off: the
+    // adapter's identity brings the link back in step when it has lost it.
+    m_transport.setSync(ByteVector{'A', 'T', 'I'},
+                        [this](const ByteVector& message) { return isIdentityAnswer(message); });
     return true;
 }
 
@@ -766,7 +778,8 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
     // A restart the adapter announced while nothing was asked (a supply dip
     // during the keep-alive pauses) waits in the pipe: look at it before
     // the request goes out. So does the late answer to a command whose wait
-    // timed out: the request waits for it first (see ElmTransport::drain).
+    // timed out: the request waits for it first, and brings the link back
+    // in step when it does not come (see ElmTransport::drain).
     if (m_halted)
         return TR_FAILURE;
     // The wait for an answer still owed is part of the request's own time:
@@ -774,10 +787,10 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
     // than its time-out.
     const uint32_t start = GetTickMs();
     std::vector<ByteVector> unasked;
-    m_transport.drain(&unasked, timeoutMs);
+    const bool ready = m_transport.drain(&unasked, timeoutMs);
     takeUnasked(unasked);
     const uint32_t spent = GetTickMs() - start;
-    if (m_transport.answerOwed() || spent >= timeoutMs)
+    if (!ready || spent >= timeoutMs)
         return m_enabled ? TR_TIMEOUT : TR_FAILURE;
     timeoutMs -= spent;
     if (m_adapterReset && m_enabled) {
@@ -792,17 +805,15 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
     // The adapter's line breaks are kept: each line is one frame, so the
     // parser never has to guess where a frame starts.
     ByteVector answer;
-    const uint32_t waitStart = GetTickMs();
-    if (!receivePayload(answer, timeoutMs, true)) {
-        // The request's own wait counts toward the grace of the answer it
-        // still owes: once its time-out has passed, the request that
-        // follows (the status check after a frame that did not come) goes
-        // out at once rather than wait for that answer a second time. That
-        // answer may still come ahead of the next one's, and is then told
-        // from it (see ElmTransport).
-        m_transport.graceWaited(GetTickMs() - waitStart);
+    if (!receivePayload(answer, timeoutMs, true))
         return m_enabled ? TR_TIMEOUT : TR_FAILURE;
-    }
+    return decodeAnswer(request, text, answer, responses);
+}
+
+TransactionResult ElmScantool::decodeAnswer(const std::vector<unsigned char>& request, const ByteVector& text,
+                                            ByteVector answer,
+                                            std::map<unsigned, std::vector<unsigned char>>& responses)
+{
     compactFrames(answer);
 
     // The echo of the request, on its own first line.
@@ -834,6 +845,51 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
     if (lines.rfind(response, 0) == 0 || lines.find("\n" + response) != std::string::npos)
         noteRestart("the answer has no headers");
     return TR_FAILURE;
+}
+
+TransactionResult ElmScantool::lateAnswer(const std::vector<unsigned char>& request,
+                                          std::map<unsigned, std::vector<unsigned char>>& responses)
+{
+    if (m_halted || !m_enabled)
+        return TR_FAILURE;
+    ByteVector text;
+    BytesToHex(request, text);
+    if (m_transport.lastLine() == text)
+        return m_transport.answerOwed() ? TR_TIMEOUT : TR_FAILURE;
+    // Only the command just before the last one: the caller asks right
+    // after the command whose wait took the answer out of the pipe.
+    const ElmTransport::LateAnswer& late = m_transport.lateAnswer();
+    if (late.command == 0 || late.command + 1 != m_transport.commandsWritten() || late.line != text)
+        return TR_FAILURE;
+    ByteVector answer = late.answer;
+    if (checkForErrors(answer) != PE_NO_ERROR)
+        return TR_FAILURE;
+    if (MatchAnswer(GetTransportProtocol(m_protocol), answer, text) == ElmTransport::Match::Other)
+        return TR_FAILURE;
+    return decodeAnswer(request, text, answer, responses);
+}
+
+bool ElmScantool::isIdentityAnswer(const ByteVector& message) const
+{
+    // The answer is the last line of the message: bytes that came before it
+    // without a prompt of their own (an answer whose prompt was lost) end
+    // up in the same message.
+    const auto lineEnd = std::find_if(message.rbegin(), message.rend(), [](unsigned char c) { return c != '\n'; });
+    const auto lineStart = std::find(lineEnd, message.rend(), static_cast<unsigned char>('\n'));
+    std::string text(lineStart.base(), lineEnd.base());
+    text = upper(text);
+    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
+               text.end());
+    // An adapter that kept its echo on repeats the command first.
+    if (text.rfind("ATI", 0) == 0)
+        text.erase(0, 3);
+    std::string identity = upper(deviceText());
+    identity.erase(
+        std::remove_if(identity.begin(), identity.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
+        identity.end());
+    if (text.empty())
+        return false;
+    return text == identity || (identity.empty() && containsWord(text, "ELM327"));
 }
 
 bool ElmScantool::showsRestart(const ByteVector& message) const
@@ -875,22 +931,26 @@ bool ElmScantool::sendPayload(const ByteVector& payload, unsigned& timeoutMs)
     if (m_halted)
         return false;
     std::vector<ByteVector> unasked;
-    // Once the vehicle is connected, the wait for an answer still owed is
-    // part of the command's own time, as for a request: a command to an
-    // adapter that stopped answering never waits longer than its time-out,
-    // and one that could not go out in it timed out. The set-up gives the
-    // owed answer its whole grace first: a lost prompt must not end it.
-    if (m_enabled && m_transport.answerOwed()) {
+    // Once the vehicle is connected, the wait for an answer still owed (and
+    // for the link to get back in step) is part of the command's own time,
+    // as for a request: a command to an adapter that stopped answering
+    // never waits longer than its time-out, and one that could not go out
+    // in it timed out. The set-up gives the owed answer its whole grace
+    // first: a lost prompt must not end it.
+    if (m_enabled && (m_transport.answerOwed() || !m_transport.inStep())) {
         const uint32_t start = GetTickMs();
-        m_transport.drain(&unasked, timeoutMs);
+        const bool ready = m_transport.drain(&unasked, timeoutMs);
         takeUnasked(unasked);
         const uint32_t spent = GetTickMs() - start;
-        if (m_transport.answerOwed() || spent >= timeoutMs)
+        if (!ready || spent >= timeoutMs)
             return false;
         timeoutMs -= spent;
     }
     if (!m_transport.send(payload, &unasked)) {
-        setDisabled();
+        takeUnasked(unasked);
+        IDataConnection* connection = m_transport.connection();
+        if (!connection || !connection->isValid())
+            setDisabled();
         return false;
     }
     takeUnasked(unasked);

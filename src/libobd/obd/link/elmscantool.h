@@ -64,6 +64,8 @@ public:
     TransactionResult execute(const std::vector<unsigned char>& request,
                               std::map<unsigned, std::vector<unsigned char>>& responses, unsigned timeoutMs) override;
     bool activateEcu(unsigned ecuId) override;
+    TransactionResult lateAnswer(const std::vector<unsigned char>& request,
+                                 std::map<unsigned, std::vector<unsigned char>>& responses) override;
 
     // Set-up operations, also driven directly by the serial baud-rate search.
     bool identifyInterface();
@@ -134,6 +136,13 @@ private:
     void cropBefore(const std::string& word, std::string& text) const;
     bool hasResponse(const std::string& answer, const std::string& expected) const;
     ProxyError checkForErrors(const ByteVector& answer) const;
+    // Reads a request's answer (cleaned, line breaks kept) into the frames
+    // of each control unit; looks for the signs of a restart on the way.
+    TransactionResult decodeAnswer(const std::vector<unsigned char>& request, const ByteVector& text, ByteVector answer,
+                                   std::map<unsigned, std::vector<unsigned char>>& responses);
+    // Whether a cleaned message is the adapter's answer to the sync command
+    // (its identity, an echo of the command before it at most).
+    bool isIdentityAnswer(const ByteVector& message) const;
     bool restoreAfterReset();
     // Restart signs: "LV RESET", "ERR94" or the identity banner in a message.
     bool showsRestart(const ByteVector& message) const;

@@ -43,48 +43,142 @@ ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
 {
 }
 
-void ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
+void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer)
+{
+    m_syncCommand = std::move(command);
+    m_isSyncAnswer = std::move(isAnswer);
+    if (m_syncCommand.empty()) {
+        m_outOfStep = false;
+        m_syncOwed = 0;
+    }
+}
+
+bool ElmTransport::isOwedSyncAnswer(const ByteVector& cleaned) const
+{
+    return m_syncOwed > 0 && m_isSyncAnswer && m_isSyncAnswer(cleaned);
+}
+
+void ElmTransport::write(const ByteVector& line)
+{
+    ByteVector out(line);
+    out.push_back(CR);
+    m_connection->send(out);
+}
+
+bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
 {
     if (!m_connection)
-        return;
-    ByteVector stale;
-    if (m_answerOwed && m_graceLeftMs == 0) {
-        // The request's own wait was the whole grace: the next command goes
-        // out at once, and the answer is kept apart should it still come.
-        if (m_earlier.size() >= MAX_EARLIER_ANSWERS)
-            m_earlier.erase(m_earlier.begin());
-        m_earlier.push_back(m_lastLine);
-        m_answerOwed = false;
-    }
+        return false;
+    const uint32_t start = GetTickMs();
+    const auto left = [&] {
+        const uint32_t spent = GetTickMs() - start;
+        return spent >= maxWaitMs ? 0u : maxWaitMs - spent;
+    };
+    ByteVector message;
     if (m_answerOwed) {
         // The adapter takes no command before its prompt; one written now
         // would get the earlier command's answer. The grace is spent across
         // the waits of several callers when each may wait less.
         const uint32_t budget = std::min(m_graceLeftMs, maxWaitMs);
-        const uint32_t start = GetTickMs();
-        uint32_t left = budget;
-        while (m_answerOwed && awaitMessage(stale, left)) {
-            LOG_INFO << "Late answer taken out of the pipe";
-            payOldest();
-            if (unasked)
-                unasked->push_back(stale);
+        uint32_t wait = budget;
+        while (m_answerOwed && awaitMessage(message, wait)) {
+            cleanAnswer(message, true);
+            if (isOwedSyncAnswer(message)) {
+                --m_syncOwed;
+            } else {
+                // The last command's own answer, later than its wait.
+                LOG_INFO << "Late answer taken out of the pipe: " << BytesToText(message);
+                m_answerOwed = false;
+                m_syncOwed = 0;
+                m_late = {m_written, m_lastLine, message};
+            }
             const uint32_t spent = GetTickMs() - start;
-            left = spent >= budget ? 0 : budget - spent;
+            wait = spent >= budget ? 0 : budget - spent;
+            if (wait == 0)
+                break;
         }
         if (m_answerOwed) {
             m_graceLeftMs -= budget;
             if (m_graceLeftMs > 0)
-                return;
-            LOG_ERROR << "Adapter owes an answer that did not come; going on";
+                return false;
             m_answerOwed = false;
-            m_earlier.clear();
+            if (m_syncCommand.empty()) {
+                LOG_ERROR << "Adapter owes an answer that did not come; going on";
+            } else {
+                LOG_ERROR << "Adapter owes an answer that did not come: out of step";
+                m_outOfStep = true;
+            }
         }
     }
-    while (m_connection->receive(stale, 0)) {
-        payOldest();
-        if (unasked)
-            unasked->push_back(stale);
+    if (m_outOfStep && !resync(left(), unasked))
+        return false;
+    // Whatever else arrived: what the adapter says on its own, an answer
+    // sent twice. Beyond a few, a flood is dropped.
+    bool flooded = false;
+    while (m_connection->receive(message, 0)) {
+        ByteVector cleaned = message;
+        cleanAnswer(cleaned, true);
+        if (isOwedSyncAnswer(cleaned)) {
+            --m_syncOwed;
+            continue;
+        }
+        if (unasked && unasked->size() < MAX_UNASKED)
+            unasked->push_back(message);
+        else
+            flooded = true;
     }
+    if (flooded)
+        LOG_ERROR << "Unasked messages from the adapter dropped";
+    return true;
+}
+
+bool ElmTransport::resync(uint32_t budgetMs, std::vector<ByteVector>* unasked)
+{
+    if (budgetMs == 0 || !m_connection->isValid())
+        return false;
+    const uint32_t start = GetTickMs();
+    const auto writeSync = [this] {
+        write(m_syncCommand);
+        m_syncOwed = std::min(m_syncOwed + 1, MAX_SYNC_OWED);
+        m_syncWrittenAt = GetTickMs();
+    };
+    // A sync command still unanswered is waited for rather than written
+    // again: an adapter that queues commands would answer both.
+    if (m_syncOwed == 0 || GetTickMs() - m_syncWrittenAt >= SYNC_LOST_MS)
+        writeSync();
+    int rewrites = 0;
+    const uint32_t budget = std::min(budgetMs, SYNC_WAIT_MS);
+    uint32_t wait = budget;
+    ByteVector message;
+    while (wait > 0 && awaitMessage(message, wait)) {
+        ByteVector cleaned = message;
+        cleanAnswer(cleaned, true);
+        if (isOwedSyncAnswer(cleaned)) {
+            --m_syncOwed;
+            m_outOfStep = false;
+            LOG_INFO << "Link back in step with the adapter";
+            return true;
+        }
+        // An answer from before the sync command: dropped.
+        LOG_INFO << "Answer out of step dropped: " << BytesToText(cleaned);
+        // A real ELM327 stops what it is busy with at the first character
+        // that comes in and drops the line ("STOPPED"); an adapter that kept
+        // an unfinished line (bytes garbled on the way) takes the sync
+        // command as its end and answers "?" (cleaned away). Either way the
+        // sync command goes again: should the adapter answer both, the
+        // second answer is known wherever it comes.
+        if (rewrites < MAX_SYNC_REWRITES &&
+            (cleaned.empty() || BytesToText(cleaned).find("STOPPED") != std::string::npos)) {
+            writeSync();
+            ++rewrites;
+        }
+        if (unasked && unasked->size() < MAX_UNASKED)
+            unasked->push_back(message);
+        const uint32_t spent = GetTickMs() - start;
+        wait = spent >= budget ? 0 : budget - spent;
+    }
+    LOG_ERROR << "Adapter did not answer the sync command";
+    return false;
 }
 
 bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked)
@@ -94,80 +188,40 @@ bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked
         return false;
     }
     // A late answer to an earlier command must not be taken for the next one.
-    drain(unasked);
-    ByteVector out(line);
-    out.push_back(CR);
-    m_connection->send(out);
+    if (!drain(unasked))
+        return false;
+    write(line);
+    m_writtenAt = GetTickMs();
     m_lastLine = line;
+    ++m_written;
     m_answerOwed = true;
     m_graceLeftMs = LATE_ANSWER_GRACE_MS;
-    m_gaveAway = false;
     return true;
 }
 
-void ElmTransport::graceWaited(uint32_t waitedMs)
+void ElmTransport::sendNow(const ByteVector& line)
 {
-    if (!m_answerOwed)
+    if (!m_connection || !m_connection->isValid())
         return;
-    m_graceLeftMs = waitedMs >= m_graceLeftMs ? 0 : m_graceLeftMs - waitedMs;
-    if (m_gaveAway) {
-        // The message given to an earlier command may have been this one's
-        // own answer: an adapter that lost a command answers the next one
-        // in its place. Expecting more would give every later answer to the
-        // command before it.
-        m_earlier.clear();
-        if (m_graceLeftMs == 0)
-            m_answerOwed = false;
-    }
+    write(line);
+    m_lastLine = line;
+    ++m_written;
+    m_answerOwed = false;
 }
 
-void ElmTransport::payOldest()
+bool ElmTransport::cameTooSoon(uint32_t tookMs, bool sameAsBefore)
 {
-    if (!m_earlier.empty())
-        m_earlier.erase(m_earlier.begin());
-    else
-        m_answerOwed = false;
-}
-
-bool ElmTransport::claim(const ByteVector& message, const Matcher& matcher)
-{
-    if (m_earlier.empty()) {
-        // Only the content can show an answer whose command has been given
-        // up on (one later than its grace).
-        if (matcher && m_answerOwed && matcher(message, m_lastLine) == Match::Other) {
-            LOG_ERROR << "Answer to another command dropped: " << BytesToText(message);
-            return false;
-        }
-        m_answerOwed = false;
-        return true;
-    }
-    if (matcher) {
-        for (auto it = m_earlier.begin(); it != m_earlier.end(); ++it) {
-            if (matcher(message, *it) == Match::Answers) {
-                // The oldest command it can answer; those before it got
-                // none (the adapter answers in order).
-                m_earlier.erase(m_earlier.begin(), it + 1);
-                m_gaveAway = true;
-                LOG_INFO << "Late answer of an earlier command dropped";
-                return false;
-            }
-        }
-        const Match own = matcher(message, m_lastLine);
-        if (own == Match::Answers) {
-            LOG_INFO << "Answers owed by earlier commands were lost: " << m_earlier.size();
-            m_earlier.clear();
-            m_answerOwed = false;
+    const std::size_t kept = std::min(m_answerTimesKept, ANSWER_TIMES);
+    if (kept >= JUDGED_AFTER) {
+        std::array<uint32_t, ANSWER_TIMES> times = m_answerTimes;
+        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(kept / 2);
+        std::nth_element(times.begin(), middle, times.begin() + static_cast<std::ptrdiff_t>(kept));
+        const uint32_t usual = *middle;
+        if (usual >= JUDGED_ANSWER_MS && (tookMs * 4 < usual || (sameAsBefore && tookMs * 4 < usual * 3)))
             return true;
-        }
-        if (own == Match::Other) {
-            LOG_ERROR << "Answer to another command dropped: " << BytesToText(message);
-            return false;
-        }
     }
-    // Nothing tells: the adapter answers in order, so it is the oldest owed.
-    payOldest();
-    m_gaveAway = true;
-    LOG_INFO << "Answer owed by an earlier command dropped";
+    m_answerTimes[m_answerTimesKept % ANSWER_TIMES] = tookMs;
+    ++m_answerTimesKept;
     return false;
 }
 
@@ -198,15 +252,43 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
     uint32_t left = timeoutMs;
     ByteVector message;
     while (awaitMessage(message, left)) {
-        cleanAnswer(message, keepLineBreaks);
-        if (claim(message, matcher)) {
-            answer = std::move(message);
-            break;
+        ByteVector lines = message;
+        cleanAnswer(lines, true);
+        if (keepLineBreaks)
+            message = std::move(lines);
+        else
+            cleanAnswer(message, false);
+        if (isOwedSyncAnswer(keepLineBreaks ? message : lines)) {
+            // Expected ahead of this command's answer (an adapter that
+            // queued a sync command written twice).
+            --m_syncOwed;
+            const uint32_t spent = GetTickMs() - start;
+            left = spent >= timeoutMs ? 0 : timeoutMs - spent;
+            message.clear();
+            continue;
         }
-        // Not this command's answer: its own may still come in its time.
-        const uint32_t spent = GetTickMs() - start;
-        left = spent >= timeoutMs ? 0 : timeoutMs - spent;
-        message.clear();
+        // The adapter answers in order: this is the command's answer.
+        const bool owed = m_answerOwed;
+        m_answerOwed = false;
+        m_syncOwed = 0;
+        if (owed && matcher && matcher(message, m_lastLine) == Match::Other) {
+            LOG_ERROR << "Answer to another command: " << BytesToText(message);
+            // Something got between the adapter and the link (an answer
+            // sent twice, a command lost): in step again before the next.
+            if (!m_syncCommand.empty())
+                m_outOfStep = true;
+            message.clear();
+        } else if (owed && !m_syncCommand.empty()) {
+            const bool same = m_lastLine == m_previousLine && message == m_previousAnswer;
+            m_previousLine = m_lastLine;
+            m_previousAnswer = message;
+            if (cameTooSoon(GetTickMs() - m_writtenAt, same)) {
+                LOG_ERROR << "Answer came sooner than the adapter answers: the link is brought back in step";
+                m_outOfStep = true;
+            }
+        }
+        answer = std::move(message);
+        break;
     }
 
     if (!m_connection || !m_connection->isValid()) {

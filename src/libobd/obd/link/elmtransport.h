@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,17 +17,23 @@ namespace obd {
 // library side of the byte pipe. A command ends with CR; an answer is one
 // message of the pipe (cut at the adapter's prompt).
 //
-// The adapter answers every command, in the order it was given, and only
-// then takes the next one. When a wait for an answer times out, the adapter
-// still owes that answer (its prompt), and it must never be taken for the
-// answer to a later command. Two ways keep it apart:
-// - the next command waits for it, as long as what is left of its grace;
-// - a request whose own wait was the whole grace and heard nothing lets the
-//   next command go out at once (a stalled wireless link often delivers
-//   the answer a moment later); the answer is then still expected ahead of
-//   the next one's, and the first message that comes is given to it, unless
-//   its content shows that it answers the later command instead (the
-//   earlier command's answer was lost).
+// The adapter takes one command at a time: the answer to a command is the
+// message that ends with the next prompt. The transport keeps to that:
+// - a command is written only once the previous command's prompt has come;
+//   an answer that comes after its command's wait has ended, but before the
+//   next command is written, is that command's own (kept as the late
+//   answer), never a later command's;
+// - when an owed prompt does not come within its grace, the link is out of
+//   step with the adapter; before the next command it is brought back in
+//   step with the sync command, whose answer no OBD request can give: every
+//   message before that answer is dropped. A real ELM327 stops the command
+//   it is busy with when a character comes in (it prints "STOPPED" and drops
+//   what came in); the sync command is then written once more. An adapter
+//   that queues commands answers them all in turn, and sync answers that
+//   come after the link is in step again are dropped wherever they come;
+// - an answer whose content plainly answers another command fails the
+//   command at once, and the link is brought back in step before the next
+//   one. Content is never a reason to wait for another message.
 class ElmTransport {
 public:
     // Longest single wait on the pipe, so that an invalidated pipe is noticed soon.
@@ -37,10 +44,30 @@ public:
     // adds its own delay. 1.5 s is also the longest wait the driver gives an
     // ordinary answer (the identity after a restart).
     static constexpr uint32_t LATE_ANSWER_GRACE_MS = 1500;
-    // Answers of earlier commands kept apart at most; while an adapter stays
-    // silent each request adds one, and a link that stalled that long has
-    // lost them.
-    static constexpr std::size_t MAX_EARLIER_ANSWERS = 16;
+    // Longest wait of one attempt to get back in step.
+    static constexpr uint32_t SYNC_WAIT_MS = 1500;
+    // A sync command unanswered this long is taken as lost: the next
+    // attempt writes it again.
+    static constexpr uint32_t SYNC_LOST_MS = 2 * SYNC_WAIT_MS;
+    // Sync commands written again in one attempt at most.
+    static constexpr int MAX_SYNC_REWRITES = 2;
+    // Sync answers still expected at most (each failed attempt on a silent
+    // adapter may add one).
+    static constexpr int MAX_SYNC_OWED = 8;
+    // Unasked messages handed to the caller at most at one drain; a flood
+    // of them is dropped beyond that.
+    static constexpr std::size_t MAX_UNASKED = 16;
+    // Answer times (from the command's write to its answer) kept to learn
+    // how long the adapter usually takes. An answer that comes in a quarter
+    // of that, or the same answer as the same command's before in three
+    // quarters of it, was on its way before the command reached the adapter
+    // (an answer sent twice, or one left behind when the adapter queued a
+    // command): it is still the command's answer, since nothing tells it
+    // apart, but the link is brought back in step before the next command.
+    // Adapters that answer within a few milliseconds are not judged.
+    static constexpr std::size_t ANSWER_TIMES = 16;
+    static constexpr std::size_t JUDGED_AFTER = 4;
+    static constexpr uint32_t JUDGED_ANSWER_MS = 8;
 
     // What an answer's content tells of the command it answers.
     enum class Match {
@@ -51,73 +78,101 @@ public:
     // Tells from a cleaned answer whether it answers a command line. The
     // transport itself never looks into an answer.
     using Matcher = std::function<Match(const ByteVector& answer, const ByteVector& command)>;
+    // Tells the answer to the sync command from a cleaned message.
+    using SyncAnswer = std::function<bool(const ByteVector& message)>;
+
+    // The answer that came after its command's wait had ended.
+    struct LateAnswer {
+        uint64_t command = 0; // the command's number (see commandsWritten)
+        ByteVector line;      // the command as written
+        ByteVector answer;    // cleaned, line breaks kept
+    };
 
     explicit ElmTransport(std::shared_ptr<IDataConnection> connection);
 
-    // Gets the pipe ready for the next command. An answer still owed is
-    // waited for first, up to what is left of its grace; then whatever else
-    // arrived (answers of earlier commands kept apart, or what the adapter
-    // says on its own, a restart) is taken out of the pipe. Each message
-    // taken goes to `unasked` when given. An owed answer that does not come
-    // within the grace was lost (a lost prompt, a command the adapter never
-    // saw, the first character after its low-power sleep): the debt is then
-    // forgotten, with any older one.
-    // A caller with a time budget of its own waits at most `maxWaitMs`: an
-    // answer still owed afterwards (answerOwed) keeps what is left of its
-    // grace for the next wait, and nothing else is taken out of the pipe.
-    void drain(std::vector<ByteVector>* unasked = nullptr, uint32_t maxWaitMs = LATE_ANSWER_GRACE_MS);
+    // Sets the command that brings the link back in step, and how its answer
+    // is told. Without one (the adapter's set-up, where the adapter's
+    // settings are not known yet) an owed answer that does not come within
+    // its grace is taken as lost and the link goes on.
+    void setSync(ByteVector command, SyncAnswer isAnswer);
 
-    // Drains the pipe (see drain), then writes the line and a CR.
-    // False when the pipe is no longer valid.
+    // Gets the pipe ready for the next command: an answer still owed is
+    // waited for, up to what is left of its grace (kept as the late
+    // answer), the link is brought back in step if it is out of step, and
+    // then whatever else arrived (what the adapter says on its own, a
+    // restart, an answer sent twice) is taken out of the pipe; each such
+    // message goes to `unasked` when given. A caller with a time budget of
+    // its own waits at most `maxWaitMs`. True when the link is ready for a
+    // command; false when an answer is still owed (its grace goes on at the
+    // next wait) or the link could not be brought back in step.
+    bool drain(std::vector<ByteVector>* unasked = nullptr, uint32_t maxWaitMs = LATE_ANSWER_GRACE_MS);
+
+    // Drains the pipe (see drain), then writes the line and a CR. False when
+    // the pipe is no longer valid, or when the link was not ready and the
+    // line did not go out.
     bool send(const ByteVector& line, std::vector<ByteVector>* unasked = nullptr);
+    // Writes the line and a CR at once, whatever is owed: for a last word to
+    // the adapter whose answer is never read (a restart as the link closes).
+    void sendNow(const ByteVector& line);
 
     // Waits up to timeoutMs for the answer to the last command and cleans it:
     // NUL, the prompt and '?' are removed; line ends are removed as well, or,
     // with keepLineBreaks, every run of CR/LF becomes one '\n' between two
-    // lines. A message owed by an earlier command, or one that `matcher`
-    // shows to answer another command, is dropped and the wait goes on.
-    // Success (0) with a non-empty answer, time-out (1), failure (2).
+    // lines. The first message that comes is the answer (a sync answer
+    // still expected ahead of it excepted); one that `matcher` shows to
+    // answer another command fails the command at once (TR_TIMEOUT, no
+    // answer). Success (0) with a non-empty answer, time-out (1), failure
+    // (2: the pipe is gone).
     TransactionResult receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks = false,
                               const Matcher& matcher = {});
 
     // True while the answer to the last command written has not come and is
     // still waited for.
     bool answerOwed() const { return m_answerOwed; }
-    // Answers of earlier commands expected ahead of the next answer.
-    std::size_t earlierAnswersOwed() const { return m_earlier.size(); }
-
-    // The command itself has waited this long for the answer it still owes:
-    // that wait was part of the answer's grace, so the next command waits
-    // only for what is left of it. A wait that took the whole grace and
-    // heard nothing leaves the answer expected ahead of the next command's
-    // (see the class comment). One that gave a message to an earlier
-    // command may have given away its own answer (the earlier one lost):
-    // nothing older is then expected any more, and its own answer only for
-    // what is left of its grace.
-    void graceWaited(uint32_t waitedMs);
+    // False while the link must be brought back in step before a command.
+    bool inStep() const { return !m_outOfStep; }
+    // Commands written so far, and the last one.
+    uint64_t commandsWritten() const { return m_written; }
+    const ByteVector& lastLine() const { return m_lastLine; }
+    // The last answer that came after its command's wait had ended.
+    const LateAnswer& lateAnswer() const { return m_late; }
 
     IDataConnection* connection() { return m_connection.get(); }
 
 private:
     // Waits up to timeoutMs, in slices, for the next message of the pipe.
     bool awaitMessage(ByteVector& message, uint32_t timeoutMs);
-    // A message came that nothing tells apart: it is the oldest answer owed.
-    void payOldest();
-    // Whether a message that came while the last command waits is its
-    // answer; settles what is owed either way.
-    bool claim(const ByteVector& message, const Matcher& matcher);
+    // Writes a line and a CR.
+    void write(const ByteVector& line);
+    // A message that is the answer to a sync command still expected.
+    bool isOwedSyncAnswer(const ByteVector& cleaned) const;
+    // Brings the link back in step within `budgetMs`.
+    bool resync(uint32_t budgetMs, std::vector<ByteVector>* unasked);
+    // Whether an answer that took `tookMs` came sooner than the adapter can
+    // answer; keeps the time otherwise.
+    bool cameTooSoon(uint32_t tookMs, bool sameAsBefore);
 
     std::shared_ptr<IDataConnection> m_connection;
-    // The last command written.
+    // The last command written, and how many were.
     ByteVector m_lastLine;
+    uint64_t m_written = 0;
     bool m_answerOwed = false;
+    uint32_t m_writtenAt = 0;
+    std::array<uint32_t, ANSWER_TIMES> m_answerTimes{};
+    std::size_t m_answerTimesKept = 0;
+    // The last command's answer, and the command it answered.
+    ByteVector m_previousLine;
+    ByteVector m_previousAnswer;
     // What is left of the grace of the answer owed.
     uint32_t m_graceLeftMs = 0;
-    // Earlier commands whose answers are expected ahead of the last one's,
-    // oldest first; never waited for.
-    std::vector<ByteVector> m_earlier;
-    // The last command's wait gave a message to an earlier command.
-    bool m_gaveAway = false;
+    bool m_outOfStep = false;
+    ByteVector m_syncCommand;
+    SyncAnswer m_isSyncAnswer;
+    // Sync commands written whose answers have not come, and when the last
+    // one was written.
+    int m_syncOwed = 0;
+    uint32_t m_syncWrittenAt = 0;
+    LateAnswer m_late;
 };
 
 } // namespace obd

@@ -28,6 +28,15 @@ public:
     virtual TransactionResult execute(const std::vector<uint8_t>& request,
                                       std::map<unsigned, std::vector<uint8_t>>& responses, unsigned timeoutMs) = 0;
     virtual float batteryVoltage() = 0;
+    // The answer to a request that came after the request's own wait had
+    // ended (see IDevice::lateAnswer); never asks the adapter anything.
+    virtual TransactionResult lateAnswer(const std::vector<uint8_t>& request,
+                                         std::map<unsigned, std::vector<uint8_t>>& responses)
+    {
+        (void)request;
+        (void)responses;
+        return TR_FAILURE;
+    }
 };
 
 } // namespace obd

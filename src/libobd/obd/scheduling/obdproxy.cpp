@@ -52,6 +52,16 @@ TransactionResult ObdProxy::execute(const std::vector<uint8_t>& request,
     return m_device->execute(request, responses, timeoutMs);
 }
 
+TransactionResult ObdProxy::lateAnswer(const std::vector<uint8_t>& request,
+                                       std::map<unsigned, std::vector<uint8_t>>& responses)
+{
+    std::unique_lock lock(m_lock);
+    if (!m_device || !m_device->isEnabled()) {
+        return TR_FAILURE;
+    }
+    return m_device->lateAnswer(request, responses);
+}
+
 float ObdProxy::batteryVoltage()
 {
     std::unique_lock lock(m_lock);

@@ -34,6 +34,8 @@ public:
     TransactionResult execute(const std::string& command, std::string& reply, unsigned timeoutMs) override;
     TransactionResult execute(const std::vector<uint8_t>& request, std::map<unsigned, std::vector<uint8_t>>& responses,
                               unsigned timeoutMs) override;
+    TransactionResult lateAnswer(const std::vector<uint8_t>& request,
+                                 std::map<unsigned, std::vector<uint8_t>>& responses) override;
     float batteryVoltage() override;
 
     // Drops the ECUs. Each ECU holds the proxy, so the list must be emptied

@@ -25,6 +25,24 @@ namespace {
 // Logs what a call of the service throws and answers its empty result.
 constexpr ServiceGuard troubleCodeGuard("TroubleCodeService");
 
+// A freeze frame's code decoded from the answer to its request that came
+// after the request's own wait had ended; asks the adapter nothing.
+class LateFreezeFrameTroubleCode : public AnswerProbe<FreezeFrameTroubleCode> {
+public:
+    using AnswerProbe<FreezeFrameTroubleCode>::AnswerProbe;
+
+    TransactionResult update(const std::shared_ptr<IObdProxy>& proxy) override
+    {
+        m_outcome = updateFromLateAnswer(proxy);
+        return m_outcome;
+    }
+    // A time-out: the request's answer is still owed.
+    TransactionResult outcome() const { return m_outcome; }
+
+private:
+    TransactionResult m_outcome = TR_FAILURE;
+};
+
 } // namespace
 
 TroubleCodeService::TroubleCodeService(const std::shared_ptr<IObdTorvane>& facade,
@@ -170,17 +188,36 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
     }
     // Many ECUs answer nothing at all for a frame they do not hold, and the
     // adapter's "NO DATA" reaches us like silence. A link that has stopped
-    // answering fails the ECU's status as well: a failed read. When the
-    // status comes, the frame is asked once more (a link that has just come
-    // back may have lost the first request); an ECU that answers its status
-    // but still not the frame holds no such frame.
+    // answering fails the ECU's status as well: a failed read. The status
+    // request goes out only once the frame's answer has come or its grace
+    // has passed: a frame answer that came late is the frame's own, and is
+    // read as the frame. When the status comes, the frame is asked once
+    // more (a link that has just come back may have lost the first
+    // request); an ECU that answers its status but still not the frame
+    // holds no such frame, unless that second answer is still on its way.
     auto status = std::make_shared<AnswerProbe<MonitorStatus>>(*ecu);
-    if (!FetchQuery(status) || !status->answered(*ecu)) {
+    const bool statusRead = FetchQuery(status) && status->answered(*ecu);
+    auto late = std::make_shared<LateFreezeFrameTroubleCode>(*ecu, frame);
+    if (FetchQuery(late) && late->answered(*ecu)) {
+        LOG_INFO << "Freeze frame #" << static_cast<int>(frame) << " read from its late answer";
+        SetOk(ok, true);
+        return late->getTroubleCode(*ecu);
+    }
+    if (!statusRead) {
+        return nullptr;
+    }
+    if (const auto again = read()) {
+        SetOk(ok, true);
+        return again->getTroubleCode(*ecu);
+    }
+    auto owed = std::make_shared<LateFreezeFrameTroubleCode>(*ecu, frame);
+    FetchQuery(owed);
+    if (owed->outcome() == TR_TIMEOUT) {
+        LOG_ERROR << "Freeze frame #" << static_cast<int>(frame) << ": its answer did not come in time";
         return nullptr;
     }
     SetOk(ok, true);
-    const auto again = read();
-    return again ? again->getTroubleCode(*ecu) : nullptr;
+    return nullptr;
 }
 
 std::vector<ParameterIdentifier::Id> TroubleCodeService::doFetchFreezeFramePids(unsigned char frame)

@@ -1,0 +1,382 @@
+// The adapter link keeps one command in flight: the answer to a command is
+// the message that ends with the adapter's next prompt. Over an adapter
+// model (adaptermodel.h) that answers late, twice, not at all, with another
+// PID's answer or "NO DATA" late, that stops a command when a character
+// comes in (a real ELM327) or queues it (some emulators and Wi-Fi bridges),
+// whose link holds the end of an answer back (Nagle) or that freezes, every
+// read through the library's facade shows its own request's answer or
+// fails, within its time-out; after the fault the link is back in step. A
+// freeze frame whose answer comes late is read, or its read fails: it is
+// never taken for a frame the car does not hold. Virtual time.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adaptermodel.h"
+#include "engine.h"
+#include "logcapture.h"
+#include "memorysettings.h"
+#include "obd/framework/parameteridentifier.h"
+#include "obd/link/elmtransport.h"
+#include "obd/services/iconnectionmanager.h"
+#include "obd/services/iconnectionservice.h"
+#include "obd/services/iobdtorvane.h"
+#include "obd/services/isensorservice.h"
+#include "obd/services/itroublecodeservice.h"
+#include "scenario.h"
+#include "virtualclock.h"
+
+using namespace obd;
+using elmtest::AdapterModel;
+using Fault = AdapterModel::Fault;
+
+namespace {
+
+// A live read's time-out and the worker's pauses around it; a freeze frame
+// read's limit on a frozen adapter (its request's time-out and the status
+// request's).
+constexpr uint32_t READ_TIMEOUT_MS = 1500;
+constexpr uint32_t PACING_MS = 30;
+constexpr uint32_t READ_LIMIT_MS = READ_TIMEOUT_MS + 2 * PACING_MS;
+constexpr uint32_t FRAME_LIMIT_MS = 1500 + 2500 + 3 * PACING_MS;
+
+constexpr uint8_t RPM = ParameterIdentifier::PID_ENGINE_RPM;
+constexpr uint8_t SPEED = ParameterIdentifier::PID_VEHICLE_SPEED;
+
+struct Read {
+    bool ok = false;
+    int shows = -1; // the count the value shown carries
+    int own = -1;   // the count of the read's own request (-1: it never ran)
+    uint32_t startMs = 0;
+    uint32_t waitedMs = 0;
+};
+
+// The petrol CAN car behind the library's facade, over the adapter model.
+class ModelCar {
+public:
+    explicit ModelCar(AdapterModel::Kind kind = AdapterModel::Kind::Queueing)
+        : m_engine(elmsim::Scenario::load("petrol_can"))
+    {
+        m_facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+        m_connection = ConnectionServiceBuilder::create(m_facade);
+        m_sensors = SensorServiceBuilder::create(m_facade, m_connection);
+        m_codes = TroubleCodeServiceBuilder::create(m_facade, m_connection);
+        adapter = std::make_shared<AdapterModel>(m_engine, m_time.clock(), kind);
+    }
+    ~ModelCar() { close(); }
+
+    bool connect() { return m_facade->connectionManager()->openConnection(adapter, DLP_AUTOMATIC, false); }
+    void close() { m_facade->connectionManager()->closeConnection(); }
+
+    // One read of the engine speed or the vehicle speed.
+    Read read(uint8_t pid)
+    {
+        Read read;
+        const std::size_t before = adapter->commands().size();
+        read.startMs = now();
+        const auto values = m_sensors->fetchValues(static_cast<ParameterIdentifier::Id>(pid));
+        read.waitedMs = now() - read.startMs;
+        read.ok = values.size() == 1 && values[0]->value && !values[0]->value->value.empty();
+        if (read.ok)
+            read.shows = AdapterModel::countOf(pid, std::stod(values[0]->value->value));
+        const std::string command = pid == RPM ? "010C" : "010D";
+        const auto commands = adapter->commands();
+        for (std::size_t n = commands.size(); n > before; --n) {
+            if (commands[n - 1] == command) {
+                read.own = adapter->countOfCommand(n - 1);
+                break;
+            }
+        }
+        return read;
+    }
+
+    // Freeze frame 0's code: "P0300" when read, "" when the car holds none
+    // (by the read), "failed" when the read failed.
+    std::string frameCode(uint32_t* waitedMs = nullptr)
+    {
+        const uint32_t start = now();
+        bool ok = false;
+        const auto code = m_codes->fetchFreezeFrameTroubleCode(0, &ok);
+        if (waitedMs)
+            *waitedMs = now() - start;
+        if (!ok)
+            return "failed";
+        return code ? code->code : "";
+    }
+
+    uint32_t now() { return m_time.clock().tickMs(); }
+
+    std::shared_ptr<AdapterModel> adapter;
+
+private:
+    obd::test::LogCapture m_log;
+    obd::test::ScopedVirtualClock m_time;
+    elmsim::Engine m_engine;
+    std::shared_ptr<IObdTorvane> m_facade;
+    std::shared_ptr<IConnectionService> m_connection;
+    std::shared_ptr<ISensorService> m_sensors;
+    std::shared_ptr<ITroubleCodeService> m_codes;
+};
+
+// How the reads after a fault went.
+struct PollRun {
+    int wrong = 0;       // reads that showed another request's answer
+    int tooLong = 0;     // reads that took longer than their time-out
+    int failedAfter = 0; // failed reads that began once the fault was over
+    int read = 0;        // reads that showed their own answer
+    std::vector<std::string> notes;
+};
+
+// Reads one PID over and over (or the engine speed and the vehicle speed in
+// turn) for `forMs` of virtual time, then ten more.
+PollRun Poll(ModelCar& car, bool inTurn, uint32_t forMs, uint32_t faultOverAtMs)
+{
+    PollRun run;
+    const uint32_t start = car.now();
+    int n = 0;
+    int after = 0;
+    while (car.now() - start < forMs || after < 10) {
+        const uint8_t pid = inTurn && n % 2 == 1 ? SPEED : RPM;
+        const Read read = car.read(pid);
+        ++n;
+        if (car.now() - start >= forMs)
+            ++after;
+        if (read.waitedMs > READ_LIMIT_MS) {
+            ++run.tooLong;
+            run.notes.push_back("read " + std::to_string(n) + " took " + std::to_string(read.waitedMs) + " ms");
+        }
+        if (read.ok && read.shows != read.own) {
+            ++run.wrong;
+            run.notes.push_back("read " + std::to_string(n) + " showed " + std::to_string(read.shows) +
+                                ", its own request " + std::to_string(read.own));
+        }
+        if (read.ok && read.shows == read.own)
+            ++run.read;
+        if (!read.ok && read.startMs >= faultOverAtMs)
+            ++run.failedAfter;
+    }
+    return run;
+}
+
+std::string Describe(const PollRun& run)
+{
+    std::string text;
+    for (const std::string& note : run.notes)
+        text += note + "\n";
+    return text;
+}
+
+struct FaultRow {
+    std::string name;
+    // Sets the fault up on the connected car; returns when (after now) it is over.
+    std::function<uint32_t(ModelCar&)> start;
+    bool everyRead = false; // polled one PID only (the fault strikes whatever is asked)
+};
+
+std::vector<FaultRow> DelayRows()
+{
+    std::vector<FaultRow> rows;
+    for (uint32_t ms : {200u, 1700u, 2000u, 2800u, 3500u, 6000u, 9000u}) {
+        const std::string late = std::to_string(ms) + " ms";
+        rows.push_back({"one answer held by the link " + late, [ms](ModelCar& car) {
+                            car.adapter->fault({"010C", Fault::LinkDelay, ms});
+                            return ms;
+                        }});
+        rows.push_back({"the adapter slow over one command " + late, [ms](ModelCar& car) {
+                            car.adapter->fault({"010C", Fault::Slow, ms});
+                            return ms;
+                        }});
+    }
+    for (uint32_t ms : {1700u, 2000u}) {
+        rows.push_back({"every answer " + std::to_string(ms) + " ms late for 6 s", [ms](ModelCar& car) {
+                            car.adapter->slowLink(ms, car.now() + 6000);
+                            return 6000 + ms;
+                        }});
+    }
+    for (uint32_t ms : {4500u, 9000u}) {
+        rows.push_back({"Nagle, one answer " + std::to_string(ms) + " ms late", [ms](ModelCar& car) {
+                            car.adapter->nagle(200);
+                            car.adapter->fault({"010C", Fault::LinkDelay, ms});
+                            return ms + 200;
+                        }});
+    }
+    rows.push_back({"one answer lost", [](ModelCar& car) {
+                        car.adapter->fault({"010C", Fault::Lose});
+                        return 0u;
+                    }});
+    rows.push_back({"two answers lost", [](ModelCar& car) {
+                        car.adapter->fault({"010C", Fault::Lose, 0, 2});
+                        return 0u;
+                    }});
+    for (const char* word : {"NO DATA", "?", "STOPPED"}) {
+        rows.push_back({std::string("\"") + word + "\" 1.7 s late", [word](ModelCar& car) {
+                            car.adapter->fault({"010C", Fault::Answer, 0, 1, word});
+                            car.adapter->fault({"010C", Fault::LinkDelay, 1700});
+                            return 1700u;
+                        }});
+    }
+    // An ECU that answers in order, but with another PID's answer.
+    rows.push_back({"another PID's answer in order", [](ModelCar& car) {
+                        car.adapter->fault({"010C", Fault::Answer, 0, 1, "7E8 03 41 0D 37"});
+                        return 0u;
+                    }});
+    return rows;
+}
+
+} // namespace
+
+// Every read shows its own request's answer or fails within its time-out,
+// whatever comes late or not at all; once the fault is over at most two
+// reads fail, and the reads go on right. One PID polled, or two in turn;
+// an adapter that queues commands, and a real ELM327 that stops one.
+TEST(OneCommandInFlight, EveryReadShowsItsOwnRequestsAnswerOrFails)
+{
+    for (const FaultRow& row : DelayRows()) {
+        for (AdapterModel::Kind kind : {AdapterModel::Kind::Queueing, AdapterModel::Kind::Elm327}) {
+            for (bool inTurn : {false, true}) {
+                SCOPED_TRACE(row.name + (kind == AdapterModel::Kind::Elm327 ? ", ELM327" : ", queueing") +
+                             (inTurn ? ", PIDs in turn" : ", one PID"));
+                ModelCar car(kind);
+                ASSERT_TRUE(car.connect());
+                ASSERT_TRUE(car.read(RPM).ok);
+                const uint32_t over = car.now() + row.start(car) + READ_LIMIT_MS;
+                const PollRun run = Poll(car, inTurn, 12000, over);
+                EXPECT_EQ(run.wrong, 0) << Describe(run);
+                EXPECT_EQ(run.tooLong, 0) << Describe(run);
+                EXPECT_LE(run.failedAfter, 2) << Describe(run);
+                EXPECT_GT(run.read, 10);
+            }
+        }
+    }
+}
+
+// An answer sent twice (by the adapter or the link, the copy 40 to 500 ms
+// later): nothing in an ELM327 answer tells the copy from the next
+// request's answer, so the next read may show it; no read after it does.
+TEST(OneCommandInFlight, AnAnswerSentTwiceReachesAtMostTheNextRead)
+{
+    for (uint32_t copyAfterMs : {40u, 100u, 500u}) {
+        for (bool inTurn : {false, true}) {
+            SCOPED_TRACE(std::to_string(copyAfterMs) + " ms" + (inTurn ? ", PIDs in turn" : ", one PID"));
+            ModelCar car;
+            car.adapter->answerMs = 60;
+            ASSERT_TRUE(car.connect());
+            ASSERT_TRUE(car.read(RPM).ok);
+            car.adapter->fault({"010C", Fault::Twice, copyAfterMs});
+            const Read first = car.read(RPM);
+            EXPECT_TRUE(first.ok && first.shows == first.own);
+            PollRun run = Poll(car, inTurn, 8000, car.now());
+            EXPECT_LE(run.wrong, 1) << Describe(run);
+            EXPECT_EQ(run.tooLong, 0) << Describe(run);
+            EXPECT_LE(run.failedAfter, 2) << Describe(run);
+            // The copy can only have reached the read right after.
+            for (const std::string& note : run.notes)
+                EXPECT_EQ(note.rfind("read 1 showed", 0), 0u) << note;
+        }
+    }
+}
+
+// A stored freeze frame whose answer comes late (once, every time, or
+// every answer on the link) is read, or its read fails; it is never taken
+// for a frame the car does not hold. A frozen adapter fails the read within
+// the frame's and the status request's time-outs.
+TEST(OneCommandInFlight, ALateFrameAnswerIsAFrameOrAFailureNeverNoFrame)
+{
+    struct Row {
+        std::string name;
+        std::function<void(ModelCar&)> start;
+    };
+    std::vector<Row> rows;
+    for (uint32_t ms : {1700u, 2800u, 3500u}) {
+        const std::string late = std::to_string(ms) + " ms";
+        rows.push_back({"one frame answer " + late, [ms](ModelCar& car) {
+                            car.adapter->fault({"020200", Fault::LinkDelay, ms});
+                        }});
+        rows.push_back({"every frame answer " + late, [ms](ModelCar& car) {
+                            car.adapter->fault({"020200", Fault::LinkDelay, ms, -1});
+                        }});
+        rows.push_back({"the adapter slow over every frame " + late, [ms](ModelCar& car) {
+                            car.adapter->fault({"020200", Fault::Slow, ms, -1});
+                        }});
+    }
+    for (uint32_t ms : {1700u, 2000u})
+        rows.push_back({"every answer on the link " + std::to_string(ms) + " ms late",
+                        [ms](ModelCar& car) { car.adapter->slowLink(ms, car.now() + 60000); }});
+    for (const Row& row : rows) {
+        for (AdapterModel::Kind kind : {AdapterModel::Kind::Queueing, AdapterModel::Kind::Elm327}) {
+            SCOPED_TRACE(row.name + (kind == AdapterModel::Kind::Elm327 ? ", ELM327" : ", queueing"));
+            ModelCar car(kind);
+            ASSERT_TRUE(car.connect());
+            row.start(car);
+            for (int n = 0; n < 3; ++n) {
+                uint32_t waited = 0;
+                const std::string code = car.frameCode(&waited);
+                EXPECT_TRUE(code == "P0300" || code == "failed") << n << ": " << code;
+                // The status answered, the frame is asked once more.
+                EXPECT_LE(waited, FRAME_LIMIT_MS + READ_LIMIT_MS) << n;
+            }
+            car.adapter->clearFaults();
+            car.adapter->slowLink(0, 0);
+            car.read(RPM);
+            EXPECT_EQ(car.frameCode(), "P0300");
+        }
+    }
+
+    ModelCar car;
+    ASSERT_TRUE(car.connect());
+    car.adapter->freeze(true);
+    uint32_t waited = 0;
+    EXPECT_EQ(car.frameCode(&waited), "failed");
+    EXPECT_LE(waited, FRAME_LIMIT_MS);
+    const Read live = car.read(RPM);
+    EXPECT_FALSE(live.ok);
+    EXPECT_LE(live.waitedMs, READ_LIMIT_MS);
+    const uint32_t closing = car.now();
+    car.close();
+    EXPECT_LE(car.now() - closing, ElmTransport::LATE_ANSWER_GRACE_MS + 100);
+}
+
+// An in-order answer that does not conform (a supported-MIDs answer without
+// its MID byte) or answers another PID costs no time-out: the connection
+// takes as long as with conforming answers, and a live read fails at once.
+TEST(OneCommandInFlight, AnInOrderAnswerThatDoesNotConformCostsNoTimeOut)
+{
+    uint32_t conforming = 0;
+    {
+        ModelCar car;
+        const uint32_t start = car.now();
+        ASSERT_TRUE(car.connect());
+        conforming = car.now() - start;
+    }
+    ModelCar car;
+    car.adapter->fault({"0600", Fault::Answer, 0, -1, "7E8 05 46 C0 00 00 01"});
+    const uint32_t start = car.now();
+    ASSERT_TRUE(car.connect());
+    EXPECT_LE(car.now() - start, conforming + 200);
+
+    car.adapter->fault({"010C", Fault::Answer, 0, 1, "7E8 03 41 0D 37"});
+    const Read wrong = car.read(RPM);
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_LE(wrong.waitedMs, 2 * PACING_MS + car.adapter->answerMs);
+    const Read next = car.read(RPM);
+    EXPECT_TRUE(next.ok);
+    EXPECT_EQ(next.shows, next.own);
+}
+
+// A flood of unasked messages while nothing is asked: the link keeps a
+// bounded number of them, and the next request gets its own answer.
+TEST(OneCommandInFlight, AFloodOfUnaskedMessagesLeavesTheNextRequestItsAnswer)
+{
+    ModelCar car;
+    ASSERT_TRUE(car.connect());
+    car.adapter->flood("STOPPED\r\r>", 20000);
+    const Read read = car.read(RPM);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.shows, read.own);
+    EXPECT_TRUE(car.read(SPEED).ok);
+}
