@@ -49,19 +49,6 @@ TransactionResult ObdParameter::update(const std::shared_ptr<IObdProxy>& proxy)
     }
 }
 
-TransactionResult ObdParameter::updateFromLateAnswer(const std::shared_ptr<IObdProxy>& proxy)
-{
-    const std::vector<uint8_t> request = getRequestData();
-    std::map<unsigned, std::vector<uint8_t>> responses;
-    m_nack = 0;
-    try {
-        return decodeAnswers(proxy, proxy->lateAnswer(request, responses), responses);
-    } catch (...) {
-        LOG_FATAL << "Failed ObdParameter::updateFromLateAnswer (" << dump(request, responses) << ")";
-        throw;
-    }
-}
-
 TransactionResult ObdParameter::decodeAnswers(const std::shared_ptr<IObdProxy>& proxy, TransactionResult result,
                                               const std::map<unsigned, std::vector<uint8_t>>& responses)
 {

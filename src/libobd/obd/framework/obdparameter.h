@@ -29,10 +29,6 @@ public:
     // Success when at least one ECU's answer was accepted. An exception from
     // the proxy or a decoder is logged (FATAL) and passed on to the caller.
     TransactionResult update(const std::shared_ptr<IObdProxy>& proxy) override;
-    // Decodes, as update does, the answer to this request that came after
-    // the request's own wait had ended (IObdProxy::lateAnswer); asks the
-    // adapter nothing.
-    TransactionResult updateFromLateAnswer(const std::shared_ptr<IObdProxy>& proxy);
     // The request bytes, service byte first.
     virtual std::vector<uint8_t> getRequestData() const = 0;
     // Time-out of one exchange in milliseconds.

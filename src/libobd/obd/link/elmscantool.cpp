@@ -862,7 +862,10 @@ TransactionResult ElmScantool::lateAnswer(const std::vector<unsigned char>& requ
     if (late.command == 0 || late.command + 1 != m_transport.commandsWritten() || late.line != text)
         return TR_FAILURE;
     ByteVector answer = late.answer;
-    if (checkForErrors(answer) != PE_NO_ERROR)
+    const ProxyError error = checkForErrors(answer);
+    if (error == PE_NO_DATA)
+        return TR_SUCCESS; // answered, with no frame
+    if (error != PE_NO_ERROR)
         return TR_FAILURE;
     if (MatchAnswer(GetTransportProtocol(m_protocol), answer, text) == ElmTransport::Match::Other)
         return TR_FAILURE;

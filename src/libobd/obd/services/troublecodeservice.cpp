@@ -1,5 +1,6 @@
 #include "obd/services/troublecodeservice.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -33,10 +34,15 @@ public:
 
     TransactionResult update(const std::shared_ptr<IObdProxy>& proxy) override
     {
-        m_outcome = updateFromLateAnswer(proxy);
-        return m_outcome;
+        std::map<unsigned, std::vector<uint8_t>> responses;
+        m_outcome = proxy->lateAnswer(getRequestData(), responses);
+        if (m_outcome != TR_SUCCESS) {
+            return m_outcome;
+        }
+        return decodeAnswers(proxy, m_outcome, responses);
     }
-    // A time-out: the request's answer is still owed.
+    // Success: an answer came late, with or without the frame ("NO DATA");
+    // a time-out: the request's answer is still owed.
     TransactionResult outcome() const { return m_outcome; }
 
 private:
@@ -202,6 +208,11 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
         LOG_INFO << "Freeze frame #" << static_cast<int>(frame) << " read from its late answer";
         SetOk(ok, true);
         return late->getTroubleCode(*ecu);
+    }
+    if (late->outcome() == TR_SUCCESS) {
+        // The frame request itself was answered: no such frame.
+        SetOk(ok, true);
+        return nullptr;
     }
     if (!statusRead) {
         return nullptr;

@@ -366,6 +366,37 @@ TEST_F(FreezeFrameViewTest, AFailedFrameReadIsNotNoFrame)
     EXPECT_EQ(codeTree->message(), QString());
 }
 
+// Every frame answer comes late, past the frame request's time-out (an
+// adapter slow over the frames, as over a wireless link): the late answer
+// is the frame's own, so the tab and the report show both frames, and the
+// scan ends where the car's late "NO DATA" says there is no further frame;
+// never "no frame" for a frame the car holds.
+TEST_F(FreezeFrameViewTest, EveryFrameAnswerLateShowsTheFramesNeverNoFrame)
+{
+    startSimulator(twoFrames());
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    for (const char* frame : {"020200", "020201", "020202"})
+        simulator().engine().setLatency(frame, 1700);
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return loaded() && frames->count() == 2; }, 40000));
+    EXPECT_EQ(code(), "P0300");
+    EXPECT_EQ(codeTree->message(), QString());
+    EXPECT_NE(codeTree->message(), torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected));
+    auto* failureLabel = page->findChild<QLabel*>("frameFailure");
+    ASSERT_NE(failureLabel, nullptr);
+    EXPECT_FALSE(failureLabel->isVisible());
+
+    const QString saved = exportedReport(exportButton, 60000);
+    ASSERT_FALSE(saved.isEmpty());
+    const QString frame = ":: " + torvane::tr(TXT_Freeze_Frame);
+    EXPECT_TRUE(saved.contains(frame + " #0 ::\n * P0300: ")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(frame + " #1 ::\n * P0133: ")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains(torvane::tr(TXT_No_Freeze_Frame_Diagnostic_Trouble_Code_detected)))
+        << saved.toStdString();
+}
+
 // A failure while reading a later frame (the frame and the ECU's status both
 // unanswered) is no end of the frames: the frames read stay shown, the strip
 // beside the selector names the frame that could not be read, and the report
