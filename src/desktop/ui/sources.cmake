@@ -10,6 +10,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/plot/plotcurve.h
   ${CMAKE_CURRENT_LIST_DIR}/plot/plotdatamodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plot/plotdatamodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/plot/plotgaps.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plot/plotgaps.h
   ${CMAKE_CURRENT_LIST_DIR}/plot/plothaxis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plot/plothaxis.h
   ${CMAKE_CURRENT_LIST_DIR}/plot/plotitemviewmodel.h

@@ -81,16 +81,24 @@ void GraphGridView::createLayout()
     gridFrame->setContentsMargins(0, 0, 0, 0);
     auto* frameLayout = new QVBoxLayout(gridFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    m_hint = new QLabel(gridFrame);
+    // The notes over the cells share one strip that keeps its height when
+    // they go: the cells stay where a click was aimed.
+    auto* notes = new QGridLayout();
+    notes->setContentsMargins(0, 0, 0, 0);
+    m_hint = new QLabel(torvane::tr(TXT_Pick_a_parameter_above_a_graph), gridFrame);
     m_hint->setObjectName(QStringLiteral("graphHint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     m_hint->setContentsMargins(8, 8, 8, 8);
-    frameLayout->addWidget(m_hint, 0);
+    QSizePolicy keepsRoom = m_hint->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_hint->setSizePolicy(keepsRoom);
+    notes->addWidget(m_hint, 0, 0);
     updateHint(linkUp());
     // While the values are not current, the curves end at the last value read.
     m_note = new SilentAdapterNote(connectivity(), gridFrame);
-    frameLayout->addWidget(m_note, 0);
+    notes->addWidget(m_note, 0, 0);
+    frameLayout->addLayout(notes, 0);
     frameLayout->addWidget(m_grid, 1);
 
     QFrame* tableFrame =
@@ -160,7 +168,9 @@ void GraphGridView::updateHint(bool connected, bool chosen)
         hint = torvane::tr(TXT_Open_connection_to_get_information);
     else if (!m_busy && !chosen)
         hint = torvane::tr(TXT_Pick_a_parameter_above_a_graph);
-    m_hint->setText(hint);
+    // A hidden hint keeps its text: its room stays as tall as when it showed.
+    if (!hint.isEmpty())
+        m_hint->setText(hint);
     m_hint->setVisible(!hint.isEmpty());
 }
 

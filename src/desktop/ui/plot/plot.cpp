@@ -18,7 +18,6 @@ namespace torvane {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-constexpr double kOffsetStep = 0.05;
 
 int clampedInt(double value)
 {
@@ -61,6 +60,7 @@ void Plot::addSample(const std::shared_ptr<PlotDataModel>& sample)
         return;
     }
     m_samples.push_back(sample);
+    m_runStarts.push_back(m_gaps.follows(sample->time));
     widenRange(sample->value);
     map();
 }
@@ -70,6 +70,12 @@ void Plot::setSamples(const std::vector<std::shared_ptr<PlotDataModel>>& samples
     if (&samples != &m_samples) {
         m_samples = samples;
         m_rangeStale = true;
+    }
+    m_gaps.reset();
+    m_runStarts.clear();
+    m_runStarts.reserve(m_samples.size());
+    for (const auto& sample : m_samples) {
+        m_runStarts.push_back(sample && m_gaps.follows(sample->time));
     }
     m_retrace = true;
     map();
@@ -99,38 +105,37 @@ void Plot::trace()
             sample.time.isValid() ? -secondsBetween(m_anchorMs, sample.time.msecsSinceStartOfDay()) : 0.0;
         return QPointF(-age * pass.xScale, ((pass.upper - pass.lower) - sample.value + pass.lower) * pass.yScale);
     };
+    // The samples from `from` on, each after a lifted pen where it follows a
+    // gap (not the first of a trace: nothing stands before it).
+    const auto placeFrom = [&](size_t from, size_t first) {
+        QList<QPointF> placed;
+        placed.reserve(static_cast<qsizetype>(m_samples.size() - from));
+        for (size_t i = from; i < m_samples.size(); ++i) {
+            if (i > first && m_runStarts[i]) {
+                placed.append(PlotCurve::penUp());
+            }
+            placed.append(place(*m_samples[i]));
+        }
+        return placed;
+    };
     const double sinceAnchor = secondsBetween(m_anchorMs, pass.nowMs);
     if (m_retrace || m_traced > m_samples.size() || sinceAnchor < 0.0 || sinceAnchor > pass.window) {
         m_retrace = false;
         m_anchorMs = pass.nowMs;
-        QList<QPointF> placed;
-        placed.reserve(static_cast<qsizetype>(m_samples.size()));
-        for (const auto& kept : m_samples) {
-            placed.append(place(*kept));
-        }
         m_traced = m_samples.size();
-        m_curve->setTrace(placed, (pass.window + pass.offset) * pass.xScale);
+        m_curve->setTrace(placeFrom(0, 0), pass.window * pass.xScale);
         return;
     }
-    QList<QPointF> newer;
-    for (size_t i = m_traced; i < m_samples.size(); ++i) {
-        newer.append(place(*m_samples[i]));
-    }
+    const QList<QPointF> newer = placeFrom(m_traced, m_traced == 0 ? 0 : m_traced - 1);
     m_traced = m_samples.size();
     m_curve->appendTrace(newer);
-    m_curve->setOffset((pass.window + pass.offset - sinceAnchor) * pass.xScale);
+    m_curve->setOffset((pass.window - sinceAnchor) * pass.xScale);
 }
 
 void Plot::setColor(const QColor& color)
 {
     m_curve->setColor(color);
     m_legend->setColor(color);
-}
-
-void Plot::setOffset(double seconds)
-{
-    m_offset = seconds;
-    m_leastOffset = seconds;
 }
 
 void Plot::setTimeWindow(int seconds)
@@ -215,6 +220,7 @@ void Plot::dropOld(int nowMs)
     const auto dropped = static_cast<size_t>(firstKept - m_samples.begin());
     m_traced = m_traced > dropped ? m_traced - dropped : 0;
     m_samples.erase(m_samples.begin(), firstKept);
+    m_runStarts.erase(m_runStarts.begin(), m_runStarts.begin() + static_cast<std::ptrdiff_t>(dropped));
 }
 
 void Plot::widenRange(double value)
@@ -268,26 +274,16 @@ void Plot::map()
         m_curve->setPoints(m_points);
         return;
     }
-    // Every point of this pass is placed with the offset as it stands now;
-    // only the newest decides how the offset moves on.
+    // Every series is placed against the time of this pass: a sample stands
+    // at its age, whenever its series was last read.
     m_pass = Pass{nowMs,
                   window,
-                  m_offset,
                   m_xScale,
                   m_yScale,
                   static_cast<double>(m_scale->upper()),
                   static_cast<double>(m_scale->lower())};
     m_pointsStale = true;
     m_curveStale = true;
-    const double age = ageOf(*m_samples.back(), nowMs);
-    const double x = (window + m_offset - age) * m_xScale;
-    if (x < m_width) {
-        m_offset += kOffsetStep;
-    } else if (x > m_width) {
-        // After a stall the offset would keep new samples off-screen
-        // for good: bring the newest back to the right edge.
-        m_offset = std::max(age, m_leastOffset);
-    }
     if (changed) {
         m_legend->setRange(m_scale->lower(), m_scale->upper(), m_scale->tickCount());
         m_view->setHorizontalGridCount(m_scale->tickCount());
@@ -303,7 +299,7 @@ void Plot::mapPoints() const
     m_points.reserve(static_cast<qsizetype>(m_samples.size()));
     for (const auto& kept : m_samples) {
         const PlotDataModel& sample = *kept;
-        const double x = (pass.window + pass.offset - ageOf(sample, pass.nowMs)) * pass.xScale;
+        const double x = (pass.window - ageOf(sample, pass.nowMs)) * pass.xScale;
         const double y = ((pass.upper - pass.lower) - sample.value + pass.lower) * pass.yScale;
         m_points.append(QPointF(x, y));
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/plot/plotdatamodel.h"
+#include "ui/plot/plotgaps.h"
 
 namespace vantrel {
 class PlotCalc;
@@ -22,7 +23,9 @@ class PlotView;
 // One series of a plot widget: keeps its recent samples, scales them into the
 // view's pixels against a sliding time window and feeds its curve, its legend
 // and the view's horizontal grid. The right edge is now, the left edge one
-// window ago; the value scale always holds 0.
+// window ago: a sample stands at the time it was read, on the same clock for
+// every series, however long ago its series was last read. The line leaves
+// out the gaps in the readings (see PlotGaps). The value scale always holds 0.
 class Plot {
 public:
     // Samples older than the window plus this margin are dropped.
@@ -39,18 +42,18 @@ public:
     void rescale();
     void draw();
     void setColor(const QColor& color);
-    // Also the least offset the plot lowers to after a stall.
-    void setOffset(double seconds);
     void setTimeWindow(int seconds);
     void setSize(int height, int width);
     // Before the first sample: the series' range in the intervals the
     // legend's height holds.
     void fitLegend();
 
-    double offset() const { return m_offset; }
     const std::vector<std::shared_ptr<PlotDataModel>>& samples() const { return m_samples; }
-    // The points of the last mapping pass.
+    // The points of the last mapping pass, one per sample.
     const QList<QPointF>& points() const;
+    // The sample at `index` follows a gap in the readings: the line does not
+    // join it to the one before.
+    bool startsRun(size_t index) const { return index < m_runStarts.size() && m_runStarts[index]; }
     PlotLegend* legend() const { return m_legend; }
     PlotCurve* curve() const { return m_curve; }
     const vantrel::PlotCalc& scale() const { return *m_scale; }
@@ -73,13 +76,14 @@ private:
     PlotView* m_view;
     double m_xScale = 1.0;
     double m_yScale = 1.0;
-    double m_offset = 0.0;
     int m_timeWindow = 60;
     int m_height = 1;
     int m_width = 1;
     bool m_dirty = true;
     std::vector<std::shared_ptr<PlotDataModel>> m_samples;
-    double m_leastOffset = 0.0;
+    // Beside each sample: whether it follows a gap.
+    std::vector<bool> m_runStarts;
+    PlotGaps m_gaps;
     // The raw range of the kept samples (0 included), kept up to date as
     // samples come and go instead of being counted again on every pass.
     double m_high = 0.0;
@@ -90,7 +94,6 @@ private:
     struct Pass {
         int nowMs = 0;
         int window = 1;
-        double offset = 0.0;
         double xScale = 1.0;
         double yScale = 1.0;
         double upper = 0.0;

@@ -265,6 +265,18 @@ public:
     bool pending() const { return m_pending; }
     QPointF end() const { return m_end; }
 
+    // Ends the run (the line stops at its last point) and starts a new one
+    // at `start`, not joined to it.
+    void restart(const QPointF& start)
+    {
+        if (m_pending) {
+            m_path.lineTo(m_end);
+            m_pending = false;
+        }
+        m_path.moveTo(start);
+        m_anchor = start;
+    }
+
     void add(const QPointF& point)
     {
         if (m_pending) {
@@ -322,6 +334,7 @@ QPointF lifted(const QPointF& point)
 // lowest are drawn, in their order: the line then covers the same pixels.
 // The newest point of each batch is always drawn. The state is kept between
 // batches, so newer points join the path as they would a path made of all.
+// A lifted pen ends the run: the next point starts a new one.
 struct PlotCurve::Reduction {
     Reduction(QPainterPath& path, const QPointF& start)
         : line(path, lifted(start))
@@ -333,14 +346,21 @@ struct PlotCurve::Reduction {
     void add(const QList<QPointF>& points, qsizetype from, double offset)
     {
         const qsizetype newest = points.size() - 1;
-        if (newest < from) {
-            return;
+        for (qsizetype i = from; i <= newest; ++i) {
+            const QPointF& point = points.at(i);
+            if (PlotCurve::isPenUp(point)) {
+                flush();
+                penLifted = true;
+            } else if (penLifted) {
+                penLifted = false;
+                line.restart(lifted(point));
+            } else if (i == newest) {
+                flush();
+                line.add(lifted(point));
+            } else {
+                gather(point, offset);
+            }
         }
-        for (qsizetype i = from; i < newest; ++i) {
-            gather(points.at(i), offset);
-        }
-        flush();
-        line.add(lifted(points.at(newest)));
     }
 
     void gather(const QPointF& point, double offset)
@@ -380,6 +400,7 @@ struct PlotCurve::Reduction {
     }
 
     Straightener line;
+    bool penLifted = false;
     bool gathering = false;
     double column = 0.0;
     QPointF top;
@@ -414,6 +435,16 @@ PlotCurve::~PlotCurve()
     } else if (!m_inScene) {
         delete m_pathItem;
     }
+}
+
+QPointF PlotCurve::penUp()
+{
+    return QPointF(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN());
+}
+
+bool PlotCurve::isPenUp(const QPointF& point)
+{
+    return std::isnan(point.x());
 }
 
 void PlotCurve::setColor(const QColor& color)
@@ -481,8 +512,24 @@ void PlotCurve::buildPath()
     // newest point always stay.
     constexpr double kStepBack = 32.0;
     qsizetype first = 0;
-    while (first + 1 < m_points.size() && m_points.at(first + 1).x() + m_offset <= -kStepBack) {
+    while (first < m_points.size() && isPenUp(m_points.at(first))) {
         ++first;
+    }
+    if (first == m_points.size()) {
+        m_points.clear();
+        return;
+    }
+    // A lifted pen among the points left out is no longer needed: the path
+    // starts at the first point kept.
+    for (qsizetype next = first + 1; next < m_points.size(); ++next) {
+        const QPointF& point = m_points.at(next);
+        if (isPenUp(point)) {
+            continue;
+        }
+        if (point.x() + m_offset > -kStepBack) {
+            break;
+        }
+        first = next;
     }
     m_path.reserve(static_cast<int>(std::min<qsizetype>(m_points.size() - first, 4096)));
     m_reduction = std::make_unique<Reduction>(m_path, m_points.at(first));

@@ -22,12 +22,19 @@ namespace torvane {
 // origin's place in the view; the item keeps the pixels it drew and only
 // adds the newest segments to them, so a scroll costs a copy of the picture,
 // not a new stroke of every segment.
+//
+// A point list may hold penUp() between two points: the line is not drawn
+// between them, and goes on from the second.
 class PlotCurve {
 public:
     explicit PlotCurve(QGraphicsScene* scene);
     ~PlotCurve();
     PlotCurve(const PlotCurve&) = delete;
     PlotCurve& operator=(const PlotCurve&) = delete;
+
+    // Put between two points that the line must not join.
+    static QPointF penUp();
+    static bool isPenUp(const QPointF& point);
 
     void setColor(const QColor& color);
     QColor color() const { return m_color; }

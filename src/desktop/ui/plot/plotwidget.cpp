@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kMargin = 16;
 constexpr double kScaleMargin = 1.5;
-constexpr double kOffsetPerSeries = 0.1;
 
 } // namespace
 
@@ -90,7 +89,6 @@ void PlotWidget::addSeries(const std::shared_ptr<PlotItemViewModel>& item)
     layOut();
     legend->show();
 
-    updateOffsets();
     m_view->setHorizontalGridVisible(m_plots.size() == 1);
 }
 
@@ -147,7 +145,6 @@ void PlotWidget::clear()
     m_plots.clear();
     m_colors.clear();
     layOut();
-    updateOffsets();
 }
 
 void PlotWidget::followView()
@@ -168,14 +165,6 @@ bool PlotWidget::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void PlotWidget::updateOffsets()
-{
-    const double offset = kOffsetPerSeries * static_cast<double>(m_plots.size());
-    for (const auto& plot : std::as_const(m_plots)) {
-        plot->setOffset(offset);
-    }
 }
 
 int PlotWidget::timeTickCount(const QString& label) const

@@ -53,7 +53,6 @@ protected:
 private:
     // The curves and the time axis to the view's new size.
     void followView();
-    void updateOffsets();
     void updateTimeAxis();
     int timeTickCount(const QString& label) const;
     void layOut();

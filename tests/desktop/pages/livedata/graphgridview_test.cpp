@@ -24,6 +24,7 @@
 #include "pages/livedata/graphgridview.h"
 #include "pages/livedata/graphgridviewmodel.h"
 #include "pages/livedata/gridplotwidget.h"
+#include "plotreadings.h"
 #include "qstringprinter.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
@@ -601,6 +602,62 @@ TEST_F(GraphGridViewTest, DestroyingThePageWhilePollingReturns)
     page = nullptr;
     EXPECT_LT(elapsed.elapsed(), 3000);
     idle(300);
+}
+
+// The note over the cells goes when the first sensor is chosen: the cells
+// stay where they are, so a second click lands where it was aimed.
+TEST_F(GraphGridViewTest, TheCellsStayInPlaceWhenTheFirstSensorIsChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    ASSERT_TRUE(hint()->isVisible());
+    const auto geometries = [&] {
+        QList<QRect> out;
+        for (int p = 0; p < 4; ++p)
+            out << QRect(cell(p)->mapTo(m_window, QPoint(0, 0)), cell(p)->size());
+        return out;
+    };
+    const QList<QRect> before = geometries();
+    // What the window shows where the second cell stands.
+    const QImage shownBefore = m_window->grab(before[1]).toImage();
+
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
+    processPendingEvents();
+    EXPECT_FALSE(hint()->isVisible());
+    EXPECT_EQ(geometries(), before);
+    EXPECT_TRUE(m_window->grab(before[1]).toImage() == shownBefore) << "the second cell moved in the window";
+}
+
+// One cell's sensor goes unanswered for a while, the other's goes on: each
+// curve stands at the times its values were read, and the stalled one is not
+// drawn across the time nothing was read.
+TEST_F(GraphGridViewTest, ASensorThatStallsIsDrawnWhereItWasReadAndNotAcrossTheGap)
+{
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    ASSERT_NO_FATAL_FAILURE(graph(0, kRpm, 120));
+    ASSERT_NO_FATAL_FAILURE(graph(1, kSpeed, 130));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(0) >= 3 && samplesOf(1) >= 3; }));
+
+    injectFault(elmsim::FaultRule("010D", elmsim::FaultKind::NoData));
+    const auto readAt = [&](int index) { return seriesOf(index)->samples().back()->time; };
+    ASSERT_TRUE(processEventsUntil([&] { return readAt(1).msecsTo(readAt(0)) >= 1500; }));
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAtReadTimes(cell(0)->plot(), {120}));
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAtReadTimes(cell(1)->plot(), {130}));
+    const size_t stalled = samplesOf(1);
+
+    clearFaults();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(1) >= stalled + 3; }));
+    stopButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return buttons() == "101"; }));
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAtReadTimes(cell(0)->plot(), {120}));
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAtReadTimes(cell(1)->plot(), {130}));
+
+    const ReadingGap gap = longestGap(*seriesOf(1));
+    EXPECT_GE(gap.ms, 1500);
+    EXPECT_EQ(segmentsAcross(*seriesOf(1), gap), 0) << "a line drawn over " << gap.ms << " ms without a reading";
+    EXPECT_GT(segmentsOf(*seriesOf(1)), 0);
+    EXPECT_GT(segmentsOf(*seriesOf(0)), 0);
+    EXPECT_LT(longestGap(*seriesOf(0)).ms, gap.ms / 2) << "the other sensor was read all along";
 }
 
 TEST_F(GraphGridViewTest, ExportSavesTheFourCellsAsPng)

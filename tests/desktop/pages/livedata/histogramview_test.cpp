@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -326,6 +327,31 @@ TEST_F(HistogramViewTest, ACarThatAnswersNoDataWhileSampledIsNotedOverTheBars)
     EXPECT_GE(sampled, 2) << "the bars stay";
     ASSERT_NO_FATAL_FAILURE(answerAgainUntilNoteGoes(note));
     stopButton->click();
+}
+
+// A histogram counts the readings made, and only those: requests the car
+// gives no value for add nothing (no last value counted again meanwhile).
+TEST_F(HistogramViewTest, OnlyTheReadingsMadeAreCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(showEngineSpeed());
+    constexpr int kUnanswered = 20;
+    const size_t from = logSize();
+    injectFault(elmsim::FaultRule("010C", elmsim::FaultKind::NoData, 5, kUnanswered));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return histogram->valueCount() >= 15; }));
+    stopButton->click();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    processPendingEvents();
+    ASSERT_EQ(buttons(), "101");
+
+    int asked = 0;
+    const auto log = simulator().engine().commandLog();
+    for (size_t i = from; i < log.size(); ++i)
+        asked += log[i].rfind("010C", 0) == 0 ? 1 : 0;
+    const int answered = asked - kUnanswered;
+    // The read under way at the stop may be left out.
+    EXPECT_LE(histogram->valueCount(), answered);
+    EXPECT_GE(histogram->valueCount(), answered - 1);
 }
 
 TEST_F(HistogramViewTest, ANoDataAnswerDropsTheParameterAndFetchesTheNext)

@@ -17,6 +17,7 @@
 #include "modalanswer.h"
 #include "pages/livedata/graphconfigurationview.h"
 #include "pages/livedata/sensorgraphview.h"
+#include "plotreadings.h"
 #include "qstringprinter.h"
 #include "services/connectivitymanager.h"
 #include "services/text/textids.h"
@@ -373,4 +374,41 @@ TEST_F(SensorGraphViewTest, AnAdapterThatStopsAnsweringIsNotedOverTheCurves)
     EXPECT_EQ(plot->seriesCount(), 1) << "the last curve stays";
     ASSERT_NO_FATAL_FAILURE(answerAgainUntilNoteGoes(note));
     stopButton->click();
+}
+
+// One sensor goes unanswered for a while, the other goes on: each curve
+// stands at the times its values were read, on the one time axis, and the
+// stalled one is not drawn across the time nothing was read.
+TEST_F(SensorGraphViewTest, ASensorThatStallsIsDrawnWhereItWasReadAndNotAcrossTheGap)
+{
+    constexpr int kLive = 110;    // manifold pressure, 010B
+    constexpr int kStalled = 170; // throttle position, 0111
+    connectWith({{0x7E8, {kLive, kStalled}}});
+    makePage();
+    show();
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 2; }));
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(kLive) >= 3 && samplesOf(kStalled) >= 3; }));
+
+    injectFault(elmsim::FaultRule("0111", elmsim::FaultKind::NoData));
+    const auto readAt = [&](int uid) { return plot->series(uid)->samples().back()->time; };
+    // While it stalls, its last values stay where they were read.
+    ASSERT_TRUE(processEventsUntil([&] { return readAt(kStalled).msecsTo(readAt(kLive)) >= 1500; }));
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAtReadTimes(plot, {kLive, kStalled}));
+    const size_t stalled = samplesOf(kStalled);
+
+    clearFaults();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(kStalled) >= stalled + 3; }));
+    stopButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return stopButton->isEnabled() == false && startButton->isEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(expectDrawnAtReadTimes(plot, {kLive, kStalled}));
+
+    const ReadingGap gap = longestGap(*plot->series(kStalled));
+    EXPECT_GE(gap.ms, 1500);
+    EXPECT_EQ(segmentsAcross(*plot->series(kStalled), gap), 0)
+        << "a line drawn over " << gap.ms << " ms without a reading";
+    // Both curves are drawn where there were readings.
+    EXPECT_GT(segmentsOf(*plot->series(kStalled)), 0);
+    EXPECT_GT(segmentsOf(*plot->series(kLive)), 0);
+    EXPECT_LT(longestGap(*plot->series(kLive)).ms, gap.ms / 2) << "the other sensor was read all along";
 }

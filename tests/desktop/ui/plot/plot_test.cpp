@@ -1,8 +1,9 @@
-// One series: value range, mapping into view pixels, offset and kept samples.
+// One series: value range, mapping into view pixels, gaps and kept samples.
 #include "plottestclock.h"
 #include "ui/plot/plot.h"
 #include "ui/plot/plotcalc.h"
 #include "ui/plot/plotcurve.h"
+#include "ui/plot/plotgaps.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotview.h"
 
@@ -25,7 +26,6 @@ protected:
         plot = std::make_unique<Plot>(new vantrel::PlotCalc(0, 100, 1.5), new PlotCurve(&scene), legend, &view);
         plot->setTimeWindow(60);
         plot->setSize(400, 600);
-        plot->setOffset(0.0);
     }
 
     int slotHeight() const { return QFontMetrics(legend->font()).height() + 10; }
@@ -96,32 +96,78 @@ TEST_F(PlotTest, MappingAloneChangesNothingOnScreen)
     EXPECT_FALSE(plot->curve()->item()->path().isEmpty());
 }
 
-TEST_F(PlotTest, OffsetGrowsWhileTheNewestFallsBehindAndComesBackAfterAStall)
+TEST_F(PlotTest, AStalledSeriesMovesOnWithTheClockAndItsLineLeavesTheGap)
 {
-    plot->setOffset(0.1);
-    plot->addSample(sample(0, 10));
-    EXPECT_DOUBLE_EQ(plot->offset(), 0.1); // right of the edge, never below the widget's offset
-
+    for (int i = 0; i < 20; ++i) { // read every 100 ms
+        clock.advance(100);
+        plot->addSample(sample(0, 10 + i));
+    }
     for (int pass = 0; pass < 100; ++pass) { // 5 s without samples, a pass every 50 ms
         clock.advance(50);
         plot->rescale();
     }
-    EXPECT_GT(plot->offset(), 4.5);
-    EXPECT_NEAR(plot->points().back().x(), 600.0, 1.0); // the curve stood still at the edge
+    // The last value stands where it was read, 5 s ago.
+    EXPECT_DOUBLE_EQ(plot->points().back().x(), 550.0);
 
     plot->addSample(sample(0, 20));
-    EXPECT_DOUBLE_EQ(plot->offset(), 0.1);
-    clock.advance(50);
-    plot->rescale();
-    EXPECT_NEAR(plot->points().back().x(), 600.0, 1.0); // on screen at once, not after 5 s
+    plot->draw();
+    EXPECT_DOUBLE_EQ(plot->points().back().x(), 600.0);
+    EXPECT_TRUE(plot->startsRun(plot->samples().size() - 1));
+    EXPECT_FALSE(plot->startsRun(plot->samples().size() - 2));
+    // No line from the last reading before the gap to the first after it.
+    QGraphicsPathItem* item = plot->curve()->item();
+    const QPainterPath path = item->path();
+    ASSERT_GE(path.elementCount(), 3);
+    for (int i = 1; i < path.elementCount(); ++i) {
+        const double from = item->mapToScene(QPointF(path.elementAt(i - 1))).x();
+        const double to = item->mapToScene(QPointF(path.elementAt(i))).x();
+        EXPECT_FALSE(path.elementAt(i).isLineTo() && from <= 550.5 && to >= 599.5) << from << " to " << to;
+    }
+    EXPECT_TRUE(path.elementAt(path.elementCount() - 2).isLineTo()); // the readings before the gap stay joined
 }
 
-TEST_F(PlotTest, OffsetGrowsByOneStepPerPassOnly)
+TEST_F(PlotTest, PassesAtOneTimePlaceTheSamplesAlike)
 {
     plot->setSamples({sample(2, 10)});
-    EXPECT_DOUBLE_EQ(plot->offset(), 0.05);
+    const QList<QPointF> first = plot->points();
     plot->rescale();
-    EXPECT_DOUBLE_EQ(plot->offset(), 0.1);
+    EXPECT_EQ(plot->points(), first);
+    EXPECT_DOUBLE_EQ(first.front().x(), 580.0);
+}
+
+// Where a series' readings stop for longer than a few of its usual
+// intervals, and a second at least.
+TEST(PlotGaps, FollowTheSeriesOwnPace)
+{
+    const struct {
+        const char* what;
+        std::vector<int> intervals; // ms between readings
+        std::vector<bool> gaps;     // after each interval
+    } cases[] = {
+        {"steady", {100, 100, 120, 90}, {false, false, false, false}},
+        {"a stall", {100, 100, 100, 12000, 100}, {false, false, false, true, false}},
+        {"short pauses are joined", {100, 100, 900, 100}, {false, false, false, false}},
+        {"a slow series", {2000, 2100, 1900, 5000, 7000}, {false, false, false, false, true}},
+        {"the first interval has nothing to go by", {12000, 100}, {false, false}},
+        {"a slower pace counts once it is the usual",
+         {100, 100, 1500, 1500, 1500, 1500, 1500},
+         {false, false, true, true, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        PlotGaps gaps;
+        QTime at(12, 0);
+        EXPECT_FALSE(gaps.follows(at)) << c.what;
+        for (size_t i = 0; i < c.intervals.size(); ++i) {
+            at = at.addMSecs(c.intervals[i]);
+            EXPECT_EQ(gaps.follows(at), c.gaps[i]) << c.what << ", interval " << i;
+        }
+    }
+    PlotGaps midnight;
+    midnight.follows(QTime(23, 59, 59, 800));
+    midnight.follows(QTime(23, 59, 59, 900));
+    EXPECT_FALSE(midnight.follows(QTime(0, 0, 0, 0)));
+    EXPECT_TRUE(midnight.follows(QTime(0, 0, 5, 0)));
+    EXPECT_FALSE(midnight.follows(QTime())) << "a reading without a time";
 }
 
 TEST_F(PlotTest, SamplesFromBeforeMidnightStayInPlace)
@@ -180,27 +226,23 @@ TEST_F(PlotTest, RangeFollowsTheKeptSamplesAsTheyComeAndGo)
 TEST_F(PlotTest, PointsFollowTheLastPassAlone)
 {
     // Several passes before one draw: the points are those of the last pass,
-    // placed with the offset that pass found.
-    plot->setOffset(0.0);
+    // placed at the time of that pass.
     plot->addSample(sample(40, 10));
     plot->addSample(sample(20, 30));
     clock.advance(500);
-    // Each pass found the newest left of the edge: +0.05 s after each, so
-    // this third one places the points with 0.1 s.
     plot->rescale();
     const double upper = plot->scale().upper();
     const double lower = plot->scale().lower();
     ASSERT_EQ(plot->points().size(), 2);
-    EXPECT_DOUBLE_EQ(plot->offset(), 0.15);
-    EXPECT_DOUBLE_EQ(plot->points()[0].x(), (60 + 0.1 - 40.5) * 10);
-    EXPECT_DOUBLE_EQ(plot->points()[1].x(), (60 + 0.1 - 20.5) * 10);
+    EXPECT_DOUBLE_EQ(plot->points()[0].x(), (60 - 40.5) * 10);
+    EXPECT_DOUBLE_EQ(plot->points()[1].x(), (60 - 20.5) * 10);
     EXPECT_DOUBLE_EQ(plot->points()[1].y(), (upper - 30) * 400 / (upper - lower));
     plot->setTimeWindow(30); // takes effect at the next pass only
     plot->draw();
     const QPainterPath path = plot->curve()->item()->path();
     ASSERT_EQ(path.elementCount(), 2);
     // The path stands where the item does.
-    EXPECT_NEAR(plot->curve()->item()->mapToScene(QPointF(path.elementAt(1))).x(), (60 + 0.1 - 20.5) * 10, 1e-9);
+    EXPECT_NEAR(plot->curve()->item()->mapToScene(QPointF(path.elementAt(1))).x(), (60 - 20.5) * 10, 1e-9);
 }
 
 TEST_F(PlotTest, LegendShorterThanOneSlotStillMapsFiniteNumbers)

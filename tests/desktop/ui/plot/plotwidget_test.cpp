@@ -110,14 +110,11 @@ TEST_F(PlotWidgetTest, SeriesAddedAgainReplacesTheOld)
     EXPECT_EQ(widget.gridLayout()->columnCount(), 3);
 }
 
-TEST_F(PlotWidgetTest, GridAndOffsetsFollowTheSeriesCount)
+TEST_F(PlotWidgetTest, GridFollowsTheSeriesCount)
 {
     widget.addSeries(item(1, "One"));
     widget.addSeries(item(2, "Two"));
     widget.addSeries(item(3, "Three"));
-    for (int uid = 1; uid <= 3; ++uid) {
-        EXPECT_DOUBLE_EQ(widget.series(uid)->offset(), 0.3);
-    }
     widget.resize(910, 400);
     QApplication::processEvents();
     EXPECT_TRUE(widget.view()->horizontalLines().isEmpty());
@@ -126,7 +123,6 @@ TEST_F(PlotWidgetTest, GridAndOffsetsFollowTheSeriesCount)
     EXPECT_EQ(widget.seriesCount(), 0);
     widget.addSeries(item(4, "Four"));
     EXPECT_EQ(widget.series(4)->legend()->side(), 0);
-    EXPECT_DOUBLE_EQ(widget.series(4)->offset(), 0.1);
     widget.resize(900, 400);
     QApplication::processEvents();
     EXPECT_FALSE(widget.view()->horizontalLines().isEmpty());
@@ -161,13 +157,12 @@ TEST_F(PlotWidgetTest, CurvesFollowTheViewWhenALegendTakesRoomFromIt)
     QApplication::processEvents();
     ASSERT_LT(widget.view()->width(), before);
     widget.refresh();
-    // The newest sample stands its offset past the right edge of the time
-    // window, on the scale of the view as it is.
+    // The newest sample, read now, stands at the right edge of the view as
+    // it is.
     double right = 0.0;
     for (const QPointF& point : widget.series(1)->points())
         right = std::max(right, point.x());
-    const double offset = widget.series(1)->offset();
-    EXPECT_NEAR(right, (60 + offset) * widget.view()->width() / 60, 0.01) << offset;
+    EXPECT_NEAR(right, widget.view()->width(), 0.01);
 }
 
 // Before the first sample a series shows its own range, in as many
