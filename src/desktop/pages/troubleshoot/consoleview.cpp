@@ -100,8 +100,10 @@ void ConsoleView::createLayout()
     m_transcript->setReadOnly(true);
     m_transcript->setFrameStyle(QFrame::NoFrame);
     // Replies are hex bytes in columns: only a fixed-width font keeps them
-    // lined up from one line to the next.
-    m_transcript->setFont(fixedPitchFont());
+    // lined up from one line to the next. The transcript was polished with
+    // the page, before this set-up, and is moved into its frame below: a font
+    // set with setFont() alone would not outlast the move.
+    setLastingFont(m_transcript, fixedPitchFont());
     auto* transcriptFrame = new QFrame(this);
     transcriptFrame->setLineWidth(1);
     transcriptFrame->setFrameStyle(kBoxPlain);

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QWidget>
 
 namespace torvane {
 
@@ -24,6 +25,21 @@ QFont fixedPitchRequest(QFont font, const QString& family)
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;
+}
+
+// The text as a quoted style-sheet string: quotes and backslashes escaped,
+// control characters left out.
+QString styleSheetString(const QString& text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            continue;
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return quoted + QLatin1Char('"');
 }
 
 } // namespace
@@ -87,6 +103,19 @@ QFont fixedPitchFont()
         return system;
     }();
     return font;
+}
+
+void setLastingFont(QWidget* widget, const QFont& font)
+{
+    // The face the font resolves to here, by name: a style sheet takes no
+    // style hint nor a list of fallbacks.
+    QString sheet = QStringLiteral("font-family: %1;").arg(styleSheetString(QFontInfo(font).family()));
+    if (font.pointSizeF() > 0)
+        sheet += QStringLiteral(" font-size: %1pt;").arg(font.pointSizeF());
+    else if (font.pixelSize() > 0)
+        sheet += QStringLiteral(" font-size: %1px;").arg(font.pixelSize());
+    widget->setFont(font);
+    widget->setStyleSheet(sheet);
 }
 
 } // namespace torvane

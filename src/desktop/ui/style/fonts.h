@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+class QWidget;
+
 // The program's six shared fonts, each computed on its first call and kept
 // for the life of the process; every call returns a copy. GUI thread only.
 
@@ -23,5 +25,13 @@ QFont largeBoldFont();
 // choice alone may not be: without a platform theme Qt can resolve it to a
 // face that is not. The system's fixed font when none is.
 QFont fixedPitchFont();
+
+// Gives the widget the font's face and size through a style sheet of its own,
+// so that they last. Under the program's style sheet a re-polish (the widget
+// or an ancestor moved to another parent, a new application style sheet) puts
+// back the font the widget had when it was first polished and drops one set
+// with setFont() since; the widget's own style sheet is applied anew each time.
+// Replaces any style sheet the widget had.
+void setLastingFont(QWidget* widget, const QFont& font);
 
 } // namespace torvane

@@ -1,8 +1,10 @@
 // The adapter console over the program's own controller, the real dongle
-// repository and library, and the simulated adapter on 127.0.0.1: the
-// transcript's request and reply lines, the time-out, what Return does,
+// repository and library, and the simulated adapter on 127.0.0.1, under the
+// program's style sheet as the program loads it at start: the transcript's
+// face, its request and reply lines, the time-out, what Return does,
 // connection changes and a page destroyed during a command.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontInfo>
@@ -15,14 +17,20 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
+#include "drawnpitch.h"
 #include "pagefixture.h"
 #include "pages/troubleshoot/consoleview.h"
 #include "pages/troubleshoot/consoleviewmodel.h"
+#include "platform/platformhooks.h"
 #include "qstringprinter.h"
 #include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "tvn/donglerepository.h"
+#include "ui/style/resources.h"
 #include "ui/widgets/cplaintextedit.h"
 #include "ui/widgets/pageheaderview.h"
 #include "widgetlookup.h"
@@ -37,6 +45,7 @@ protected:
     ConsoleViewTest()
     {
         startSimulator("petrol_can");
+        qApp->setStyleSheet(programStyleSheet(appliedDarkTheme()));
         page = new ConsoleView(controller(), nullptr, nullptr);
         page->resize(800, 500);
         page->show();
@@ -51,6 +60,7 @@ protected:
         delete page;
         QThreadPool::globalInstance()->waitForDone(15000);
         processPendingEvents();
+        qApp->setStyleSheet(QString());
     }
 
     void connectPage()
@@ -95,15 +105,29 @@ TEST_F(ConsoleViewTest, StartsDisabledWithTheTimeOutBoxSetUp)
 
 // Replies are columns of hex bytes: every character as wide as the next, in
 // a face that is fixed pitch whatever the desktop's platform theme (the
-// system's fixed font alone may resolve to a proportional face).
+// system's fixed font alone may resolve to a proportional face). Measured on
+// the transcript as it draws, after the page's set-up moved it into its frame
+// and after a later re-polish: the style sheet puts back, at each, the font a
+// widget had when it was first polished.
 TEST_F(ConsoleViewTest, TheTranscriptIsInAFixedWidthFont)
 {
-    EXPECT_TRUE(QFontInfo(transcript->font()).fixedPitch()) << QFontInfo(transcript->font()).family().toStdString();
+    const auto family = [&] { return QFontInfo(transcript->font()).family().toStdString(); };
+    EXPECT_TRUE(QFontInfo(transcript->font()).fixedPitch()) << family();
     const QFontMetrics metrics(transcript->font());
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("41 0C 1A F8")),
               metrics.horizontalAdvance(QStringLiteral("11 11 11 11")))
-        << QFontInfo(transcript->font()).family().toStdString();
+        << family();
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
+
+    for (const bool repolished : {false, true}) {
+        if (repolished) {
+            qApp->setStyleSheet(qApp->styleSheet() + QLatin1Char('\n'));
+            processPendingEvents();
+        }
+        const std::optional<int> spread = drawnPitchSpread(transcript);
+        ASSERT_TRUE(spread.has_value()) << repolished;
+        EXPECT_LE(std::abs(*spread), 1) << family() << " repolished " << repolished;
+    }
 }
 
 TEST_F(ConsoleViewTest, TimeOutInWholeMillisecondsRoundedHalfUp)

@@ -1,17 +1,23 @@
 // Shots of the adapter console and data log pages against the simulated
 // adapter on 127.0.0.1: a console with a few commands and their replies (one
-// timed out), and the data log after the connection's dialogue.
+// timed out), its transcript checked to draw in a fixed-pitch face, and the
+// data log after the connection's dialogue.
 #include "screenshot.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThreadPool>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "drawnpitch.h"
 #include "pagefixture.h"
 #include "pages/troubleshoot/consoleview.h"
 #include "pages/troubleshoot/datalogview.h"
@@ -67,6 +73,12 @@ void console(QWidget* page)
     type(page, QStringLiteral("ATDP"));
     ShotCar::get().server.engine().setLatency("ATDP", 0);
     page->findChild<QLineEdit*>()->setText(QStringLiteral("0105"));
+    // Replies line up in columns only when "I" is drawn as wide as "W".
+    auto* transcript = page->findChild<QPlainTextEdit*>();
+    const std::optional<int> spread = transcript ? drawnPitchSpread(transcript) : std::nullopt;
+    if (!spread || std::abs(*spread) > 1)
+        setUpFault("console-page: the transcript does not draw \"I\" as wide as \"W\" (nine W " +
+                   (spread ? std::to_string(*spread) + " px wider than nine I)" : std::string("not measured)")));
 }
 
 const int consoleShots = registerScreenshots({
