@@ -239,18 +239,28 @@ std::shared_ptr<obd::DtcDataModel> TroubleCodeRepository::getFreezeFrameTroubleC
         ok, decltype(m_freezeFrameTroubleCodes)::Refresh::Replace));
 }
 
-std::shared_ptr<ParameterModel> TroubleCodeRepository::getFreezeFrameParameter(uint8_t frame, Id id, bool refresh)
+std::shared_ptr<ParameterModel> TroubleCodeRepository::getFreezeFrameParameter(uint8_t frame, Id id, bool refresh,
+                                                                               bool* ok)
 {
     return m_freezeFrameParameters.get(
         {frame, id}, refresh,
         [this, frame, id] {
             Fetched<std::shared_ptr<ParameterModel>> answer;
-            auto data = m_troubleCodeService ? m_troubleCodeService->fetchFreezeFrameParameter(frame, id) : nullptr;
+            bool read = false;
+            auto data =
+                m_troubleCodeService ? m_troubleCodeService->fetchFreezeFrameParameter(frame, id, &read) : nullptr;
+            if (!read) {
+                // Returned, never kept: the parameter without readings, so
+                // that the page can name the value it could not read.
+                answer.outcome = FetchOutcome::Failed;
+                if (m_sensorService)
+                    data = m_sensorService->fetchParameter(id);
+            }
             if (data)
                 answer.value = ParameterModelBuilder::build(data);
             return answer;
         },
-        nullptr, decltype(m_freezeFrameParameters)::Refresh::Replace);
+        ok, decltype(m_freezeFrameParameters)::Refresh::Replace);
 }
 
 bool TroubleCodeRepository::resetTroubleCodes(std::string* refusal)

@@ -79,8 +79,11 @@ public:
     // answer is gone, and a later call without refresh asks the car again.
     std::vector<obd::ParameterIdentifier::Id> getFreezeFramePids(uint8_t frame, bool refresh);
     std::shared_ptr<obd::DtcDataModel> getFreezeFrameTroubleCode(uint8_t frame, bool refresh, bool* ok = nullptr);
+    // Empty for an id the library has no parameter for. When the value could
+    // not be read (`ok` false) the parameter comes described, its sensors
+    // without readings, so that the failure can be named.
     std::shared_ptr<ParameterModel> getFreezeFrameParameter(uint8_t frame, obd::ParameterIdentifier::Id id,
-                                                            bool refresh);
+                                                            bool refresh, bool* ok = nullptr);
 
     // Service 04; true when the vehicle confirmed the clearing. Every cache
     // is emptied before and after the request, whatever its outcome. When

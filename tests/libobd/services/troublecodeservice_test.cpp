@@ -91,7 +91,9 @@ TEST_F(TroubleCodeServiceTest, WithoutConnectionOrEcuNothingIsSent)
     };
     check("never connected");
     LogCapture log;
-    EXPECT_FALSE(service->fetchFreezeFrameParameter(0, ParameterIdentifier::PID_ENGINE_RPM));
+    bool ok = true;
+    EXPECT_FALSE(service->fetchFreezeFrameParameter(0, ParameterIdentifier::PID_ENGINE_RPM, &ok));
+    EXPECT_FALSE(ok);
     EXPECT_TRUE(log.entries().empty());
 
     facade->open();
@@ -274,21 +276,38 @@ TEST_F(TroubleCodeServiceTest, FreezeFrameParameter)
 {
     facade->open();
     LogCapture log;
-    EXPECT_FALSE(service->fetchFreezeFrameParameter(0, ParameterIdentifier::Id(0x1FF)));
+    // An id without parameter: nothing of it can be read, which is no failure.
+    bool ok = false;
+    EXPECT_FALSE(service->fetchFreezeFrameParameter(0, ParameterIdentifier::Id(0x1FF), &ok));
+    EXPECT_TRUE(ok);
     EXPECT_EQ(log.count("No such parameter (511)"), 1);
 
     facade->proxy().script({0x02, 0x0C, 0x00}, {{0x7E8, {0x42, 0x0C, 0x00, 0x1A, 0xF8}}});
-    const auto rpm = service->fetchFreezeFrameParameter(0, ParameterIdentifier::PID_ENGINE_RPM);
+    ok = false;
+    const auto rpm = service->fetchFreezeFrameParameter(0, ParameterIdentifier::PID_ENGINE_RPM, &ok);
     ASSERT_TRUE(rpm);
+    EXPECT_TRUE(ok);
     EXPECT_EQ(rpm->id, ParameterIdentifier::PID_ENGINE_RPM);
     ASSERT_EQ(rpm->sensors.size(), 1u);
     ASSERT_TRUE(rpm->sensors[0]->value);
     EXPECT_EQ(rpm->sensors[0]->value->value, "1726");
     EXPECT_FALSE(rpm->sensors[0]->numeric);
 
+    // Unanswered: a failed read.
     log.clear();
-    EXPECT_FALSE(service->fetchFreezeFrameParameter(1, ParameterIdentifier::PID_ENGINE_RPM));
+    ok = true;
+    EXPECT_FALSE(service->fetchFreezeFrameParameter(1, ParameterIdentifier::PID_ENGINE_RPM, &ok));
+    EXPECT_FALSE(ok);
     EXPECT_EQ(log.count("Failed to update parameter (12)"), 1);
+
+    // Only another ECU answered: the current ECU's value was not read.
+    facade->proxy().script({0x02, 0x0C, 0x02}, {{0x7E9, {0x42, 0x0C, 0x02, 0x1A, 0xF8}}});
+    ok = true;
+    const auto other = service->fetchFreezeFrameParameter(2, ParameterIdentifier::PID_ENGINE_RPM, &ok);
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->sensors.size(), 1u);
+    EXPECT_FALSE(other->sensors[0]->value);
 }
 
 TEST_F(TroubleCodeServiceTest, ClearingAcknowledgedOrRefused)

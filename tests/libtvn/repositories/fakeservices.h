@@ -305,12 +305,14 @@ public:
         auto found = framePids.find(frame);
         return found == framePids.end() ? std::vector<Id>() : found->second;
     }
-    std::shared_ptr<obd::ParameterDataModel> fetchFreezeFrameParameter(unsigned char frame, Id id) override
+    std::shared_ptr<obd::ParameterDataModel> fetchFreezeFrameParameter(unsigned char frame, Id id, bool* ok) override
     {
         m_fake.call("fetchFreezeFrameParameter");
         std::lock_guard<std::mutex> lock(m_lock);
+        if (ok)
+            *ok = frameParameterRead;
         auto found = frameParameters.find({frame, id});
-        return found == frameParameters.end() ? nullptr : found->second;
+        return !frameParameterRead || found == frameParameters.end() ? nullptr : found->second;
     }
     bool resetCodes() const override
     {
@@ -339,6 +341,7 @@ public:
     bool frameCodeRead = true;
     std::map<unsigned char, std::vector<Id>> framePids;
     std::map<std::pair<unsigned char, Id>, std::shared_ptr<obd::ParameterDataModel>> frameParameters;
+    bool frameParameterRead = true;
     bool resetResult = true;
 
 private:

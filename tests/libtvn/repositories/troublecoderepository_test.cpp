@@ -245,6 +245,53 @@ TEST_F(TroubleCodeRepositoryTest, TheFreezeFrameCodeTellsNoCodeFromAFailedRead)
     EXPECT_TRUE(ok);
 }
 
+// A frame's value that could not be read is never kept, and comes back
+// described (the live-data description of its PID, no reading) so that the
+// page can name it; a refresh that fails forgets the value read before.
+TEST_F(TroubleCodeRepositoryTest, AFreezeFrameValueTellsAFailedReadFromNoValue)
+{
+    const auto described = std::make_shared<obd::ParameterDataModel>(
+        Id::PID_ENGINE_RPM, "Engine RPM",
+        std::vector<std::shared_ptr<obd::SensorDataModel>>{std::make_shared<obd::SensorDataModel>(
+            120, "Engine RPM", static_cast<MeasurementUnit>(0), std::shared_ptr<obd::SensorDataModel::Numeric>())});
+    sensors->parameters[Id::PID_ENGINE_RPM] = described;
+    codes->frameParameters[{0, Id::PID_ENGINE_RPM}] = std::make_shared<obd::ParameterDataModel>(
+        Id::PID_ENGINE_RPM, "Engine RPM",
+        std::vector<std::shared_ptr<obd::SensorDataModel>>{test::MakeSensor(120, "1726")});
+
+    // No parameter for the id, and no failure: nothing, read.
+    bool ok = false;
+    EXPECT_EQ(repository.getFreezeFrameParameter(0, Id::PID_VEHICLE_SPEED, false, &ok), nullptr);
+    EXPECT_TRUE(ok);
+
+    codes->change([](auto& fake) { fake.frameParameterRead = false; });
+    for (bool refresh : {false, true, false}) {
+        ok = true;
+        const auto failed = repository.getFreezeFrameParameter(0, Id::PID_ENGINE_RPM, refresh, &ok);
+        EXPECT_FALSE(ok);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->pid, Id::PID_ENGINE_RPM);
+        EXPECT_EQ(failed->name, "Engine RPM");
+        ASSERT_EQ(failed->sensors.size(), 1u);
+        EXPECT_FALSE(failed->sensors[0]->value);
+    }
+    EXPECT_EQ(codes->calls("fetchFreezeFrameParameter"), 4);
+
+    codes->change([](auto& fake) { fake.frameParameterRead = true; });
+    const auto read = repository.getFreezeFrameParameter(0, Id::PID_ENGINE_RPM, false, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(read && read->sensors[0]->value);
+    EXPECT_EQ(read->sensors[0]->value->raw, "1726");
+    EXPECT_EQ(repository.getFreezeFrameParameter(0, Id::PID_ENGINE_RPM, false, &ok), read);
+    EXPECT_EQ(codes->calls("fetchFreezeFrameParameter"), 5);
+
+    codes->change([](auto& fake) { fake.frameParameterRead = false; });
+    EXPECT_FALSE(repository.getFreezeFrameParameter(0, Id::PID_ENGINE_RPM, true, &ok)->sensors[0]->value);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(repository.getFreezeFrameParameter(0, Id::PID_ENGINE_RPM, false, &ok)->sensors[0]->value);
+    EXPECT_FALSE(ok) << "the value read before is no longer what the frame holds";
+}
+
 // The library lists a code once per make the database describes it for; the
 // pages get it once, with the car's make's text where there is one.
 TEST_F(TroubleCodeRepositoryTest, ACodeIsOneRecordWithTheTextOfTheCarsMake)

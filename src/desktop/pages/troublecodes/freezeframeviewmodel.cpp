@@ -4,6 +4,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "obd/framework/dtcdatamodel.h"
+#include "services/text/textids.h"
+#include "services/text/textlookup.h"
 #include "tvn/parametermodel.h"
 #include "tvn/troublecoderepository.h"
 #include "ui/reports/freezeframescan.h"
@@ -11,6 +13,29 @@
 #include "ui/reports/troublecodereport.h"
 
 namespace torvane {
+
+namespace {
+
+// The row of a value of the frame that could not be read: named as the
+// library describes its parameter (by its PID when it cannot), with the
+// failure as its one value.
+std::shared_ptr<ParameterItemViewModel> failedParameterItem(obd::ParameterIdentifier::Id pid,
+                                                            const std::shared_ptr<tvn::ParameterModel>& described)
+{
+    auto item = std::make_shared<ParameterItemViewModel>();
+    item->supported = true;
+    item->id = pid;
+    item->identifier = QString::fromStdString(obd::ParameterIdentifier(pid).toString());
+    item->name = described ? QString::fromStdString(described->name) : item->identifier;
+    auto value = std::make_shared<SensorItemViewModel>();
+    value->uid = static_cast<int>(pid) * 10;
+    value->name = item->name;
+    value->value = torvane::tr(TXT_Request_timeout_or_failure);
+    item->sensors.append(value);
+    return item;
+}
+
+} // namespace
 
 FreezeFrameViewModel::FreezeFrameViewModel(std::shared_ptr<tvn::TroubleCodeRepository> repository)
     : m_repository(std::move(repository))
@@ -65,10 +90,17 @@ void FreezeFrameViewModel::loadTask(const std::shared_ptr<tvn::TroubleCodeReposi
             for (const auto pid : repository->getFreezeFramePids(number, refresh)) {
                 if (!m_token.isCurrent(generation))
                     return false;
-                const auto parameter = repository->getFreezeFrameParameter(number, pid, refresh);
-                if (!parameter)
+                // A value the frame holds but that could not be read keeps
+                // its row, saying so; one the library has no parameter for
+                // is left out.
+                bool read = true;
+                const auto parameter = repository->getFreezeFrameParameter(number, pid, refresh, &read);
+                if (!read)
+                    parameters[frame].push_back(failedParameterItem(pid, parameter));
+                else if (parameter)
+                    parameters[frame].push_back(buildParameterItemViewModel(parameter, true));
+                else
                     continue;
-                parameters[frame].push_back(buildParameterItemViewModel(parameter, true));
                 publish();
             }
             return m_token.isCurrent(generation);

@@ -56,15 +56,17 @@ QString freezeFrameParameterLines(const tvn::ParameterModel& parameter)
     return lines;
 }
 
-QString freezeFrameSection(const QString& title, const obd::DtcDataModel& code,
-                           const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters)
+QString failedFreezeFrameParameterLine(obd::ParameterIdentifier::Id pid,
+                                       const std::shared_ptr<tvn::ParameterModel>& described)
 {
-    QString section = reportSection(title) + troubleCodeLine(code);
-    for (const auto& parameter : parameters) {
-        if (parameter)
-            section += freezeFrameParameterLines(*parameter);
-    }
-    return section;
+    const QString name = described ? QString::fromStdString(described->name)
+                                   : QString::fromStdString(obd::ParameterIdentifier(pid).toString());
+    return QStringLiteral(" * %1: %2\n").arg(name, torvane::tr(TXT_Request_timeout_or_failure));
+}
+
+QString freezeFrameSection(const QString& title, const obd::DtcDataModel& code, const QString& valueLines)
+{
+    return reportSection(title) + troubleCodeLine(code) + valueLines;
 }
 
 QString buildTroubleCodeReport(const std::shared_ptr<tvn::TroubleCodeRepository>& repository)
@@ -97,12 +99,17 @@ QString buildTroubleCodeReport(const std::shared_ptr<tvn::TroubleCodeRepository>
             [&](uint8_t frame, bool* read) { return repository->getFreezeFrameTroubleCode(frame, false, read); },
             [&](int frame, const std::shared_ptr<obd::DtcDataModel>& code) {
                 const auto number = static_cast<uint8_t>(frame);
-                std::vector<std::shared_ptr<tvn::ParameterModel>> parameters;
+                // A value that could not be read keeps its line, saying so.
+                QString values;
                 for (const auto pid : repository->getFreezeFramePids(number, false)) {
-                    if (auto parameter = repository->getFreezeFrameParameter(number, pid, false))
-                        parameters.push_back(std::move(parameter));
+                    bool read = true;
+                    const auto parameter = repository->getFreezeFrameParameter(number, pid, false, &read);
+                    if (!read)
+                        values += failedFreezeFrameParameterLine(pid, parameter);
+                    else if (parameter)
+                        values += freezeFrameParameterLines(*parameter);
                 }
-                report += freezeFrameSection(frameTitle(frame), *code, parameters);
+                report += freezeFrameSection(frameTitle(frame), *code, values);
                 return true;
             });
         if (end.failed)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "obd/framework/parameteridentifier.h"
+
 namespace obd {
 struct DtcDataModel;
 }
@@ -29,10 +31,14 @@ QString troubleCodeSection(const QString& title, const std::vector<std::shared_p
                            bool read = true);
 // " * P0300: description (system, manufacturer)\n"
 QString troubleCodeLine(const obd::DtcDataModel& code);
-QString freezeFrameSection(const QString& title, const obd::DtcDataModel& code,
-                           const std::vector<std::shared_ptr<tvn::ParameterModel>>& parameters);
+// The section of one frame: its code line, then the lines of its values.
+QString freezeFrameSection(const QString& title, const obd::DtcDataModel& code, const QString& valueLines);
 // One line per sensor; "name / sensor" labels only when there are several.
 QString freezeFrameParameterLines(const tvn::ParameterModel& parameter);
+// " * name: Request timeout or failure\n" for a value of the frame that could
+// not be read; the parameter as the library describes it, else its PID.
+QString failedFreezeFrameParameterLine(obd::ParameterIdentifier::Id pid,
+                                       const std::shared_ptr<tvn::ParameterModel>& described);
 // " * label: value unit\n", "--" for a sensor without value.
 QString sensorValueLine(const QString& label, const tvn::SensorModel& sensor);
 

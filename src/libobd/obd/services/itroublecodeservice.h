@@ -51,9 +51,13 @@ public:
     virtual std::shared_ptr<DtcDataModel> fetchFreezeFrameTroubleCode(unsigned char frame, bool* ok = nullptr) = 0;
     // The PIDs that the frame holds, without the status, code and bitmap PIDs.
     virtual std::vector<ParameterIdentifier::Id> fetchFreezeFramePids(unsigned char frame) = 0;
-    // One parameter of the frame with its sensors and values.
-    virtual std::shared_ptr<ParameterDataModel> fetchFreezeFrameParameter(unsigned char frame,
-                                                                          ParameterIdentifier::Id id) = 0;
+    // One parameter of the frame with its sensors and values. `ok` (if
+    // given) tells whether the value was read: false when there is no
+    // current ECU, the request failed or the current ECU's answer could not
+    // be decoded; true for an id the library has no parameter for (empty:
+    // nothing of it can be read).
+    virtual std::shared_ptr<ParameterDataModel>
+    fetchFreezeFrameParameter(unsigned char frame, ParameterIdentifier::Id id, bool* ok = nullptr) = 0;
     // Service 04; true when the current ECU acknowledged the clearing.
     virtual bool resetCodes() const = 0;
     // The same; when the ECU refused, `refusal` is the text of its

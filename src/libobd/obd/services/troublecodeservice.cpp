@@ -129,10 +129,11 @@ std::vector<ParameterIdentifier::Id> TroubleCodeService::fetchFreezeFramePids(un
 }
 
 std::shared_ptr<ParameterDataModel> TroubleCodeService::fetchFreezeFrameParameter(unsigned char frame,
-                                                                                  ParameterIdentifier::Id id)
+                                                                                  ParameterIdentifier::Id id, bool* ok)
 {
+    SetOk(ok, false);
     return troubleCodeGuard("fetchFreezeFrameParameter", std::shared_ptr<ParameterDataModel>{},
-                            [&] { return doFetchFreezeFrameParameter(frame, id); });
+                            [&] { return doFetchFreezeFrameParameter(frame, id, ok); });
 }
 
 bool TroubleCodeService::resetCodes() const
@@ -254,8 +255,8 @@ std::vector<ParameterIdentifier::Id> TroubleCodeService::doFetchFreezeFramePids(
     return pids;
 }
 
-std::shared_ptr<ParameterDataModel> TroubleCodeService::doFetchFreezeFrameParameter(unsigned char frame,
-                                                                                    ParameterIdentifier::Id id)
+std::shared_ptr<ParameterDataModel>
+TroubleCodeService::doFetchFreezeFrameParameter(unsigned char frame, ParameterIdentifier::Id id, bool* ok)
 {
     const std::shared_ptr<IEcu> ecu = currentEcu();
     if (!ecu) {
@@ -265,6 +266,7 @@ std::shared_ptr<ParameterDataModel> TroubleCodeService::doFetchFreezeFrameParame
     const std::shared_ptr<PowertrainParameter> parameter = factory.createFreezeFrameParameter(*ecu, id, frame);
     if (!parameter) {
         LOG_ERROR << "No such parameter (" << static_cast<int>(id) << ")";
+        SetOk(ok, true);
         return nullptr;
     }
     if (!FetchQuery(parameter)) {
@@ -274,6 +276,9 @@ std::shared_ptr<ParameterDataModel> TroubleCodeService::doFetchFreezeFrameParame
     const UnitSystem system = unitSystem();
     const auto infos = parameter->sensorInfo(*ecu);
     const auto values = parameter->values(*ecu, system);
+    // Another ECU's answer makes the fetch succeed; the value counts as read
+    // only when the current ECU's own answer was decoded.
+    SetOk(ok, !values.empty());
     std::vector<std::shared_ptr<SensorDataModel>> sensors;
     for (std::size_t i = 0; i < infos.size(); ++i) {
         std::shared_ptr<SensorValueDataModel> value;

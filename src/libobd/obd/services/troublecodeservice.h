@@ -26,8 +26,8 @@ public:
     std::shared_ptr<SensorDataModel> fetchRuntime(bool milOn) override;
     std::shared_ptr<DtcDataModel> fetchFreezeFrameTroubleCode(unsigned char frame, bool* ok = nullptr) override;
     std::vector<ParameterIdentifier::Id> fetchFreezeFramePids(unsigned char frame) override;
-    std::shared_ptr<ParameterDataModel> fetchFreezeFrameParameter(unsigned char frame,
-                                                                  ParameterIdentifier::Id id) override;
+    std::shared_ptr<ParameterDataModel> fetchFreezeFrameParameter(unsigned char frame, ParameterIdentifier::Id id,
+                                                                  bool* ok = nullptr) override;
     bool resetCodes() const override;
     bool resetCodes(std::string& refusal) const override;
 
@@ -39,7 +39,8 @@ private:
     std::shared_ptr<MilStatus> doFetchMilStatus();
     std::shared_ptr<DtcDataModel> doFetchFreezeFrameTroubleCode(unsigned char frame, bool* ok);
     std::vector<ParameterIdentifier::Id> doFetchFreezeFramePids(unsigned char frame);
-    std::shared_ptr<ParameterDataModel> doFetchFreezeFrameParameter(unsigned char frame, ParameterIdentifier::Id id);
+    std::shared_ptr<ParameterDataModel> doFetchFreezeFrameParameter(unsigned char frame, ParameterIdentifier::Id id,
+                                                                    bool* ok);
     bool doResetCodes(std::string& refusal);
 };
 

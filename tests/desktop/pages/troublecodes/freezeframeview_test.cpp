@@ -266,7 +266,10 @@ TEST_F(FreezeFrameViewTest, TwoFramesTheScansEndAndAChoiceFromTheCache)
     EXPECT_EQ(codeTree->message(), QString());
 }
 
-TEST_F(FreezeFrameViewTest, AParameterThatCannotBeReadLeavesOnlyItsRowOut)
+// A value the frame holds that goes unanswered keeps its row, in the frame's
+// order, named and with the failure as its value; the report says the same.
+// The failure is not kept: once the car answers, the report has the value.
+TEST_F(FreezeFrameViewTest, AValueThatCannotBeReadKeepsItsRowAndSaysSo)
 {
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
@@ -274,8 +277,26 @@ TEST_F(FreezeFrameViewTest, AParameterThatCannotBeReadLeavesOnlyItsRowOut)
     makePage();
     show();
     ASSERT_TRUE(waitLoaded());
-    EXPECT_EQ(column(0), (QStringList{"$04", "$05", "$06", "$07", "$0B", "$0D", "$11"}));
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
     EXPECT_EQ(code(), "P0300");
+    EXPECT_EQ(column(0), (QStringList{"$04", "$05", "$06", "$07", "$0B", "$0C", "$0D", "$11"}));
+    const QTreeWidgetItem* rpm = parameterTree->topLevelItem(5);
+    ASSERT_NE(rpm, nullptr);
+    EXPECT_EQ(rpm->data(0, Qt::UserRole).toInt(), 0x0C);
+    EXPECT_EQ(rpm->text(1).trimmed(), "Engine RPM");
+    EXPECT_EQ(rpm->text(2).trimmed(), failure);
+    EXPECT_EQ(rpm->childCount(), 0);
+    EXPECT_EQ(column(2).count(failure), 1) << column(2).join('|').toStdString();
+    EXPECT_EQ(parameterTree->message(), QString());
+
+    const QString saved = exportedReport(exportButton, 30000);
+    EXPECT_TRUE(saved.contains("\n * Engine RPM: " + failure + "\n * Vehicle Speed Sensor: 50 km/h\n"))
+        << saved.toStdString();
+
+    clearFaults();
+    const QString again = exportedReport(exportButton, 30000);
+    EXPECT_TRUE(again.contains("\n * Engine RPM: 1726 RPM\n")) << again.toStdString();
+    EXPECT_FALSE(again.contains(failure)) << again.toStdString();
 }
 
 TEST_F(FreezeFrameViewTest, NoFrameShowsTheTwoMessages)

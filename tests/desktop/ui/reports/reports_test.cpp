@@ -252,6 +252,37 @@ Diagnostic information provided by OBD Torvane)"},
  * Request timeout or failure
 
 Diagnostic information provided by OBD Torvane)"},
+        // One value of frame 0 goes unanswered: its line stays and says so,
+        // in the frame's order; the other values are read.
+        {"AFrameValueReadFails",
+         "petrol_can",
+         {},
+         {{"020C00", elmsim::FaultKind::NoData}},
+         Report::TroubleCodes,
+         R"(Trouble Codes (<time>)
+
+:: Confirmed Diagnostic Trouble Codes ::
+ * P0133: O2 Sensor Circuit Slow Response Bank 1 Sensor 1 (Powertrain, Generic)
+ * P0300: Random/Multiple Cylinder Misfire Detected (Powertrain, Generic)
+
+:: Pending Diagnostic Trouble Codes ::
+ * P0171: System Too Lean Bank 1 (Powertrain, Generic)
+
+:: Permanent Diagnostic Trouble Codes ::
+ * P0133: O2 Sensor Circuit Slow Response Bank 1 Sensor 1 (Powertrain, Generic)
+
+:: Freeze Frame #0 ::
+ * P0300: Random/Multiple Cylinder Misfire Detected (Powertrain, Generic)
+ * Calculated engine load: 38.8 %
+ * Engine Coolant Temperature: 83 °C
+ * Short Term Fuel Trim - Bank 1: -1.6 %
+ * Long Term Fuel Trim - Bank 1: 3.1 %
+ * Intake Manifold Absolute Pressure: 42.0 kPa
+ * Engine RPM: Request timeout or failure
+ * Vehicle Speed Sensor: 50 km/h
+ * Absolute Throttle Position: 25.1 %
+
+Diagnostic information provided by OBD Torvane)"},
         // With the drive-cycle status (PID 41), which the shipped car lacks.
         {"DieselReadiness",
          "diesel_can",

@@ -8,8 +8,8 @@
 // KWP car does not tell its sensors or does not answer for its second
 // sensor (the first chosen, then the second); the freeze
 // frame tab while the adapter answers nothing, while a car with two frames
-// does not answer the second, and without a car; every tab of the page
-// without a car connected.
+// does not answer the second, while the car does not answer one value of its
+// frame, and without a car; every tab of the page without a car connected.
 #include "screenshot.h"
 
 #include <QComboBox>
@@ -164,6 +164,13 @@ QWidget* troubleCodePageLaterFrameFailing()
                                    {{"020201", elmsim::FaultKind::NoData}, {"0101", elmsim::FaultKind::NoData}});
 }
 
+// The trouble-code page while the shared car does not answer the engine
+// speed of its frame (service 02 PID 0C).
+QWidget* troubleCodePageValueFailing()
+{
+    return withSharedCarFault(troubleCodePage(), {"020C00", elmsim::FaultKind::NoData});
+}
+
 // The trouble-code page while the shared car's adapter answers nothing.
 QWidget* troubleCodePageSilent()
 {
@@ -247,6 +254,7 @@ const int diagnosticsShots = registerScreenshots({
      [](QWidget* page) { showTab(page, 3); }},
     {"freezeframe-failed", kPageSize, troubleCodePageSilent, [](QWidget* page) { showTab(page, 3); }},
     {"freezeframe-laterfailed", kPageSize, troubleCodePageLaterFrameFailing, [](QWidget* page) { showTab(page, 3); }},
+    {"freezeframe-valuefailed", kPageSize, troubleCodePageValueFailing, [](QWidget* page) { showTab(page, 3); }},
     {"freezeframe-notconnected", kPageSize, troubleCodePageNotConnected,
      [](QWidget* page) {
          PageFixture::processEventsUntil([&] { return page->findChild<QTabWidget*>() != nullptr; }, 5000);
