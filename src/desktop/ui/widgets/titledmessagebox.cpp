@@ -1,6 +1,7 @@
 #include "ui/widgets/titledmessagebox.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLayout>
@@ -36,39 +37,60 @@ int TitledMessageBox::titleBarWidth(const QString& title)
     return metrics.horizontalAdvance(title) + kFrameLines * metrics.height();
 }
 
+void TitledMessageBox::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // Sized here, hidden, the window is made at its size: the layout's
+        // smallest width (the title's room included), as tall as its texts
+        // need at that width, which is what QMessageBox comes to on showing.
+        // (A text wider than half the screen it wraps then, and resizes the
+        // box once more, still before the window is mapped.)
+        ensurePolished();
+        makeRoomForTitle();
+        if (QLayout* grid = layout()) {
+            grid->activate();
+            const int width = grid->totalMinimumSize().width();
+            setFixedSize(width, grid->hasHeightForWidth() ? grid->totalHeightForWidth(width)
+                                                          : grid->totalMinimumSize().height());
+        }
+    }
+    QMessageBox::setVisible(visible);
+}
+
 bool TitledMessageBox::event(QEvent* event)
 {
-    // QMessageBox fixes its size on these (the texts' size, and its own
-    // allowance for the title): the title's room is made after it.
-    const bool handled = QMessageBox::event(event);
     switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::LayoutRequest:
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::WindowTitleChange:
-        fitTitle();
+    case QEvent::LayoutRequest:
+        // Before QMessageBox sizes the box again on a layout request (new
+        // texts on the buttons), and shown, a changed room asks for one.
+        makeRoomForTitle();
         break;
     default:
         break;
     }
-    return handled;
+    return QMessageBox::event(event);
 }
 
-void TitledMessageBox::fitTitle()
+void TitledMessageBox::makeRoomForTitle()
 {
-    // Hidden, the box has no size of its own yet: it takes one when shown.
-    if (!isVisible() || windowTitle().isEmpty())
+    auto* buttons = findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    const QLayout* grid = layout();
+    if (!buttons || !grid)
         return;
-    int wanted = titleBarWidth(windowTitle());
+    int wanted = windowTitle().isEmpty() ? 0 : titleBarWidth(windowTitle());
     if (const QScreen* shownOn = screen())
         wanted = std::min(wanted, shownOn->availableGeometry().width());
-    if (width() >= wanted)
-        return;
-    // Wider, a wrapped text may take fewer lines.
-    const QLayout* grid = layout();
-    const int height = grid && grid->hasHeightForWidth() ? grid->totalHeightForWidth(wanted) : this->height();
-    setFixedSize(wanted, height);
+    // The buttons' row spans the whole box, inside its margins.
+    const QMargins margins = contentsMargins() + grid->contentsMargins();
+    const int room = wanted - margins.left() - margins.right();
+    // Only a title longer than the buttons' row widens it; an explicit
+    // minimum never narrows the row below what its buttons need.
+    const int minimum = room > buttons->minimumSizeHint().width() ? room : 0;
+    if (buttons->minimumWidth() != minimum)
+        buttons->setMinimumWidth(minimum);
 }
 
 } // namespace torvane
