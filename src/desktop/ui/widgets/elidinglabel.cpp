@@ -33,6 +33,12 @@ void ElidingLabel::setFullText(const QString& text, const QString& value)
     updateToolTip();
 }
 
+QString ElidingLabel::value() const
+{
+    const QString whole = text();
+    return whole == m_valueOf ? m_value : whole;
+}
+
 QSize ElidingLabel::sizeHint() const
 {
     const QSize hint = QLabel::sizeHint();
@@ -90,9 +96,7 @@ void ElidingLabel::updateToolTip()
 void ElidingLabel::updateToolTip(const QString& shown)
 {
     // This runs at every paint.
-    const QString whole = text();
-    const QString value = whole == m_valueOf ? m_value : whole;
-    updatePlainToolTip(*this, m_toolTipValue, shown == singleLine(whole) ? QString() : value);
+    updatePlainToolTip(*this, m_toolTipValue, shown == singleLine(text()) ? QString() : value());
 }
 
 QSize ElidingLabel::measured(const QString& text) const

@@ -24,6 +24,9 @@ public:
     // The same, for a text made from a value (a name shown in capitals): the
     // tool tip shows the value as it is, while the label shows this text.
     void setFullText(const QString& text, const QString& value);
+    // The whole value the tool tip shows when the text is cut: the value
+    // setFullText gave for the text shown, or else the text.
+    QString value() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The text as drawn at the present width.
