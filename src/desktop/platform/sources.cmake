@@ -1,4 +1,4 @@
-# What the desktop provides: the portal and theme hooks, the crash signals and the minidump writer, the keyring, the Bluetooth stack and its discovery over D-Bus.
+# What the desktop provides: the portal and theme hooks, the crash signals and the minidump writer, the keyring, the Bluetooth stack and its discovery over D-Bus, the bounded read of a regular file.
 target_sources(torvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothstack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bluetoothstack.h
@@ -18,4 +18,6 @@ target_sources(torvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/platformhooks.h
   ${CMAKE_CURRENT_LIST_DIR}/qtgattclient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qtgattclient.h
+  ${CMAKE_CURRENT_LIST_DIR}/regularfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/regularfile.h
 )

@@ -47,10 +47,14 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/util/loadtoken.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util/loadtoken.h
   ${CMAKE_CURRENT_LIST_DIR}/util/notconnected.h
+  ${CMAKE_CURRENT_LIST_DIR}/util/picturefile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/util/picturefile.h
   ${CMAKE_CURRENT_LIST_DIR}/util/qcombobox-ext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util/qcombobox-ext.h
   ${CMAKE_CURRENT_LIST_DIR}/util/savefile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util/savefile.h
+  ${CMAKE_CURRENT_LIST_DIR}/util/singleline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/util/singleline.h
   ${CMAKE_CURRENT_LIST_DIR}/util/standardbuttons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util/standardbuttons.h
   ${CMAKE_CURRENT_LIST_DIR}/util/streamtask.h

@@ -62,6 +62,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
+#include "services/vehicles/vehicledescriptor.h"
 #include "titlebarwidth.h"
 #include "transport/connectionmethod.h"
 #include "transport/connectionoptions.h"
@@ -651,6 +652,39 @@ TEST(MainViewE2ETest, ReconnectKeyConnectsToTheSimulator)
     }
     QThreadPool::globalInstance()->waitForDone(20000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A plate with line breaks (a settings file may hold one) is shown on one
+// line on the summary page: the window, connected to the car the profile
+// names, needs no more height for it and stays within a screen 768 pixels
+// high.
+using MainViewPlateTest = test::PageFixture;
+
+TEST_F(MainViewPlateTest, APlateWithLineBreaksKeepsTheWindowWithinTheScreen)
+{
+    // Forty lines more: on lines of their own they would take the window
+    // past the screen's foot.
+    std::string plate = "AB\n12\r\n34";
+    for (int line = 1; line <= 40; ++line)
+        plate += "\n" + std::to_string(line);
+    startSimulator("petrol_can");
+    services().vehicleManager()->saveVehicle(
+        std::make_shared<VehicleDescriptor>("Golf", plate, "WVWZZZ1KZBW123456", "2011", ""), false);
+    MainView window(std::shared_ptr<IApplicationController>(controller(), [](IApplicationController*) {}));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    processPendingEvents();
+    const int before = window.minimumSizeHint().height();
+    ASSERT_LE(before, 768);
+
+    ASSERT_EQ(connectAdapter(), nullptr);
+    auto* shown = window.findChild<QLabel*>(QStringLiteral("licensePlate"));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return shown->text() == QString::fromStdString(plate); }));
+    processPendingEvents();
+    EXPECT_EQ(window.minimumSizeHint().height(), before);
+    EXPECT_LE(window.height(), 768);
+    disconnectAdapter();
 }
 
 // The window's shortcuts leave the keys of text widgets alone: with the

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -21,6 +22,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "ui/util/linkstate.h"
+#include "ui/util/picturefile.h"
 #include "ui/widgets/elidinglabel.h"
 
 namespace torvane {
@@ -41,7 +43,7 @@ const QString kNotRead = QStringLiteral(":/image/link_break.png");
 // plate or name up to the profile's limit) is cut with an ellipsis and shown
 // whole in its tool tip: it takes the room the panel has and never widens the
 // window.
-QLabel* plainLabel(QWidget* parent)
+ElidingLabel* plainLabel(QWidget* parent)
 {
     auto* label = new ElidingLabel(parent);
     label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
@@ -290,8 +292,10 @@ void SummaryView::updateFailure(int card)
 void SummaryView::updateVehicle(const SummaryVehicleItemViewModel& model)
 {
     setAvatar(model.avatar);
-    // A car without a profile has no name: the panel says "Vehicle".
-    m_nameLabel->setText((model.name.isEmpty() ? torvane::tr(TXT_Vehicle) : model.name).toUpper());
+    // A car without a profile has no name: the panel says "Vehicle". The
+    // name is shown in capitals; its tool tip shows it as typed.
+    const QString name = model.name.isEmpty() ? torvane::tr(TXT_Vehicle) : model.name;
+    m_nameLabel->setFullText(name.toUpper(), name);
     m_licensePlateLabel->setText(model.licensePlate);
     m_vinLabel->setText(model.vin);
     m_standardLabel->setText(model.standard);
@@ -302,7 +306,10 @@ void SummaryView::setAvatar(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return;
-    m_avatarLabel->setPixmap(scaledAvatar(QPixmap(path)));
+    // Read the safe way (never a FIFO or a device, never a file past the
+    // cap); what cannot be read or is no picture shows the default one.
+    const QImage picture = readPictureFile(path);
+    m_avatarLabel->setPixmap(picture.isNull() ? QPixmap(kDefaultAvatar) : scaledAvatar(QPixmap::fromImage(picture)));
 }
 
 void SummaryView::onConnected()
@@ -324,7 +331,7 @@ void SummaryView::onDisconnected()
 void SummaryView::showNotConnected()
 {
     m_avatarLabel->setPixmap(QPixmap(kDefaultAvatar));
-    m_nameLabel->setText(torvane::tr(TXT_Vehicle).toUpper());
+    m_nameLabel->setFullText(torvane::tr(TXT_Vehicle).toUpper(), torvane::tr(TXT_Vehicle));
     for (QLabel* value : {m_licensePlateLabel, m_vinLabel, m_standardLabel, m_lastConnectedLabel})
         value->setText(QString());
 

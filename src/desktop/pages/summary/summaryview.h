@@ -15,6 +15,7 @@ class QShowEvent;
 namespace torvane {
 
 class ConnectivityManager;
+class ElidingLabel;
 class IApplicationController;
 class SummaryViewModel;
 class SummaryWidget;
@@ -64,7 +65,7 @@ private:
 
     IApplicationController* m_controller;
     QLabel* m_avatarLabel;
-    QLabel* m_nameLabel;
+    ElidingLabel* m_nameLabel;
     QLabel* m_licensePlateLabel;
     QLabel* m_vinLabel;
     QLabel* m_standardLabel;

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "services/constants.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "ui/util/picturefile.h"
 #include "ui/widgets/elidinglabel.h"
 
 namespace torvane {
@@ -405,9 +407,12 @@ QString VehicleProfileWidget::avatar() const
 void VehicleProfileWidget::setAvatar(const QString& path)
 {
     m_picturePath = path;
+    // Read the safe way (never a FIFO or a device, never a file past the
+    // cap); what cannot be read or is no picture shows the default one.
     QPixmap picture;
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        picture = scaledPicture(QPixmap(path));
+    const QImage read = readPictureFile(path);
+    if (!read.isNull())
+        picture = scaledPicture(QPixmap::fromImage(read));
     if (picture.isNull())
         picture = QPixmap(kDefaultPicture);
     m_pictureLabel->setPixmap(picture);
@@ -461,7 +466,8 @@ QString VehicleProfileWidget::copyPicture(const QString& source) const
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, suffix.toLower().toLatin1());
-        const QPixmap picture = scaledPicture(QPixmap(source));
+        const QImage read = readPictureFile(source);
+        const QPixmap picture = read.isNull() ? QPixmap() : scaledPicture(QPixmap::fromImage(read));
         if (picture.isNull() || !writer.write(picture.toImage()))
             encoded.clear();
     }

@@ -56,7 +56,10 @@ QString plainToolTip(const QString& value)
 {
     if (value.isEmpty())
         return {};
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + breakableRuns(value).toHtmlEscaped() +
+    // A carriage return, alone or before a line feed, breaks the line once.
+    QString lines = value;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + breakableRuns(lines).toHtmlEscaped() +
            QStringLiteral("</p>");
 }
 

@@ -10,7 +10,8 @@ namespace torvane {
 // typed, a text from the car): Qt shows a plain-text tool tip on one line,
 // which a long value runs past the screen's edge, and reads a value that
 // looks like markup as markup. This one is rich text that holds the value
-// escaped, with its spaces and line breaks kept, and wraps: at its spaces,
+// escaped, with its spaces and line breaks kept (a carriage return and line
+// feed, or either alone, is one break), and wraps: at its spaces,
 // and anywhere inside a long run without them. Empty for an empty value (no
 // tool tip).
 QString plainToolTip(const QString& value);

@@ -4,6 +4,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include "ui/util/singleline.h"
 #include "ui/util/tooltiptext.h"
 
 namespace torvane {
@@ -21,7 +22,7 @@ QString ElidingComboBox::shownText() const
     QStyleOptionComboBox option;
     initStyleOption(&option);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+    return fontMetrics().elidedText(singleLine(option.currentText), Qt::ElideRight, field.width());
 }
 
 void ElidingComboBox::paintEvent(QPaintEvent*)
@@ -51,7 +52,7 @@ void ElidingComboBox::updateToolTip()
 void ElidingComboBox::updateToolTip(const QString& shown)
 {
     // This runs at every paint.
-    updatePlainToolTip(*this, m_toolTipValue, shown == currentText() ? QString() : currentText());
+    updatePlainToolTip(*this, m_toolTipValue, shown == singleLine(currentText()) ? QString() : currentText());
 }
 
 } // namespace torvane

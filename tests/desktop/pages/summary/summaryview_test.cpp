@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainwindow/dialognavigator.h"
@@ -41,6 +42,7 @@
 #include "showntooltip.h"
 #include "ui/widgets/elidinglabel.h"
 #include "ui/widgets/pageheaderview.h"
+#include "unreadablepictures.h"
 #include "widgetlookup.h"
 
 using namespace torvane;
@@ -378,7 +380,8 @@ TEST_F(SummaryViewTest, DuplicateCodesCountOnceAndNothingStoredShowsZeroAndNo)
 
 // A profile's texts are as long as its fields allow: the panel cuts them and
 // shows them whole in their tool tips, and the page, so the window, keeps
-// its width.
+// its width. The name is shown in capitals, its tool tip as it was typed
+// (mark-up too).
 TEST_F(SummaryViewTest, ALongNameOrPlateDoesNotWidenThePage)
 {
     makePage();
@@ -387,22 +390,86 @@ TEST_F(SummaryViewTest, ALongNameOrPlateDoesNotWidenThePage)
     startSimulator("petrol_can");
     ASSERT_EQ(connectAdapter(), nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    std::string name = "Family car &amp; <b>roof box</b> ";
+    name += std::string(256 - name.size(), 'n');
     const std::string plate(256, 'P');
-    saveProfile(std::string(256, 'n'), plate, kPetrolVin, picture(300, 175));
+    saveProfile(name, plate, kPetrolVin, picture(300, 175));
     services().vehicleManager()->selectVehicle(plate);
     ASSERT_EQ(text("licensePlate"), QString::fromStdString(plate));
+    EXPECT_EQ(text("name"), QString::fromStdString(name).toUpper());
     processPendingEvents();
     EXPECT_LE(page->minimumSizeHint().width(), before);
     EXPECT_LE(page->sizeHint().width(), 1366);
-    for (const char* name : {"name", "licensePlate"}) {
-        auto* label = page->findChild<ElidingLabel*>(name);
-        ASSERT_TRUE(label) << name;
-        EXPECT_LE(label->width(), page->width()) << name;
-        EXPECT_NE(label->shownText(), label->text()) << name;
+    const std::pair<const char*, std::string> values[] = {{"name", name}, {"licensePlate", plate}};
+    for (const auto& [object, typed] : values) {
+        auto* label = page->findChild<ElidingLabel*>(object);
+        ASSERT_TRUE(label) << object;
+        EXPECT_LE(label->width(), page->width()) << object;
+        EXPECT_NE(label->shownText(), label->text()) << object;
         const test::ShownToolTip tip = test::showToolTip(label);
-        EXPECT_EQ(tip.text, label->text()) << name;
-        EXPECT_TRUE(tip.withinScreen()) << name << ": " << tip.geometry.width() << " px wide";
+        EXPECT_EQ(tip.text, QString::fromStdString(typed)) << object;
+        EXPECT_TRUE(tip.withinScreen()) << object << ": " << tip.geometry.width() << " px wide";
     }
+}
+
+// A plate with line breaks (a settings file may hold one) is shown on one
+// line, each break a space: the panel, so the page, keeps its height.
+TEST_F(SummaryViewTest, APlateWithLineBreaksIsShownOnOneLine)
+{
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    // The plate on one line, then with its line breaks: the same height, the
+    // same picture.
+    const std::string line = "AB 12 34 56 78 90";
+    saveProfile("Golf", line, kPetrolVin);
+    services().vehicleManager()->selectVehicle(line);
+    processPendingEvents();
+    auto* plate = page->findChild<ElidingLabel*>("licensePlate");
+    ASSERT_TRUE(plate);
+    const int labelHeight = plate->height();
+    const int pageHeight = page->minimumSizeHint().height();
+    const QImage drawn = plate->grab().toImage();
+
+    const std::string broken = "AB\n12\r\n34\n56\n78\n90";
+    saveProfile("Golf", broken, kPetrolVin);
+    services().vehicleManager()->selectVehicle(broken);
+    ASSERT_EQ(text("licensePlate"), QString::fromStdString(broken));
+    processPendingEvents();
+    EXPECT_EQ(plate->shownText(), QString::fromStdString(line));
+    EXPECT_EQ(plate->height(), labelHeight);
+    EXPECT_EQ(page->minimumSizeHint().height(), pageHeight);
+    EXPECT_EQ(plate->grab().toImage(), drawn);
+}
+
+// A picture the profile names that cannot be read shows the default one, at
+// once: a FIFO (which would hold the window until something wrote to it), a
+// file that holds no picture, one past the cap on picture files, a folder.
+TEST_F(SummaryViewTest, APictureThatCannotBeReadShowsTheDefault)
+{
+    test::UnreadablePictures unreadable;
+    ASSERT_TRUE(unreadable.made());
+    makePage();
+    show();
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded(); })) << cards();
+    int n = 0;
+    for (const auto& unreadablePicture : unreadable.all()) {
+        SCOPED_TRACE(unreadablePicture.what);
+        // A picture of its own first: the default takes its place.
+        const std::string number = std::to_string(++n);
+        saveProfile("Car " + number, "RD-" + number, "VINR" + number, picture(120, 60));
+        services().vehicleManager()->selectVehicle("RD-" + number);
+        EXPECT_EQ(avatar()->pixmap().size(), QSize(120, 60));
+        saveProfile("Unread " + number, "UR-" + number, "VINU" + number, unreadablePicture.path.toStdString());
+        services().vehicleManager()->selectVehicle("UR-" + number);
+        EXPECT_EQ(text("licensePlate"), QString::fromStdString("UR-" + number));
+        EXPECT_TRUE(defaultAvatar());
+    }
+    EXPECT_FALSE(unreadable.waitedOnFifo()) << "the page waited on the FIFO";
 }
 
 TEST_F(SummaryViewTest, AProfileChosenWhileConnectedChangesOnlyThePanel)

@@ -26,6 +26,7 @@
 #include "services/constants.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "unreadablepictures.h"
 
 namespace torvane {
 namespace {
@@ -439,6 +440,27 @@ TEST_F(VehicleProfileWidgetTest, APictureWhoseFileIsGoneShowsTheDefault)
     form.setAvatar(path);
     EXPECT_EQ(form.avatar(), path);
     EXPECT_EQ(child<QLabel>(form, "pictureLabel")->pixmap().size(), QPixmap(":/image/avatar.png").size());
+}
+
+// A path at which no picture can be read (a FIFO, a file without a picture,
+// one past the cap on picture files, a folder) shows the default picture, at
+// once, and stays the form's path.
+TEST_F(VehicleProfileWidgetTest, APictureThatCannotBeReadShowsTheDefault)
+{
+    test::UnreadablePictures unreadable;
+    ASSERT_TRUE(unreadable.made());
+    const QImage defaultPicture = QPixmap(QStringLiteral(":/image/avatar.png")).toImage();
+    const QString own = writePicture(m_pictures.path(), QStringLiteral("car.png"), {120, 60}, Qt::red);
+    VehicleProfileWidget form;
+    for (const auto& picture : unreadable.all()) {
+        SCOPED_TRACE(picture.what);
+        form.setAvatar(own);
+        EXPECT_EQ(child<QLabel>(form, "pictureLabel")->pixmap().size(), QSize(120, 60));
+        form.setAvatar(picture.path);
+        EXPECT_EQ(form.avatar(), picture.path);
+        EXPECT_EQ(child<QLabel>(form, "pictureLabel")->pixmap().toImage(), defaultPicture);
+    }
+    EXPECT_FALSE(unreadable.waitedOnFifo()) << "the form waited on the FIFO";
 }
 
 } // namespace

@@ -452,6 +452,51 @@ TEST(ElidingWidgets, TheToolTipShowsTheWholeValueWithinTheScreen)
     }
 }
 
+// A value with line breaks (a plate from a settings file) is shown on one
+// line, each break a space: the label is as high as one with that line, and
+// what it draws is what that one draws; cut, its tool tip keeps the breaks.
+// The combo box draws its entry so too.
+TEST(ElidingWidgets, AValueWithLineBreaksIsShownOnOneLine)
+{
+    const QString broken = QStringLiteral("AB\n12\r\n34");
+    const QString line = QStringLiteral("AB 12 34");
+    for (const bool selectable : {false, true}) {
+        SCOPED_TRACE(selectable ? "selectable" : "plain");
+        ElidingLabel label(nullptr);
+        ElidingLabel oneLine(nullptr);
+        for (ElidingLabel* each : {&label, &oneLine}) {
+            if (selectable)
+                each->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        }
+        label.setFullText(broken);
+        oneLine.setFullText(line);
+        EXPECT_EQ(label.sizeHint(), oneLine.sizeHint());
+        EXPECT_EQ(label.minimumSizeHint(), oneLine.minimumSizeHint());
+        label.resize(oneLine.sizeHint());
+        oneLine.resize(oneLine.sizeHint());
+        EXPECT_EQ(label.shownText(), line);
+        EXPECT_EQ(label.grab().toImage(), oneLine.grab().toImage());
+        EXPECT_TRUE(label.toolTip().isEmpty());
+
+        label.resize(oneLine.minimumSizeHint());
+        label.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(label.shownText().startsWith(QStringLiteral("A")));
+        EXPECT_TRUE(label.shownText().endsWith(QChar(0x2026)));
+        EXPECT_EQ(test::showToolTip(&label).text.split(QLatin1Char('\n')),
+                  QStringList({QStringLiteral("AB"), QStringLiteral("12"), QStringLiteral("34")}));
+    }
+
+    ElidingComboBox combo(nullptr);
+    ElidingComboBox oneLine(nullptr);
+    combo.addItem(broken);
+    oneLine.addItem(line);
+    for (ElidingComboBox* each : {&combo, &oneLine})
+        each->resize(oneLine.sizeHint().width() + 40, oneLine.sizeHint().height());
+    EXPECT_EQ(combo.shownText(), line);
+    EXPECT_EQ(combo.grab().toImage(), oneLine.grab().toImage());
+}
+
 class SummaryWidgetTest : public ::testing::Test {
 protected:
     QLabel* label(const char* name) { return card.findChild<QLabel*>(QString::fromLatin1(name)); }

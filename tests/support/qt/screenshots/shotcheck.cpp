@@ -27,6 +27,7 @@
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotview.h"
 #include "ui/style/statuscolors.h"
+#include "ui/util/singleline.h"
 #include "ui/widgets/elidinglabel.h"
 
 namespace torvane::test {
@@ -70,9 +71,12 @@ void checkLabel(QLabel* label, QStringList& faults)
     const QString text = label->text();
     if (text.isEmpty() || label->pixmap().isNull() == false || label->movie())
         return;
-    // A label made to cut a long value: cut, it shows the whole in its tool tip.
+    // A label made to cut a long value: cut, it shows the whole value in its
+    // tool tip (a carriage return and line feed there is one line break).
     if (auto* eliding = qobject_cast<ElidingLabel*>(label)) {
-        if (eliding->shownText() != text && showToolTip(eliding).text != text)
+        QString value = eliding->value();
+        value.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (eliding->shownText() != singleLine(text) && showToolTip(eliding).text != value)
             faults << QStringLiteral("text-fit: %1 \"%2\" is cut without the whole text as its tool tip")
                           .arg(describe(label), text.left(60));
         return;

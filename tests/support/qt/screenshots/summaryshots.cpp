@@ -53,6 +53,20 @@ std::string profilePicture()
 
 const std::string kSummaryPlate = "B-TV 2011";
 
+// The long profile: a name as long as the field takes, in both cases and
+// with mark-up (shown in capitals, typed in its tool tip), and a plate as
+// long, with line breaks (a settings file may hold them: shown on one line).
+std::string longName()
+{
+    std::string name = "Family car &amp; <b>roof box</b> ";
+    return name + std::string(kMaxNameLength - name.size(), 'n');
+}
+std::string longPlate()
+{
+    std::string plate = "B-TV\n2011\r\nAB\n";
+    return plate + std::string(kMaxNameLength - plate.size(), 'P');
+}
+
 // The shared car closed: the start-up look.
 PageTestController* idleServices()
 {
@@ -71,8 +85,8 @@ PageTestController* connectedServices(bool longProfile = false)
     // The vehicle manager's answer to the connection comes queued.
     PageFixture::processEventsUntil([] { return false; }, 500);
     IVehicleManager* manager = car.services->vehicleManager();
-    const std::string name = longProfile ? std::string(kMaxNameLength, 'N') : "Golf Variant";
-    const std::string plate = longProfile ? std::string(kMaxNameLength, 'P') : kSummaryPlate;
+    const std::string name = longProfile ? longName() : "Golf Variant";
+    const std::string plate = longProfile ? longPlate() : kSummaryPlate;
     auto vehicle = std::make_shared<VehicleDescriptor>(name, plate, "WVWZZZ1KZBW123456", "2011", profilePicture());
     vehicle->setLastConnected(obd::CDateTime(2024, 5, 17, 18, 42, 0));
     manager->saveVehicle(vehicle, false);
@@ -118,14 +132,14 @@ const int summaryShots = registerScreenshots({
              setUpFault("summary shots: the page did not fill");
      }},
     // A name and plate as long as the fields take: cut in the vehicle panel,
-    // whole in their tool tips, within the screen.
+    // on one line, whole in their tool tips, within the screen.
     {"summary-page-long", QSize(900, 560),
      [] {
          auto* page = new SummaryView(connectedServices(true), nullptr);
          // The shots after it see the usual profile again.
          QObject::connect(page, &QObject::destroyed, [] {
              IVehicleManager* manager = ShotCar::get().services->vehicleManager();
-             manager->removeVehicle(std::string(kMaxNameLength, 'P'));
+             manager->removeVehicle(longPlate());
              if (manager->getVehicle(kSummaryPlate))
                  manager->selectVehicle(kSummaryPlate);
          });
@@ -133,7 +147,7 @@ const int summaryShots = registerScreenshots({
      },
      [](QWidget* page) {
          Q_EMIT ShotCar::get().services->connectivityManager()->connected();
-         if (!PageFixture::processEventsUntil([&] { return filled(page, std::string(kMaxNameLength, 'P')); }, 15000))
+         if (!PageFixture::processEventsUntil([&] { return filled(page, longPlate()); }, 15000))
              setUpFault("summary shots: the long profile did not fill the page");
      },
      false,
