@@ -93,6 +93,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/hoverimage.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/messageprompt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/messageprompt.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/namecolumnfitter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/namecolumnfitter.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/oxygensensorlegendwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/oxygensensorlegendwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/pageframes.cpp

@@ -5,6 +5,7 @@
 #include "services/text/textlookup.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/namecolumnfitter.h"
 #include "ui/widgets/resultcell.h"
 
 namespace torvane {
@@ -21,6 +22,9 @@ void ReadinessMonitorView::setUpColumns()
 {
     setColumns(
         {trPadded(TXT_Monitor_description), trPadded(TXT_Status_since_DTC_cleared), trPadded(TXT_Status_this_cycle)});
+    // Short of room (a failed read's long text in every this-cycle cell, a
+    // small window), the statuses give way, not the monitors' names.
+    m_columnFitter = new NameColumnFitter(tree());
 }
 
 void ReadinessMonitorView::createPageConnections()
@@ -68,6 +72,7 @@ void ReadinessMonitorView::updateItems(const ReadinessMonitorViewModel::Items& i
                 row->setToolTip(column, tip);
         }
     }
+    m_columnFitter->fit();
 }
 
 } // namespace torvane

@@ -1,14 +1,18 @@
 // The readiness monitors page over the program's own controller, the real
 // diagnostics repository and library, and the simulated car on 127.0.0.1:
 // the monitors of spark and compression engines with both statuses, the
-// unsupported rows, a missing this-cycle status, failed reads, disconnects,
-// overlapping loads, the export, and the pairing of the two lists.
+// unsupported rows, a missing this-cycle status, failed reads (also in
+// Polish in a small window), disconnects, overlapping loads, the export, and
+// the pairing of the two lists.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "languageguard.h"
 #include "obd/framework/readinessmonitordatamodel.h"
 #include "pagefixture.h"
 #include "pages/diagnostics/readinessmonitorview.h"
@@ -23,10 +28,13 @@
 #include "qstringprinter.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
+#include "showntooltip.h"
 #include "tvn/diagnosticsrepository.h"
 #include "ui/reports/monitorreports.h"
+#include "ui/style/resources.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/elidinglabel.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
 #include "widgetlookup.h"
@@ -46,9 +54,9 @@ protected:
         processPendingEvents();
     }
 
-    void makePage()
+    void makePage(const QSize& size = {1000, 600})
     {
-        m_window = makePageWindow({1000, 600}, [this](PageHeaderView* pageHeader, QWidget* parent) {
+        m_window = makePageWindow(size, [this](PageHeaderView* pageHeader, QWidget* parent) {
             header = pageHeader;
             return page = new ReadinessMonitorView(controller(), pageHeader, parent);
         });
@@ -100,6 +108,11 @@ protected:
     QComboBox* ecuBox = nullptr;
 };
 
+// A page window of this size gives the readiness tab the room (732x425) the
+// main window gives it at the size of its first start in Polish (845x561),
+// under the program's style sheet.
+const QSize kFirstStartPage(754, 487);
+
 const QString kDone = QStringLiteral("icon Complete");
 const QString kNotDone = QStringLiteral("icon Incomplete");
 const QString kOff = QStringLiteral("icon Disabled");
@@ -138,14 +151,23 @@ TEST_F(ReadinessMonitorViewTest, ThePetrolCarsMonitorsSinceResetAndThisCycle)
     EXPECT_EQ(tree->headerItem()->text(0), " " + torvane::tr(TXT_Monitor_description) + " ");
     EXPECT_EQ(tree->headerItem()->text(1), " " + torvane::tr(TXT_Status_since_DTC_cleared) + " ");
     EXPECT_EQ(tree->headerItem()->text(2), " " + torvane::tr(TXT_Status_this_cycle) + " ");
-    EXPECT_EQ(tree->header()->sectionResizeMode(0), QHeaderView::Stretch);
-    EXPECT_EQ(tree->header()->sectionResizeMode(1), QHeaderView::ResizeToContents);
-    EXPECT_EQ(tree->header()->sectionResizeMode(2), QHeaderView::ResizeToContents);
     ASSERT_NE(page->findChild<HelpWidget*>(), nullptr);
     EXPECT_EQ(page->findChild<HelpWidget*>()->toolTip(), torvane::tr(TXT_Help_readiness_monitors));
 
     // PID 41 00 07 61 00: the evaporative test disabled this cycle.
     EXPECT_EQ(rows(), petrolRows(kDone, kOff));
+    // With room, the statuses' columns hold their titles and cells whole;
+    // the names take the rest.
+    EXPECT_EQ(tree->header()->sectionResizeMode(0), QHeaderView::Stretch);
+    for (int column : {1, 2}) {
+        const int width = tree->header()->sectionSize(column);
+        EXPECT_GE(width, tree->header()->sectionSizeHint(column)) << column;
+        for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+            if (QWidget* cell = tree->itemWidget(tree->topLevelItem(row), column))
+                EXPECT_GE(width, cell->sizeHint().width()) << column << " " << row;
+        }
+    }
+    EXPECT_EQ(tree->header()->sectionPosition(2) + tree->header()->sectionSize(2), tree->viewport()->width());
     EXPECT_EQ(tree->message(), QString());
     EXPECT_TRUE(exportButton->isEnabled());
     EXPECT_TRUE(ecuBox->isEnabled());
@@ -251,6 +273,68 @@ TEST_F(ReadinessMonitorViewTest, AFailedThisCycleReadIsNoNA)
     refreshButton->click();
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(rows().value(5), "Evaporative System | " + kNotDone + " | " + kOff);
+}
+
+// In Polish, whose texts run longest, with the room the main window leaves
+// the tab at the size of its first start (845x561, the smallest its pages
+// leave it): the failure in every this-cycle cell gives way to the
+// monitors' names. Each name is drawn whole (its cell, less the delegate's
+// margins, holds the name's advance in the tree's font); each failure is
+// cut within its column, the whole text in its tool tip. With room, the
+// failure is drawn whole, within the margin the delegate keeps around a
+// cell widget.
+TEST_F(ReadinessMonitorViewTest, AFailedThisCycleReadLeavesTheNamesWholeAtTheFirstStartSize)
+{
+    LanguageGuard polish(19);
+    // The cells' margins as the program's style sheet draws them.
+    struct StyleSheet {
+        StyleSheet() { qApp->setStyleSheet(programStyleSheet(false)); }
+        ~StyleSheet() { qApp->setStyleSheet(QString()); }
+    } styleSheet;
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage(kFirstStartPage);
+    show();
+    ASSERT_TRUE(waitLoaded());
+    injectFault({"0141", elmsim::FaultKind::NoData});
+    refreshButton->click();
+    ASSERT_TRUE(waitLoaded());
+    const QString failure = torvane::tr(TXT_Request_timeout_or_failure);
+    ASSERT_EQ(cell(0, 2), "- " + failure);
+    // Laid out and painted as the user sees it.
+    ASSERT_FALSE(m_window->grab().isNull());
+
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    const QFontMetrics metrics(tree->font());
+    const int failureColumn = tree->header()->sectionViewportPosition(2) + tree->header()->sectionSize(2);
+    int cut = 0;
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = tree->topLevelItem(row);
+        const QModelIndex name = tree->model()->index(row, 0);
+        SCOPED_TRACE(item->text(0).toStdString());
+        EXPECT_GE(tree->visualRect(name).width() - 2 * margin, metrics.horizontalAdvance(item->text(0)));
+        QWidget* cell = tree->itemWidget(item, 2);
+        if (!cell)
+            continue;
+        auto* text = cell->findChild<ElidingLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), failure);
+        EXPECT_LE(text->mapTo(tree->viewport(), text->rect().topRight()).x(), failureColumn);
+        if (text->shownText() != failure) {
+            ++cut;
+            EXPECT_EQ(showToolTip(text).text, failure);
+        }
+    }
+    // The room is short: the failure, not the names, was cut.
+    EXPECT_GT(cut, 0);
+
+    // With the room of a wide window, each failure is drawn whole again.
+    m_window->resize(1366, 700);
+    ASSERT_FALSE(m_window->grab().isNull());
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        if (QWidget* cell = tree->itemWidget(tree->topLevelItem(row), 2))
+            EXPECT_EQ(cell->findChild<ElidingLabel*>()->shownText(), failure) << row;
+    }
 }
 
 TEST_F(ReadinessMonitorViewTest, NotConnectedAndADisconnectDuringALoad)

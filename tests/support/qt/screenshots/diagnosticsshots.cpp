@@ -3,7 +3,8 @@
 // the oxygen-sensor tab over a KWP car, which has service 05 (and reports
 // the oxygen-sensor monitor incomplete), and the freeze frame tab of a car
 // without frames, each served beside the shared car; the readiness tab while
-// the car does not answer or answers all but this drive cycle, the monitors
+// the car does not answer or answers all but this drive cycle (also in the
+// main window at the size of its first start), the monitors
 // tab while one monitor does not answer, and the oxygen-sensor tab while the
 // KWP car does not tell its sensors or does not answer for its second
 // sensor (the first chosen, then the second); the freeze
@@ -16,6 +17,8 @@
 #include <QObject>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QtConcurrent>
 
 #include <functional>
 #include <iterator>
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/mainview.h"
 #include "pagefixture.h"
 #include "pages/diagnostics/diagnosticsview.h"
 #include "pages/troublecodes/troublecodepage.h"
@@ -127,6 +131,15 @@ QWidget* diagnosticsPageFailing()
 QWidget* diagnosticsPageCycleFailing()
 {
     return withSharedCarFault(diagnosticsPage(), {"0141", elmsim::FaultKind::NoData});
+}
+
+// The main window on the shared car, which answers PID 01 but not PID 41;
+// its prepare connects.
+QWidget* windowCycleFailing()
+{
+    ShotCar& car = ShotCar::get();
+    car.pointAt(car.server.port());
+    return withSharedCarFault(new MainView(car.services), {"0141", elmsim::FaultKind::NoData});
 }
 
 // The diagnostics page while the shared car does not answer for its
@@ -248,6 +261,21 @@ void showTabChoice(QWidget* page, int index, int entry)
     PageFixture::processEventsUntil([] { return false; }, 200);
 }
 
+// Connects the window, opens its Diagnostics page and waits for the tab's load.
+void connectAndShowDiagnosticsTab(QWidget* window, int index)
+{
+    auto manager = ShotCar::get().services->connectivityManager();
+    PageFixture::processEventsUntil([] { return false; }, 100);
+    (void)QtConcurrent::run([manager] { connectTask(manager); });
+    if (!PageFixture::processEventsUntil([&] { return manager->isConnected(); }, 15000))
+        setUpFault("diagnostics shots: the main window did not connect");
+    window->findChild<QToolBar*>()->actions().at(2)->trigger();
+    if (auto* page = window->findChild<DiagnosticsView*>())
+        showTab(page, index);
+    else
+        setUpFault("diagnostics shots: the main window has no Diagnostics page");
+}
+
 const int diagnosticsShots = registerScreenshots({
     {"freezeframe", kPageSize, troubleCodePage, [](QWidget* page) { showTab(page, 3); }},
     {"freezeframe-none", kPageSize, [] { return pageOn<TroubleCodePage>("four_bank"); },
@@ -269,6 +297,11 @@ const int diagnosticsShots = registerScreenshots({
     {"diagnostics-readiness-failed", kPageSize, diagnosticsPageFailing, [](QWidget* page) { showTab(page, 0); }},
     {"diagnostics-readiness-cyclefailed", kPageSize, diagnosticsPageCycleFailing,
      [](QWidget* page) { showTab(page, 0); }},
+    // The window at the size of its first start in Polish, the smallest its
+    // pages leave it (the pass shows it in Polish too): the failure gives way
+    // to the monitors' names.
+    {"diagnostics-readiness-cyclefailed-firststart", QSize(845, 561), windowCycleFailing,
+     [](QWidget* window) { connectAndShowDiagnosticsTab(window, 0); }},
     {"diagnostics-oxygensensors", kPageSize, [] { return pageOn<DiagnosticsView>("kwp"); },
      [](QWidget* page) { showTab(page, 1); }},
     // The KWP car does not answer which oxygen sensors it has.

@@ -323,6 +323,38 @@ void checkItems(QAbstractItemView* view, QStringList& faults)
     }
 }
 
+// Item text wider than the cell it is drawn in (cut or elided by the
+// delegate): the text, within the item delegates' margins, on the view's
+// font or the item's own. A cell covered by a widget of its own, or with an
+// icon or check box beside its text, is left to the other checks.
+void checkItemText(QAbstractItemView* view, QStringList& faults)
+{
+    if (!view->model())
+        return;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int rows = std::min(view->model()->rowCount(view->rootIndex()), 50);
+    const int columns = view->model()->columnCount(view->rootIndex());
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect rect = view->visualRect(index);
+            if (text.trimmed().isEmpty() || rect.isEmpty() || view->indexWidget(index) ||
+                !index.data(Qt::DecorationRole).isNull() || index.data(Qt::CheckStateRole).isValid())
+                continue;
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+            const int needed = textWidth(metrics, text) + 2 * margin;
+            if (needed > rect.width() + kSlack) {
+                faults << QStringLiteral("text-fit: %1 item \"%2\" needs %3 px, has %4")
+                              .arg(describe(view), text.trimmed().left(60))
+                              .arg(needed)
+                              .arg(rect.width());
+            }
+        }
+    }
+}
+
 // The edge of an input field against what lies around it: of the first
 // pixels in from its left edge, halfway down, the one that stands out most
 // from the pixel just outside. A focused field has its own outline and a
@@ -443,8 +475,10 @@ QStringList checkShot(QWidget* window, const QImage& picture, const QSize& large
         } else if (auto* bar = qobject_cast<QToolBar*>(widget)) {
             checkToolBar(bar, faults);
         }
-        if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && !qobject_cast<QHeaderView*>(widget))
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && !qobject_cast<QHeaderView*>(widget)) {
             checkItems(view, faults);
+            checkItemText(view, faults);
+        }
         if (isInputField(widget))
             checkInputEdge(widget, picture, window, faults);
         if (auto* legend = qobject_cast<PlotLegend*>(widget))
