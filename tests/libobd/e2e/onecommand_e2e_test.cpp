@@ -32,6 +32,10 @@
 #include "virtualclock.h"
 
 using namespace obd;
+
+// A namespace of its own: the suite's files are compiled together in batches.
+namespace onecommand {
+
 using elmtest::AdapterModel;
 using Fault = AdapterModel::Fault;
 
@@ -380,3 +384,5 @@ TEST(OneCommandInFlight, AFloodOfUnaskedMessagesLeavesTheNextRequestItsAnswer)
     EXPECT_EQ(read.shows, read.own);
     EXPECT_TRUE(car.read(SPEED).ok);
 }
+
+} // namespace onecommand
