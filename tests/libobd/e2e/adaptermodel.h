@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine.h"
@@ -49,6 +50,14 @@ public:
             Lose,      // the link loses the answer, prompt included
             Answer,    // the adapter answers `text` (no prompt: added)
         };
+        Fault(std::string command_, What what_, uint32_t ms_ = 0, int count_ = 1, std::string text_ = {})
+            : command(std::move(command_))
+            , what(what_)
+            , ms(ms_)
+            , count(count_)
+            , text(std::move(text_))
+        {
+        }
         std::string command; // the commands it strikes begin with this ("": all)
         What what = LinkDelay;
         uint32_t ms = 0;

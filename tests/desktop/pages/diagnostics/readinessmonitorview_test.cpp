@@ -163,8 +163,9 @@ TEST_F(ReadinessMonitorViewTest, ThePetrolCarsMonitorsSinceResetAndThisCycle)
         const int width = tree->header()->sectionSize(column);
         EXPECT_GE(width, tree->header()->sectionSizeHint(column)) << column;
         for (int row = 0; row < tree->topLevelItemCount(); ++row) {
-            if (QWidget* cell = tree->itemWidget(tree->topLevelItem(row), column))
+            if (QWidget* cell = tree->itemWidget(tree->topLevelItem(row), column)) {
                 EXPECT_GE(width, cell->sizeHint().width()) << column << " " << row;
+            }
         }
     }
     EXPECT_EQ(tree->header()->sectionPosition(2) + tree->header()->sectionSize(2), tree->viewport()->width());
@@ -332,8 +333,9 @@ TEST_F(ReadinessMonitorViewTest, AFailedThisCycleReadLeavesTheNamesWholeAtTheFir
     m_window->resize(1366, 700);
     ASSERT_FALSE(m_window->grab().isNull());
     for (int row = 0; row < tree->topLevelItemCount(); ++row) {
-        if (QWidget* cell = tree->itemWidget(tree->topLevelItem(row), 2))
+        if (QWidget* cell = tree->itemWidget(tree->topLevelItem(row), 2)) {
             EXPECT_EQ(cell->findChild<ElidingLabel*>()->shownText(), failure) << row;
+        }
     }
 }
 
