@@ -41,15 +41,16 @@ protected:
     virtual bool fromBytes(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer) = 0;
 
 public:
+    // Checks and decodes the answers of one exchange that ended with `result`:
+    // success when at least one ECU's answer was accepted.
+    TransactionResult decodeAnswers(const std::shared_ptr<IObdProxy>& proxy, TransactionResult result,
+                                    const std::map<unsigned, std::vector<uint8_t>>& responses);
     // Feeds one ECU's answer through the negative-answer and signature checks.
     bool setResponseData(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer);
     // Negative-response code of the last update; 0 when no ECU answered negatively.
     int nack() const;
 
 protected:
-    // Checks and decodes the answers of one exchange that ended with `result`.
-    TransactionResult decodeAnswers(const std::shared_ptr<IObdProxy>& proxy, TransactionResult result,
-                                    const std::map<unsigned, std::vector<uint8_t>>& responses);
     void setNack(const std::shared_ptr<IEcu>& ecu, const std::vector<uint8_t>& answer);
     // For legacy multi-frame answers: 0 for frames of 7 bytes, 1 for frames of
     // 8 bytes (7 data bytes and a checksum), -1 when neither fits.

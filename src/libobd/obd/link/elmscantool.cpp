@@ -879,17 +879,17 @@ bool ElmScantool::isIdentityAnswer(const ByteVector& message) const
     // up in the same message.
     const auto lineEnd = std::find_if(message.rbegin(), message.rend(), [](unsigned char c) { return c != '\n'; });
     const auto lineStart = std::find(lineEnd, message.rend(), static_cast<unsigned char>('\n'));
-    std::string text(lineStart.base(), lineEnd.base());
-    text = upper(text);
-    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
-               text.end());
+    const auto squeezed = [](std::string text) {
+        text = upper(std::move(text));
+        text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
+                   text.end());
+        return text;
+    };
+    std::string text = squeezed(std::string(lineStart.base(), lineEnd.base()));
     // An adapter that kept its echo on repeats the command first.
     if (text.rfind("ATI", 0) == 0)
         text.erase(0, 3);
-    std::string identity = upper(deviceText());
-    identity.erase(
-        std::remove_if(identity.begin(), identity.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
-        identity.end());
+    const std::string identity = squeezed(deviceText());
     if (text.empty())
         return false;
     return text == identity || (identity.empty() && containsWord(text, "ELM327"));

@@ -36,6 +36,13 @@ void cleanAnswer(ByteVector& answer, bool keepLineBreaks)
     answer = std::move(clean);
 }
 
+// What is left of `budgetMs` since `startMs`.
+uint32_t remainingMs(uint32_t startMs, uint32_t budgetMs)
+{
+    const uint32_t spent = GetTickMs() - startMs;
+    return spent >= budgetMs ? 0 : budgetMs - spent;
+}
+
 } // namespace
 
 ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
@@ -53,9 +60,16 @@ void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer)
     }
 }
 
-bool ElmTransport::isOwedSyncAnswer(const ByteVector& cleaned) const
+bool ElmTransport::takeOwedSyncAnswer(const ByteVector& message)
 {
-    return m_syncOwed > 0 && m_isSyncAnswer && m_isSyncAnswer(cleaned);
+    if (m_syncOwed == 0 || !m_isSyncAnswer)
+        return false;
+    ByteVector lines = message;
+    cleanAnswer(lines, true);
+    if (!m_isSyncAnswer(lines))
+        return false;
+    --m_syncOwed;
+    return true;
 }
 
 void ElmTransport::write(const ByteVector& line)
@@ -70,10 +84,6 @@ bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
     if (!m_connection)
         return false;
     const uint32_t start = GetTickMs();
-    const auto left = [&] {
-        const uint32_t spent = GetTickMs() - start;
-        return spent >= maxWaitMs ? 0u : maxWaitMs - spent;
-    };
     ByteVector message;
     if (m_answerOwed) {
         // The adapter takes no command before its prompt; one written now
@@ -81,19 +91,17 @@ bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
         // the waits of several callers when each may wait less.
         const uint32_t budget = std::min(m_graceLeftMs, maxWaitMs);
         uint32_t wait = budget;
-        while (m_answerOwed && awaitMessage(message, wait)) {
-            cleanAnswer(message, true);
-            if (isOwedSyncAnswer(message)) {
-                --m_syncOwed;
-            } else {
+        while (awaitMessage(message, wait)) {
+            if (!takeOwedSyncAnswer(message)) {
                 // The last command's own answer, later than its wait.
+                cleanAnswer(message, true);
                 LOG_INFO << "Late answer taken out of the pipe: " << BytesToText(message);
                 m_answerOwed = false;
                 m_syncOwed = 0;
                 m_late = {m_written, m_lastLine, message};
+                break;
             }
-            const uint32_t spent = GetTickMs() - start;
-            wait = spent >= budget ? 0 : budget - spent;
+            wait = remainingMs(start, budget);
             if (wait == 0)
                 break;
         }
@@ -110,18 +118,14 @@ bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
             }
         }
     }
-    if (m_outOfStep && !resync(left(), unasked))
+    if (m_outOfStep && !resync(remainingMs(start, maxWaitMs), unasked))
         return false;
     // Whatever else arrived: what the adapter says on its own, an answer
     // sent twice. Beyond a few, a flood is dropped.
     bool flooded = false;
     while (m_connection->receive(message, 0)) {
-        ByteVector cleaned = message;
-        cleanAnswer(cleaned, true);
-        if (isOwedSyncAnswer(cleaned)) {
-            --m_syncOwed;
+        if (takeOwedSyncAnswer(message))
             continue;
-        }
         if (unasked && unasked->size() < MAX_UNASKED)
             unasked->push_back(message);
         else
@@ -151,31 +155,29 @@ bool ElmTransport::resync(uint32_t budgetMs, std::vector<ByteVector>* unasked)
     uint32_t wait = budget;
     ByteVector message;
     while (wait > 0 && awaitMessage(message, wait)) {
-        ByteVector cleaned = message;
-        cleanAnswer(cleaned, true);
-        if (isOwedSyncAnswer(cleaned)) {
-            --m_syncOwed;
+        if (takeOwedSyncAnswer(message)) {
             m_outOfStep = false;
             LOG_INFO << "Link back in step with the adapter";
             return true;
         }
         // An answer from before the sync command: dropped.
-        LOG_INFO << "Answer out of step dropped: " << BytesToText(cleaned);
+        ByteVector cleaned = message;
+        cleanAnswer(cleaned, true);
+        const std::string text = BytesToText(cleaned);
+        LOG_INFO << "Answer out of step dropped: " << text;
         // A real ELM327 stops what it is busy with at the first character
         // that comes in and drops the line ("STOPPED"); an adapter that kept
         // an unfinished line (bytes garbled on the way) takes the sync
         // command as its end and answers "?" (cleaned away). Either way the
         // sync command goes again: should the adapter answer both, the
         // second answer is known wherever it comes.
-        if (rewrites < MAX_SYNC_REWRITES &&
-            (cleaned.empty() || BytesToText(cleaned).find("STOPPED") != std::string::npos)) {
+        if (rewrites < MAX_SYNC_REWRITES && (cleaned.empty() || text.find("STOPPED") != std::string::npos)) {
             writeSync();
             ++rewrites;
         }
         if (unasked && unasked->size() < MAX_UNASKED)
             unasked->push_back(message);
-        const uint32_t spent = GetTickMs() - start;
-        wait = spent >= budget ? 0 : budget - spent;
+        wait = remainingMs(start, budget);
     }
     LOG_ERROR << "Adapter did not answer the sync command";
     return false;
@@ -249,25 +251,14 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
 {
     answer.clear();
     const uint32_t start = GetTickMs();
-    uint32_t left = timeoutMs;
     ByteVector message;
-    while (awaitMessage(message, left)) {
-        ByteVector lines = message;
-        cleanAnswer(lines, true);
-        if (keepLineBreaks)
-            message = std::move(lines);
-        else
-            cleanAnswer(message, false);
-        if (isOwedSyncAnswer(keepLineBreaks ? message : lines)) {
-            // Expected ahead of this command's answer (an adapter that
-            // queued a sync command written twice).
-            --m_syncOwed;
-            const uint32_t spent = GetTickMs() - start;
-            left = spent >= timeoutMs ? 0 : timeoutMs - spent;
-            message.clear();
+    while (awaitMessage(message, remainingMs(start, timeoutMs))) {
+        // A sync answer still expected comes ahead of this command's answer
+        // (an adapter that queued a sync command written twice).
+        if (takeOwedSyncAnswer(message))
             continue;
-        }
         // The adapter answers in order: this is the command's answer.
+        cleanAnswer(message, keepLineBreaks);
         const bool owed = m_answerOwed;
         m_answerOwed = false;
         m_syncOwed = 0;

@@ -144,8 +144,9 @@ private:
     bool awaitMessage(ByteVector& message, uint32_t timeoutMs);
     // Writes a line and a CR.
     void write(const ByteVector& line);
-    // A message that is the answer to a sync command still expected.
-    bool isOwedSyncAnswer(const ByteVector& cleaned) const;
+    // Takes a message (as it came) that is the answer to a sync command
+    // still expected: true when it was one.
+    bool takeOwedSyncAnswer(const ByteVector& message);
     // Brings the link back in step within `budgetMs`.
     bool resync(uint32_t budgetMs, std::vector<ByteVector>* unasked);
     // Whether an answer that took `tookMs` came sooner than the adapter can

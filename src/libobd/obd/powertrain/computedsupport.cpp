@@ -46,24 +46,7 @@ TransactionResult RunCombinedRequest(ObdParameter& parameter, const std::shared_
                                      unsigned timeoutMs)
 {
     std::map<unsigned, std::vector<uint8_t>> responses;
-    const TransactionResult result = proxy->execute(parameter.getRequestData(), responses, timeoutMs);
-    if (result == TR_TIMEOUT)
-        return TR_TIMEOUT;
-    if (result != TR_SUCCESS)
-        return TR_FAILURE;
-    TransactionResult outcome = TR_FAILURE;
-    for (const auto& [id, answer] : responses) {
-        std::shared_ptr<IEcu> ecu = proxy->ecu(id);
-        if (!ecu) {
-            LOG_ERROR << "No such ECU: " << id;
-            continue;
-        }
-        if (parameter.setResponseData(ecu, answer))
-            outcome = TR_SUCCESS;
-        else
-            LOG_ERROR << "Invalid data received for 0x" << std::hex << id;
-    }
-    return outcome;
+    return parameter.decodeAnswers(proxy, proxy->execute(parameter.getRequestData(), responses, timeoutMs), responses);
 }
 
 namespace {

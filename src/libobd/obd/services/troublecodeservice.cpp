@@ -204,8 +204,13 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
     // holds no such frame, unless that second answer is still on its way.
     auto status = std::make_shared<AnswerProbe<MonitorStatus>>(*ecu);
     const bool statusRead = FetchQuery(status) && status->answered(*ecu);
-    auto late = std::make_shared<LateFreezeFrameTroubleCode>(*ecu, frame);
-    if (FetchQuery(late) && late->answered(*ecu)) {
+    const auto readLate = [&] {
+        auto late = std::make_shared<LateFreezeFrameTroubleCode>(*ecu, frame);
+        FetchQuery(late);
+        return late;
+    };
+    const auto late = readLate();
+    if (late->answered(*ecu)) {
         LOG_INFO << "Freeze frame #" << static_cast<int>(frame) << " read from its late answer";
         SetOk(ok, true);
         return late->getTroubleCode(*ecu);
@@ -222,9 +227,7 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
         SetOk(ok, true);
         return again->getTroubleCode(*ecu);
     }
-    auto owed = std::make_shared<LateFreezeFrameTroubleCode>(*ecu, frame);
-    FetchQuery(owed);
-    if (owed->outcome() == TR_TIMEOUT) {
+    if (readLate()->outcome() == TR_TIMEOUT) {
         LOG_ERROR << "Freeze frame #" << static_cast<int>(frame) << ": its answer did not come in time";
         return nullptr;
     }
