@@ -153,6 +153,10 @@ TEST_F(CrashUploadTest, AFileHoldingTheBoundaryLineGetsAnotherBoundary)
     EXPECT_EQ(request.body.count("--" + boundary), 6);
 }
 
+// The posts of a request whose every connection closes with no answer: Qt
+// sends it again once or twice, as the timing of the close falls.
+constexpr int kPostsUntilQtGivesUp = -1;
+
 struct FolderCase {
     const char* name;
     // Sets the server up.
@@ -180,14 +184,16 @@ TEST_F(CrashUploadTest, AnswersThatKeepOrRemoveTheFiles)
          1,
          true,
          {"a.dmp", "a.dmp.log"}},
-        // Qt sends a request once more when the connection closed without an answer.
+        // Qt sends a request once more, or twice, when the connection closed
+        // without an answer.
         {"a closed connection keeps both",
          [](FakeHttpServer& server) {
              server.enqueue(R::close());
              server.enqueue(R::close());
+             server.enqueue(R::close());
          },
          true,
-         2,
+         kPostsUntilQtGivesUp,
          true,
          {"a.dmp", "a.dmp.log"}},
         {"a stall past the transfer time-out keeps both",
@@ -279,7 +285,12 @@ TEST_F(CrashUploadTest, AnswersThatKeepOrRemoveTheFiles)
         }
         setRequestDeadlineForTesting(0);
         test::settle();
-        EXPECT_EQ(server.requestCount(), c.posts);
+        if (c.posts == kPostsUntilQtGivesUp) {
+            EXPECT_GE(server.requestCount(), 2);
+            EXPECT_LE(server.requestCount(), 3);
+        } else {
+            EXPECT_EQ(server.requestCount(), c.posts);
+        }
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), c.left);
         EXPECT_LT(server.floodBytesTaken(), test::kFloodTakenBound);
     }
