@@ -2,7 +2,9 @@
 // a Bluetooth socket or a TCP stream deliver them, and checks every message
 // that comes out against a plain model of the pipe: the bytes between two
 // delimiters, in order, each exactly once, with nothing held beyond the pipe's
-// limit. Every message is then parsed as an answer of the chosen framing.
+// limits (bytes without a delimiter; messages waiting unread, of which the
+// oldest give way, while the loggers still see every one). Every message is
+// then parsed as an answer of the chosen framing.
 //
 // Input: byte 0 picks the first delimiter (low 2 bits: '>', CR, LF, or byte 1)
 // and the framing the messages are parsed with (bits 2-4, as the adapter's
@@ -64,6 +66,9 @@ public:
                 break;
             const size_t i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
             expected.emplace_back(bytes + start, bytes + i);
+            logged.push_back(expected.back());
+            if (expected.size() > obd::DataBridge::MAX_QUEUED_MESSAGES)
+                expected.pop_front();
             start = i + 1;
         }
         m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(start));
@@ -74,7 +79,10 @@ public:
     {
         return static_cast<size_t>(std::count(m_pending.begin(), m_pending.end(), byte));
     }
+    // Messages the library is to read, and every message the loggers are
+    // to see since the last drain.
     std::deque<Bytes> expected;
+    std::deque<Bytes> logged;
 
 private:
     Bytes m_pending;
@@ -106,14 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Bytes message;
         while (bridge.receive(message, 0)) {
             check(!model.expected.empty() && message == model.expected.front());
-            check(!recorder.received.empty() && recorder.received.front() == message);
             model.expected.pop_front();
-            recorder.received.pop_front();
             std::map<unsigned, obd::ByteVector> responses;
             const bool found = obd::MessageParser::parseResponseMessage(framing, message, responses);
             check(found != responses.empty());
         }
-        check(model.expected.empty() && recorder.received.empty());
+        check(model.expected.empty() && recorder.received == model.logged);
+        recorder.received.clear();
+        model.logged.clear();
     };
 
     size_t position = (data[0] & 0x03) == 3 ? 2 : 1;
