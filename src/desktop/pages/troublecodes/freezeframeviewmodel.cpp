@@ -16,9 +16,8 @@ namespace torvane {
 
 namespace {
 
-// The row of a value of the frame that could not be read: named as the
-// library describes its parameter (by its PID when it cannot), with the
-// failure as its one value.
+// The row of a value of the frame that could not be read, named as the
+// report names it, with the failure as its one value.
 std::shared_ptr<ParameterItemViewModel> failedParameterItem(obd::ParameterIdentifier::Id pid,
                                                             const std::shared_ptr<tvn::ParameterModel>& described)
 {
@@ -26,7 +25,7 @@ std::shared_ptr<ParameterItemViewModel> failedParameterItem(obd::ParameterIdenti
     item->supported = true;
     item->id = pid;
     item->identifier = QString::fromStdString(obd::ParameterIdentifier(pid).toString());
-    item->name = described ? QString::fromStdString(described->name) : item->identifier;
+    item->name = failedFreezeFrameParameterName(pid, described);
     auto value = std::make_shared<SensorItemViewModel>();
     value->uid = static_cast<int>(pid) * 10;
     value->name = item->name;

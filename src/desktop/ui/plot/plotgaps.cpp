@@ -32,27 +32,15 @@ bool PlotGaps::follows(const QTime& time)
     if (interval < 0) {
         return false;
     }
-    const bool gap = m_count > 0 && interval > std::max(LEAST_GAP_MS, GAP_INTERVALS * usualInterval());
-    m_intervals[static_cast<size_t>(m_next)] = interval;
-    m_next = (m_next + 1) % REMEMBERED;
-    m_count = std::min(m_count + 1, REMEMBERED);
+    const bool gap = m_intervals.count() > 0 && interval > std::max(LEAST_GAP_MS, GAP_INTERVALS * m_intervals.median());
+    m_intervals.add(interval);
     return gap;
 }
 
 void PlotGaps::reset()
 {
     m_read = false;
-    m_count = 0;
-    m_next = 0;
-}
-
-int PlotGaps::usualInterval() const
-{
-    std::array<int, REMEMBERED> intervals = m_intervals;
-    const auto end = intervals.begin() + m_count;
-    const auto middle = intervals.begin() + m_count / 2;
-    std::nth_element(intervals.begin(), middle, end);
-    return *middle;
+    m_intervals.clear();
 }
 
 } // namespace torvane

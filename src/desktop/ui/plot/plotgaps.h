@@ -2,7 +2,7 @@
 
 #include <QTime>
 
-#include <array>
+#include "common/recentmedian.h"
 
 namespace torvane {
 
@@ -15,7 +15,7 @@ class PlotGaps {
 public:
     static constexpr int GAP_INTERVALS = 3;
     static constexpr int LEAST_GAP_MS = 1000;
-    static constexpr int REMEMBERED = 15;
+    static constexpr std::size_t REMEMBERED = 15;
 
     // The next reading of the series, made at `time`: whether a gap lies
     // before it. The first reading, one without a time and one before any
@@ -25,13 +25,9 @@ public:
     void reset();
 
 private:
-    int usualInterval() const;
-
     bool m_read = false;
     int m_lastMs = 0;
-    std::array<int, REMEMBERED> m_intervals{};
-    int m_count = 0;
-    int m_next = 0;
+    vantrel::RecentMedian<int, REMEMBERED> m_intervals;
 };
 
 } // namespace torvane

@@ -56,12 +56,17 @@ QString freezeFrameParameterLines(const tvn::ParameterModel& parameter)
     return lines;
 }
 
+QString failedFreezeFrameParameterName(obd::ParameterIdentifier::Id pid,
+                                       const std::shared_ptr<tvn::ParameterModel>& described)
+{
+    return QString::fromStdString(described ? described->name : obd::ParameterIdentifier(pid).toString());
+}
+
 QString failedFreezeFrameParameterLine(obd::ParameterIdentifier::Id pid,
                                        const std::shared_ptr<tvn::ParameterModel>& described)
 {
-    const QString name = described ? QString::fromStdString(described->name)
-                                   : QString::fromStdString(obd::ParameterIdentifier(pid).toString());
-    return QStringLiteral(" * %1: %2\n").arg(name, torvane::tr(TXT_Request_timeout_or_failure));
+    return QStringLiteral(" * %1: %2\n")
+        .arg(failedFreezeFrameParameterName(pid, described), torvane::tr(TXT_Request_timeout_or_failure));
 }
 
 QString freezeFrameSection(const QString& title, const obd::DtcDataModel& code, const QString& valueLines)

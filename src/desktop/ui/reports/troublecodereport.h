@@ -35,8 +35,11 @@ QString troubleCodeLine(const obd::DtcDataModel& code);
 QString freezeFrameSection(const QString& title, const obd::DtcDataModel& code, const QString& valueLines);
 // One line per sensor; "name / sensor" labels only when there are several.
 QString freezeFrameParameterLines(const tvn::ParameterModel& parameter);
-// " * name: Request timeout or failure\n" for a value of the frame that could
-// not be read; the parameter as the library describes it, else its PID.
+// The name of a value of the frame that could not be read: the parameter's
+// as the library describes it, else its PID.
+QString failedFreezeFrameParameterName(obd::ParameterIdentifier::Id pid,
+                                       const std::shared_ptr<tvn::ParameterModel>& described);
+// " * name: Request timeout or failure\n" for such a value.
 QString failedFreezeFrameParameterLine(obd::ParameterIdentifier::Id pid,
                                        const std::shared_ptr<tvn::ParameterModel>& described);
 // " * label: value unit\n", "--" for a sensor without value.

@@ -26,6 +26,15 @@ std::string upper(std::string text)
     return text;
 }
 
+// The text in capitals without its white space.
+std::string squeezedUpper(std::string text)
+{
+    text = upper(std::move(text));
+    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
+               text.end());
+    return text;
+}
+
 bool containsWord(const std::string& text, const std::string& word)
 {
     return text.find(word) != std::string::npos;
@@ -59,9 +68,7 @@ std::string protocolText(DataLinkProtocol protocol)
 // names none of the nine (the search alone, or a bus outside OBD).
 DataLinkProtocol protocolNamedBy(const std::string& description)
 {
-    std::string text = upper(description);
-    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
-               text.end());
+    const std::string text = squeezedUpper(description);
     if (containsWord(text, "J1939"))
         return DLP_AUTOMATIC;
     struct Name {
@@ -383,13 +390,7 @@ bool ElmScantool::quickReset()
 {
     // Nothing waits for its answer, nor for one still owed: the adapter
     // restarts whatever it was doing.
-    if (m_halted)
-        return false;
-    IDataConnection* connection = m_transport.connection();
-    if (!connection || !connection->isValid())
-        return false;
-    m_transport.sendNow(ByteVector{'A', 'T', 'Z'});
-    return true;
+    return !m_halted && m_transport.sendNow(ByteVector{'A', 'T', 'Z'});
 }
 
 bool ElmScantool::restoreDefaults()
@@ -879,17 +880,11 @@ bool ElmScantool::isIdentityAnswer(const ByteVector& message) const
     // up in the same message.
     const auto lineEnd = std::find_if(message.rbegin(), message.rend(), [](unsigned char c) { return c != '\n'; });
     const auto lineStart = std::find(lineEnd, message.rend(), static_cast<unsigned char>('\n'));
-    const auto squeezed = [](std::string text) {
-        text = upper(std::move(text));
-        text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
-                   text.end());
-        return text;
-    };
-    std::string text = squeezed(std::string(lineStart.base(), lineEnd.base()));
+    std::string text = squeezedUpper(std::string(lineStart.base(), lineEnd.base()));
     // An adapter that kept its echo on repeats the command first.
     if (text.rfind("ATI", 0) == 0)
         text.erase(0, 3);
-    const std::string identity = squeezed(deviceText());
+    const std::string identity = squeezedUpper(deviceText());
     if (text.empty())
         return false;
     return text == identity || (identity.empty() && containsWord(text, "ELM327"));
@@ -951,8 +946,7 @@ bool ElmScantool::sendPayload(const ByteVector& payload, unsigned& timeoutMs)
     }
     if (!m_transport.send(payload, &unasked)) {
         takeUnasked(unasked);
-        IDataConnection* connection = m_transport.connection();
-        if (!connection || !connection->isValid())
+        if (!m_transport.pipeValid())
             setDisabled();
         return false;
     }

@@ -138,7 +138,7 @@ bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
 
 bool ElmTransport::resync(uint32_t budgetMs, std::vector<ByteVector>* unasked)
 {
-    if (budgetMs == 0 || !m_connection->isValid())
+    if (budgetMs == 0 || !pipeValid())
         return false;
     const uint32_t start = GetTickMs();
     const auto writeSync = [this] {
@@ -185,7 +185,7 @@ bool ElmTransport::resync(uint32_t budgetMs, std::vector<ByteVector>* unasked)
 
 bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked)
 {
-    if (!m_connection || !m_connection->isValid()) {
+    if (!pipeValid()) {
         LOG_ERROR << "Invalid connection -> skip";
         return false;
     }
@@ -201,29 +201,25 @@ bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked
     return true;
 }
 
-void ElmTransport::sendNow(const ByteVector& line)
+bool ElmTransport::sendNow(const ByteVector& line)
 {
-    if (!m_connection || !m_connection->isValid())
-        return;
+    if (!pipeValid())
+        return false;
     write(line);
     m_lastLine = line;
     ++m_written;
     m_answerOwed = false;
+    return true;
 }
 
 bool ElmTransport::cameTooSoon(uint32_t tookMs, bool sameAsBefore)
 {
-    const std::size_t kept = std::min(m_answerTimesKept, ANSWER_TIMES);
-    if (kept >= JUDGED_AFTER) {
-        std::array<uint32_t, ANSWER_TIMES> times = m_answerTimes;
-        const auto middle = times.begin() + static_cast<std::ptrdiff_t>(kept / 2);
-        std::nth_element(times.begin(), middle, times.begin() + static_cast<std::ptrdiff_t>(kept));
-        const uint32_t usual = *middle;
+    if (m_answerTimes.count() >= JUDGED_AFTER) {
+        const uint32_t usual = m_answerTimes.median();
         if (usual >= JUDGED_ANSWER_MS && (tookMs * 4 < usual || (sameAsBefore && tookMs * 4 < usual * 3)))
             return true;
     }
-    m_answerTimes[m_answerTimesKept % ANSWER_TIMES] = tookMs;
-    ++m_answerTimesKept;
+    m_answerTimes.add(tookMs);
     return false;
 }
 
@@ -233,7 +229,7 @@ bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
     // library's clock says the time-out has passed, whichever comes first.
     const uint32_t start = GetTickMs();
     uint32_t remaining = timeoutMs;
-    while (m_connection && m_connection->isValid()) {
+    while (pipeValid()) {
         const uint32_t slice = std::min(remaining, SLICE_MS);
         if (m_connection->receive(message, static_cast<long>(slice)))
             return true;
@@ -282,7 +278,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         break;
     }
 
-    if (!m_connection || !m_connection->isValid()) {
+    if (!pipeValid()) {
         LOG_ERROR << "Invalid connection -> skip";
         return TR_FAILURE;
     }

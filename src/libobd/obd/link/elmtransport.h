@@ -1,12 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "common/recentmedian.h"
 #include "obd/link/byteconversion.h"
 #include "obd/link/idataconnection.h"
 #include "obd/link/idevice.h"
@@ -113,7 +113,8 @@ public:
     bool send(const ByteVector& line, std::vector<ByteVector>* unasked = nullptr);
     // Writes the line and a CR at once, whatever is owed: for a last word to
     // the adapter whose answer is never read (a restart as the link closes).
-    void sendNow(const ByteVector& line);
+    // False when the pipe is no longer valid.
+    bool sendNow(const ByteVector& line);
 
     // Waits up to timeoutMs for the answer to the last command and cleans it:
     // NUL, the prompt and '?' are removed; line ends are removed as well, or,
@@ -138,6 +139,8 @@ public:
     const LateAnswer& lateAnswer() const { return m_late; }
 
     IDataConnection* connection() { return m_connection.get(); }
+    // False once the pipe is gone (closed, or invalidated by its owner).
+    bool pipeValid() const { return m_connection && m_connection->isValid(); }
 
 private:
     // Waits up to timeoutMs, in slices, for the next message of the pipe.
@@ -159,8 +162,7 @@ private:
     uint64_t m_written = 0;
     bool m_answerOwed = false;
     uint32_t m_writtenAt = 0;
-    std::array<uint32_t, ANSWER_TIMES> m_answerTimes{};
-    std::size_t m_answerTimesKept = 0;
+    vantrel::RecentMedian<uint32_t, ANSWER_TIMES> m_answerTimes;
     // The last command's answer, and the command it answered.
     ByteVector m_previousLine;
     ByteVector m_previousAnswer;

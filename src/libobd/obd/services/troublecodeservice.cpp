@@ -36,9 +36,6 @@ public:
     {
         std::map<unsigned, std::vector<uint8_t>> responses;
         m_outcome = proxy->lateAnswer(getRequestData(), responses);
-        if (m_outcome != TR_SUCCESS) {
-            return m_outcome;
-        }
         return decodeAnswers(proxy, m_outcome, responses);
     }
     // Success: an answer came late, with or without the frame ("NO DATA");

@@ -222,8 +222,9 @@ TEST_F(FreezeFrameViewTest, TwoFramesTheScansEndAndAChoiceFromTheCache)
     chooseFrame(1);
     ASSERT_TRUE(waitLoaded());
     for (const auto& command : commandsSince(before)) {
-        if (command != "0101")
+        if (command != "0101") {
             EXPECT_NE(command.substr(command.size() - 2), "01") << command;
+        }
     }
     EXPECT_EQ(frames->count(), 2);
     EXPECT_EQ(frames->currentIndex(), 1);
