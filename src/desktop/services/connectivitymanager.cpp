@@ -179,14 +179,17 @@ ConnectionSettings ConnectivityManager::connectionSettings() const
 
 void ConnectivityManager::onConnected()
 {
+    // Connected from here on, before the options are written (a slow disk):
+    // the pages already read the new car, and one whose read ends meanwhile
+    // asks isConnected() whether to offer its controls again.
+    m_answering.store(true);
+    m_vehicleAnswering.store(true);
+    m_connected.store(true);
     // Only a Bluetooth connection names an adapter to offer again.
     const ConnectionSettings settings = connectionSettings();
     if (settings.bus == 0 && settings.bluetoothDevice)
         m_options->addBluetoothDevice(settings.bluetoothDevice);
     m_options->save();
-    m_answering.store(true);
-    m_vehicleAnswering.store(true);
-    m_connected.store(true);
     emit connected();
 }
 

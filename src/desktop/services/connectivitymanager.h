@@ -56,7 +56,8 @@ public:
     bool isConfigured();
     // The platform's Bluetooth stack needs polling while connecting: never here.
     bool needsEventPolling();
-    // True from just before connected() to just before disconnected().
+    // True from the library's connection (before the options are saved and
+    // connected() is emitted) to just before disconnected().
     bool isConnected() const { return m_connected.load(); }
     // What the current connection was built from (bus -1 when there is none).
     ConnectionSettings connectionSettings() const;

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -70,11 +72,24 @@ bool isA(const std::shared_ptr<ConnectionFailure>& failure, const std::type_info
     return failure && typeid(*failure) == type;
 }
 
+// Records every write and lets a test look at the manager while the
+// options are written.
+class WatchedSettings : public RecordingSettings {
+public:
+    bool setInt(const std::string& key, int value) override
+    {
+        if (onWrite)
+            onWrite();
+        return RecordingSettings::setInt(key, value);
+    }
+    std::function<void()> onWrite;
+};
+
 class ConnectivityManagerTest : public testing::Test {
 protected:
     ConnectivityManagerTest()
     {
-        settings = std::make_shared<RecordingSettings>();
+        settings = std::make_shared<WatchedSettings>();
         options = std::make_shared<ConnectionOptions>(settings);
         options->setBus(2);
         options->setTcpDevice(std::make_shared<TcpDeviceModel>("127.0.0.1", 35000));
@@ -104,7 +119,7 @@ protected:
     }
 
     LogCapture log;
-    std::shared_ptr<RecordingSettings> settings;
+    std::shared_ptr<WatchedSettings> settings;
     std::shared_ptr<ConnectionOptions> options;
     std::shared_ptr<ScriptedConnectionManager> library;
     std::shared_ptr<ConnectivityManager> manager;
@@ -116,6 +131,23 @@ protected:
 };
 
 } // namespace
+
+// A page that ends a read of the new car while the connection's options are
+// being written (a slow disk) asks the manager whether the link is up: it is,
+// from the moment the library connected.
+TEST_F(ConnectivityManagerTest, CountsAsConnectedWhileItSavesTheOptions)
+{
+    std::atomic<int> writes{0};
+    std::atomic<int> writesWhileDisconnected{0};
+    settings->onWrite = [&] {
+        ++writes;
+        if (!manager->isConnected())
+            ++writesWhileDisconnected;
+    };
+    EXPECT_EQ(connectTask(manager), nullptr);
+    EXPECT_GT(writes.load(), 0);
+    EXPECT_EQ(writesWhileDisconnected.load(), 0);
+}
 
 TEST_F(ConnectivityManagerTest, ConnectsDisconnectsAndRegistersThePhaseType)
 {
