@@ -11,6 +11,49 @@ namespace obd {
 // threads, so a virtual test clock (which only moves when someone sleeps)
 // must not stretch or shorten them. Each wait loops until its deadline, so a
 // spurious wake-up never ends it early.
+//
+// Lock order: the logger lock before the outgoing or the queue lock; those
+// two are leaves, never held while another lock is taken. The loggers are
+// called under the logger lock alone, so a logger may send, or read what the
+// library reads, from either callback without the two pump threads waiting
+// on each other. The logger lock runs the callbacks one at a time, and
+// removeLogger waits for a running callback, so a removed logger is never
+// called again.
+
+namespace {
+
+// The pipe whose loggers this thread is calling at the moment, if any. Those
+// loggers must not call the pipe's GUI side (get, set) or change the logger
+// list: the logger lock is the thread's own then, and taking it again would
+// never return.
+thread_local const DataBridge* t_reportingPipe = nullptr;
+
+bool calledFromOwnLogger(const DataBridge* pipe, const char* operation)
+{
+    if (t_reportingPipe != pipe)
+        return false;
+    LOG_ERROR << "DataBridge: " << operation << " called from one of its connection loggers, ignored";
+    return true;
+}
+
+// Marks this thread as calling the pipe's loggers for as long as it lives,
+// also when a logger throws.
+class ReportingScope {
+public:
+    explicit ReportingScope(const DataBridge* pipe)
+        : m_outer(t_reportingPipe)
+    {
+        t_reportingPipe = pipe;
+    }
+    ~ReportingScope() { t_reportingPipe = m_outer; }
+    ReportingScope(const ReportingScope&) = delete;
+    ReportingScope& operator=(const ReportingScope&) = delete;
+
+private:
+    const DataBridge* m_outer;
+};
+
+} // namespace
 
 DataBridge::DataBridge() = default;
 
@@ -51,23 +94,41 @@ void DataBridge::send(const std::vector<uint8_t>& bytes)
 bool DataBridge::get(std::vector<uint8_t>& out)
 {
     out.clear();
-    std::unique_lock<std::mutex> lock(m_outgoingLock);
-    if (m_outgoing.empty()) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GET_WAIT_MS);
-        m_outgoingSignal.wait_until(lock, deadline, [this] { return !m_outgoing.empty(); });
-    }
-    if (!m_outgoing.empty()) {
+    if (calledFromOwnLogger(this, "get"))
+        return false;
+    {
+        std::unique_lock<std::mutex> lock(m_outgoingLock);
+        if (m_outgoing.empty()) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GET_WAIT_MS);
+            m_outgoingSignal.wait_until(lock, deadline, [this] { return !m_outgoing.empty(); });
+        }
         out.swap(m_outgoing);
         m_outgoing.clear();
-        std::lock_guard<std::mutex> loggers(m_loggerLock);
-        for (IConnectionLogger* logger : m_loggers)
-            logger->onDataSent(out);
     }
-    return !out.empty();
+    if (out.empty())
+        return false;
+    // Reported before the caller writes them, so an answer to these bytes is
+    // always reported after them.
+    std::lock_guard<std::mutex> loggers(m_loggerLock);
+    report(out, true);
+    return true;
+}
+
+void DataBridge::report(const std::vector<uint8_t>& bytes, bool sent)
+{
+    ReportingScope scope(this);
+    for (IConnectionLogger* logger : m_loggers) {
+        if (sent)
+            logger->onDataSent(bytes);
+        else
+            logger->onDataReceived(bytes);
+    }
 }
 
 void DataBridge::set(const std::vector<uint8_t>& bytes)
 {
+    if (calledFromOwnLogger(this, "set"))
+        return;
     m_incoming.insert(m_incoming.end(), bytes.begin(), bytes.end());
     if (m_incoming.empty())
         return;
@@ -82,6 +143,10 @@ void DataBridge::set(const std::vector<uint8_t>& bytes)
             continue;
         std::vector<uint8_t> message(m_incoming.begin() + static_cast<std::ptrdiff_t>(start),
                                      m_incoming.begin() + static_cast<std::ptrdiff_t>(i));
+        start = i + 1;
+        // Queued and reported under one hold of the logger lock: whatever the
+        // library sends once it has read the message is reported after it.
+        std::lock_guard<std::mutex> loggers(m_loggerLock);
         bool firstDrop = false;
         {
             std::lock_guard<std::mutex> lock(m_queueLock);
@@ -96,10 +161,7 @@ void DataBridge::set(const std::vector<uint8_t>& bytes)
             LOG_ERROR << "DataBridge: more than " << MAX_QUEUED_MESSAGES
                       << " messages from the adapter waiting; the oldest are dropped";
         m_messageSignal.notify_one();
-        start = i + 1;
-        std::lock_guard<std::mutex> loggers(m_loggerLock);
-        for (IConnectionLogger* logger : m_loggers)
-            logger->onDataReceived(message);
+        report(message, false);
     }
     m_incoming.erase(m_incoming.begin(), m_incoming.begin() + static_cast<std::ptrdiff_t>(start));
     m_scanned = m_incoming.size();
@@ -129,12 +191,16 @@ bool DataBridge::receive(std::vector<uint8_t>& out, long timeoutMs)
 
 void DataBridge::addLogger(IConnectionLogger* logger)
 {
+    if (calledFromOwnLogger(this, "addLogger"))
+        return;
     std::lock_guard<std::mutex> lock(m_loggerLock);
     m_loggers.push_back(logger);
 }
 
 void DataBridge::removeLogger(IConnectionLogger* logger)
 {
+    if (calledFromOwnLogger(this, "removeLogger"))
+        return;
     std::lock_guard<std::mutex> lock(m_loggerLock);
     auto it = std::find(m_loggers.begin(), m_loggers.end(), logger);
     if (it != m_loggers.end())

@@ -16,9 +16,11 @@
 namespace obd {
 
 // The only path of bytes between the library and the adapter. The GUI's
-// write thread calls get, its read thread set; the library's thread calls
-// send, receive, setDelimiter and isValid. Every message that passes is
-// reported to the connection loggers.
+// write thread calls get, its read thread set (each of the two from one
+// thread at a time); the library's thread calls send, receive, setDelimiter
+// and isValid. Every message that passes is reported to the connection
+// loggers, with no lock of the pipe held but the logger lock (see
+// IConnectionLogger for what a logger may do and assume).
 class OBD_EXPORT DataBridge : public IDataBridge, public IDataConnection {
 public:
     // Bytes without a delimiter kept at most; past this the adapter is taken
@@ -50,8 +52,14 @@ public:
     void send(const std::vector<uint8_t>& bytes) override;
 
 private:
+    // Calls every logger's onDataSent (sent) or onDataReceived with bytes.
+    // The caller holds the logger lock and no other lock of the pipe.
+    void report(const std::vector<uint8_t>& bytes, bool sent);
+
     std::atomic<char> m_delimiter{0};
 
+    // Guards the list and runs the callbacks one at a time. Taken before the
+    // outgoing or the queue lock, never while one of them is held.
     std::mutex m_loggerLock;
     std::vector<IConnectionLogger*> m_loggers;
 

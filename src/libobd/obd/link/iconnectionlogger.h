@@ -7,9 +7,25 @@
 
 namespace obd {
 
-// Receives every message that passes the byte pipe, as raw bytes. Callbacks
-// run on the GUI's read or write thread while the pipe's logger lock is held:
-// they must not add or remove loggers, and onDataSent must not send.
+// Receives every message that passes the byte pipe, as raw bytes.
+//
+// What a logger may rely on, for each pipe it is added to:
+// - The callbacks run on the GUI's write thread (onDataSent) and read thread
+//   (onDataReceived), one at a time: the pipe never calls two of them at
+//   once. A logger added to several pipes at once is called by each of
+//   them, possibly at the same time.
+// - The calls follow the traffic: sent blocks in the order they were taken
+//   for writing, each before it is written, so an answer is always reported
+//   after the bytes it answers; messages in the order they arrived, each
+//   before whatever the library sends after reading it.
+// - Once removeLogger has returned, the pipe calls the logger no more.
+//
+// A callback may use the pipe's library side (send, receive, setDelimiter,
+// isValid): no other lock of the pipe is held while it runs. It must not call
+// the pipe's get or set or add or remove loggers; the pipe ignores such a
+// call and logs an error. Callbacks should return quickly and must not wait
+// for traffic: the other thread's callbacks wait for them, so a message
+// cannot be queued for receive while an onDataSent waits for one.
 class OBD_EXPORT IConnectionLogger {
 public:
     virtual ~IConnectionLogger() = default;
