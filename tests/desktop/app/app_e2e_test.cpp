@@ -114,7 +114,8 @@ protected:
     QString pidFile() const { return m_home.filePath(QStringLiteral("pid")); }
 
     // Starts the command on a virtual display; its process id (the command's
-    // own, not xvfb-run's) is written to the pid file.
+    // own, not xvfb-run's), the display it runs on and that display's
+    // authority file are written to the pid file.
     void start(QProcess& process, const QStringList& command, const QProcessEnvironment& extra = {})
     {
         QFile::remove(pidFile());
@@ -148,7 +149,7 @@ protected:
                                  QStringLiteral("-screen 0 1280x800x24"),
                                  QStringLiteral("sh"),
                                  QStringLiteral("-c"),
-                                 QStringLiteral("echo $$ > \"$0\"; exec \"$@\""),
+                                 QStringLiteral("echo $$ $DISPLAY $XAUTHORITY > \"$0\"; exec \"$@\""),
                                  pidFile()};
         arguments << command;
         process.start(QStringLiteral("xvfb-run"), arguments);
@@ -161,17 +162,50 @@ protected:
         QTest::qWaitFor(
             [&] {
                 QFile file(pidFile());
-                if (file.open(QIODevice::ReadOnly))
-                    pid = file.readAll().trimmed().toInt();
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QList<QByteArray> words = file.readAll().simplified().split(' ');
+                    pid = words.value(0).toInt();
+                    m_display = QString::fromLatin1(words.value(1));
+                    m_authority = QString::fromLocal8Bit(words.value(2));
+                }
                 return pid > 0;
             },
             kProgramWaitMs);
         return pid;
     }
 
-    // Runs the program until the life-cycle request came and the window had
-    // time to come up, then sends the signal; returns the exit code.
-    int runUntilSignal(int signalNumber, int windowWaitMs, const QProcessEnvironment& extra = {})
+    // Whether the program's main window is mapped on its display: a viewable
+    // window with the program's title, larger than the splash screen
+    // (480x300).
+    bool mainWindowShown() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
+        QProcess tree;
+        tree.setProcessEnvironment(environment);
+        tree.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-display"), m_display, QStringLiteral("-root"), QStringLiteral("-tree")});
+        if (!tree.waitForFinished(10000))
+            return false;
+        static const QRegularExpression window(QStringLiteral("^\\s*(0x[0-9a-f]+) \"OBD Torvane\":.*\\s(\\d+)x(\\d+)[+-]"),
+                                               QRegularExpression::MultilineOption);
+        for (auto it = window.globalMatch(QString::fromLocal8Bit(tree.readAllStandardOutput())); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(2).toInt() <= 480 || match.captured(3).toInt() <= 300)
+                continue;
+            QProcess info;
+            info.setProcessEnvironment(environment);
+            info.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), m_display, QStringLiteral("-id"),
+                                                    match.captured(1)});
+            if (info.waitForFinished(10000) && info.readAllStandardOutput().contains("Map State: IsViewable"))
+                return true;
+        }
+        return false;
+    }
+
+    // Runs the program until the life-cycle request came and, when asked,
+    // its main window is shown, then sends the signal; returns the exit code.
+    int runUntilSignal(int signalNumber, bool waitForWindow, const QProcessEnvironment& extra = {})
     {
         QProcess process;
         start(process, {kProgram}, extra);
@@ -179,7 +213,9 @@ protected:
         EXPECT_GT(pid, 0);
         const int before = m_server.requestCount();
         EXPECT_TRUE(m_server.waitForRequests(before + 1, kProgramWaitMs)) << process.readAll().constData();
-        QTest::qWait(windowWaitMs);
+        if (waitForWindow)
+            EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindowShown(); }, kProgramWaitMs))
+                << "the main window was not shown on " << m_display.toStdString();
         EXPECT_EQ(::kill(pid, signalNumber), 0);
         EXPECT_TRUE(process.waitForFinished(kProgramWaitMs));
         m_output = process.readAll();
@@ -190,6 +226,10 @@ protected:
 
     QTemporaryDir m_home;
     FakeHttpServer m_server;
+    // The display the last program started runs on (":101"), and its
+    // authority file.
+    QString m_display;
+    QString m_authority;
     // What the last run wrote on stdout and stderr.
     QByteArray m_output;
 };
@@ -204,10 +244,9 @@ TEST_F(ProgramE2eTest, StartsLogsAndEndsInOrderOnSignals)
         config.write("[common]\nlanguage=3\n");
     }
 
-    // The window is up 1500 ms after the splash on a quiet machine; the
-    // signal comes well after that, so that on a busy one too the window is
-    // up before the program ends (its geometry is read back below).
-    EXPECT_EQ(runUntilSignal(SIGTERM, 6000), 0);
+    // The signal comes once the main window is up: its geometry is read back
+    // below.
+    EXPECT_EQ(runUntilSignal(SIGTERM, true), 0);
     // No warning of Qt's on a start (the TLS back-end once connected itself to
     // an application object that did not exist yet).
     EXPECT_FALSE(m_output.contains("QObject::connect")) << m_output.constData();
@@ -241,7 +280,7 @@ TEST_F(ProgramE2eTest, StartsLogsAndEndsInOrderOnSignals)
     EXPECT_FALSE(QByteArray::fromBase64(geometry.captured(1).toLatin1()).isEmpty());
 
     // A second start writes the trace log anew; a hang-up ends it in order too.
-    EXPECT_EQ(runUntilSignal(SIGHUP, 0), 0);
+    EXPECT_EQ(runUntilSignal(SIGHUP, false), 0);
     const QStringList second = traceTexts(dataFolder() + QStringLiteral("/trace.log"));
     ASSERT_FALSE(second.isEmpty());
     EXPECT_EQ(second.first(), QStringLiteral("OBD Torvane version 5.4.0"));
@@ -316,7 +355,7 @@ TEST_F(ProgramE2eTest, ARelativeDataHomeIsIgnored)
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("torvane-relative-data"));
     extra.insert(QStringLiteral("HOME"), m_home.path());
-    EXPECT_EQ(runUntilSignal(SIGTERM, 0, extra), 0);
+    EXPECT_EQ(runUntilSignal(SIGTERM, false, extra), 0);
     EXPECT_TRUE(QFile::exists(m_home.filePath(QStringLiteral(".local/share/obdtorvane/trace.log"))));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/torvane-relative-data")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("torvane-relative-data")));
