@@ -182,8 +182,8 @@ TEST(ElmScantoolSimulated, ProtocolsOneToNineChosenAndSearched)
             ASSERT_TRUE(bench.driver.detectVehicle(asked));
             EXPECT_EQ(bench.sentSince(mark),
                       (Commands{"ATTP" + std::to_string(automatic ? 0 : protocol), "0100", "ATDPN", "ATDP", "ATH1"}));
-            // Three acknowledged commands wait out their second read; the answers come at once.
-            EXPECT_EQ(bench.now() - start, 4u * 200u);
+            // The answers come at once, each whole at its prompt: nothing is waited for.
+            EXPECT_EQ(bench.now() - start, 0u);
             EXPECT_EQ(bench.driver.getTransportProtocol(), GetTransportProtocol(GetDataLinkProtocol(protocol)));
             EXPECT_FALSE(bench.driver.getTransportProtocolDescription().empty());
             EXPECT_EQ(bench.driver.getTransportProtocolDescription().find("AUTO"), std::string::npos);
@@ -221,10 +221,9 @@ TEST(ElmScantoolSimulated, ManualSearchWhenTheAdapterFindsNothing)
         expected.insert(expected.end() - 4, "ATSP" + std::to_string(protocol));
         EXPECT_EQ(bench.sentSince(mark), expected);
         // The first attempt waited 10 s, and the command after it the grace for
-        // the answer it still owed; the wrong buses refuse at once, so only the
-        // acknowledged set and close commands cost their 200 ms.
-        EXPECT_EQ(bench.now() - start,
-                  200u + 10000u + ElmTransport::LATE_ANSWER_GRACE_MS + (protocol - 1) * 3u * 200u + 4u * 200u);
+        // the answer it still owed; the wrong buses refuse at once, and every
+        // answer ends at its prompt.
+        EXPECT_EQ(bench.now() - start, 10000u + ElmTransport::LATE_ANSWER_GRACE_MS);
         EXPECT_EQ(bench.driver.getTransportProtocol(), GetTransportProtocol(GetDataLinkProtocol(protocol)));
         if (protocol > 1) {
             EXPECT_TRUE(bench.logged("Got error from adapter: 12"));
