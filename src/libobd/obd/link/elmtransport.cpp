@@ -253,13 +253,16 @@ bool ElmTransport::sendNow(const ByteVector& line)
 bool ElmTransport::cameTooSoon(const ByteVector& line, uint32_t tookMs)
 {
     AnswerTimes& times = IsAtCommand(line) ? m_commandTimes : m_requestTimes;
+    bool tooSoon = false;
     if (times.count() >= JUDGED_AFTER) {
         const uint32_t shortest = times.lowest();
-        if (shortest >= JUDGED_ANSWER_MS && tookMs * 4 < shortest * 3)
-            return true;
+        tooSoon = shortest >= JUDGED_ANSWER_MS && tookMs * 4 < shortest * 3;
     }
+    // Kept either way: an adapter or a link that became faster for good
+    // (a TCP stack that stopped holding the prompt back) costs one failed
+    // answer, not every answer from then on.
     times.add(tookMs);
-    return false;
+    return tooSoon;
 }
 
 bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)

@@ -207,7 +207,7 @@ private:
     // Brings the link back in step within `budgetMs`.
     bool resync(uint32_t budgetMs, std::vector<ByteVector>* unasked);
     // Whether an answer to `line` that took `tookMs` came sooner than the
-    // adapter can answer; keeps the time otherwise.
+    // adapter can answer; keeps the time either way.
     bool cameTooSoon(const ByteVector& line, uint32_t tookMs);
     // The answer times of the kind of `line` (AT command or OBD request).
     using AnswerTimes = vantrel::RecentMedian<uint32_t, ANSWER_TIMES>;
