@@ -52,6 +52,7 @@ public:
             Lose,      // the link loses the answer, prompt included
             Answer,    // the adapter answers `text` (no prompt: added)
             Stray,     // `text` reaches the host `ms` after the command came in
+            Restart,   // the adapter restarts instead of answering: its banner
         };
         Fault(std::string command_, What what_, uint32_t ms_ = 0, int count_ = 1, std::string text_ = {})
             : command(std::move(command_))
@@ -271,6 +272,11 @@ private:
             case Fault::Stray:
                 stray = fault.text;
                 strayAfter = fault.ms;
+                break;
+            case Fault::Restart:
+                // Back at its defaults (echo on, headers off), as after a
+                // supply dip; what it prints is its banner.
+                reply = m_engine.transcript("ATZ\r");
                 break;
             }
         }

@@ -558,4 +558,34 @@ TEST(OneCommandInFlight, TheSyncAnswerIsRecognisedOrTheAdapterIsGivenUp)
     }
 }
 
+// The adapter restarts in the middle of polling (its banner comes in place
+// of an answer): the read it struck fails, the adapter is set up again
+// before the next request, in time of its own, and every read after it
+// shows its own answer within its time-out.
+TEST(OneCommandInFlight, ARestartInTheMiddleOfPollingCostsOneRead)
+{
+    for (AdapterModel::Kind kind : {AdapterModel::Kind::Queueing, AdapterModel::Kind::Elm327}) {
+        SCOPED_TRACE(kind == AdapterModel::Kind::Elm327 ? "ELM327" : "queueing");
+        ModelCar car(kind);
+        car.adapter->answerMs = 60;
+        car.adapter->atMs = 1;
+        ASSERT_TRUE(car.connect());
+        ASSERT_TRUE(car.read(RPM).ok);
+        car.adapter->fault({"010C", Fault::Restart});
+        const Read struck = car.read(RPM);
+        EXPECT_FALSE(struck.ok);
+        int failed = 0;
+        uint32_t longest = 0;
+        for (int n = 0; n < 10; ++n) {
+            const Read read = car.read(RPM);
+            failed += read.ok ? 0 : 1;
+            EXPECT_TRUE(!read.ok || read.shows == read.own) << n;
+            longest = std::max(longest, read.waitedMs);
+        }
+        EXPECT_EQ(failed, 0);
+        // The restore: eight AT commands of 1 ms, besides the read's own.
+        EXPECT_LE(longest, 2 * PACING_MS + car.adapter->answerMs + 8 * 10);
+    }
+}
+
 } // namespace onecommand

@@ -86,7 +86,7 @@ public:
     }
     ~Host()
     {
-        m_facade->connectionManager()->closeConnection();
+        close();
         m_stop.store(true);
         m_pipe->invalidate();
         ::shutdown(m_socket, SHUT_RDWR);
@@ -119,6 +119,8 @@ public:
         }
         return read;
     }
+
+    void close() { m_facade->connectionManager()->closeConnection(); }
 
     float batteryVoltage() { return m_facade->connectionManager()->proxy()->batteryVoltage(); }
 
@@ -291,4 +293,27 @@ TEST(LinkInRealTime, AJitteryAdapterAndAtCommandsCostNoSyncCommand)
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(reads, 20);
+}
+
+// Closing while a read waits on an adapter that froze: the read's wait ends
+// at once, the answer it owes is waited for a second at most, and the
+// connection is closed within 1.6 s.
+TEST(LinkInRealTime, ClosingDuringAReadOnAFrozenAdapterIsQuick)
+{
+    TcpAdapter adapter({40, 40, 1, false, 1});
+    Host host(adapter);
+    ASSERT_TRUE(host.connect());
+    ASSERT_TRUE(host.read(RPM).ok);
+    adapter.freeze();
+    const std::size_t written = adapter.commands().size();
+    std::thread reader([&] { host.read(RPM); });
+    // The read's request is at the adapter: the read waits for its answer.
+    ASSERT_TRUE(adapter.awaitCommands(written + 1, 2000));
+    const Clock::time_point start = Clock::now();
+    host.close();
+    const uint32_t closing = MsSince(start);
+    reader.join();
+    if (std::getenv("LINK_REPORT") != nullptr)
+        std::printf("closing during a read on a frozen adapter: %u ms\n", closing);
+    EXPECT_LE(closing, 1600u);
 }

@@ -125,6 +125,19 @@ public:
             m_extras.emplace(now + std::chrono::milliseconds(at), bytes);
         m_changed.notify_all();
     }
+    // The adapter takes commands and answers none.
+    void freeze()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_frozen = true;
+    }
+    // Waits up to `timeoutMs` for the host to have written `count` commands.
+    bool awaitCommands(std::size_t count, uint32_t timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_commands.size() >= count; });
+    }
     // When the last fault's extra bytes were written (epoch: none yet).
     Clock::time_point faultWrittenAt() const
     {
@@ -195,7 +208,8 @@ private:
                     m_strayAfterMs = -1;
                 }
                 m_commands.push_back(line);
-                m_queue.push_back({m_commands.size() - 1, std::move(line), now});
+                if (!m_frozen)
+                    m_queue.push_back({m_commands.size() - 1, std::move(line), now});
                 m_changed.notify_all();
             }
         }
@@ -301,6 +315,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_stop = false;
+    bool m_frozen = false;
     std::deque<Command> m_queue;
     std::multimap<Clock::time_point, std::string> m_extras;
     std::multiset<Clock::time_point> m_faultExtras;

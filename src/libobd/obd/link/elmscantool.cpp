@@ -232,6 +232,7 @@ bool ElmScantool::initialize()
 {
     m_halted = false;
     m_adapterReset = false;
+    m_transport.resume();
     if (!identifyInterface())
         return false;
     updateDeviceIdentifier();
@@ -530,17 +531,26 @@ bool ElmScantool::setBaudRateSetTimeout(unsigned milliseconds)
 bool ElmScantool::enterLowPowerMode()
 {
     // Its answer is hardly waited for; an answer the adapter still owes is,
-    // as long as its grace, so that the adapter is put to rest.
+    // for a second at most, so that the adapter takes the command (a busy
+    // ELM327 would drop it). A frozen adapter gets a restart written at
+    // once after that: closing ends within the read's slice and that second.
     constexpr unsigned ANSWER_MS = 10;
-    unsigned waitMs = ElmTransport::LATE_ANSWER_GRACE_MS + ANSWER_MS;
+    constexpr unsigned OWED_WAIT_MS = 1000;
+    unsigned waitMs = OWED_WAIT_MS + ANSWER_MS;
     if (!sendString("ATLP", waitMs))
         return quickReset();
     receiveString(std::min(waitMs, ANSWER_MS));
     return true;
 }
 
+void ElmScantool::interrupt()
+{
+    m_transport.interrupt();
+}
+
 void ElmScantool::close()
 {
+    m_transport.resume();
     enterLowPowerMode();
     setDisabled();
 }

@@ -66,6 +66,7 @@ public:
     bool activateEcu(unsigned ecuId) override;
     TransactionResult lateAnswer(const std::vector<unsigned char>& request,
                                  std::map<unsigned, std::vector<unsigned char>>& responses) override;
+    void interrupt() override;
 
     // Set-up operations, also driven directly by the serial baud-rate search.
     bool identifyInterface();

@@ -271,7 +271,7 @@ bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
     // library's clock says the time-out has passed, whichever comes first.
     const uint32_t start = GetTickMs();
     uint32_t remaining = timeoutMs;
-    while (pipeValid()) {
+    while (pipeValid() && !m_interrupted.load()) {
         const uint32_t slice = std::min(remaining, SLICE_MS);
         if (m_connection->receive(message, static_cast<long>(slice)))
             return true;

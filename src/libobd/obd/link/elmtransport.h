@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -192,6 +193,12 @@ public:
     // The last answer that came after its command's wait had ended.
     const LateAnswer& lateAnswer() const { return m_late; }
 
+    // Ends every wait on the pipe within a slice (SLICE_MS), and makes every
+    // later one end at once, until resume: the connection is closing. Safe
+    // from another thread.
+    void interrupt() { m_interrupted.store(true); }
+    void resume() { m_interrupted.store(false); }
+
     IDataConnection* connection() { return m_connection.get(); }
     // False once the pipe is gone (closed, or invalidated by its owner).
     bool pipeValid() const { return m_connection && m_connection->isValid(); }
@@ -234,6 +241,7 @@ private:
     int m_syncOwed = 0;
     uint32_t m_syncWrittenAt = 0;
     LateAnswer m_late;
+    std::atomic<bool> m_interrupted{false};
 };
 
 } // namespace obd
