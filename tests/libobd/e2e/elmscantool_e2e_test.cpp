@@ -325,16 +325,15 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
         // protocol any more: the next request sets it up again, with the
         // protocol set rather than searched.
         {elmsim::FaultKind::Err94, TR_TIMEOUT, "Got error from adapter: 7", TR_SUCCESS},
-        // The answer owed is waited for within the next request's own
-        // time-out, which it takes whole here: that request fails too, the
-        // one after works.
-        {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_TIMEOUT},
+        // The next request, for another PID, is told apart from the answer
+        // owed by content: it goes out without waiting for it, and works.
+        {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_SUCCESS},
         {elmsim::FaultKind::LateAnswer, TR_SUCCESS, nullptr, TR_SUCCESS},
         // The answer without its prompt waits out the time-out; its frames,
         // left in the pipe, give way to the next answer's.
-        // Its prompt never comes: like silence, the next request spends its
-        // time-out waiting for it.
-        {elmsim::FaultKind::NoPrompt, TR_TIMEOUT, nullptr, TR_TIMEOUT},
+        // Its prompt never comes: like silence, the next request (another
+        // PID) goes out without waiting for it.
+        {elmsim::FaultKind::NoPrompt, TR_TIMEOUT, nullptr, TR_SUCCESS},
         // The adapter restarts with its defaults (echo on, headers off): the
         // next request sets it up again first.
         {elmsim::FaultKind::LvReset, TR_TIMEOUT, "Got error from adapter: 9", TR_SUCCESS},

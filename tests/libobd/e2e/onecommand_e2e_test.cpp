@@ -338,8 +338,10 @@ TEST(OneCommandInFlight, ALateFrameAnswerIsAFrameOrAFailureNeverNoFrame)
                 uint32_t waited = 0;
                 const std::string code = car.frameCode(&waited);
                 EXPECT_TRUE(code == "P0300" || code == "failed") << n << ": " << code;
-                // The status answered, the frame is asked once more.
-                EXPECT_LE(waited, FRAME_LIMIT_MS + READ_LIMIT_MS) << n;
+                // Once the status answered, the frame is asked once more
+                // within what is left of the frame's and the status's
+                // time-outs.
+                EXPECT_LE(waited, FRAME_LIMIT_MS) << n;
             }
             car.adapter->clearFaults();
             car.adapter->slowLink(0, 0);
@@ -585,6 +587,40 @@ TEST(OneCommandInFlight, ARestartInTheMiddleOfPollingCostsOneRead)
         EXPECT_EQ(failed, 0);
         // The restore: eight AT commands of 1 ms, besides the read's own.
         EXPECT_LE(longest, 2 * PACING_MS + car.adapter->answerMs + 8 * 10);
+    }
+}
+
+// PIDs in turn, and one request whose answer is lost, or a real ELM327 busy
+// over one request for 4.5 s ("SEARCHING..."): the next request, for
+// another PID, is told apart from the lost or late answer by content and
+// need not wait for it (the ELM327 stops the busy request when it comes in,
+// and it is written again), so the fault costs one failed read. (An adapter
+// that queues the next request behind one busy for seconds answers it that
+// late: it fails as well.)
+TEST(OneCommandInFlight, PidsInTurnLoseOneReadToALostAnswerOrABusyAdapter)
+{
+    struct Row {
+        std::string name;
+        Fault fault;
+        AdapterModel::Kind kind;
+    };
+    const Row rows[] = {
+        {"one answer lost", Fault("010C", Fault::Lose), AdapterModel::Kind::Queueing},
+        {"one answer lost", Fault("010C", Fault::Lose), AdapterModel::Kind::Elm327},
+        {"busy 4.5 s", Fault("010C", Fault::Slow, 4500), AdapterModel::Kind::Elm327},
+    };
+    for (const Row& row : rows) {
+        {
+            const AdapterModel::Kind kind = row.kind;
+            SCOPED_TRACE(row.name + (kind == AdapterModel::Kind::Elm327 ? ", ELM327" : ", queueing"));
+            ModelCar car(kind);
+            ASSERT_TRUE(car.connect());
+            ASSERT_TRUE(car.read(SPEED).ok);
+            car.adapter->fault(row.fault);
+            const PollRun run = Poll(car, true, 8000, 0);
+            EXPECT_EQ(run.wrong, 0) << Describe(run);
+            EXPECT_LE(run.failedAfter, 1) << Describe(run);
+        }
     }
 }
 

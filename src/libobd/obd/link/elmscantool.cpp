@@ -41,6 +41,31 @@ bool IsAtLine(const ByteVector& line)
     return line.size() >= 2 && std::toupper(line[0]) == 'A' && std::toupper(line[1]) == 'T';
 }
 
+// Whether the answers of two live-data requests (service 01) always tell
+// which of the two they answer: each answer names its PIDs, and the two ask
+// for none in common. Other services are left to wait: a freeze frame's
+// late answer is still read as the frame's (see lateAnswer).
+bool LiveRequestsToldApart(const ByteVector& line, const ByteVector& other)
+{
+    const auto pids = [](const ByteVector& text, std::vector<int>& out) {
+        if (text.size() < 4 || text.size() % 2 != 0 || text[0] != '0' || text[1] != '1')
+            return false;
+        for (std::size_t i = 2; i < text.size(); i += 2) {
+            const int high = HexDigitValue(text[i]);
+            const int low = HexDigitValue(text[i + 1]);
+            if (high < 0 || low < 0)
+                return false;
+            out.push_back(high * 16 + low);
+        }
+        return true;
+    };
+    std::vector<int> a;
+    std::vector<int> b;
+    if (!pids(line, a) || !pids(other, b))
+        return false;
+    return std::none_of(a.begin(), a.end(), [&](int pid) { return std::find(b.begin(), b.end(), pid) != b.end(); });
+}
+
 bool containsWord(const std::string& text, const std::string& word)
 {
     return text.find(word) != std::string::npos;
@@ -566,6 +591,7 @@ void ElmScantool::setDisabled()
     m_halted = true;
     m_enabled = false;
     m_transport.setSync({}, {});
+    m_transport.setToldApart({});
     {
         std::lock_guard<std::mutex> lock(m_textLock);
         m_device.clear();
@@ -602,6 +628,7 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
 {
     m_enabled = false;
     m_transport.setSync({}, {});
+    m_transport.setToldApart({});
     if (!configureProtocol(protocol))
         return false;
     std::string answer;
@@ -622,6 +649,8 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
     // adapter's identity brings the link back in step when it has lost it.
     m_transport.setSync(ByteVector{'A', 'T', 'I'},
                         [this](const ByteVector& message) { return isIdentityAnswer(message); });
+    m_transport.setToldApart(
+        [](const ByteVector& line, const ByteVector& other) { return LiveRequestsToldApart(line, other); });
     return true;
 }
 

@@ -61,6 +61,7 @@ void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer)
     m_syncCommand = std::move(command);
     m_isSyncAnswer = std::move(isAnswer);
     m_failedSyncs = 0;
+    m_passedOver.clear();
     m_provenAt = GetTickMs();
     if (m_syncCommand.empty()) {
         m_outOfStep = false;
@@ -98,6 +99,26 @@ bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs, c
         return false;
     const uint32_t start = GetTickMs();
     ByteVector message;
+    const auto toldApart = [&](const ByteVector& line) { return m_toldApart && m_toldApart(*next, line); };
+    if (m_answerOwed && next && toldApart(m_lastLine) &&
+        std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
+        // The owed answer cannot be taken for the next command's: its
+        // content names the other (see receive, which passes it over). A
+        // lost answer or an adapter busy for seconds then costs the one
+        // command whose answer it was, not the next one as well.
+        LOG_INFO << "Answer still owed to " << BytesToText(m_lastLine) << "; the next command goes on";
+        m_answerOwed = false;
+        m_wroteOverOwed = true;
+        m_passedOver.push_back(m_lastLine);
+        return drainUnasked(unasked);
+    }
+    // The answer passed over may still come, and would answer a command
+    // like it: the link is proven in step before such a command.
+    if (!m_passedOver.empty() && next && !std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
+        m_passedOver.clear();
+        if (!m_syncCommand.empty())
+            m_outOfStep = true;
+    }
     if (m_answerOwed) {
         // The adapter takes no command before its prompt; one written now
         // would get the earlier command's answer. The grace is spent across
@@ -136,8 +157,14 @@ bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs, c
         next && !m_syncCommand.empty() && *next == m_lastLine && GetTickMs() - m_provenAt >= PROOF_INTERVAL_MS;
     if ((m_outOfStep || proofDue) && !resync(remainingMs(start, maxWaitMs), unasked))
         return false;
+    return drainUnasked(unasked);
+}
+
+bool ElmTransport::drainUnasked(std::vector<ByteVector>* unasked)
+{
     // Whatever else arrived: what the adapter says on its own, an answer
     // sent twice. Beyond a few, a flood is dropped.
+    ByteVector message;
     bool flooded = false;
     while (m_connection->receive(message, 0)) {
         if (takeOwedSyncAnswer(message))
@@ -179,6 +206,7 @@ bool ElmTransport::resync(uint32_t budgetMs, std::vector<ByteVector>* unasked)
             m_outOfStep = false;
             m_failedSyncs = 0;
             m_provenAt = GetTickMs();
+            m_passedOver.clear();
             return true;
         }
         // An answer from before the sync command: dropped.
@@ -325,6 +353,16 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             }
             continue;
         }
+        // A real ELM327 still busy with the command before stops it when
+        // this one comes in, and drops this one: it goes again, once.
+        if (owed && m_wroteOverOwed && BytesToText(message).find("STOPPED") != std::string::npos) {
+            LOG_INFO << "Adapter stopped the command before; " << BytesToText(m_lastLine) << " goes again";
+            m_wroteOverOwed = false;
+            write(m_lastLine);
+            m_writtenAt = GetTickMs();
+            continue;
+        }
+        m_wroteOverOwed = false;
         m_answerOwed = false;
         m_syncOwed = 0;
         if (owed && !m_syncCommand.empty() && cameTooSoon(m_lastLine, GetTickMs() - m_writtenAt)) {

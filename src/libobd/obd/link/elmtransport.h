@@ -119,6 +119,9 @@ public:
     using Matcher = std::function<Match(const ByteVector& answer, const ByteVector& command)>;
     // Tells the answer to the sync command from a cleaned message.
     using SyncAnswer = std::function<bool(const ByteVector& message)>;
+    // Whether the answers of two command lines always tell by their content
+    // which of the two they answer.
+    using ToldApart = std::function<bool(const ByteVector& line, const ByteVector& other)>;
 
     // The answer that came after its command's wait had ended.
     struct LateAnswer {
@@ -134,6 +137,10 @@ public:
     // settings are not known yet) an owed answer that does not come within
     // its grace is taken as lost and the link goes on.
     void setSync(ByteVector command, SyncAnswer isAnswer);
+    // Sets how commands whose answers tell apart are known: the next such
+    // command need not wait for an answer still owed to the last (see
+    // drain). Without one, every command waits.
+    void setToldApart(ToldApart toldApart) { m_toldApart = std::move(toldApart); }
 
     // Gets the pipe ready for the next command: an answer still owed is
     // waited for, up to what is left of its grace (kept as the late
@@ -204,6 +211,8 @@ public:
     bool pipeValid() const { return m_connection && m_connection->isValid(); }
 
 private:
+    // Takes whatever else waits in the pipe out of it (see drain).
+    bool drainUnasked(std::vector<ByteVector>* unasked);
     // Waits up to timeoutMs, in slices, for the next message of the pipe.
     bool awaitMessage(ByteVector& message, uint32_t timeoutMs);
     // Writes a line and a CR.
@@ -241,6 +250,12 @@ private:
     int m_syncOwed = 0;
     uint32_t m_syncWrittenAt = 0;
     LateAnswer m_late;
+    ToldApart m_toldApart;
+    // The last command went out while the answer to the one before was
+    // still owed (told apart by content); the commands whose answers were
+    // passed over so since the link was last proven in step.
+    bool m_wroteOverOwed = false;
+    std::vector<ByteVector> m_passedOver;
     std::atomic<bool> m_interrupted{false};
 };
 
