@@ -100,7 +100,7 @@ bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs, c
     const uint32_t start = GetTickMs();
     ByteVector message;
     const auto toldApart = [&](const ByteVector& line) { return m_toldApart && m_toldApart(*next, line); };
-    if (m_answerOwed && next && toldApart(m_lastLine) &&
+    if (m_answerOwed && !m_outOfStep && next && toldApart(m_lastLine) &&
         std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
         // The owed answer cannot be taken for the next command's: its
         // content names the other (see receive, which passes it over). A
