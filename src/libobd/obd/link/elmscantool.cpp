@@ -180,6 +180,7 @@ ElmScantool::~ElmScantool() = default;
 
 void ElmScantool::setDelimiter(char delimiter)
 {
+    m_delimiter = delimiter;
     if (IDataConnection* connection = m_transport.connection())
         connection->setDelimiter(delimiter);
 }
@@ -1069,7 +1070,8 @@ bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool k
 // One message is the whole answer: the pipe cuts the adapter's bytes at its
 // prompt, which the adapter prints only once it is done with the command and
 // ready for the next. Nothing more of an answer comes after it, so no caller
-// waits for more (during a baud-rate change, cut at CR, a message is a line).
+// waits for more; only during a baud-rate change, cut at CR, is a message a
+// line, and the second line is read as well.
 std::string ElmScantool::receiveString(unsigned timeoutMs, bool keepLineBreaks)
 {
     ByteVector payload;
@@ -1094,6 +1096,9 @@ bool ElmScantool::executeCommonQuery(const std::string& command, const std::stri
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
+    // Cut at CR (a baud-rate change), the answer comes a line a message.
+    if (m_delimiter == CARRIAGE_RETURN)
+        answer += receiveString(200);
     if (raw)
         *raw = answer;
     trim(command, answer);

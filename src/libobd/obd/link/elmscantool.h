@@ -176,6 +176,8 @@ private:
     bool m_adapterReset = false;
     // Set while the adapter is being set up again after a restart.
     bool m_restoring = false;
+    // Where the pipe cuts the adapter's bytes into messages.
+    char m_delimiter = '>';
     // The adapter acknowledged ATE0 but still echoes every command (some
     // clones do): an echo then says nothing about a restart.
     bool m_echoStaysOn = false;
