@@ -35,9 +35,8 @@ public:
         std::nth_element(values.begin(), middle, values.begin() + static_cast<std::ptrdiff_t>(m_count));
         return *middle;
     }
-    // The lowest and the highest value kept; T{} before any.
+    // The lowest value kept; T{} before any.
     T lowest() const { return m_count == 0 ? T{} : *std::min_element(m_values.begin(), m_values.begin() + used()); }
-    T highest() const { return m_count == 0 ? T{} : *std::max_element(m_values.begin(), m_values.begin() + used()); }
 
 private:
     std::ptrdiff_t used() const { return static_cast<std::ptrdiff_t>(m_count); }
