@@ -35,8 +35,12 @@ public:
         std::nth_element(values.begin(), middle, values.begin() + static_cast<std::ptrdiff_t>(m_count));
         return *middle;
     }
+    // The lowest value kept; T{} before any.
+    T lowest() const { return m_count == 0 ? T{} : *std::min_element(m_values.begin(), m_values.begin() + used()); }
 
 private:
+    std::ptrdiff_t used() const { return static_cast<std::ptrdiff_t>(m_count); }
+
     std::array<T, N> m_values{};
     std::size_t m_count = 0;
     std::size_t m_next = 0;

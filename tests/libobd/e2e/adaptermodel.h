@@ -17,12 +17,14 @@
 // One thread at a time drives it (the library's worker).
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +51,8 @@ public:
             Twice,     // the link delivers the answer again `ms` later
             Lose,      // the link loses the answer, prompt included
             Answer,    // the adapter answers `text` (no prompt: added)
+            Stray,     // `text` reaches the host `ms` after the command came in
+            Restart,   // the adapter restarts instead of answering: its banner
         };
         Fault(std::string command_, What what_, uint32_t ms_ = 0, int count_ = 1, std::string text_ = {})
             : command(std::move(command_))
@@ -72,8 +76,13 @@ public:
     {
     }
 
-    // How long the adapter takes over every command.
+    // How long the adapter takes over every command; when answerMaxMs is
+    // above it, over an OBD request a time drawn from answerMs to
+    // answerMaxMs (a fixed series of draws); when atMs is set, over an AT
+    // command that long.
     uint32_t answerMs = 20;
+    uint32_t answerMaxMs = 0;
+    int atMs = -1;
 
     void fault(const Fault& fault)
     {
@@ -228,6 +237,14 @@ private:
         const uint64_t id = ++m_lastCommand;
         std::string reply = answer(line);
         uint32_t adapterMs = answerMs;
+        const bool atCommand = line.size() >= 2 && std::toupper(static_cast<unsigned char>(line[0])) == 'A' &&
+                               std::toupper(static_cast<unsigned char>(line[1])) == 'T';
+        if (atCommand && atMs >= 0)
+            adapterMs = static_cast<uint32_t>(atMs);
+        else if (!atCommand && answerMaxMs > answerMs)
+            adapterMs = answerMs + static_cast<uint32_t>(m_draws() % (answerMaxMs - answerMs + 1));
+        std::string stray;
+        uint32_t strayAfter = 0;
         uint32_t linkMs = 0;
         int copyAfter = -1;
         bool lost = false;
@@ -252,8 +269,19 @@ private:
             case Fault::Answer:
                 reply = fault.text + "\r\r>";
                 break;
+            case Fault::Stray:
+                stray = fault.text;
+                strayAfter = fault.ms;
+                break;
+            case Fault::Restart:
+                // Back at its defaults (echo on, headers off), as after a
+                // supply dip; what it prints is its banner.
+                reply = m_engine.transcript("ATZ\r");
+                break;
             }
         }
+        if (!stray.empty())
+            schedule(start + strayAfter, start + strayAfter, stray, 0, false);
         const uint32_t written = start + adapterMs;
         m_busyUntil = written;
         if (lost)
@@ -328,6 +356,7 @@ private:
     std::vector<int> m_lineCounts;
     std::map<uint8_t, int> m_counts;
     uint64_t m_lastCommand = 0;
+    std::minstd_rand m_draws{7};
     uint32_t m_busyUntil = 0;
     uint32_t m_slowLinkMs = 0;
     uint32_t m_slowLinkUntil = 0;

@@ -182,8 +182,8 @@ TEST(ElmScantoolSimulated, ProtocolsOneToNineChosenAndSearched)
             ASSERT_TRUE(bench.driver.detectVehicle(asked));
             EXPECT_EQ(bench.sentSince(mark),
                       (Commands{"ATTP" + std::to_string(automatic ? 0 : protocol), "0100", "ATDPN", "ATDP", "ATH1"}));
-            // Three acknowledged commands wait out their second read; the answers come at once.
-            EXPECT_EQ(bench.now() - start, 4u * 200u);
+            // The answers come at once, each whole at its prompt: nothing is waited for.
+            EXPECT_EQ(bench.now() - start, 0u);
             EXPECT_EQ(bench.driver.getTransportProtocol(), GetTransportProtocol(GetDataLinkProtocol(protocol)));
             EXPECT_FALSE(bench.driver.getTransportProtocolDescription().empty());
             EXPECT_EQ(bench.driver.getTransportProtocolDescription().find("AUTO"), std::string::npos);
@@ -221,10 +221,9 @@ TEST(ElmScantoolSimulated, ManualSearchWhenTheAdapterFindsNothing)
         expected.insert(expected.end() - 4, "ATSP" + std::to_string(protocol));
         EXPECT_EQ(bench.sentSince(mark), expected);
         // The first attempt waited 10 s, and the command after it the grace for
-        // the answer it still owed; the wrong buses refuse at once, so only the
-        // acknowledged set and close commands cost their 200 ms.
-        EXPECT_EQ(bench.now() - start,
-                  200u + 10000u + ElmTransport::LATE_ANSWER_GRACE_MS + (protocol - 1) * 3u * 200u + 4u * 200u);
+        // the answer it still owed; the wrong buses refuse at once, and every
+        // answer ends at its prompt.
+        EXPECT_EQ(bench.now() - start, 10000u + ElmTransport::LATE_ANSWER_GRACE_MS);
         EXPECT_EQ(bench.driver.getTransportProtocol(), GetTransportProtocol(GetDataLinkProtocol(protocol)));
         if (protocol > 1) {
             EXPECT_TRUE(bench.logged("Got error from adapter: 12"));
@@ -326,16 +325,15 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
         // protocol any more: the next request sets it up again, with the
         // protocol set rather than searched.
         {elmsim::FaultKind::Err94, TR_TIMEOUT, "Got error from adapter: 7", TR_SUCCESS},
-        // The answer owed is waited for within the next request's own
-        // time-out, which it takes whole here: that request fails too, the
-        // one after works.
-        {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_TIMEOUT},
+        // The next request, for another PID, is told apart from the answer
+        // owed by content: it goes out without waiting for it, and works.
+        {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_SUCCESS},
         {elmsim::FaultKind::LateAnswer, TR_SUCCESS, nullptr, TR_SUCCESS},
         // The answer without its prompt waits out the time-out; its frames,
         // left in the pipe, give way to the next answer's.
-        // Its prompt never comes: like silence, the next request spends its
-        // time-out waiting for it.
-        {elmsim::FaultKind::NoPrompt, TR_TIMEOUT, nullptr, TR_TIMEOUT},
+        // Its prompt never comes: like silence, the next request (another
+        // PID) goes out without waiting for it.
+        {elmsim::FaultKind::NoPrompt, TR_TIMEOUT, nullptr, TR_SUCCESS},
         // The adapter restarts with its defaults (echo on, headers off): the
         // next request sets it up again first.
         {elmsim::FaultKind::LvReset, TR_TIMEOUT, "Got error from adapter: 9", TR_SUCCESS},

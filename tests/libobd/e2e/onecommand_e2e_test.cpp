@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@
 #include "memorysettings.h"
 #include "obd/framework/parameteridentifier.h"
 #include "obd/link/elmtransport.h"
+#include "obd/link/idevice.h"
+#include "obd/scheduling/iobdproxy.h"
 #include "obd/services/iconnectionmanager.h"
 #include "obd/services/iconnectionservice.h"
 #include "obd/services/iobdtorvane.h"
@@ -114,6 +117,20 @@ public:
     }
 
     uint32_t now() { return m_time.clock().tickMs(); }
+    float batteryVoltage() { return m_facade->connectionManager()->proxy()->batteryVoltage(); }
+    // Whether the library still counts the adapter as connected.
+    bool deviceEnabled()
+    {
+        const auto device = m_facade->connectionManager()->device();
+        return device && device->isEnabled();
+    }
+    // The sync commands written since the n-th command.
+    int syncCommandsSince(std::size_t n)
+    {
+        const auto commands = adapter->commands();
+        return static_cast<int>(
+            std::count(commands.begin() + static_cast<std::ptrdiff_t>(n), commands.end(), std::string("ATI")));
+    }
 
     std::shared_ptr<AdapterModel> adapter;
 
@@ -321,8 +338,10 @@ TEST(OneCommandInFlight, ALateFrameAnswerIsAFrameOrAFailureNeverNoFrame)
                 uint32_t waited = 0;
                 const std::string code = car.frameCode(&waited);
                 EXPECT_TRUE(code == "P0300" || code == "failed") << n << ": " << code;
-                // The status answered, the frame is asked once more.
-                EXPECT_LE(waited, FRAME_LIMIT_MS + READ_LIMIT_MS) << n;
+                // Once the status answered, the frame is asked once more
+                // within what is left of the frame's and the status's
+                // time-outs.
+                EXPECT_LE(waited, FRAME_LIMIT_MS) << n;
             }
             car.adapter->clearFaults();
             car.adapter->slowLink(0, 0);
@@ -383,6 +402,226 @@ TEST(OneCommandInFlight, AFloodOfUnaskedMessagesLeavesTheNextRequestItsAnswer)
     EXPECT_TRUE(read.ok);
     EXPECT_EQ(read.shows, read.own);
     EXPECT_TRUE(car.read(SPEED).ok);
+}
+
+// One PID polled back to back, and one extra message on the way: an answer
+// sent again 20 to 500 ms later, a bare prompt or an unasked line of the
+// same PID 30 ms into a request. Nothing in the answers tells the extra one
+// from the request's own, so reads may show another request's answer, but
+// only for a second after the fault: the link proves itself in step then.
+// Over a queueing adapter answering in 1 (its prompt held by Nagle), 40, 60
+// and 100 ms.
+TEST(OneCommandInFlight, AnExtraMessageLeavesOnePidBehindForAtMostASecond)
+{
+    struct Extra {
+        std::string name;
+        Fault fault;
+    };
+    std::vector<Extra> extras;
+    for (uint32_t ms : {20u, 100u, 250u, 500u})
+        extras.push_back({"a copy " + std::to_string(ms) + " ms later", Fault("010C", Fault::Twice, ms)});
+    extras.push_back({"a bare prompt", Fault("010C", Fault::Stray, 30, 1, "\r\r>")});
+    extras.push_back({"an unasked line", Fault("010C", Fault::Stray, 30, 1, "7E8 04 41 0C 7F 00\r\r>")});
+    for (uint32_t answerMs : {1u, 40u, 60u, 100u}) {
+        for (const Extra& extra : extras) {
+            SCOPED_TRACE(std::to_string(answerMs) + " ms, " + extra.name);
+            ModelCar car;
+            car.adapter->answerMs = answerMs;
+            car.adapter->atMs = 1;
+            if (answerMs == 1)
+                car.adapter->nagle(40);
+            ASSERT_TRUE(car.connect());
+            ASSERT_TRUE(car.read(RPM).ok);
+            const std::size_t mark = car.adapter->commands().size();
+            const uint32_t faultAt = car.now();
+            car.adapter->fault(extra.fault);
+            const uint32_t start = car.now();
+            int wrongLater = 0;
+            int failed = 0;
+            int reads = 0;
+            std::string notes;
+            while (car.now() - start < 6000) {
+                const Read read = car.read(RPM);
+                ++reads;
+                failed += read.ok ? 0 : 1;
+                if (read.ok && read.shows != read.own && read.startMs > faultAt + 1000 + 2 * answerMs) {
+                    ++wrongLater;
+                    notes += "at " + std::to_string(read.startMs - faultAt) + " ms showed " +
+                             std::to_string(read.shows) + ", its own " + std::to_string(read.own) + "\n";
+                }
+            }
+            EXPECT_EQ(wrongLater, 0) << notes;
+            EXPECT_LE(failed, 2);
+            // The proof: one sync command a second, under 5 % of the rate
+            // (an AT command answered in 1 ms against reads of 40 to 100 ms).
+            EXPECT_LE(car.syncCommandsSince(mark), 7);
+            EXPECT_GT(reads, 6000 / static_cast<int>(answerMs + 2 * PACING_MS) * 95 / 100);
+        }
+    }
+}
+
+// A frame of another PID that comes while a request waits for its own
+// answer (a car that sends it unasked) does not fail the request: its own
+// answer comes in its usual time and is read.
+TEST(OneCommandInFlight, AnUnaskedFrameOfAnotherPidLeavesTheReadItsAnswer)
+{
+    for (bool inTurn : {false, true}) {
+        SCOPED_TRACE(inTurn ? "PIDs in turn" : "one PID");
+        ModelCar car;
+        car.adapter->answerMs = 40;
+        ASSERT_TRUE(car.connect());
+        ASSERT_TRUE(car.read(RPM).ok);
+        car.adapter->fault({"010C", Fault::Stray, 10, 5, "7E8 03 41 0D 55\r\r>"});
+        const PollRun run = Poll(car, inTurn, 3000, car.now());
+        EXPECT_EQ(run.wrong, 0) << Describe(run);
+        EXPECT_EQ(run.failedAfter, 0) << Describe(run);
+    }
+}
+
+// AT commands and OBD requests on one link, on an adapter whose requests
+// take 20 to 200 ms and whose AT commands take 1 ms: over a minute of reads,
+// with the battery voltage read every three seconds, no sync command goes
+// out with PIDs in turn, and no more than the proof's one a second with one
+// PID; no read fails.
+TEST(OneCommandInFlight, AJitteryAdapterAndAtCommandsCostNoNeedlessSync)
+{
+    for (bool inTurn : {true, false}) {
+        SCOPED_TRACE(inTurn ? "PIDs in turn" : "one PID");
+        ModelCar car;
+        car.adapter->answerMs = 20;
+        car.adapter->answerMaxMs = 200;
+        car.adapter->atMs = 1;
+        ASSERT_TRUE(car.connect());
+        const std::size_t mark = car.adapter->commands().size();
+        const uint32_t start = car.now();
+        uint32_t lastVoltage = start;
+        int failed = 0;
+        int wrong = 0;
+        for (int n = 0; car.now() - start < 60000; ++n) {
+            if (car.now() - lastVoltage >= 3000) {
+                EXPECT_GT(car.batteryVoltage(), 0.0f);
+                lastVoltage = car.now();
+            }
+            const Read read = car.read(inTurn && n % 2 == 1 ? SPEED : RPM);
+            failed += read.ok ? 0 : 1;
+            wrong += read.ok && read.shows != read.own ? 1 : 0;
+        }
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(wrong, 0);
+        if (inTurn)
+            EXPECT_EQ(car.syncCommandsSince(mark), 0);
+        else
+            EXPECT_LE(car.syncCommandsSince(mark), 61);
+    }
+}
+
+// The sync answer is the adapter's identity wherever it stands in the
+// message, whatever its line breaks: an identity of two lines, or one that
+// reads otherwise at a resync but still names the chip, gets the link back
+// in step. An adapter whose answer is never recognised is given up after a
+// few attempts: the library no longer counts it as connected, and reads
+// fail at once instead of each waiting its time-out.
+TEST(OneCommandInFlight, TheSyncAnswerIsRecognisedOrTheAdapterIsGivenUp)
+{
+    struct Row {
+        std::string name;
+        std::string atSetUp; // the identity at set-up ("": the simulator's)
+        std::string atSync;  // the identity at a resync ("": the same)
+        bool inStep;
+    };
+    const Row rows[] = {
+        {"two lines", "ELM327 v1.5\rOBDII to RS232 Interpreter", "", true},
+        {"another version at the resync", "", "ELM327 v2.3", true},
+        {"another adapter at the resync", "OBDLink MX v5.1", "STN2255 v5.6", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelCar car;
+        if (!row.atSetUp.empty())
+            car.adapter->fault({"ATI", Fault::Answer, 0, -1, row.atSetUp});
+        ASSERT_TRUE(car.connect());
+        ASSERT_TRUE(car.read(RPM).ok);
+        if (!row.atSync.empty()) {
+            car.adapter->clearFaults();
+            car.adapter->fault({"ATI", Fault::Answer, 0, -1, row.atSync});
+        }
+        car.adapter->fault({"010C", Fault::Lose});
+        const PollRun run = Poll(car, true, 15000, car.now() + 2 * READ_LIMIT_MS);
+        EXPECT_EQ(run.wrong, 0) << Describe(run);
+        if (row.inStep) {
+            EXPECT_LE(run.failedAfter, 1) << Describe(run);
+            EXPECT_TRUE(car.deviceEnabled());
+        } else {
+            EXPECT_FALSE(car.deviceEnabled());
+            const Read read = car.read(RPM);
+            EXPECT_FALSE(read.ok);
+            EXPECT_LE(read.waitedMs, 2 * PACING_MS);
+        }
+    }
+}
+
+// The adapter restarts in the middle of polling (its banner comes in place
+// of an answer): the read it struck fails, the adapter is set up again
+// before the next request, in time of its own, and every read after it
+// shows its own answer within its time-out.
+TEST(OneCommandInFlight, ARestartInTheMiddleOfPollingCostsOneRead)
+{
+    for (AdapterModel::Kind kind : {AdapterModel::Kind::Queueing, AdapterModel::Kind::Elm327}) {
+        SCOPED_TRACE(kind == AdapterModel::Kind::Elm327 ? "ELM327" : "queueing");
+        ModelCar car(kind);
+        car.adapter->answerMs = 60;
+        car.adapter->atMs = 1;
+        ASSERT_TRUE(car.connect());
+        ASSERT_TRUE(car.read(RPM).ok);
+        car.adapter->fault({"010C", Fault::Restart});
+        const Read struck = car.read(RPM);
+        EXPECT_FALSE(struck.ok);
+        int failed = 0;
+        uint32_t longest = 0;
+        for (int n = 0; n < 10; ++n) {
+            const Read read = car.read(RPM);
+            failed += read.ok ? 0 : 1;
+            EXPECT_TRUE(!read.ok || read.shows == read.own) << n;
+            longest = std::max(longest, read.waitedMs);
+        }
+        EXPECT_EQ(failed, 0);
+        // The restore: eight AT commands of 1 ms, besides the read's own.
+        EXPECT_LE(longest, 2 * PACING_MS + car.adapter->answerMs + 8 * 10);
+    }
+}
+
+// PIDs in turn, and one request whose answer is lost, or a real ELM327 busy
+// over one request for 4.5 s ("SEARCHING..."): the next request, for
+// another PID, is told apart from the lost or late answer by content and
+// need not wait for it (the ELM327 stops the busy request when it comes in,
+// and it is written again), so the fault costs one failed read. (An adapter
+// that queues the next request behind one busy for seconds answers it that
+// late: it fails as well.)
+TEST(OneCommandInFlight, PidsInTurnLoseOneReadToALostAnswerOrABusyAdapter)
+{
+    struct Row {
+        std::string name;
+        Fault fault;
+        AdapterModel::Kind kind;
+    };
+    const Row rows[] = {
+        {"one answer lost", Fault("010C", Fault::Lose), AdapterModel::Kind::Queueing},
+        {"one answer lost", Fault("010C", Fault::Lose), AdapterModel::Kind::Elm327},
+        {"busy 4.5 s", Fault("010C", Fault::Slow, 4500), AdapterModel::Kind::Elm327},
+    };
+    for (const Row& row : rows) {
+        {
+            const AdapterModel::Kind kind = row.kind;
+            SCOPED_TRACE(row.name + (kind == AdapterModel::Kind::Elm327 ? ", ELM327" : ", queueing"));
+            ModelCar car(kind);
+            ASSERT_TRUE(car.connect());
+            ASSERT_TRUE(car.read(SPEED).ok);
+            car.adapter->fault(row.fault);
+            const PollRun run = Poll(car, true, 8000, 0);
+            EXPECT_EQ(run.wrong, 0) << Describe(run);
+            EXPECT_LE(run.failedAfter, 1) << Describe(run);
+        }
+    }
 }
 
 } // namespace onecommand

@@ -152,18 +152,19 @@ TEST_F(DriverFixture, TextHelpers)
     EXPECT_EQ(Probe::cropBefore(*driver, "ATZ", "xx ELM"), "xx ELM");
 }
 
-TEST_F(DriverFixture, CommonQueryCollectsASecondMessageAndLogsTheFailureText)
+TEST_F(DriverFixture, CommonQueryReadsOneMessageAndLogsTheFailureText)
 {
-    pipe->on("ATE0", "ATE0\r>OK\r\r>");
+    pipe->on("ATE0", "ATE0\rOK\r\r>");
     EXPECT_TRUE(Probe::query(*driver, "ATE0", "OK", "Failed to set echo off"));
-    // The answer, then 200 ms more for a second message (the first slice of each read).
-    EXPECT_EQ(pipe->waits, (std::vector<long>{0, 250, 200}));
+    // The message ends at the prompt, the adapter's sign that it is done:
+    // nothing more is waited for (the first slice of the read).
+    EXPECT_EQ(pipe->waits, (std::vector<long>{0, 250}));
 
     pipe->on("ATL0", "L0? no\r\r>");
     const uint32_t before = clock.tickMs();
     EXPECT_FALSE(Probe::query(*driver, "ATL0", "OK", "Failed to set linefeed off"));
     EXPECT_TRUE(logged(log, "Failed to set linefeed off. Response: L0NO", vantrel::LOG_LEVEL_FATAL));
-    EXPECT_EQ(clock.tickMs() - before, 200u);
+    EXPECT_EQ(clock.tickMs() - before, 0u);
 
     pipe->on("ATX", "NOPE\r\r>");
     const auto lines = log.entries().size();
@@ -270,9 +271,10 @@ TEST_F(DriverFixture, IdentificationWaitsAndSetUpCostMatchTheAdapterDialogue)
     pipe->on("AT@2", "");
     const uint32_t start = clock.tickMs();
     ASSERT_TRUE(driver->initialize());
-    // ATI 200 + AT@1 200 + AT@2 (500 + 200 + 500) + 2 x 50 + 6 acknowledged commands x 200,
-    // and ATE0 waits the grace for the answer the silent AT@2 still owes.
-    EXPECT_EQ(clock.tickMs() - start, 200u + 200u + 1200u + 100u + 6u * 200u + ElmTransport::LATE_ANSWER_GRACE_MS);
+    // Answered commands cost nothing beyond their answer (it ends at the
+    // prompt); the silent AT@2 costs its 500 ms and a second read of 500,
+    // and ATE0 waits the grace for the answer AT@2 still owes.
+    EXPECT_EQ(clock.tickMs() - start, 500u + 500u + ElmTransport::LATE_ANSWER_GRACE_MS);
     EXPECT_EQ(driver->identification(), "");
 }
 
@@ -543,7 +545,7 @@ TEST_F(DriverFixture, ChosenProtocolOnAnElmAdapter)
     // A silent vehicle: the answer is awaited for 10 s, then the chosen protocol is given up.
     uint32_t start = clock.tickMs();
     EXPECT_FALSE(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K));
-    EXPECT_EQ(clock.tickMs() - start, 200u + 10000u);
+    EXPECT_EQ(clock.tickMs() - start, 10000u);
     EXPECT_EQ(pipe->sent, (Commands{"ATTP6", "0100"}));
     EXPECT_TRUE(logged(log, "empty response to 0100"));
     EXPECT_TRUE(logged(log, "failed to detect protocol"));
@@ -590,10 +592,10 @@ TEST_F(DriverFixture, AutomaticSearchTriesEveryProtocolTwice)
     }
     EXPECT_EQ(pipe->sent, expected);
     EXPECT_TRUE(logged(log, "Got error from adapter: 12"));
-    // ATTP0 answered at once; then 18 tries of 2.5 s, each after an acknowledged
-    // ATTPn and each followed by the grace for the answer it still owes, and
-    // nine acknowledged ATPC.
-    EXPECT_EQ(clock.tickMs() - start, 200u + 18u * (200u + 2500u + ElmTransport::LATE_ANSWER_GRACE_MS) + 9u * 200u);
+    // ATTP0 answered at once; then 18 tries of 2.5 s, each followed by the
+    // grace for the answer it still owes; answered commands cost nothing
+    // beyond their answer.
+    EXPECT_EQ(clock.tickMs() - start, 18u * (2500u + ElmTransport::LATE_ANSWER_GRACE_MS));
     EXPECT_FALSE(driver->isEnabled());
 }
 
@@ -1055,9 +1057,9 @@ TEST_F(DriverFixture, ATextCommandAfterARequestThatTimedOutGetsItsOwnAnswer)
     EXPECT_TRUE(driver->batteryVoltage(volts));
     EXPECT_NEAR(volts, 12.3f, 0.01f);
     EXPECT_EQ(pipe->sent, (Commands{"010C", "ATRV"}));
-    // The late answer, then the battery voltage's own answer and its look
-    // for more of it (200 ms).
-    EXPECT_EQ(clock.tickMs() - start, 1700u + 200u);
+    // The late answer, then the battery voltage's own answer, which ends
+    // at its prompt.
+    EXPECT_EQ(clock.tickMs() - start, 1700u);
 }
 
 // The same holds for a text command once the vehicle is connected: its wait

@@ -35,6 +35,37 @@ std::string squeezedUpper(std::string text)
     return text;
 }
 
+// An AT command line, answered by the adapter itself.
+bool IsAtLine(const ByteVector& line)
+{
+    return line.size() >= 2 && std::toupper(line[0]) == 'A' && std::toupper(line[1]) == 'T';
+}
+
+// Whether the answers of two live-data requests (service 01) always tell
+// which of the two they answer: each answer names its PIDs, and the two ask
+// for none in common. Other services are left to wait: a freeze frame's
+// late answer is still read as the frame's (see lateAnswer).
+bool LiveRequestsToldApart(const ByteVector& line, const ByteVector& other)
+{
+    const auto pids = [](const ByteVector& text, std::vector<int>& out) {
+        if (text.size() < 4 || text.size() % 2 != 0 || text[0] != '0' || text[1] != '1')
+            return false;
+        for (std::size_t i = 2; i < text.size(); i += 2) {
+            const int high = HexDigitValue(text[i]);
+            const int low = HexDigitValue(text[i + 1]);
+            if (high < 0 || low < 0)
+                return false;
+            out.push_back(high * 16 + low);
+        }
+        return true;
+    };
+    std::vector<int> a;
+    std::vector<int> b;
+    if (!pids(line, a) || !pids(other, b))
+        return false;
+    return std::none_of(a.begin(), a.end(), [&](int pid) { return std::find(b.begin(), b.end(), pid) != b.end(); });
+}
+
 bool containsWord(const std::string& text, const std::string& word)
 {
     return text.find(word) != std::string::npos;
@@ -149,6 +180,7 @@ ElmScantool::~ElmScantool() = default;
 
 void ElmScantool::setDelimiter(char delimiter)
 {
+    m_delimiter = delimiter;
     if (IDataConnection* connection = m_transport.connection())
         connection->setDelimiter(delimiter);
 }
@@ -226,6 +258,7 @@ bool ElmScantool::initialize()
 {
     m_halted = false;
     m_adapterReset = false;
+    m_transport.resume();
     if (!identifyInterface())
         return false;
     updateDeviceIdentifier();
@@ -238,7 +271,6 @@ bool ElmScantool::identifyInterface()
     if (!sendString("ATI", waitMs))
         return false;
     std::string answer = receiveString(waitMs);
-    answer += receiveString(200);
     const bool result = parseInterface(answer);
     updateDeviceDescription();
     return result;
@@ -310,7 +342,6 @@ bool ElmScantool::updateDeviceDescription()
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
-    answer += receiveString(200);
     cropWord(command, answer);
     setText(m_description, trimWhiteSpace(answer));
     return true;
@@ -323,7 +354,6 @@ bool ElmScantool::updateDeviceIdentifier()
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
-    answer += receiveString(200);
     if (answer.empty())
         answer += receiveString(500);
     cropWord(command, answer);
@@ -334,9 +364,9 @@ bool ElmScantool::updateDeviceIdentifier()
 
 bool ElmScantool::configure()
 {
-    receiveString(50);
+    // Whatever the adapter said before is taken out of the pipe before the
+    // first command goes (see ElmTransport::drain).
     setDelimiter(PROMPT_CHARACTER);
-    receiveString(50);
 
     if (!executeCommonQuery("ATE0", "OK", "Failed to set echo off"))
         return false;
@@ -382,7 +412,6 @@ bool ElmScantool::reset()
 
 bool ElmScantool::resetInterface()
 {
-    receiveString(200);
     return reset();
 }
 
@@ -428,7 +457,6 @@ bool ElmScantool::batteryVoltage(float& volts)
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
-    answer += receiveString(200);
     // An adapter that kept its echo on repeats the command first.
     cropWord(command, answer);
     if (answer.empty())
@@ -505,6 +533,8 @@ bool ElmScantool::handleBaudRateChange()
 {
     if (isObdPro())
         return testConnectivity();
+    // Cut at CR, the answer comes a line a message: the second line is
+    // read as well.
     setDelimiter(CARRIAGE_RETURN);
     std::string answer = receiveString(500);
     answer += receiveString(200);
@@ -527,18 +557,33 @@ bool ElmScantool::setBaudRateSetTimeout(unsigned milliseconds)
 bool ElmScantool::enterLowPowerMode()
 {
     // Its answer is hardly waited for; an answer the adapter still owes is,
-    // as long as its grace, so that the adapter is put to rest.
+    // for a second at most, so that the adapter takes the command (a busy
+    // ELM327 would drop it). A frozen adapter gets a restart written at
+    // once after that: closing ends within the read's slice and that second.
     constexpr unsigned ANSWER_MS = 10;
-    unsigned waitMs = ElmTransport::LATE_ANSWER_GRACE_MS + ANSWER_MS;
+    constexpr unsigned OWED_WAIT_MS = 1000;
+    unsigned waitMs = OWED_WAIT_MS + ANSWER_MS;
     if (!sendString("ATLP", waitMs))
         return quickReset();
     receiveString(std::min(waitMs, ANSWER_MS));
     return true;
 }
 
+void ElmScantool::interrupt()
+{
+    m_transport.interrupt();
+}
+
 void ElmScantool::close()
 {
+    m_transport.resume();
     enterLowPowerMode();
+    setDisabled();
+}
+
+void ElmScantool::giveUp()
+{
+    LOG_FATAL << "Adapter no longer keeps to the dialogue: the connection is lost";
     setDisabled();
 }
 
@@ -547,6 +592,7 @@ void ElmScantool::setDisabled()
     m_halted = true;
     m_enabled = false;
     m_transport.setSync({}, {});
+    m_transport.setToldApart({});
     {
         std::lock_guard<std::mutex> lock(m_textLock);
         m_device.clear();
@@ -583,6 +629,7 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
 {
     m_enabled = false;
     m_transport.setSync({}, {});
+    m_transport.setToldApart({});
     if (!configureProtocol(protocol))
         return false;
     std::string answer;
@@ -603,6 +650,8 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
     // adapter's identity brings the link back in step when it has lost it.
     m_transport.setSync(ByteVector{'A', 'T', 'I'},
                         [this](const ByteVector& message) { return isIdentityAnswer(message); });
+    m_transport.setToldApart(
+        [](const ByteVector& line, const ByteVector& other) { return LiveRequestsToldApart(line, other); });
     return true;
 }
 
@@ -632,7 +681,6 @@ bool ElmScantool::setProtocol(DataLinkProtocol protocol)
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
-    answer += receiveString(200);
     trim(command, answer);
     if (hasResponse(answer, n + "="))
         return true;
@@ -656,7 +704,6 @@ bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutM
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
-    answer += receiveString(200);
     trim(command, answer);
     const auto digit = std::find_if(answer.begin(), answer.end(),
                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
@@ -702,7 +749,6 @@ bool ElmScantool::queryProtocolDescription()
     if (!sendString("ATDP", waitMs))
         return false;
     std::string answer = receiveString(waitMs);
-    answer += receiveString(200);
     cropWord("ATDP", answer);
     cropWord("AUTO", answer);
     cropWord(",", answer);
@@ -725,7 +771,10 @@ bool ElmScantool::turnHeadersOn()
 bool ElmScantool::restoreAfterReset()
 {
     LOG_INFO << "Adapter restarted: setting it up again";
-    if (!configure() || !setProtocol(m_protocol) || !turnHeadersOn()) {
+    m_restoring = true;
+    const bool restored = configure() && setProtocol(m_protocol) && turnHeadersOn();
+    m_restoring = false;
+    if (!restored) {
         LOG_ERROR << "Failed to set the adapter up again";
         return false;
     }
@@ -776,32 +825,14 @@ TransactionResult ElmScantool::execute(const std::string& command, std::string& 
 TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request,
                                        std::map<unsigned, std::vector<unsigned char>>& responses, unsigned timeoutMs)
 {
-    // A restart the adapter announced while nothing was asked (a supply dip
-    // during the keep-alive pauses) waits in the pipe: look at it before
-    // the request goes out. So does the late answer to a command whose wait
-    // timed out: the request waits for it first, and brings the link back
-    // in step when it does not come (see ElmTransport::drain).
     if (m_halted)
         return TR_FAILURE;
-    // The wait for an answer still owed is part of the request's own time:
-    // a request to an adapter that stopped answering never waits longer
-    // than its time-out.
-    const uint32_t start = GetTickMs();
-    std::vector<ByteVector> unasked;
-    const bool ready = m_transport.drain(&unasked, timeoutMs);
-    takeUnasked(unasked);
-    const uint32_t spent = GetTickMs() - start;
-    if (!ready || spent >= timeoutMs)
-        return m_enabled ? TR_TIMEOUT : TR_FAILURE;
-    timeoutMs -= spent;
-    if (m_adapterReset && m_enabled) {
-        if (!restoreAfterReset())
-            return TR_FAILURE;
-    }
+    // A restart, a late answer, a link out of step: sendPayload gets the
+    // link ready first, within the request's time-out.
     ByteVector text;
     BytesToHex(request, text);
     if (!sendPayload(text, timeoutMs))
-        return m_enabled ? TR_TIMEOUT : TR_FAILURE;
+        return m_enabled && !m_adapterReset ? TR_TIMEOUT : TR_FAILURE;
 
     // The adapter's line breaks are kept: each line is one frame, so the
     // parser never has to guess where a frame starts.
@@ -817,17 +848,12 @@ TransactionResult ElmScantool::decodeAnswer(const std::vector<unsigned char>& re
 {
     compactFrames(answer);
 
-    // The echo of the request, on its own first line.
+    // The echo of the request, on its own first line (a restart shows in
+    // it: see lookForRestart).
     const std::string sent(text.begin(), text.end());
     const auto firstEnd = std::find(answer.begin(), answer.end(), '\n');
-    if (upper(std::string(answer.begin(), firstEnd)) == sent) {
+    if (upper(std::string(answer.begin(), firstEnd)) == sent)
         answer.erase(answer.begin(), firstEnd == answer.end() ? firstEnd : firstEnd + 1);
-        // Echo off was set up: an echo now means the adapter restarted.
-        if (!m_echoStaysOn)
-            noteRestart("the echo is on again");
-    }
-    if (showsRestart(answer))
-        noteRestart("its banner answered the request");
 
     if (!areHeadersOn()) {
         LOG_ERROR << "Headers must be on!";
@@ -837,14 +863,6 @@ TransactionResult ElmScantool::decodeAnswer(const std::vector<unsigned char>& re
         return TR_FAILURE;
     if (MessageParser::parseResponseMessage(GetTransportProtocol(m_protocol), answer, responses))
         return TR_SUCCESS;
-    // An answer that begins with the response itself has lost its headers:
-    // the adapter is back at its defaults.
-    std::string response = hexText(static_cast<unsigned>(request.empty() ? 0 : request[0] + 0x40), true);
-    if (request.size() > 1)
-        response += sent.substr(2, 2);
-    const std::string lines(answer.begin(), answer.end());
-    if (lines.rfind(response, 0) == 0 || lines.find("\n" + response) != std::string::npos)
-        noteRestart("the answer has no headers");
     return TR_FAILURE;
 }
 
@@ -870,45 +888,85 @@ TransactionResult ElmScantool::lateAnswer(const std::vector<unsigned char>& requ
         return TR_FAILURE;
     if (MatchAnswer(GetTransportProtocol(m_protocol), answer, text) == ElmTransport::Match::Other)
         return TR_FAILURE;
+    lookForRestart(answer, &text);
     return decodeAnswer(request, text, answer, responses);
 }
 
 bool ElmScantool::isIdentityAnswer(const ByteVector& message) const
 {
-    // The answer is the last line of the message: bytes that came before it
-    // without a prompt of their own (an answer whose prompt was lost) end
-    // up in the same message.
-    const auto lineEnd = std::find_if(message.rbegin(), message.rend(), [](unsigned char c) { return c != '\n'; });
-    const auto lineStart = std::find(lineEnd, message.rend(), static_cast<unsigned char>('\n'));
-    std::string text = squeezedUpper(std::string(lineStart.base(), lineEnd.base()));
-    // An adapter that kept its echo on repeats the command first.
-    if (text.rfind("ATI", 0) == 0)
-        text.erase(0, 3);
+    // The identity read at set-up, compared without its line breaks and
+    // spaces, anywhere in the message: an identity of several lines, an
+    // echo of the command, bytes of an answer whose prompt was lost ahead
+    // of it, all still hold it. No OBD answer can: it is hex digits and
+    // the adapter's few words. An adapter whose identity reads otherwise
+    // now still names its chip.
+    const std::string text = squeezedUpper(BytesToText(message));
     const std::string identity = squeezedUpper(deviceText());
-    if (text.empty())
-        return false;
-    return text == identity || (identity.empty() && containsWord(text, "ELM327"));
+    return (!identity.empty() && containsWord(text, identity)) || containsWord(text, "ELM327");
 }
 
-bool ElmScantool::showsRestart(const ByteVector& message) const
+void ElmScantool::lookForRestart(const ByteVector& message, const ByteVector* command)
 {
-    std::string text = upper(BytesToText(message));
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    if (containsWord(text, "LVRESET") || containsWord(text, "ERR94"))
-        return true;
+    // The one place that tells a restart (a supply dip, a fatal CAN error,
+    // a power cycle of the adapter) from what the adapter sends: once set
+    // up, the adapter never prints these by itself, so any of them, in an
+    // answer or unasked, means it is back at its defaults (echo on, headers
+    // off, protocol automatic) and must be set up again before the next
+    // request (see sendPayload). Without a set-up (m_enabled false) there is
+    // nothing to restore.
+    if (!m_enabled || m_adapterReset)
+        return;
+    const std::string text = squeezedUpper(BytesToText(message));
+    if (containsWord(text, "LVRESET") || containsWord(text, "ERR94")) {
+        noteRestart("it said so");
+        return;
+    }
+    // An AT command's answer may name the adapter (ATI, AT@1); only
+    // unasked text and a request's answer say a restart by that.
+    const bool request = command == nullptr || !IsAtLine(*command);
+    if (!request)
+        return;
     // The banner a restarted chip prints: its identity (one long enough not
     // to turn up by chance).
-    std::string identity = upper(deviceText());
-    identity.erase(std::remove(identity.begin(), identity.end(), ' '), identity.end());
-    return containsWord(text, "ELM327") || (identity.size() >= 4 && containsWord(text, identity));
+    const std::string identity = squeezedUpper(deviceText());
+    if (containsWord(text, "ELM327") || (identity.size() >= 4 && containsWord(text, identity))) {
+        noteRestart("its banner came");
+        return;
+    }
+    if (command == nullptr)
+        return;
+    // Echo off was set up: the request's echo on its own first line means
+    // it is on again.
+    const std::string sent = upper(std::string(command->begin(), command->end()));
+    const auto firstEnd =
+        std::find_if(message.begin(), message.end(), [](unsigned char c) { return c == '\n' || c == '\r'; });
+    if (!m_echoStaysOn && squeezedUpper(std::string(message.begin(), firstEnd)) == sent) {
+        noteRestart("the echo is on again");
+        return;
+    }
+    // Headers were set on: a line that begins with the response itself has
+    // lost them.
+    if (sent.size() < 2 || HexDigitValue(sent[0]) < 0 || HexDigitValue(sent[1]) < 0)
+        return;
+    const unsigned service = static_cast<unsigned>(HexDigitValue(sent[0]) * 16 + HexDigitValue(sent[1]));
+    std::string response = hexText(service + 0x40, true);
+    if (sent.size() >= 4)
+        response += sent.substr(2, 2);
+    std::string lines;
+    for (unsigned char c : message) {
+        if (c == '\r')
+            c = '\n';
+        if (c != ' ')
+            lines.push_back(static_cast<char>(std::toupper(c)));
+    }
+    if (lines.rfind(response, 0) == 0 || lines.find("\n" + response) != std::string::npos)
+        noteRestart("the answer has no headers");
 }
 
 void ElmScantool::takeUnasked(std::vector<ByteVector>& messages)
 {
-    for (const ByteVector& message : messages) {
-        if (showsRestart(message))
-            noteRestart("it said so unasked");
-    }
+    for (const ByteVector& message : messages)
+        lookForRestart(message, nullptr);
     messages.clear();
 }
 
@@ -928,29 +986,45 @@ bool ElmScantool::sendPayload(const ByteVector& payload, unsigned& timeoutMs)
 {
     if (m_halted)
         return false;
-    std::vector<ByteVector> unasked;
     // Once the vehicle is connected, the wait for an answer still owed (and
-    // for the link to get back in step) is part of the command's own time,
-    // as for a request: a command to an adapter that stopped answering
-    // never waits longer than its time-out, and one that could not go out
-    // in it timed out. The set-up gives the owed answer its whole grace
-    // first: a lost prompt must not end it.
-    if (m_enabled && (m_transport.answerOwed() || !m_transport.inStep())) {
-        const uint32_t start = GetTickMs();
-        const bool ready = m_transport.drain(&unasked, timeoutMs);
-        takeUnasked(unasked);
-        const uint32_t spent = GetTickMs() - start;
-        if (!ready || spent >= timeoutMs)
+    // for the link to get back in step) is part of the command's own time:
+    // a command to an adapter that stopped answering never waits longer
+    // than its time-out, and one that could not go out in it timed out.
+    // The set-up gives the owed answer its whole grace first: a lost prompt
+    // must not end it. A restart seen before the command is set right
+    // first, in time of its own: the command's time is for its own answer.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (m_adapterReset && m_enabled && !m_restoring && !restoreAfterReset())
             return false;
-        timeoutMs -= spent;
-    }
-    if (!m_transport.send(payload, &unasked)) {
+        const uint32_t start = GetTickMs();
+        std::vector<ByteVector> unasked;
+        const bool ready =
+            m_transport.drain(&unasked, m_enabled ? timeoutMs : ElmTransport::LATE_ANSWER_GRACE_MS, &payload);
         takeUnasked(unasked);
-        if (!m_transport.pipeValid())
-            setDisabled();
+        if (m_transport.lost()) {
+            giveUp();
+            return false;
+        }
+        if (!ready) {
+            if (!m_transport.pipeValid())
+                setDisabled();
+            return false;
+        }
+        if (m_enabled) {
+            const uint32_t spent = GetTickMs() - start;
+            if (spent >= timeoutMs)
+                return false;
+            timeoutMs -= spent;
+        }
+        // A restart found in what the drain took out is set right before
+        // the command goes.
+        if (!(m_adapterReset && m_enabled && !m_restoring))
+            break;
+    }
+    if (!m_transport.writeCommand(payload)) {
+        setDisabled();
         return false;
     }
-    takeUnasked(unasked);
     return true;
 }
 
@@ -977,13 +1051,10 @@ bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool k
         return false;
     switch (result) {
     case TR_SUCCESS: {
+        lookForRestart(payload, &m_transport.lastLine());
         const ProxyError error = checkForErrors(payload);
         if (error == PE_NO_ERROR)
             return true;
-        // A supply dip ("LV RESET") or a fatal CAN error ("ERR94") restarts
-        // the chip: echo on, headers off, protocol automatic.
-        if (error == PE_LV_RESET || containsWord(upper(BytesToText(payload)), "ERR94"))
-            m_adapterReset = true;
         payload.clear();
         LOG_FATAL << "Got error from adapter: " << static_cast<int>(error);
         return false;
@@ -996,6 +1067,11 @@ bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool k
     }
 }
 
+// One message is the whole answer: the pipe cuts the adapter's bytes at its
+// prompt, which the adapter prints only once it is done with the command and
+// ready for the next. Nothing more of an answer comes after it, so no caller
+// waits for more; only during a baud-rate change, cut at CR, is a message a
+// line, and the second line is read as well.
 std::string ElmScantool::receiveString(unsigned timeoutMs, bool keepLineBreaks)
 {
     ByteVector payload;
@@ -1020,7 +1096,9 @@ bool ElmScantool::executeCommonQuery(const std::string& command, const std::stri
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
-    answer += receiveString(200);
+    // Cut at CR (a baud-rate change), the answer comes a line a message.
+    if (m_delimiter == CARRIAGE_RETURN)
+        answer += receiveString(200);
     if (raw)
         *raw = answer;
     trim(command, answer);

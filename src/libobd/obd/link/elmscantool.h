@@ -66,6 +66,7 @@ public:
     bool activateEcu(unsigned ecuId) override;
     TransactionResult lateAnswer(const std::vector<unsigned char>& request,
                                  std::map<unsigned, std::vector<unsigned char>>& responses) override;
+    void interrupt() override;
 
     // Set-up operations, also driven directly by the serial baud-rate search.
     bool identifyInterface();
@@ -137,19 +138,22 @@ private:
     bool hasResponse(const std::string& answer, const std::string& expected) const;
     ProxyError checkForErrors(const ByteVector& answer) const;
     // Reads a request's answer (cleaned, line breaks kept) into the frames
-    // of each control unit; looks for the signs of a restart on the way.
+    // of each control unit.
     TransactionResult decodeAnswer(const std::vector<unsigned char>& request, const ByteVector& text, ByteVector answer,
                                    std::map<unsigned, std::vector<unsigned char>>& responses);
     // Whether a cleaned message is the adapter's answer to the sync command
-    // (its identity, an echo of the command before it at most).
+    // (it holds the adapter's identity).
     bool isIdentityAnswer(const ByteVector& message) const;
     bool restoreAfterReset();
-    // Restart signs: "LV RESET", "ERR94" or the identity banner in a message.
-    bool showsRestart(const ByteVector& message) const;
-    // Looks at what the adapter said unasked since the last command; a
-    // restart there means the adapter must be set up again.
+    // Looks for the signs of a restart in a message: the answer to
+    // `command`, or said unasked (`command` null).
+    void lookForRestart(const ByteVector& message, const ByteVector* command);
+    // Looks at what the adapter said unasked since the last command.
     void takeUnasked(std::vector<ByteVector>& messages);
     void noteRestart(const char* sign);
+    // The adapter no longer keeps to the dialogue (it could not be brought
+    // back in step): the connection is given up.
+    void giveUp();
 
     // The identity texts are written on the driver's thread and read from
     // other threads through the accessors; this lock guards them.
@@ -170,6 +174,10 @@ private:
     // The adapter announced that it restarted with its defaults ("LV RESET",
     // "ERR94"); the next request sets it up again first.
     bool m_adapterReset = false;
+    // Set while the adapter is being set up again after a restart.
+    bool m_restoring = false;
+    // Where the pipe cuts the adapter's bytes into messages.
+    char m_delimiter = '>';
     // The adapter acknowledged ATE0 but still echoes every command (some
     // clones do): an echo then says nothing about a restart.
     bool m_echoStaysOn = false;

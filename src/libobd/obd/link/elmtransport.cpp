@@ -43,6 +43,12 @@ uint32_t remainingMs(uint32_t startMs, uint32_t budgetMs)
     return spent >= budgetMs ? 0 : budgetMs - spent;
 }
 
+// An AT command, answered by the adapter itself, not by the vehicle.
+bool IsAtCommand(const ByteVector& line)
+{
+    return line.size() >= 2 && (line[0] == 'A' || line[0] == 'a') && (line[1] == 'T' || line[1] == 't');
+}
+
 } // namespace
 
 ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
@@ -54,10 +60,18 @@ void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer)
 {
     m_syncCommand = std::move(command);
     m_isSyncAnswer = std::move(isAnswer);
+    m_failedSyncs = 0;
+    m_passedOver.clear();
+    m_provenAt = GetTickMs();
     if (m_syncCommand.empty()) {
         m_outOfStep = false;
         m_syncOwed = 0;
     }
+}
+
+const ElmTransport::AnswerTimes& ElmTransport::timesOf(const ByteVector& line) const
+{
+    return IsAtCommand(line) ? m_commandTimes : m_requestTimes;
 }
 
 bool ElmTransport::takeOwedSyncAnswer(const ByteVector& message)
@@ -79,12 +93,32 @@ void ElmTransport::write(const ByteVector& line)
     m_connection->send(out);
 }
 
-bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
+bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs, const ByteVector* next)
 {
     if (!m_connection)
         return false;
     const uint32_t start = GetTickMs();
     ByteVector message;
+    const auto toldApart = [&](const ByteVector& line) { return m_toldApart && m_toldApart(*next, line); };
+    if (m_answerOwed && !m_outOfStep && next && toldApart(m_lastLine) &&
+        std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
+        // The owed answer cannot be taken for the next command's: its
+        // content names the other (see receive, which passes it over). A
+        // lost answer or an adapter busy for seconds then costs the one
+        // command whose answer it was, not the next one as well.
+        LOG_INFO << "Answer still owed to " << BytesToText(m_lastLine) << "; the next command goes on";
+        m_answerOwed = false;
+        m_wroteOverOwed = true;
+        m_passedOver.push_back(m_lastLine);
+        return drainUnasked(unasked);
+    }
+    // The answer passed over may still come, and would answer a command
+    // like it: the link is proven in step before such a command.
+    if (!m_passedOver.empty() && next && !std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
+        m_passedOver.clear();
+        if (!m_syncCommand.empty())
+            m_outOfStep = true;
+    }
     if (m_answerOwed) {
         // The adapter takes no command before its prompt; one written now
         // would get the earlier command's answer. The grace is spent across
@@ -118,10 +152,19 @@ bool ElmTransport::drain(std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
             }
         }
     }
-    if (m_outOfStep && !resync(remainingMs(start, maxWaitMs), unasked))
+    // The same request back to back: see PROOF_INTERVAL_MS.
+    const bool proofDue =
+        next && !m_syncCommand.empty() && *next == m_lastLine && GetTickMs() - m_provenAt >= PROOF_INTERVAL_MS;
+    if ((m_outOfStep || proofDue) && !resync(remainingMs(start, maxWaitMs), unasked))
         return false;
+    return drainUnasked(unasked);
+}
+
+bool ElmTransport::drainUnasked(std::vector<ByteVector>* unasked)
+{
     // Whatever else arrived: what the adapter says on its own, an answer
     // sent twice. Beyond a few, a flood is dropped.
+    ByteVector message;
     bool flooded = false;
     while (m_connection->receive(message, 0)) {
         if (takeOwedSyncAnswer(message))
@@ -151,13 +194,19 @@ bool ElmTransport::resync(uint32_t budgetMs, std::vector<ByteVector>* unasked)
     if (m_syncOwed == 0 || GetTickMs() - m_syncWrittenAt >= SYNC_LOST_MS)
         writeSync();
     int rewrites = 0;
+    bool answered = false;
     const uint32_t budget = std::min(budgetMs, SYNC_WAIT_MS);
     uint32_t wait = budget;
     ByteVector message;
     while (wait > 0 && awaitMessage(message, wait)) {
+        answered = true;
         if (takeOwedSyncAnswer(message)) {
+            if (m_outOfStep)
+                LOG_INFO << "Link back in step with the adapter";
             m_outOfStep = false;
-            LOG_INFO << "Link back in step with the adapter";
+            m_failedSyncs = 0;
+            m_provenAt = GetTickMs();
+            m_passedOver.clear();
             return true;
         }
         // An answer from before the sync command: dropped.
@@ -179,19 +228,36 @@ bool ElmTransport::resync(uint32_t budgetMs, std::vector<ByteVector>* unasked)
             unasked->push_back(message);
         wait = remainingMs(start, budget);
     }
-    LOG_ERROR << "Adapter did not answer the sync command";
+    // A proof that fails leaves the link out of step: the next command
+    // tries again. An attempt in which the adapter talked, but never gave
+    // the sync answer, counts towards giving the link up; silence does not
+    // (a link that holds its bytes a while, a frozen adapter: the time-outs
+    // and the bus tell those).
+    m_outOfStep = true;
+    if (answered)
+        ++m_failedSyncs;
+    LOG_ERROR << "Adapter did not answer the sync command (" << m_failedSyncs << " answered attempts in a row)";
     return false;
 }
 
-bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked)
+bool ElmTransport::send(const ByteVector& line, std::vector<ByteVector>* unasked, uint32_t maxWaitMs)
 {
     if (!pipeValid()) {
         LOG_ERROR << "Invalid connection -> skip";
         return false;
     }
     // A late answer to an earlier command must not be taken for the next one.
-    if (!drain(unasked))
+    if (!drain(unasked, maxWaitMs, &line))
         return false;
+    return writeCommand(line);
+}
+
+bool ElmTransport::writeCommand(const ByteVector& line)
+{
+    if (!pipeValid()) {
+        LOG_ERROR << "Invalid connection -> skip";
+        return false;
+    }
     write(line);
     m_writtenAt = GetTickMs();
     m_lastLine = line;
@@ -212,15 +278,19 @@ bool ElmTransport::sendNow(const ByteVector& line)
     return true;
 }
 
-bool ElmTransport::cameTooSoon(uint32_t tookMs, bool sameAsBefore)
+bool ElmTransport::cameTooSoon(const ByteVector& line, uint32_t tookMs)
 {
-    if (m_answerTimes.count() >= JUDGED_AFTER) {
-        const uint32_t usual = m_answerTimes.median();
-        if (usual >= JUDGED_ANSWER_MS && (tookMs * 4 < usual || (sameAsBefore && tookMs * 4 < usual * 3)))
-            return true;
+    AnswerTimes& times = IsAtCommand(line) ? m_commandTimes : m_requestTimes;
+    bool tooSoon = false;
+    if (times.count() >= JUDGED_AFTER) {
+        const uint32_t shortest = times.lowest();
+        tooSoon = shortest >= JUDGED_ANSWER_MS && tookMs * 4 < shortest * 3;
     }
-    m_answerTimes.add(tookMs);
-    return false;
+    // Kept either way: an adapter or a link that became faster for good
+    // (a TCP stack that stopped holding the prompt back) costs one failed
+    // answer, not every answer from then on.
+    times.add(tookMs);
+    return tooSoon;
 }
 
 bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
@@ -229,7 +299,7 @@ bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
     // library's clock says the time-out has passed, whichever comes first.
     const uint32_t start = GetTickMs();
     uint32_t remaining = timeoutMs;
-    while (pipeValid()) {
+    while (pipeValid() && !m_interrupted.load()) {
         const uint32_t slice = std::min(remaining, SLICE_MS);
         if (m_connection->receive(message, static_cast<long>(slice)))
             return true;
@@ -247,35 +317,70 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
 {
     answer.clear();
     const uint32_t start = GetTickMs();
+    uint32_t budget = timeoutMs;
+    bool otherSeen = false;
     ByteVector message;
-    while (awaitMessage(message, remainingMs(start, timeoutMs))) {
+    while (awaitMessage(message, remainingMs(start, budget))) {
         // A sync answer still expected comes ahead of this command's answer
         // (an adapter that queued a sync command written twice).
         if (takeOwedSyncAnswer(message))
             continue;
         // The adapter answers in order: this is the command's answer.
+        const bool bare = std::all_of(message.begin(), message.end(),
+                                      [](unsigned char c) { return c == 0x00 || c == CR || c == LF || c == PROMPT; });
         cleanAnswer(message, keepLineBreaks);
         const bool owed = m_answerOwed;
-        m_answerOwed = false;
-        m_syncOwed = 0;
+        // Once set up, the adapter answers every command with some text (a
+        // bare CR repeats its last command; one it does not know gets "?"):
+        // a message of nothing but line ends and a prompt is a stray, and
+        // the command's answer is still to come.
+        if (owed && bare && !m_syncCommand.empty()) {
+            LOG_ERROR << "Empty message passed over";
+            continue;
+        }
         if (owed && matcher && matcher(message, m_lastLine) == Match::Other) {
             LOG_ERROR << "Answer to another command: " << BytesToText(message);
-            // Something got between the adapter and the link (an answer
-            // sent twice, a command lost): in step again before the next.
-            if (!m_syncCommand.empty())
-                m_outOfStep = true;
-            message.clear();
-        } else if (owed && !m_syncCommand.empty()) {
-            const bool same = m_lastLine == m_previousLine && message == m_previousAnswer;
-            m_previousLine = m_lastLine;
-            m_previousAnswer = message;
-            if (cameTooSoon(GetTickMs() - m_writtenAt, same)) {
-                LOG_ERROR << "Answer came sooner than the adapter answers: the link is brought back in step";
-                m_outOfStep = true;
+            // A frame the car sent unasked, or the answer of an ECU that
+            // answers another PID: the command's own answer, if any, comes
+            // about when the adapter usually answers. A few answer times
+            // from the write, not the whole time-out, tell the two apart.
+            if (!otherSeen) {
+                otherSeen = true;
+                const uint32_t wait = std::max(3 * timesOf(m_lastLine).median(), OTHER_WAIT_MS);
+                const uint32_t spent = GetTickMs() - m_writtenAt;
+                const uint32_t left = spent >= wait ? 0 : wait - spent;
+                budget = std::min(timeoutMs, static_cast<uint32_t>(GetTickMs() - start) + left);
             }
+            continue;
+        }
+        // A real ELM327 still busy with the command before stops it when
+        // this one comes in, and drops this one: it goes again, once.
+        if (owed && m_wroteOverOwed && BytesToText(message).find("STOPPED") != std::string::npos) {
+            LOG_INFO << "Adapter stopped the command before; " << BytesToText(m_lastLine) << " goes again";
+            m_wroteOverOwed = false;
+            write(m_lastLine);
+            m_writtenAt = GetTickMs();
+            continue;
+        }
+        m_wroteOverOwed = false;
+        m_answerOwed = false;
+        m_syncOwed = 0;
+        if (owed && !m_syncCommand.empty() && cameTooSoon(m_lastLine, GetTickMs() - m_writtenAt)) {
+            LOG_ERROR << "Answer came sooner than the adapter answers, dropped: " << BytesToText(message);
+            m_outOfStep = true;
+            message.clear();
         }
         answer = std::move(message);
         break;
+    }
+    if (otherSeen && answer.empty() && m_answerOwed) {
+        // The other answer was the command's own, in order, from an ECU
+        // that answers the wrong PID; or the command's own is later than
+        // that. Either way the link is proven in step before the next.
+        m_answerOwed = false;
+        m_syncOwed = 0;
+        if (!m_syncCommand.empty())
+            m_outOfStep = true;
     }
 
     if (!pipeValid()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,9 +32,16 @@ namespace obd {
 //   what came in); the sync command is then written once more. An adapter
 //   that queues commands answers them all in turn, and sync answers that
 //   come after the link is in step again are dropped wherever they come;
-// - an answer whose content plainly answers another command fails the
-//   command at once, and the link is brought back in step before the next
-//   one. Content is never a reason to wait for another message.
+// - one extra message on the way (an answer sent twice, a stray prompt)
+//   leaves every later answer one command behind, and while the same
+//   request repeats nothing in the answers shows it: the link is then
+//   proven in step with the sync command once a second (see
+//   PROOF_INTERVAL_MS). Requests that differ tell their answers apart by
+//   content;
+// - an answer whose content plainly answers another command is not yet the
+//   command's answer (a frame the car sent unasked): the command's own may
+//   still come within a few answer times; when none does, the command
+//   fails and the link is brought back in step before the next one.
 class ElmTransport {
 public:
     // Longest single wait on the pipe, so that an invalidated pipe is noticed soon.
@@ -57,17 +65,48 @@ public:
     // Unasked messages handed to the caller at most at one drain; a flood
     // of them is dropped beyond that.
     static constexpr std::size_t MAX_UNASKED = 16;
-    // Answer times (from the command's write to its answer) kept to learn
-    // how long the adapter usually takes. An answer that comes in a quarter
-    // of that, or the same answer as the same command's before in three
-    // quarters of it, was on its way before the command reached the adapter
-    // (an answer sent twice, or one left behind when the adapter queued a
-    // command): it is still the command's answer, since nothing tells it
-    // apart, but the link is brought back in step before the next command.
-    // Adapters that answer within a few milliseconds are not judged.
-    static constexpr std::size_t ANSWER_TIMES = 16;
-    static constexpr std::size_t JUDGED_AFTER = 4;
+    // While the same request is written back to back, the link is proven
+    // in step (the sync command, what comes before its answer dropped) when
+    // it was last proven this long ago: one extra message on the way keeps
+    // every later answer one request behind, and with one request repeated
+    // nothing else shows it. Once a second bounds such a fault to a second
+    // of reads; its cost is one sync answer a second, which an adapter gives
+    // from its own memory in a few milliseconds (under 1 % of the rate at
+    // one request in 100 ms). Requests in turn are told apart by content.
+    static constexpr uint32_t PROOF_INTERVAL_MS = 1000;
+    // Attempts in a row to get back in step in which the adapter talked but
+    // never gave the sync answer, after which the link counts as lost (see
+    // lost()): an adapter whose answer to the sync command is never
+    // recognised would otherwise fail every command for the rest of the
+    // session. A queue of answers left behind takes one attempt or two.
+    static constexpr int MAX_FAILED_SYNCS = 4;
+    // Answer times (from the command's write to its answer), kept apart
+    // for AT commands (the adapter answers them from its own memory, in a
+    // millisecond or two) and for OBD requests (the vehicle's bus and its
+    // control units take tens of milliseconds, and vary): judged by one
+    // measure, the AT commands of a restore or a battery reading would all
+    // look too soon. An answer that comes in less than three quarters of
+    // the shortest of the last ANSWER_TIMES answers of its kind was on its
+    // way before the command reached the adapter (an answer sent twice, or
+    // one left behind when the adapter queued a command): it fails its
+    // command, and the link is brought back in step before the next. The
+    // shortest recent time, not the median, is the measure, over many
+    // answers, so that an adapter whose answers vary (20 to 200 ms) is not
+    // judged wrong: the shortest of 128 such answers lies within a few
+    // milliseconds of the fastest the adapter can answer, and a quarter
+    // below it is out of reach of its own answers. Judged once JUDGED_AFTER
+    // answers of the kind are known, and only for adapters whose shortest
+    // answer takes at least JUDGED_ANSWER_MS (a faster one leaves nothing
+    // to tell by time; the proof of PROOF_INTERVAL_MS covers it).
+    static constexpr std::size_t ANSWER_TIMES = 128;
+    static constexpr std::size_t JUDGED_AFTER = 8;
     static constexpr uint32_t JUDGED_ANSWER_MS = 8;
+    // After an answer to another command, the command's own is waited for
+    // up to three times the usual (median) answer time of its kind from its
+    // write (at least OTHER_WAIT_MS), within its time-out: an ECU that
+    // answers the wrong PID fails the request within a few answer times,
+    // while an answer that varies up to twice the usual still comes in it.
+    static constexpr uint32_t OTHER_WAIT_MS = 50;
 
     // What an answer's content tells of the command it answers.
     enum class Match {
@@ -80,6 +119,9 @@ public:
     using Matcher = std::function<Match(const ByteVector& answer, const ByteVector& command)>;
     // Tells the answer to the sync command from a cleaned message.
     using SyncAnswer = std::function<bool(const ByteVector& message)>;
+    // Whether the answers of two command lines always tell by their content
+    // which of the two they answer.
+    using ToldApart = std::function<bool(const ByteVector& line, const ByteVector& other)>;
 
     // The answer that came after its command's wait had ended.
     struct LateAnswer {
@@ -95,6 +137,10 @@ public:
     // settings are not known yet) an owed answer that does not come within
     // its grace is taken as lost and the link goes on.
     void setSync(ByteVector command, SyncAnswer isAnswer);
+    // Sets how commands whose answers tell apart are known: the next such
+    // command need not wait for an answer still owed to the last (see
+    // drain). Without one, every command waits.
+    void setToldApart(ToldApart toldApart) { m_toldApart = std::move(toldApart); }
 
     // Gets the pipe ready for the next command: an answer still owed is
     // waited for, up to what is left of its grace (kept as the late
@@ -105,12 +151,22 @@ public:
     // its own waits at most `maxWaitMs`. True when the link is ready for a
     // command; false when an answer is still owed (its grace goes on at the
     // next wait) or the link could not be brought back in step.
-    bool drain(std::vector<ByteVector>* unasked = nullptr, uint32_t maxWaitMs = LATE_ANSWER_GRACE_MS);
+    // `next`, when given, is the line about to be written: the same request
+    // as the last one, back to back, may first have the link proven in step
+    // (see PROOF_INTERVAL_MS). This is the one place that decides whether
+    // the link is ready for a command.
+    bool drain(std::vector<ByteVector>* unasked = nullptr, uint32_t maxWaitMs = LATE_ANSWER_GRACE_MS,
+               const ByteVector* next = nullptr);
 
     // Drains the pipe (see drain), then writes the line and a CR. False when
     // the pipe is no longer valid, or when the link was not ready and the
     // line did not go out.
-    bool send(const ByteVector& line, std::vector<ByteVector>* unasked = nullptr);
+    bool send(const ByteVector& line, std::vector<ByteVector>* unasked = nullptr,
+              uint32_t maxWaitMs = LATE_ANSWER_GRACE_MS);
+    // Writes the line and a CR, and owes its answer: for a caller that got
+    // the link ready with drain just before. False when the pipe is no
+    // longer valid.
+    bool writeCommand(const ByteVector& line);
     // Writes the line and a CR at once, whatever is owed: for a last word to
     // the adapter whose answer is never read (a restart as the link closes).
     // False when the pipe is no longer valid.
@@ -120,10 +176,12 @@ public:
     // NUL, the prompt and '?' are removed; line ends are removed as well, or,
     // with keepLineBreaks, every run of CR/LF becomes one '\n' between two
     // lines. The first message that comes is the answer (a sync answer
-    // still expected ahead of it excepted); one that `matcher` shows to
-    // answer another command fails the command at once (TR_TIMEOUT, no
-    // answer). Success (0) with a non-empty answer, time-out (1), failure
-    // (2: the pipe is gone).
+    // still expected ahead of it excepted). One that `matcher` shows to
+    // answer another command is passed over while the command's own may
+    // still come (see OTHER_WAIT_MS); one that came sooner than the adapter
+    // answers fails the command (see ANSWER_TIMES). Both then give
+    // TR_TIMEOUT with no answer. Success (0) with a non-empty answer,
+    // time-out (1), failure (2: the pipe is gone).
     TransactionResult receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks = false,
                               const Matcher& matcher = {});
 
@@ -132,17 +190,29 @@ public:
     bool answerOwed() const { return m_answerOwed; }
     // False while the link must be brought back in step before a command.
     bool inStep() const { return !m_outOfStep; }
+    // True once MAX_FAILED_SYNCS attempts in a row to get back in step
+    // failed: the adapter no longer takes part in the dialogue, and the
+    // connection is to be given up (until the sync command is set again).
+    bool lost() const { return m_failedSyncs >= MAX_FAILED_SYNCS; }
     // Commands written so far, and the last one.
     uint64_t commandsWritten() const { return m_written; }
     const ByteVector& lastLine() const { return m_lastLine; }
     // The last answer that came after its command's wait had ended.
     const LateAnswer& lateAnswer() const { return m_late; }
 
+    // Ends every wait on the pipe within a slice (SLICE_MS), and makes every
+    // later one end at once, until resume: the connection is closing. Safe
+    // from another thread.
+    void interrupt() { m_interrupted.store(true); }
+    void resume() { m_interrupted.store(false); }
+
     IDataConnection* connection() { return m_connection.get(); }
     // False once the pipe is gone (closed, or invalidated by its owner).
     bool pipeValid() const { return m_connection && m_connection->isValid(); }
 
 private:
+    // Takes whatever else waits in the pipe out of it (see drain).
+    bool drainUnasked(std::vector<ByteVector>* unasked);
     // Waits up to timeoutMs, in slices, for the next message of the pipe.
     bool awaitMessage(ByteVector& message, uint32_t timeoutMs);
     // Writes a line and a CR.
@@ -152,9 +222,12 @@ private:
     bool takeOwedSyncAnswer(const ByteVector& message);
     // Brings the link back in step within `budgetMs`.
     bool resync(uint32_t budgetMs, std::vector<ByteVector>* unasked);
-    // Whether an answer that took `tookMs` came sooner than the adapter can
-    // answer; keeps the time otherwise.
-    bool cameTooSoon(uint32_t tookMs, bool sameAsBefore);
+    // Whether an answer to `line` that took `tookMs` came sooner than the
+    // adapter can answer; keeps the time either way.
+    bool cameTooSoon(const ByteVector& line, uint32_t tookMs);
+    // The answer times of the kind of `line` (AT command or OBD request).
+    using AnswerTimes = vantrel::RecentMedian<uint32_t, ANSWER_TIMES>;
+    const AnswerTimes& timesOf(const ByteVector& line) const;
 
     std::shared_ptr<IDataConnection> m_connection;
     // The last command written, and how many were.
@@ -162,10 +235,11 @@ private:
     uint64_t m_written = 0;
     bool m_answerOwed = false;
     uint32_t m_writtenAt = 0;
-    vantrel::RecentMedian<uint32_t, ANSWER_TIMES> m_answerTimes;
-    // The last command's answer, and the command it answered.
-    ByteVector m_previousLine;
-    ByteVector m_previousAnswer;
+    AnswerTimes m_commandTimes;
+    AnswerTimes m_requestTimes;
+    // When the link was last shown in step by a sync answer.
+    uint32_t m_provenAt = 0;
+    int m_failedSyncs = 0;
     // What is left of the grace of the answer owed.
     uint32_t m_graceLeftMs = 0;
     bool m_outOfStep = false;
@@ -176,6 +250,13 @@ private:
     int m_syncOwed = 0;
     uint32_t m_syncWrittenAt = 0;
     LateAnswer m_late;
+    ToldApart m_toldApart;
+    // The last command went out while the answer to the one before was
+    // still owed (told apart by content); the commands whose answers were
+    // passed over so since the link was last proven in step.
+    bool m_wroteOverOwed = false;
+    std::vector<ByteVector> m_passedOver;
+    std::atomic<bool> m_interrupted{false};
 };
 
 } // namespace obd

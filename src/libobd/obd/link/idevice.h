@@ -46,6 +46,10 @@ public:
         (void)responses;
         return TR_FAILURE;
     }
+    // The connection is closing: an exchange in flight ends its waits soon
+    // (failed), and every one after it fails at once, until close. Safe to
+    // call from another thread than the exchange's.
+    virtual void interrupt() {}
 };
 
 } // namespace obd

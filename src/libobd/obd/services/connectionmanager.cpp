@@ -145,7 +145,11 @@ void ConnectionManager::close()
         device = m_device;
     }
     // The device leaves the proxy first: that waits for an exchange in flight
-    // and keeps every later one away from the adapter while it is put to rest.
+    // (told to end its waits) and keeps every later one away from the
+    // adapter while it is put to rest.
+    if (device) {
+        device->interrupt();
+    }
     m_proxy->setDevice(nullptr);
     if (device) {
         device->close();

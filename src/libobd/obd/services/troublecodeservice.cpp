@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/tracelogger.h"
+#include "obd/libobd.h"
 #include "obd/parameters/cleartroublecodes.h"
 #include "obd/parameters/dtcparameter.h"
 #include "obd/parameters/monitortestitem.h"
@@ -45,6 +46,24 @@ public:
 private:
     TransactionResult m_outcome = TR_FAILURE;
 };
+
+// A freeze frame's code asked once more within what is left of the frame
+// read's time.
+class BoundedFreezeFrameTroubleCode : public AnswerProbe<FreezeFrameTroubleCode> {
+public:
+    BoundedFreezeFrameTroubleCode(const IEcu& ecu, unsigned char frame, unsigned timeoutMs)
+        : AnswerProbe<FreezeFrameTroubleCode>(ecu, frame)
+        , m_timeoutMs(timeoutMs)
+    {
+    }
+    unsigned timeout() const override { return m_timeoutMs; }
+
+private:
+    unsigned m_timeoutMs;
+};
+
+// The shortest wait worth a second frame request: an answer from the car.
+constexpr uint32_t SHORTEST_FRAME_WAIT_MS = 200;
 
 } // namespace
 
@@ -182,6 +201,7 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
     if (!ecu || !isConnected()) {
         return nullptr;
     }
+    const uint32_t start = GetTickMs();
     const auto read = [&]() -> std::shared_ptr<AnswerProbe<FreezeFrameTroubleCode>> {
         auto code = std::make_shared<AnswerProbe<FreezeFrameTroubleCode>>(*ecu, frame);
         return FetchQuery(code) && code->answered(*ecu) ? code : nullptr;
@@ -200,6 +220,10 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
     // request); an ECU that answers its status but still not the frame
     // holds no such frame, unless that second answer is still on its way.
     auto status = std::make_shared<AnswerProbe<MonitorStatus>>(*ecu);
+    // The whole read takes no longer than the frame's and the status
+    // request's time-outs (what a frozen adapter costs): the frame is asked
+    // once more only within what is left of them.
+    const uint32_t budget = AnswerProbe<FreezeFrameTroubleCode>(*ecu, frame).timeout() + status->timeout();
     const bool statusRead = FetchQuery(status) && status->answered(*ecu);
     const auto readLate = [&] {
         auto late = std::make_shared<LateFreezeFrameTroubleCode>(*ecu, frame);
@@ -220,7 +244,13 @@ std::shared_ptr<DtcDataModel> TroubleCodeService::doFetchFreezeFrameTroubleCode(
     if (!statusRead) {
         return nullptr;
     }
-    if (const auto again = read()) {
+    const uint32_t spent = GetTickMs() - start;
+    if (spent + SHORTEST_FRAME_WAIT_MS > budget) {
+        LOG_ERROR << "Freeze frame #" << static_cast<int>(frame) << ": no time left to ask again";
+        return nullptr;
+    }
+    auto again = std::make_shared<BoundedFreezeFrameTroubleCode>(*ecu, frame, budget - spent);
+    if (FetchQuery(again) && again->answered(*ecu)) {
         SetOk(ok, true);
         return again->getTroubleCode(*ecu);
     }
