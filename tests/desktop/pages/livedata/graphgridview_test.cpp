@@ -2,6 +2,7 @@
 // connectivity manager and TCP bus against the simulated car (petrol_can:
 // ramping RPM and speed, noisy load) on 127.0.0.1.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "languageguard.h"
 #include "livepagetest.h"
 #include "logcapture.h"
 #include "modalanswer.h"
@@ -36,6 +38,7 @@
 #include "ui/plot/plot.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotwidget.h"
+#include "ui/style/resources.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
@@ -658,6 +661,69 @@ TEST_F(GraphGridViewTest, ASensorThatStallsIsDrawnWhereItWasReadAndNotAcrossTheG
     EXPECT_GT(segmentsOf(*seriesOf(1)), 0);
     EXPECT_GT(segmentsOf(*seriesOf(0)), 0);
     EXPECT_LT(longestGap(*seriesOf(0)).ms, gap.ms / 2) << "the other sensor was read all along";
+}
+
+// The main window starts at the smallest size its pages allow, and the grid
+// asks for the most height: at that size, in English and in Polish (the
+// page as wide as the window leaves it, 791 and 845 pixels wide), under the
+// program's style sheet, each cell's plot is drawn at least three label
+// slots tall, and the labels of its value scale stand half a line apart.
+TEST_F(GraphGridViewTest, AtTheFirstStartSizeEachPlotIsTallEnoughAndItsLabelsApart)
+{
+    struct StyleSheet {
+        StyleSheet() { qApp->setStyleSheet(programStyleSheet(false)); }
+        ~StyleSheet() { qApp->setStyleSheet(QString()); }
+    } styleSheet;
+    ASSERT_NO_FATAL_FAILURE(connectIdentifiedCar());
+    struct Case {
+        int language;
+        int width;
+    };
+    for (const Case& c : {Case{0, 684}, Case{19, 738}}) {
+        SCOPED_TRACE(c.language);
+        LanguageGuard texts(c.language);
+        makePage();
+        m_window->resize(c.width, m_window->minimumSizeHint().height());
+        show();
+        ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+        // Engine speed, vehicle speed, engine load, intake air temperature.
+        const int pids[] = {0x0C, 0x0D, 0x04, 0x0F};
+        for (int p = 0; p < 4; ++p) {
+            parameterBox(p)->setCurrentIndex(parameterBox(p)->findData(pids[p]));
+            ASSERT_TRUE(waitForSeries(p, pids[p] * 10)) << p;
+        }
+        startButton->click();
+        ASSERT_TRUE(processEventsUntil([&] {
+            for (int p = 0; p < 4; ++p) {
+                if (samplesOf(p) < 5)
+                    return false;
+            }
+            return true;
+        }));
+        stopButton->click();
+        ASSERT_TRUE(processEventsUntil([&] { return buttons() == "101"; }));
+        for (GridPlotWidget* shown : page->cells())
+            shown->refresh();
+        const QImage window = m_window->grab().toImage();
+
+        for (int p = 0; p < 4; ++p) {
+            SCOPED_TRACE(p);
+            PlotWidget* plot = cell(p)->plot();
+            const int slot = plot->fontMetrics().height() + 10;
+            const auto frame = rowRuns(drawnFrameRows(window, m_window, plot));
+            ASSERT_GE(frame.size(), 2);
+            // From the top edge's first row to the bottom edge's last.
+            EXPECT_GE(frame[1].second - frame[0].first + 1, 3 * slot)
+                << "the plot is drawn too short: rows " << frame[0].first << " to " << frame[1].second;
+            const auto labels = drawnLabelRuns(seriesOf(p)->legend());
+            ASSERT_GE(labels.size(), 2);
+            for (qsizetype i = 1; i < labels.size(); ++i)
+                EXPECT_GE(labels[i].first - labels[i - 1].second - 1, plot->fontMetrics().height() / 2)
+                    << "two labels of the value scale run together";
+        }
+        delete m_window;
+        m_window = nullptr;
+    }
 }
 
 TEST_F(GraphGridViewTest, ExportSavesTheFourCellsAsPng)
