@@ -15,7 +15,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "languageguard.h"
@@ -25,9 +27,12 @@
 #include "obd/ecus/iecumanager.h"
 #include "pages/livedata/graphgridview.h"
 #include "pages/livedata/graphgridviewmodel.h"
+#include "pages/livedata/graphnotes.h"
 #include "pages/livedata/gridplotwidget.h"
+#include "pages/livedata/silentadapternote.h"
 #include "plotreadings.h"
 #include "qstringprinter.h"
+#include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/vehicledescriptor.h"
@@ -724,6 +729,48 @@ TEST_F(GraphGridViewTest, AtTheFirstStartSizeEachPlotIsTallEnoughAndItsLabelsApa
         delete m_window;
         m_window = nullptr;
     }
+}
+
+// Nothing chosen, and the adapter goes silent: the note over the cells has
+// the say, and the hint gives way to it instead of being drawn under it (the
+// strip shows the note's red text and no black text). Answering again, the
+// hint is back.
+TEST_F(GraphGridViewTest, TheAdaptersNoteTakesTheHintsPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    auto* notes = page->findChild<GraphNotes*>();
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(hint()->isVisible());
+    // The pixels of black text, and of any other text, in the strip.
+    const auto inks = [&] {
+        const QImage strip = m_window->grab(QRect(notes->mapTo(m_window, QPoint(0, 0)), notes->size())).toImage();
+        std::pair<int, int> counted{0, 0};
+        for (int y = 0; y < strip.height(); ++y) {
+            for (int x = 0; x < strip.width(); ++x) {
+                const QColor c = strip.pixelColor(x, y);
+                const bool grey = std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12;
+                counted.first += grey && c.lightness() < 100;
+                counted.second += !grey;
+            }
+        }
+        return counted;
+    };
+    EXPECT_GT(inks().first, 0);
+
+    auto manager = services().connectivityManager();
+    manager->onAdapterAnswering(false);
+    processPendingEvents();
+    EXPECT_TRUE(notes->adapterNote()->isVisible());
+    EXPECT_FALSE(hint()->isVisible());
+    const auto silent = inks();
+    EXPECT_EQ(silent.first, 0) << "the hint's text is drawn under the note";
+    EXPECT_GT(silent.second, 0) << "the note is not drawn";
+
+    manager->onAdapterAnswering(true);
+    processPendingEvents();
+    EXPECT_FALSE(notes->adapterNote()->isVisible());
+    EXPECT_TRUE(hint()->isVisible());
+    EXPECT_GT(inks().first, 0);
 }
 
 TEST_F(GraphGridViewTest, ExportSavesTheFourCellsAsPng)
