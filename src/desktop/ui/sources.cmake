@@ -117,6 +117,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/selectionitemviewmodel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/selectionwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/selectionwidget.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/sharedplace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/sharedplace.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/statuslabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/statuslabel.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/streamingpageview.cpp

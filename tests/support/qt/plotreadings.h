@@ -1,18 +1,25 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsPathItem>
+#include <QImage>
+#include <QList>
 #include <QPainterPath>
 #include <QTime>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "ui/plot/plot.h"
 #include "ui/plot/plotclock.h"
 #include "ui/plot/plotcurve.h"
+#include "ui/plot/plotlegend.h"
 #include "ui/plot/plotview.h"
 #include "ui/plot/plotwidget.h"
 
@@ -108,6 +115,65 @@ inline int segmentsOf(const Plot& series)
     for (int i = 1; i < path.elementCount(); ++i)
         segments += path.elementAt(i).isLineTo() ? 1 : 0;
     return segments;
+}
+
+// Checks of what a plot shows, read from a picture of the window it stands
+// in (light theme).
+
+// The rows of the picture, within the plot widget's height, where a
+// horizontal line of the frame's grey or black runs 41 pixels through the
+// middle of the view: the view's top edge, its bottom edge, then the time
+// axis' line, each a run of one or two rows. The grid is dotted, text is
+// never that wide, and the series' colours are not grey. Window coordinates.
+inline QList<int> drawnFrameRows(const QImage& window, QWidget* windowWidget, PlotWidget* plot)
+{
+    const QPoint origin = plot->mapTo(windowWidget, QPoint(0, 0));
+    const int middle = plot->view()->mapTo(windowWidget, QPoint(plot->view()->width() / 2, 0)).x();
+    const auto grey = [&](int x, int y) {
+        const QColor c = window.pixelColor(x, y);
+        return std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12 &&
+               std::max({c.red(), c.green(), c.blue()}) < 170;
+    };
+    QList<int> rows;
+    for (int y = std::max(0, origin.y()); y < std::min(window.height(), origin.y() + plot->height()); ++y) {
+        bool line = true;
+        for (int x = middle - 20; x <= middle + 20 && line; ++x)
+            line = x >= 0 && x < window.width() && grey(x, y);
+        if (line)
+            rows << y;
+    }
+    return rows;
+}
+
+// The runs of those rows: first and last row of each.
+inline QList<std::pair<int, int>> rowRuns(const QList<int>& rows)
+{
+    QList<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (!runs.isEmpty() && runs.last().second + 1 == row)
+            runs.last().second = row;
+        else
+            runs << std::make_pair(row, row);
+    }
+    return runs;
+}
+
+// The rows of a legend's picture that hold ink of its labels (dark pixels in
+// the labels' column), as runs: one run per label drawn.
+inline QList<std::pair<int, int>> drawnLabelRuns(PlotLegend* legend)
+{
+    const QImage picture = legend->grab().toImage();
+    const QRect column = legend->labelBox(0);
+    QList<int> rows;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = std::max(0, column.left()); x <= std::min(picture.width() - 1, column.right()); ++x) {
+            if (picture.pixelColor(x, y).lightness() < 110) {
+                rows << y;
+                break;
+            }
+        }
+    }
+    return rowRuns(rows);
 }
 
 } // namespace torvane::test

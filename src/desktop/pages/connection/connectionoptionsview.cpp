@@ -25,6 +25,7 @@
 #include "ui/util/standardbuttons.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/panel.h"
+#include "ui/widgets/sharedplace.h"
 
 namespace torvane {
 
@@ -84,10 +85,12 @@ ConnectionOptionsView::ConnectionOptionsView(IApplicationController* controller,
     m_bluetoothPage->setObjectName(QStringLiteral("bluetoothPage"));
     m_serialPage->setObjectName(QStringLiteral("serialPage"));
     m_tcpPage->setObjectName(QStringLiteral("tcpPage"));
-    for (QWidget* page : {m_bluetoothPage, m_serialPage, m_tcpPage}) {
-        layout->addWidget(page, 1);
+    // The pages take turns in one place as large as the largest of them: the
+    // dialog keeps one size whatever the method, and its buttons stay under
+    // the pointer.
+    for (QWidget* page : {m_bluetoothPage, m_serialPage, m_tcpPage})
         page->hide();
-    }
+    layout->addLayout(createSharedPlace({m_bluetoothPage, m_serialPage, m_tcpPage}), 1);
 
     auto* buttonFrame = new QFrame(this);
     buttonFrame->setProperty("class", QStringLiteral("ButtonBox"));
@@ -104,6 +107,11 @@ ConnectionOptionsView::ConnectionOptionsView(IApplicationController* controller,
     buttons->addButton(m_searchButton, QDialogButtonBox::ActionRole);
     frameLayout->addWidget(buttons);
     layout->addWidget(buttonFrame, 0, Qt::AlignBottom);
+    // Shown with the Bluetooth page only, but its room is kept: Connect and
+    // Cancel stay where they are as the method changes.
+    QSizePolicy keepsRoom = m_searchButton->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_searchButton->setSizePolicy(keepsRoom);
     m_searchButton->hide();
     m_connectButton->setDefault(true);
     m_connectButton->setEnabled(false);
@@ -296,7 +304,6 @@ void ConnectionOptionsView::showMethodPage(int method)
         break;
     }
     m_connectButton->setEnabled(true);
-    adjustSize();
 }
 
 void ConnectionOptionsView::showBluetoothDevice(const QString& address)
@@ -352,6 +359,9 @@ void ConnectionOptionsView::applyOptions(const std::shared_ptr<ConnectionOptions
         m_tcpAddressEdit->setText(item->tcpDevice->address);
         m_tcpPortEdit->setText(QString::number(static_cast<unsigned int>(item->tcpDevice->port)));
     }
+    // Filled and loaded: the size for the longest entries of every page,
+    // kept as the method changes.
+    adjustSize();
 }
 
 void ConnectionOptionsView::onBluetoothDeviceAdded(const std::shared_ptr<BluetoothDeviceItemViewModel>& item)

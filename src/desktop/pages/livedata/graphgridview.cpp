@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include "common/tracelogger.h"
 #include "pages/livedata/graphexport.h"
 #include "pages/livedata/graphgridviewmodel.h"
+#include "pages/livedata/graphnotes.h"
 #include "pages/livedata/gridplotwidget.h"
 #include "pages/livedata/silentadapternote.h"
 #include "platform/platformhooks.h"
@@ -81,24 +81,12 @@ void GraphGridView::createLayout()
     gridFrame->setContentsMargins(0, 0, 0, 0);
     auto* frameLayout = new QVBoxLayout(gridFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    // The notes over the cells share one strip that keeps its height when
-    // they go: the cells stay where a click was aimed.
-    auto* notes = new QGridLayout();
-    notes->setContentsMargins(0, 0, 0, 0);
-    m_hint = new QLabel(torvane::tr(TXT_Pick_a_parameter_above_a_graph), gridFrame);
-    m_hint->setObjectName(QStringLiteral("graphHint"));
-    m_hint->setAlignment(Qt::AlignCenter);
-    m_hint->setWordWrap(true);
-    m_hint->setContentsMargins(8, 8, 8, 8);
-    QSizePolicy keepsRoom = m_hint->sizePolicy();
-    keepsRoom.setRetainSizeWhenHidden(true);
-    m_hint->setSizePolicy(keepsRoom);
-    notes->addWidget(m_hint, 0, 0);
+    frameLayout->setSpacing(0);
+    // The notes over the cells keep their room when they go: the cells stay
+    // where a click was aimed.
+    m_notes = new GraphNotes(connectivity(), gridFrame);
     updateHint(linkUp());
-    // While the values are not current, the curves end at the last value read.
-    m_note = new SilentAdapterNote(connectivity(), gridFrame);
-    notes->addWidget(m_note, 0, 0);
-    frameLayout->addLayout(notes, 0);
+    frameLayout->addWidget(m_notes, 0);
     frameLayout->addWidget(m_grid, 1);
 
     QFrame* tableFrame =
@@ -116,7 +104,7 @@ void GraphGridView::createConnections()
     connect(viewModel, &GraphGridViewModel::loaded, this, &GraphGridView::onLoaded);
     connect(viewModel, &GraphGridViewModel::applied, this, &GraphGridView::onApplied);
     connect(viewModel, &GraphGridViewModel::updated, this, &GraphGridView::onUpdated);
-    connect(viewModel, &GraphGridViewModel::readings, m_note, &SilentAdapterNote::apply);
+    connect(viewModel, &GraphGridViewModel::readings, m_notes->adapterNote(), &SilentAdapterNote::apply);
     for (int index = 0; index < m_cells.size(); ++index) {
         connect(m_cells[index], &GridPlotWidget::parameterSelectionChanged, this,
                 [this, index](int pid) { onParameterSelected(index, pid); });
@@ -160,7 +148,7 @@ void GraphGridView::updateHint(bool connected)
 
 void GraphGridView::updateHint(bool connected, bool chosen)
 {
-    if (!m_hint)
+    if (!m_notes)
         return;
     // A page with nothing plotted says why, and what to do.
     QString hint;
@@ -168,18 +156,15 @@ void GraphGridView::updateHint(bool connected, bool chosen)
         hint = torvane::tr(TXT_Open_connection_to_get_information);
     else if (!m_busy && !chosen)
         hint = torvane::tr(TXT_Pick_a_parameter_above_a_graph);
-    // A hidden hint keeps its text: its room stays as tall as when it showed.
-    if (!hint.isEmpty())
-        m_hint->setText(hint);
-    m_hint->setVisible(!hint.isEmpty());
+    m_notes->setHint(hint);
 }
 
 void GraphGridView::resetCells()
 {
     for (GridPlotWidget* cell : m_cells)
         cell->reset();
-    if (m_note)
-        m_note->clearSensors();
+    if (m_notes)
+        m_notes->adapterNote()->clearSensors();
 }
 
 void GraphGridView::updateState(bool busy, bool connected)

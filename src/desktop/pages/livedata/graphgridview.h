@@ -8,17 +8,16 @@
 #include "ui/widgets/selectionitemviewmodel.h"
 #include "ui/widgets/streamingpageview.h"
 
-class QLabel;
 class QPushButton;
 class QTimer;
 
 namespace torvane {
 
 class GraphGridViewModel;
+class GraphNotes;
 class GridPlotWidget;
 class IApplicationController;
 class PageHeaderView;
-class SilentAdapterNote;
 struct PlotDataModel;
 struct PlotItemViewModel;
 
@@ -62,11 +61,11 @@ private:
     QPushButton* m_stopButton;
     QPushButton* m_exportButton;
     QList<GridPlotWidget*> m_cells;
-    // Over the cells while no car is connected or no cell has a sensor.
-    QLabel* m_hint = nullptr;
+    // Over the cells: while no car is connected or no cell has a sensor, and
+    // while the values are not current.
+    GraphNotes* m_notes = nullptr;
     QTimer* m_timer;
     QWidget* m_grid;
-    SilentAdapterNote* m_note = nullptr;
     // Sensor uid to the cells that show it.
     QMultiMap<int, int> m_cellsByUid;
     std::unique_ptr<GraphGridViewModel> m_viewModel;

@@ -16,6 +16,9 @@ GridPlotWidget::GridPlotWidget(int timeWindow, int topMargin, int bottomMargin, 
     m_selection->setSelectionEnabled(false);
     m_selection->setContentsMargins(8, 8, 8, 0);
     m_plot->setTimeWindow(timeWindow);
+    // Four plots share the page and the cells' margins keep them apart: the
+    // plot keeps less room of its own above and below its view.
+    m_plot->setMargins(QMargins(16, 4, 16, 0));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, topMargin, 16, bottomMargin);

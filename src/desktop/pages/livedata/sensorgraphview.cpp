@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -10,6 +9,7 @@
 
 #include "pages/livedata/graphconfigurationview.h"
 #include "pages/livedata/graphexport.h"
+#include "pages/livedata/graphnotes.h"
 #include "pages/livedata/sensorgraphviewmodel.h"
 #include "pages/livedata/silentadapternote.h"
 #include "platform/platformhooks.h"
@@ -66,15 +66,12 @@ void SensorGraphView::createLayout()
     plotFrame->setContentsMargins(0, 0, 0, 0);
     auto* plotLayout = new QVBoxLayout(plotFrame);
     plotLayout->setContentsMargins(0, 0, 0, 0);
-    m_hint = new QLabel(torvane::tr(TXT_Open_connection_to_get_information), plotFrame);
-    m_hint->setObjectName(QStringLiteral("graphHint"));
-    m_hint->setAlignment(Qt::AlignCenter);
-    m_hint->setContentsMargins(0, 8, 0, 8);
-    m_hint->setVisible(!linkUp());
-    plotLayout->addWidget(m_hint, 0);
-    // While the values are not current, the curves end at the last value read.
-    m_note = new SilentAdapterNote(connectivity(), plotFrame);
-    plotLayout->addWidget(m_note, 0);
+    plotLayout->setSpacing(0);
+    // The notes over the plot keep their room when they go (Start hides the
+    // hint): the plot stays where it stood.
+    m_notes = new GraphNotes(connectivity(), plotFrame);
+    m_notes->setHint(linkUp() ? QString() : torvane::tr(TXT_Open_connection_to_get_information));
+    plotLayout->addWidget(m_notes, 0);
     plotLayout->addWidget(m_plot, 1);
 
     QFrame* tableFrame =
@@ -91,7 +88,7 @@ void SensorGraphView::createConnections()
     connect(viewModel, &SensorGraphViewModel::busy, this, &SensorGraphView::setBusy);
     connect(viewModel, &SensorGraphViewModel::refreshed, this, &SensorGraphView::onRefreshed);
     connect(viewModel, &SensorGraphViewModel::updated, this, &SensorGraphView::onUpdated);
-    connect(viewModel, &SensorGraphViewModel::readings, m_note, &SilentAdapterNote::apply);
+    connect(viewModel, &SensorGraphViewModel::readings, m_notes->adapterNote(), &SilentAdapterNote::apply);
     connect(m_timer, &QTimer::timeout, m_plot, &PlotWidget::refresh);
     connect(m_startButton, &QPushButton::clicked, viewModel, &SensorGraphViewModel::start);
     connect(m_stopButton, &QPushButton::clicked, viewModel, &SensorGraphViewModel::stop);
@@ -126,9 +123,10 @@ void SensorGraphView::updateState(bool busy, bool connected)
     // An empty plot says why, and what to do: connect, or choose sensors (a
     // start would have nothing to read).
     const bool graphed = connected && m_viewModel->hasGraphedSensor();
-    if (m_hint) {
-        m_hint->setText(torvane::tr(connected ? TXT_Add_sensors_to_graph : TXT_Open_connection_to_get_information));
-        m_hint->setVisible(!busy && !graphed);
+    if (m_notes) {
+        m_notes->setHint(busy || graphed ? QString()
+                                         : torvane::tr(connected ? TXT_Add_sensors_to_graph
+                                                                 : TXT_Open_connection_to_get_information));
     }
     setButtonState(busy, connected, graphed);
     m_selectButton->setEnabled(!busy && connected);
@@ -141,7 +139,7 @@ void SensorGraphView::updateState(bool busy, bool connected)
 void SensorGraphView::onRefreshed(const QList<std::shared_ptr<PlotItemViewModel>>& items)
 {
     m_plot->clear();
-    m_note->clearSensors();
+    m_notes->adapterNote()->clearSensors();
     for (const auto& item : items)
         m_plot->addSeries(item);
 }
@@ -177,8 +175,8 @@ void SensorGraphView::hideEvent(QHideEvent* event)
     StreamingPageView::hideEvent(event);
     // Only a hidden page forgets which sensors went quiet: after an ECU or
     // vehicle change the new list (onRefreshed) does.
-    if (m_note)
-        m_note->clearSensors();
+    if (m_notes)
+        m_notes->adapterNote()->clearSensors();
 }
 
 } // namespace torvane

@@ -6,17 +6,16 @@
 
 #include "ui/widgets/streamingpageview.h"
 
-class QLabel;
 class QPushButton;
 class QTimer;
 
 namespace torvane {
 
+class GraphNotes;
 class IApplicationController;
 class PageHeaderView;
 class PlotWidget;
 class SensorGraphViewModel;
-class SilentAdapterNote;
 struct PlotDataModel;
 struct PlotItemViewModel;
 
@@ -51,10 +50,9 @@ private:
     QPushButton* m_exportButton;
     QPushButton* m_selectButton;
     PlotWidget* m_plot;
-    // Over the empty plot while no car is connected: what to do first.
-    QLabel* m_hint = nullptr;
-    // Over the plot while values are not current (the curves end at the last one read).
-    SilentAdapterNote* m_note = nullptr;
+    // Over the plot: what to do first while nothing is plotted, and a note
+    // while the values are not current (the curves end at the last one read).
+    GraphNotes* m_notes = nullptr;
     QTimer* m_timer;
     std::unique_ptr<SensorGraphViewModel> m_viewModel;
 };

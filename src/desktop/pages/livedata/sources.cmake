@@ -10,6 +10,8 @@ target_sources(torvane_pages PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/graphgridview.h
   ${CMAKE_CURRENT_LIST_DIR}/graphgridviewmodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/graphgridviewmodel.h
+  ${CMAKE_CURRENT_LIST_DIR}/graphnotes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/graphnotes.h
   ${CMAKE_CURRENT_LIST_DIR}/gridplotwidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gridplotwidget.h
   ${CMAKE_CURRENT_LIST_DIR}/histogrambarsitem.cpp

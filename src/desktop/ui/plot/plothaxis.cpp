@@ -26,6 +26,16 @@ void PlotHAxis::setTitle(const QString& title)
     update();
 }
 
+void PlotHAxis::setTitleShown(bool shown)
+{
+    if (shown == m_titleShown) {
+        return;
+    }
+    m_titleShown = shown;
+    updateGeometry();
+    update();
+}
+
 void PlotHAxis::setLabels(const QStringList& labels)
 {
     if (labels == m_labels && m_tickCount == static_cast<int>(labels.size())) {
@@ -48,10 +58,24 @@ int PlotHAxis::textWidth(const QString& text) const
     return m_metrics.horizontalAdvance(text) + 1;
 }
 
-QSize PlotHAxis::sizeHint() const
+int PlotHAxis::titledHeight() const
 {
     const int fh = m_metrics.height();
-    return QSize(m_metrics.horizontalAdvance(m_title) + 10, (fh + 12) + fh / 2 + 5);
+    return (fh + 12) + fh / 2 + 5;
+}
+
+int PlotHAxis::untitledHeight() const
+{
+    // The line, the ticks and the labels under them (from 7 pixels down).
+    return m_metrics.height() + 8;
+}
+
+QSize PlotHAxis::sizeHint() const
+{
+    if (!m_titleShown) {
+        return QSize(10, untitledHeight());
+    }
+    return QSize(m_metrics.horizontalAdvance(m_title) + 10, titledHeight());
 }
 
 double PlotHAxis::tickX(int index) const
@@ -105,7 +129,7 @@ void PlotHAxis::paintEvent(QPaintEvent* event)
     QWidget::paintEvent(event);
     QPainter painter(this);
     const int fh = m_metrics.height();
-    if (!m_title.isEmpty()) {
+    if (m_titleShown && !m_title.isEmpty()) {
         const int x = (width() - m_metrics.horizontalAdvance(m_title)) / 2;
         painter.drawText(x, height() - (fh / 2) / 2, m_title);
     }

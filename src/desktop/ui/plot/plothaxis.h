@@ -16,6 +16,13 @@ public:
     ~PlotHAxis() override;
 
     void setTitle(const QString& title);
+    // A short plot gives the title's line to its view: the title is kept but
+    // neither drawn nor given room.
+    void setTitleShown(bool shown);
+    bool titleShown() const { return m_titleShown; }
+    // The height the axis asks for with its title and without it.
+    int titledHeight() const;
+    int untitledHeight() const;
     // One tick per label.
     void setLabels(const QStringList& labels);
     void setDarkMode(bool dark);
@@ -41,6 +48,7 @@ private:
 
     QFontMetrics m_metrics;
     QString m_title;
+    bool m_titleShown = true;
     QStringList m_labels;
     int m_tickCount = 2;
     bool m_darkMode = false;

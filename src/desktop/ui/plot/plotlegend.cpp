@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "common/tracelogger.h"
 
 namespace torvane {
@@ -151,6 +153,33 @@ QRect PlotLegend::labelBox(int index) const
     return QRect(left, static_cast<int>(top), m_labelWidth, fh);
 }
 
+QList<int> PlotLegend::shownLabels() const
+{
+    const int steps = drawnSteps();
+    // Half a line between two labels, at least 3 pixels.
+    const int gap = std::max(3, m_metrics.height() / 2);
+    const auto apart = [&](int lower, int upper) { return labelBox(upper).bottom() + gap < labelBox(lower).top(); };
+    // Every label from the lowest on, or every second, third...: the first
+    // stride whose labels keep apart. Too short for two: the highest alone.
+    int stride = 1;
+    for (; stride <= steps; ++stride) {
+        bool fits = true;
+        for (int i = stride; i <= steps && fits; i += stride)
+            fits = apart(i - stride, i);
+        if (fits)
+            break;
+    }
+    if (stride > steps)
+        return {steps};
+    QList<int> shown;
+    for (int i = 0; i <= steps; i += stride)
+        shown.append(i);
+    // The highest stands at the top when it keeps apart from the one below.
+    if (shown.last() != steps && apart(shown.last(), steps))
+        shown.append(steps);
+    return shown;
+}
+
 double PlotLegend::tickY(int index) const
 {
     const int steps = drawnSteps();
@@ -184,7 +213,7 @@ void PlotLegend::drawScale(QPainter& painter)
     }
     painter.setPen(textPen);
     const int align = (m_side == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine;
-    for (int i = 0; i <= steps; ++i) {
+    for (const int i : shownLabels()) {
         painter.drawText(labelBox(i), align, m_labels.at(i));
     }
 }

@@ -29,6 +29,11 @@ public:
     int titleHeight() const;
     // The box label `index` (0 the lowest) is drawn into; empty past the ends.
     QRect labelBox(int index) const;
+    // The labels drawn, lowest first: from the lowest on, every label, or
+    // every second, third... (the first stride whose labels keep half a line
+    // apart), and the highest when it keeps apart from them. On a short scale
+    // labels are left out rather than run together; their ticks stay.
+    QList<int> shownLabels() const;
 
     int side() const { return m_side; }
     QString title() const { return m_title; }

@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/style/statuscolors.h"
@@ -16,6 +17,8 @@ namespace {
 
 // What a line of a series must reach against what lies behind it.
 constexpr double kSeriesContrast = 3.0;
+// The label slots of a value scale the view is never shorter than.
+constexpr int kLabelSlots = 3;
 
 QPen gridPen()
 {
@@ -132,7 +135,10 @@ QColor PlotView::seriesColor(const QColor& color) const
 QSize PlotView::minimumSizeHint() const
 {
     const QSize base = QAbstractScrollArea::minimumSizeHint();
-    return QSize(static_cast<int>(std::lround(base.width() * 0.5)), static_cast<int>(std::lround(base.height() * 0.5)));
+    // A slot as a value scale (PlotLegend) counts it: a line and 10 pixels.
+    const int scale = kLabelSlots * (fontMetrics().height() + 10);
+    return QSize(static_cast<int>(std::lround(base.width() * 0.5)),
+                 std::max(static_cast<int>(std::lround(base.height() * 0.5)), scale));
 }
 
 void PlotView::resizeEvent(QResizeEvent* event)

@@ -36,6 +36,8 @@ public:
     const QList<QGraphicsLineItem*>& verticalLines() const { return m_verticalLines; }
     QGraphicsRectItem* frame() const { return m_frame; }
 
+    // Half the scroll area's, and tall enough for three label slots of a
+    // value scale beside it: the smallest window still shows a curve's shape.
     QSize minimumSizeHint() const override;
 
 signals:

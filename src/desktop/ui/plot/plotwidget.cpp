@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 #include "services/text/textlookup.h"
 #include "ui/plot/plot.h"
@@ -17,6 +20,8 @@ namespace {
 
 constexpr int kMargin = 16;
 constexpr double kScaleMargin = 1.5;
+// The value scale's label slots a view keeps before the time axis' title.
+constexpr int kSlotsBeforeAxisTitle = 4;
 
 } // namespace
 
@@ -25,6 +30,7 @@ PlotWidget::PlotWidget(QWidget* parent)
     , m_view(new PlotView(&m_scene, this))
     , m_axis(new PlotHAxis(this))
     , m_layout(nullptr)
+    , m_margins(kMargin, kMargin, kMargin, kMargin)
 {
     // Curves change on every refresh: an index of the scene would be rebuilt each time.
     m_scene.setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -48,7 +54,7 @@ void PlotWidget::layOut()
     // replaced or cleared series would leave theirs behind.
     delete m_layout;
     m_layout = new QGridLayout();
-    m_layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    m_layout->setContentsMargins(m_margins);
     int column = 0;
     for (qsizetype i = m_leftLegends.size() - 1; i >= 0; --i) {
         m_layout->addWidget(m_leftLegends.at(i), 0, column++);
@@ -145,6 +151,29 @@ void PlotWidget::clear()
     m_plots.clear();
     m_colors.clear();
     layOut();
+}
+
+void PlotWidget::setMargins(const QMargins& margins)
+{
+    m_margins = margins;
+    m_layout->setContentsMargins(margins);
+    fitAxisTitle();
+}
+
+void PlotWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitAxisTitle();
+}
+
+void PlotWidget::fitAxisTitle()
+{
+    // Decided on this widget's height, which its parent gives: the axis'
+    // own height does not feed back into it.
+    const int slot = fontMetrics().height() + 10;
+    const int titledView = height() - m_margins.top() - m_margins.bottom() - std::max(0, m_layout->verticalSpacing()) -
+                           m_axis->titledHeight();
+    m_axis->setTitleShown(titledView >= kSlotsBeforeAxisTitle * slot);
 }
 
 void PlotWidget::followView()

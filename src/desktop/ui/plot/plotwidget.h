@@ -4,6 +4,7 @@
 #include <QGraphicsScene>
 #include <QList>
 #include <QMap>
+#include <QMargins>
 #include <QWidget>
 
 #include <memory>
@@ -38,6 +39,9 @@ public:
     void setTimeWindow(int seconds);
     void setDarkMode(bool dark);
     void clear();
+    // The room around the view, its legends and its time axis (16 pixels on
+    // every side unless set).
+    void setMargins(const QMargins& margins);
 
     int timeWindow() const { return m_timeWindow; }
     PlotView* view() const { return m_view; }
@@ -49,6 +53,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The curves and the time axis to the view's new size.
@@ -56,11 +61,14 @@ private:
     void updateTimeAxis();
     int timeTickCount(const QString& label) const;
     void layOut();
+    // On a short widget the time axis gives its title's line to the view.
+    void fitAxisTitle();
 
     QGraphicsScene m_scene;
     PlotView* m_view;
     PlotHAxis* m_axis;
     QGridLayout* m_layout;
+    QMargins m_margins;
     int m_timeWindow = 1;
     QMap<int, std::shared_ptr<Plot>> m_plots;
     // Each series' own colour; it is drawn in the view's shade of it.

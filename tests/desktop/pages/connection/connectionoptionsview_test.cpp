@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 
 #include "common/eventproducer.h"
 #include "fakeapplicationcontroller.h"
+#include "languageguard.h"
 #include "mainwindow/dialognavigator.h"
 #include "mainwindow/dialogs.h"
 #include "obd/services/iconnectionmanager.h"
@@ -32,6 +34,7 @@
 #include "services/text/textlookup.h"
 #include "transport/connectionoptions.h"
 #include "transport/iserialprober.h"
+#include "ui/style/resources.h"
 #include "waituntil.h"
 
 namespace torvane {
@@ -549,6 +552,51 @@ TEST_F(ConnectionOptionsViewTest, ConnectOpensTheStatusDialogOnlyWhenComplete)
     ASSERT_TRUE(status);
     EXPECT_EQ(openDialog<ConnectionOptionsView>(), nullptr);
     delete status;
+}
+
+// As the method changes the dialog keeps one size, the largest its pages
+// need, in English and in Polish (whose texts run longest), under the
+// program's style sheet: it draws a picture of one size for every method,
+// its Connect and Cancel buttons are drawn at one place, and the page shown
+// has the room it asks for.
+TEST_F(ConnectionOptionsViewTest, KeepsOneSizeAndItsButtonsStayAsTheMethodChanges)
+{
+    struct StyleSheet {
+        StyleSheet() { qApp->setStyleSheet(programStyleSheet(false)); }
+        ~StyleSheet() { qApp->setStyleSheet(QString()); }
+    } styleSheet;
+    options->addBluetoothDevice(std::make_shared<BluetoothDeviceModel>("OBDII", "11:11:11:11:11:11", 1));
+    for (const int language : {0, 19}) {
+        SCOPED_TRACE(language);
+        test::LanguageGuard texts(language);
+        options->setBus(2);
+        open();
+        const auto buttonsAt = [&] {
+            QList<QRect> at;
+            for (QPushButton* shown : {button("connectButton"), button("cancelButton")})
+                at << QRect(shown->mapTo(dialog, QPoint(0, 0)), shown->size());
+            return at;
+        };
+        const QImage first = dialog->grab().toImage();
+        const QList<QRect> buttons = buttonsAt();
+        for (const int method : {1, 0, 2, 1, 0}) {
+            SCOPED_TRACE(method);
+            selectMethod(method);
+            test::settle();
+            const QImage shown = dialog->grab().toImage();
+            EXPECT_EQ(shown.size(), first.size());
+            ASSERT_EQ(buttonsAt(), buttons);
+            for (const QRect& at : buttons)
+                EXPECT_TRUE(shown.copy(at) == first.copy(at)) << "Connect or Cancel moved";
+            const char* names[] = {"bluetoothPage", "serialPage", "tcpPage"};
+            QWidget* page = widget<QWidget>(names[method]);
+            ASSERT_TRUE(page->isVisible());
+            EXPECT_GE(page->height(), page->sizeHint().height());
+            EXPECT_GE(page->width(), page->minimumSizeHint().width());
+        }
+        delete dialog;
+        runDeferredDeletes();
+    }
 }
 
 TEST_F(ConnectionOptionsViewTest, ConnectWithoutAMethodLogsAndStaysOpen)

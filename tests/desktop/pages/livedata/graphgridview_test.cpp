@@ -2,6 +2,7 @@
 // connectivity manager and TCP bus against the simulated car (petrol_can:
 // ramping RPM and speed, noisy load) on 127.0.0.1.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -14,18 +15,24 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "languageguard.h"
 #include "livepagetest.h"
 #include "logcapture.h"
 #include "modalanswer.h"
 #include "obd/ecus/iecumanager.h"
 #include "pages/livedata/graphgridview.h"
 #include "pages/livedata/graphgridviewmodel.h"
+#include "pages/livedata/graphnotes.h"
 #include "pages/livedata/gridplotwidget.h"
+#include "pages/livedata/silentadapternote.h"
 #include "plotreadings.h"
 #include "qstringprinter.h"
+#include "services/connectivitymanager.h"
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/vehicledescriptor.h"
@@ -36,6 +43,7 @@
 #include "ui/plot/plot.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotwidget.h"
+#include "ui/style/resources.h"
 #include "ui/util/savefile.h"
 #include "ui/widgets/helpwidget.h"
 #include "ui/widgets/pageheaderview.h"
@@ -658,6 +666,111 @@ TEST_F(GraphGridViewTest, ASensorThatStallsIsDrawnWhereItWasReadAndNotAcrossTheG
     EXPECT_GT(segmentsOf(*seriesOf(1)), 0);
     EXPECT_GT(segmentsOf(*seriesOf(0)), 0);
     EXPECT_LT(longestGap(*seriesOf(0)).ms, gap.ms / 2) << "the other sensor was read all along";
+}
+
+// The main window starts at the smallest size its pages allow, and the grid
+// asks for the most height: at that size, in English and in Polish (the
+// page as wide as the window leaves it, 791 and 845 pixels wide), under the
+// program's style sheet, each cell's plot is drawn at least three label
+// slots tall, and the labels of its value scale stand half a line apart.
+TEST_F(GraphGridViewTest, AtTheFirstStartSizeEachPlotIsTallEnoughAndItsLabelsApart)
+{
+    struct StyleSheet {
+        StyleSheet() { qApp->setStyleSheet(programStyleSheet(false)); }
+        ~StyleSheet() { qApp->setStyleSheet(QString()); }
+    } styleSheet;
+    ASSERT_NO_FATAL_FAILURE(connectIdentifiedCar());
+    struct Case {
+        int language;
+        int width;
+    };
+    for (const Case& c : {Case{0, 684}, Case{19, 738}}) {
+        SCOPED_TRACE(c.language);
+        LanguageGuard texts(c.language);
+        makePage();
+        m_window->resize(c.width, m_window->minimumSizeHint().height());
+        show();
+        ASSERT_TRUE(processEventsUntil([&] { return parameterBox(0)->count() > 1; }));
+        // Engine speed, vehicle speed, engine load, intake air temperature.
+        const int pids[] = {0x0C, 0x0D, 0x04, 0x0F};
+        for (int p = 0; p < 4; ++p) {
+            parameterBox(p)->setCurrentIndex(parameterBox(p)->findData(pids[p]));
+            ASSERT_TRUE(waitForSeries(p, pids[p] * 10)) << p;
+        }
+        startButton->click();
+        ASSERT_TRUE(processEventsUntil([&] {
+            for (int p = 0; p < 4; ++p) {
+                if (samplesOf(p) < 5)
+                    return false;
+            }
+            return true;
+        }));
+        stopButton->click();
+        ASSERT_TRUE(processEventsUntil([&] { return buttons() == "101"; }));
+        for (GridPlotWidget* shown : page->cells())
+            shown->refresh();
+        const QImage window = m_window->grab().toImage();
+
+        for (int p = 0; p < 4; ++p) {
+            SCOPED_TRACE(p);
+            PlotWidget* plot = cell(p)->plot();
+            const int slot = plot->fontMetrics().height() + 10;
+            const auto frame = rowRuns(drawnFrameRows(window, m_window, plot));
+            ASSERT_GE(frame.size(), 2);
+            // From the top edge's first row to the bottom edge's last.
+            EXPECT_GE(frame[1].second - frame[0].first + 1, 3 * slot)
+                << "the plot is drawn too short: rows " << frame[0].first << " to " << frame[1].second;
+            const auto labels = drawnLabelRuns(seriesOf(p)->legend());
+            ASSERT_GE(labels.size(), 2);
+            for (qsizetype i = 1; i < labels.size(); ++i)
+                EXPECT_GE(labels[i].first - labels[i - 1].second - 1, plot->fontMetrics().height() / 2)
+                    << "two labels of the value scale run together";
+        }
+        delete m_window;
+        m_window = nullptr;
+    }
+}
+
+// Nothing chosen, and the adapter goes silent: the note over the cells has
+// the say, and the hint gives way to it instead of being drawn under it (the
+// strip shows the note's red text and no black text). Answering again, the
+// hint is back.
+TEST_F(GraphGridViewTest, TheAdaptersNoteTakesTheHintsPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(openListed());
+    auto* notes = page->findChild<GraphNotes*>();
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(hint()->isVisible());
+    // The pixels of black text, and of any other text, in the strip.
+    const auto inks = [&] {
+        const QImage strip = m_window->grab(QRect(notes->mapTo(m_window, QPoint(0, 0)), notes->size())).toImage();
+        std::pair<int, int> counted{0, 0};
+        for (int y = 0; y < strip.height(); ++y) {
+            for (int x = 0; x < strip.width(); ++x) {
+                const QColor c = strip.pixelColor(x, y);
+                const bool grey = std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12;
+                counted.first += grey && c.lightness() < 100;
+                counted.second += !grey;
+            }
+        }
+        return counted;
+    };
+    EXPECT_GT(inks().first, 0);
+
+    auto manager = services().connectivityManager();
+    manager->onAdapterAnswering(false);
+    processPendingEvents();
+    EXPECT_TRUE(notes->adapterNote()->isVisible());
+    EXPECT_FALSE(hint()->isVisible());
+    const auto silent = inks();
+    EXPECT_EQ(silent.first, 0) << "the hint's text is drawn under the note";
+    EXPECT_GT(silent.second, 0) << "the note is not drawn";
+
+    manager->onAdapterAnswering(true);
+    processPendingEvents();
+    EXPECT_FALSE(notes->adapterNote()->isVisible());
+    EXPECT_TRUE(hint()->isVisible());
+    EXPECT_GT(inks().first, 0);
 }
 
 TEST_F(GraphGridViewTest, ExportSavesTheFourCellsAsPng)

@@ -23,6 +23,7 @@
 #include "services/text/textids.h"
 #include "services/text/textlookup.h"
 #include "services/vehicles/ivehiclemanager.h"
+#include "services/vehicles/vehicledescriptor.h"
 #include "ui/plot/plot.h"
 #include "ui/plot/plotlegend.h"
 #include "ui/plot/plotwidget.h"
@@ -170,6 +171,38 @@ TEST_F(SensorGraphViewTest, WithNothingGraphedStartIsOffAndTheGraphSaysToAddSens
     ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
     EXPECT_EQ(buttons(), "1011");
     EXPECT_FALSE(hint->isVisible());
+}
+
+// The note over the plot goes as the connection comes and the car's graph
+// is drawn, and Start hides it for good: the plot is drawn where it stood
+// (the top edge of its view at the same row of the window's picture).
+TEST_F(SensorGraphViewTest, ThePlotStaysInPlaceWhenTheNoteGoes)
+{
+    // The profile of the simulated car's VIN: the connection makes it current.
+    auto vehicle = std::make_shared<VehicleDescriptor>("Golf", "VIN-1", "WVWZZZ1KZBW123456", "2011", "");
+    vehicle->setGraph({{0x7E8, {110}}});
+    services().vehicleManager()->saveVehicle(vehicle, false);
+    startSimulator("petrol_can");
+    makePage();
+    show();
+    auto* hint = page->findChild<QLabel*>("graphHint");
+    ASSERT_TRUE(hint->isVisible());
+    const auto viewTop = [&] {
+        const auto frame = rowRuns(drawnFrameRows(m_window->grab().toImage(), m_window, plot));
+        return frame.isEmpty() ? -1 : frame.first().first;
+    };
+    const int before = viewTop();
+    ASSERT_GT(before, 0);
+
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return plot->seriesCount() == 1; }));
+    processPendingEvents();
+    EXPECT_EQ(viewTop(), before);
+    startButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return samplesOf(110) >= 2; }));
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(viewTop(), before) << "the plot moved when the note went";
+    stopButton->click();
 }
 
 TEST_F(SensorGraphViewTest, ClosingTheConfigurationDialogClearsAndRefreshes)
