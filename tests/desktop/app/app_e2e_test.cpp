@@ -187,16 +187,17 @@ protected:
                    {QStringLiteral("-display"), m_display, QStringLiteral("-root"), QStringLiteral("-tree")});
         if (!tree.waitForFinished(10000))
             return false;
-        static const QRegularExpression window(QStringLiteral("^\\s*(0x[0-9a-f]+) \"OBD Torvane\":.*\\s(\\d+)x(\\d+)[+-]"),
-                                               QRegularExpression::MultilineOption);
+        static const QRegularExpression window(
+            QStringLiteral("^\\s*(0x[0-9a-f]+) \"OBD Torvane\":.*\\s(\\d+)x(\\d+)[+-]"),
+            QRegularExpression::MultilineOption);
         for (auto it = window.globalMatch(QString::fromLocal8Bit(tree.readAllStandardOutput())); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
             if (match.captured(2).toInt() <= 480 || match.captured(3).toInt() <= 300)
                 continue;
             QProcess info;
             info.setProcessEnvironment(environment);
-            info.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), m_display, QStringLiteral("-id"),
-                                                    match.captured(1)});
+            info.start(QStringLiteral("xwininfo"),
+                       {QStringLiteral("-display"), m_display, QStringLiteral("-id"), match.captured(1)});
             if (info.waitForFinished(10000) && info.readAllStandardOutput().contains("Map State: IsViewable"))
                 return true;
         }
