@@ -36,6 +36,11 @@ bool AnsweredBridge::read(std::vector<uint8_t>& out)
     return got;
 }
 
+bool AnsweredBridge::isGivenUp() const
+{
+    return m_inner->isGivenUp();
+}
+
 void AnsweredBridge::write(const std::vector<uint8_t>& bytes)
 {
     if (!bytes.empty()) {

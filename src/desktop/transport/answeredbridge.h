@@ -30,6 +30,7 @@ public:
     std::shared_ptr<obd::IDataConnection> getConnection() const override;
     // Library to adapter (the write thread).
     bool read(std::vector<uint8_t>& out) override;
+    bool isGivenUp() const override;
     // Adapter to library (the read thread).
     void write(const std::vector<uint8_t>& bytes) override;
 

@@ -33,8 +33,16 @@ void WriteThread::run()
         return;
     do {
         std::vector<uint8_t> data;
-        if (!m_source->read(data))
+        if (!m_source->read(data)) {
+            // Nothing to send. Once the library gave the link up it sends
+            // nothing more; the loss is then reported as the bus's own, and
+            // the program closes the connection as it closes a broken one.
+            if (m_source->isGivenUp()) {
+                LOG_FATAL << "Link given up by the OBD library";
+                reportLoss();
+            }
             continue;
+        }
         std::size_t done = 0;
         int result = writeRest(data, done);
         int delay = FIRST_RETRY_DELAY_MS;

@@ -19,7 +19,8 @@ namespace torvane {
 // Takes the bytes the OBD library wants sent from the bridge and writes them
 // to a bus. A write that times out is tried again after 4, 8, 16 and 32 ms
 // with the bytes not yet written; an error, or a fifth time-out, ends the
-// loop and is reported to the observer.
+// loop and is reported to the observer, and so does a link that the OBD
+// library gave up.
 class WriteThread : public BusThread {
 public:
     using Sleep = std::function<void(std::chrono::milliseconds)>;

@@ -52,6 +52,11 @@ bool ConnectionBridge::read(std::vector<uint8_t>& out)
     return m_pipe->get(out);
 }
 
+bool ConnectionBridge::isGivenUp() const
+{
+    return m_pipe->isGivenUp();
+}
+
 void ConnectionBridge::write(const std::vector<uint8_t>& bytes)
 {
     m_pipe->set(bytes);

@@ -43,6 +43,7 @@ public:
     bool isValid() const override;
     std::shared_ptr<obd::IDataConnection> getConnection() const override;
     bool read(std::vector<uint8_t>& out) override;
+    bool isGivenUp() const override;
     void write(const std::vector<uint8_t>& bytes) override;
 
 private:

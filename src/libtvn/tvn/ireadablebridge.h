@@ -16,6 +16,9 @@ public:
     // replacing what it held. True when bytes arrived; false (and `out` empty)
     // when none did.
     virtual bool read(std::vector<uint8_t>& out) = 0;
+    // True once the OBD library gave the link up (the adapter no longer keeps
+    // to the dialogue): the bus then reports the link lost, as when it broke.
+    virtual bool isGivenUp() const { return false; }
 };
 
 } // namespace tvn

@@ -79,6 +79,16 @@ bool DataBridge::isValid() const
     return !m_invalidated.load();
 }
 
+void DataBridge::giveUp()
+{
+    m_givenUp.store(true);
+}
+
+bool DataBridge::isGivenUp() const
+{
+    return m_givenUp.load();
+}
+
 void DataBridge::setDelimiter(char delimiter)
 {
     m_delimiter.store(delimiter);

@@ -50,6 +50,11 @@ public:
     bool isValid() const override;
     bool receive(std::vector<uint8_t>& out, long timeoutMs) override;
     void send(const std::vector<uint8_t>& bytes) override;
+    void giveUp() override;
+
+    // True once the library gave the link up (see IDataConnection::giveUp);
+    // read by the program's side from any thread.
+    bool isGivenUp() const;
 
 private:
     // Calls every logger's onDataSent (sent) or onDataReceived with bytes.
@@ -79,6 +84,7 @@ private:
     std::condition_variable m_messageSignal;
 
     std::atomic<bool> m_invalidated{false};
+    std::atomic<bool> m_givenUp{false};
 };
 
 } // namespace obd

@@ -584,6 +584,10 @@ void ElmScantool::close()
 void ElmScantool::giveUp()
 {
     LOG_FATAL << "Adapter no longer keeps to the dialogue: the connection is lost";
+    // Told to the program through the pipe: it reports the connection lost
+    // and closes it, rather than failing every read from here on.
+    if (IDataConnection* pipe = m_transport.connection())
+        pipe->giveUp();
     setDisabled();
 }
 

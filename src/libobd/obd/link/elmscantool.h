@@ -152,7 +152,8 @@ private:
     void takeUnasked(std::vector<ByteVector>& messages);
     void noteRestart(const char* sign);
     // The adapter no longer keeps to the dialogue (it could not be brought
-    // back in step): the connection is given up.
+    // back in step): the connection is given up, and the pipe tells the
+    // program so.
     void giveUp();
 
     // The identity texts are written on the driver's thread and read from

@@ -20,6 +20,11 @@ public:
     virtual bool receive(std::vector<uint8_t>& out, long timeoutMs) = 0;
     // Queues the bytes for the adapter.
     virtual void send(const std::vector<uint8_t>& bytes) = 0;
+    // The library gave the link up: the adapter no longer keeps to the
+    // dialogue, so every later command would fail. The program's side takes
+    // the connection as lost, as when its own transport breaks, and its
+    // reconnect path starts. A pipe without such a side ignores it.
+    virtual void giveUp() {}
 };
 
 } // namespace obd
