@@ -53,7 +53,13 @@ bool showInputError(QLabel* error, const QString& message)
 
 void watchField(QLineEdit* edit, QLabel* error, const std::function<void(const QString&)>& check)
 {
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, check] { check(edit->text().trimmed()); });
+    // Only a field on screen is checked as it loses the focus: a dialog that
+    // closes, or is destroyed after its view model, takes the focus from its
+    // field on its way out, and the view's check must not run then.
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, check] {
+        if (edit->isVisible())
+            check(edit->text().trimmed());
+    });
     QObject::connect(edit, &QLineEdit::textEdited, error, [error](const QString& text) {
         if (!text.trimmed().isEmpty())
             error->setText(QString());
