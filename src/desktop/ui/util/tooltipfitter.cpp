@@ -85,22 +85,23 @@ bool ToolTipFitter::eventFilter(QObject* watched, QEvent* event)
 {
     // Every event of the application passes here: the cheap test first.
     const QEvent::Type type = event->type();
-    if (type != QEvent::Resize && type != QEvent::Show)
+    if (type != QEvent::Resize && type != QEvent::Move && type != QEvent::Show)
         return false;
     if (m_fitting)
         return false;
     QLabel* tip = tipWindow(watched);
     if (!tip)
         return false;
-    // Qt sizes a tip for its text, then places it by that size: a tip shown
-    // already is resized (and so fitted here) before it is placed again; a
-    // new one is placed before its first resize reaches it, and is moved
-    // within the screen once it shows. (Its polish under a style sheet,
-    // which comes between, is left alone: a tip laid out again while its
-    // style is being replaced corrupts the style's caches.)
+    // Qt sizes a tip for its text and places it by that size: a new tip is
+    // placed before its first resize reaches it, a tip shown already is
+    // resized and placed again for its next text (its size then may not
+    // change, its place mostly does). Fitted at each of these, and moved
+    // within the screen once shown. (Its polish under a style sheet, which
+    // comes between, is left alone: a tip laid out again while its style is
+    // being replaced corrupts the style's caches.)
     m_fitting = true;
     fit(tip);
-    if (type == QEvent::Show) {
+    if (type == QEvent::Show || tip->isVisible()) {
         const QRect area = tip->screen()->availableGeometry();
         QRect frame = tip->frameGeometry();
         frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
@@ -138,9 +139,8 @@ void ToolTipFitter::fit(QLabel* tip)
         tip->setText(cutText(whole, rich, tip->font(), fits));
         height = std::min(heightAt(tip, width), area.height());
     }
-    const QSize size(width, height);
-    if (tip->minimumSize() != size || tip->maximumSize() != size)
-        tip->setFixedSize(size);
+    if (tip->size() != QSize(width, height))
+        tip->resize(width, height);
 }
 
 } // namespace torvane

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "services/text/textlookup.h"
 #include "showntooltip.h"
 #include "ui/style/fonts.h"
+#include "ui/util/tooltiptext.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctableview.h"
 #include "ui/widgets/ctreeview.h"
@@ -554,6 +556,9 @@ TEST(ElidingWidgets, AToolTipFitsTheScreenWhateverTheShapeOfItsValue)
     {
         test::LanguageGuard polish(19);
         const QString sentence = torvane::tr(TXT_Request_timeout_or_failure);
+        // Shown over the tall tip still up (the pointer moved on to another
+        // cut text): fitted to its own text.
+        QToolTip::showText(label.mapToGlobal(QPoint(1, 1)), plainToolTip(lines.join(QLatin1Char('\n'))), &label);
         label.setFullText(sentence);
         QCoreApplication::processEvents();
         tip = test::showToolTip(&label);
