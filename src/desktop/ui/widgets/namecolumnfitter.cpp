@@ -32,9 +32,11 @@ NameColumnFitter::NameColumnFitter(QTreeView* tree)
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);
-    // Opening or closing a row shows or hides names.
-    connect(tree, &QTreeView::expanded, this, &NameColumnFitter::fit);
-    connect(tree, &QTreeView::collapsed, this, &NameColumnFitter::fit);
+    // Opening or closing a row shows or hides names. Fitted on the next
+    // turn: the tree tells while it lays its rows out, and measuring them
+    // then would lay them out anew under its feet.
+    connect(tree, &QTreeView::expanded, this, &NameColumnFitter::fit, Qt::QueuedConnection);
+    connect(tree, &QTreeView::collapsed, this, &NameColumnFitter::fit, Qt::QueuedConnection);
 }
 
 NameColumnFitter::~NameColumnFitter() = default;
