@@ -35,6 +35,7 @@
 #include "services/text/translationfileparser.h"
 #include "ui/style/resources.h"
 #include "ui/util/standardbuttons.h"
+#include "ui/util/tooltipfitter.h"
 
 namespace torvane {
 
@@ -137,6 +138,8 @@ void App::loadResources(int argc, char** argv, int language)
     setWindowIcon(windowIcon());
     loadTranslations(argc, argv, language);
     loadStyleSheet(appliedDarkTheme());
+    // No tool tip, however long or many its lines, runs past the screen.
+    ToolTipFitter::install();
 }
 
 void App::loadTranslations(int argc, char** argv, int language)

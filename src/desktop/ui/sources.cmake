@@ -59,6 +59,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/util/standardbuttons.h
   ${CMAKE_CURRENT_LIST_DIR}/util/streamtask.h
   ${CMAKE_CURRENT_LIST_DIR}/util/streamtasks.h
+  ${CMAKE_CURRENT_LIST_DIR}/util/tooltipfitter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/util/tooltipfitter.h
   ${CMAKE_CURRENT_LIST_DIR}/util/tooltiptext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util/tooltiptext.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/button.cpp
@@ -75,6 +77,8 @@ target_sources(torvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreewidget.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreewidgetitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/ctreewidgetitem.h
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/cutcelltooltip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets/cutcelltooltip.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/widgets/elidingcombobox.cpp

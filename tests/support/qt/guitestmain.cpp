@@ -1,9 +1,9 @@
 // The main of every test program of the desktop's Qt code: one QApplication on
 // the offscreen platform for the whole run, set up as the program sets itself
-// up at start (resources, fonts with "Oswald" standing for Roboto Condensed),
-// then GoogleTest. Each run gets folders of its own for settings, data and
-// cache, so no test reads or writes the user's files, and a keyring in memory
-// in place of the desktop's.
+// up at start (resources, fonts with "Oswald" standing for Roboto Condensed,
+// tool tips fitted to the screen), then GoogleTest. Each run gets folders of
+// its own for settings, data and cache, so no test reads or writes the user's
+// files, and a keyring in memory in place of the desktop's.
 #include "app/threadpoolsize.h"
 #include "fakesecretstore.h"
 #include "services/settings/localsettings.h"
@@ -11,6 +11,7 @@
 #include "services/text/textlookup.h"
 #include "troublecodedatabase.h"
 #include "ui/style/resources.h"
+#include "ui/util/tooltipfitter.h"
 
 #include <QApplication>
 #include <gmock/gmock.h>
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
         torvane::reserveThreadPool();
         torvane::initResources();
         torvane::registerApplicationFonts();
+        torvane::ToolTipFitter::install();
         // The English texts, as the program loads them at start.
         torvane::loadLanguage(0);
         obd::test::loadTroubleCodeDatabase();

@@ -1,6 +1,8 @@
 #include "showntooltip.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QTextDocument>
@@ -34,14 +36,10 @@ QString readText(const QLabel* label)
     return document.toPlainText().remove(QChar(0x200B));
 }
 
-} // namespace
-
-ShownToolTip showToolTip(QWidget* widget)
+// The tip window up now, measured, then hidden.
+ShownToolTip measureShownTip()
 {
     ShownToolTip tip;
-    if (widget->toolTip().isEmpty())
-        return tip;
-    QToolTip::showText(widget->mapToGlobal(widget->rect().center()), widget->toolTip(), widget);
     QLabel* label = tipWindow();
     if (!label)
         return tip;
@@ -49,11 +47,34 @@ ShownToolTip showToolTip(QWidget* widget)
     tip.text = readText(label);
     tip.geometry = label->frameGeometry();
     tip.screen = label->screen()->geometry();
+    tip.picture = label->grab().toImage();
     // Gone at once: Qt's own hiding takes a moment, and a picture taken
     // meanwhile would show it.
     QToolTip::hideText();
     label->hide();
     return tip;
+}
+
+} // namespace
+
+ShownToolTip showToolTip(QWidget* widget)
+{
+    if (widget->toolTip().isEmpty())
+        return {};
+    QToolTip::showText(widget->mapToGlobal(widget->rect().center()), widget->toolTip(), widget);
+    return measureShownTip();
+}
+
+ShownToolTip showToolTipAt(QWidget* widget, const QPoint& point)
+{
+    QHelpEvent hover(QEvent::ToolTip, point, widget->mapToGlobal(point));
+    QApplication::sendEvent(widget, &hover);
+    return measureShownTip();
+}
+
+ShownToolTip showItemToolTip(QAbstractItemView* view, const QModelIndex& index)
+{
+    return showToolTipAt(view->viewport(), view->visualRect(index).center());
 }
 
 } // namespace torvane::test

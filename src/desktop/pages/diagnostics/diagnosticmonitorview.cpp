@@ -6,6 +6,7 @@
 #include "services/text/textlookup.h"
 #include "ui/widgets/ctreewidget.h"
 #include "ui/widgets/ctreewidgetitem.h"
+#include "ui/widgets/namecolumnfitter.h"
 #include "ui/widgets/resultcell.h"
 
 namespace torvane {
@@ -24,6 +25,9 @@ void DiagnosticMonitorView::setUpColumns()
     setColumns(testResultColumnLabels());
     // The tests hang under their monitor.
     tree()->setRootIsDecorated(true);
+    // Short of room (a small window, long names in Polish or German), the
+    // values and limits give way, not the names of the monitors and tests.
+    m_columnFitter = new NameColumnFitter(tree());
 }
 
 void DiagnosticMonitorView::createPageConnections()
@@ -74,6 +78,7 @@ void DiagnosticMonitorView::updateItems(const DiagnosticMonitorViewModel::Items&
         }
     }
     tree()->expandAll();
+    m_columnFitter->fit();
 }
 
 } // namespace torvane

@@ -8,12 +8,15 @@
 namespace torvane {
 
 class IApplicationController;
+class NameColumnFitter;
 class PageHeaderView;
 
 // The on-board monitor test results (service 06) of the ECU chosen in the
 // header: one expanded row per monitor with its tests, their values, limits
 // and results, with Export and Refresh. Every showing, Refresh and visible
-// ECU change reads the results from the car again.
+// ECU change reads the results from the car again. Short of room, the
+// values, limits and results give way and cut their texts; the names of the
+// monitors and tests stay whole.
 class DiagnosticMonitorView : public TablePageView {
     Q_OBJECT
 public:
@@ -30,6 +33,8 @@ private:
     void updateItems(const DiagnosticMonitorViewModel::Items& items);
 
     std::unique_ptr<DiagnosticMonitorViewModel> m_viewModel;
+    // The tree's child: the values and limits give way to the names.
+    NameColumnFitter* m_columnFitter = nullptr;
 };
 
 } // namespace torvane

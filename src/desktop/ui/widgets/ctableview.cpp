@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QShowEvent>
 
+#include "ui/widgets/cutcelltooltip.h"
 #include "ui/widgets/headerview.h"
 
 namespace torvane {
@@ -51,6 +52,11 @@ bool CTableView::eventFilter(QObject* watched, QEvent* event)
     if (watched == horizontalHeader()->viewport() && event->type() == QEvent::Enter)
         emit entered(QModelIndex());
     return QTableView::eventFilter(watched, event);
+}
+
+bool CTableView::viewportEvent(QEvent* event)
+{
+    return showCutCellToolTip(*this, event) || QTableView::viewportEvent(event);
 }
 
 void CTableView::leaveEvent(QEvent* event)

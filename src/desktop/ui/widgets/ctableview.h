@@ -10,7 +10,8 @@ namespace torvane {
 // A table that can paint a message over its rows and that lets go of its
 // model while hidden: a hidden table does no work for a model that changes
 // (the trouble-code database has thousands of rows), and shows the same row
-// on top again when it comes back.
+// on top again when it comes back. A cell whose text its column cuts shows
+// the whole text as its tool tip.
 class CTableView : public QTableView {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // Attaches a model and deletes the selection model it replaced: the view

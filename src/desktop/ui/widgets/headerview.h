@@ -5,7 +5,8 @@
 namespace torvane {
 
 // The horizontal header of the program's tables; styled by the style sheet's
-// header-section rule.
+// header-section rule. A section narrower than its title needs (the title
+// then cut) shows the whole title as its tool tip.
 class HeaderView : public QHeaderView {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     bool m_refitOnDataChange = true;

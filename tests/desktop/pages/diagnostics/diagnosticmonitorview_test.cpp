@@ -1,16 +1,26 @@
 // The diagnostic monitors page (service 06) over the real diagnostics
 // repository and library and the simulated car on 127.0.0.1: monitors and
 // tests with units, failed and not completed tests, the older buses' tests
-// with one limit, a monitor without tests, a car without monitors, and one
-// monitor whose read fails while the others answer.
+// with one limit, a monitor without tests, a car without monitors, one
+// monitor whose read fails while the others answer, and the names whole in
+// the room of the window's first start in English, Polish and German.
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
+
+#include <ostream>
 
 #include "diagnosticspagetest.h"
+#include "languageguard.h"
 #include "pages/diagnostics/diagnosticmonitorview.h"
 #include "qstringprinter.h"
+#include "showntooltip.h"
 #include "tvn/diagnosticsrepository.h"
 #include "ui/reports/reporttext.h"
+#include "ui/style/resources.h"
+#include "ui/widgets/elidinglabel.h"
 #include "ui/widgets/helpwidget.h"
 
 using namespace torvane;
@@ -20,11 +30,11 @@ namespace {
 
 class DiagnosticMonitorViewTest : public DiagnosticsPageTest {
 protected:
-    void makePage()
+    void makePage(const QSize& size = {1000, 600})
     {
-        DiagnosticsPageTest::makePage([](IApplicationController* c, PageHeaderView* h, QWidget* p) {
-            return new DiagnosticMonitorView(c, h, p);
-        });
+        DiagnosticsPageTest::makePage(
+            [](IApplicationController* c, PageHeaderView* h, QWidget* p) { return new DiagnosticMonitorView(c, h, p); },
+            size);
     }
     // Loads the scenario and shows the page.
     void open(const elmsim::Scenario& scenario)
@@ -44,8 +54,6 @@ TEST_F(DiagnosticMonitorViewTest, ThePetrolCarsMonitorsAndTests)
     EXPECT_EQ(tree->columnCount(), 5);
     EXPECT_EQ(tree->headerItem()->text(4), " " + torvane::tr(TXT_Result) + " ");
     EXPECT_TRUE(tree->rootIsDecorated());
-    EXPECT_EQ(tree->header()->sectionResizeMode(0), QHeaderView::Stretch);
-    EXPECT_EQ(tree->header()->sectionResizeMode(4), QHeaderView::ResizeToContents);
     ASSERT_NE(page->findChild<HelpWidget*>(), nullptr);
     EXPECT_EQ(page->findChild<HelpWidget*>()->toolTip(), torvane::tr(TXT_Help_onboard_monitoring));
 
@@ -75,6 +83,18 @@ TEST_F(DiagnosticMonitorViewTest, ThePetrolCarsMonitorsAndTests)
     }
     EXPECT_EQ(first[1].section(' ', 1), first[2].section(' ', 1));
     EXPECT_EQ(tree->message(), QString());
+    // With room, the values', limits' and results' columns hold their
+    // titles and cells whole; the names take the rest.
+    EXPECT_EQ(tree->header()->sectionResizeMode(0), QHeaderView::Stretch);
+    for (int column = 1; column < 5; ++column) {
+        const int width = tree->header()->sectionSize(column);
+        EXPECT_GE(width, tree->header()->sectionSizeHint(column)) << column;
+        for (int i = 0; i < 4; ++i) {
+            for (int t = 0; t < tree->topLevelItem(i)->childCount(); ++t)
+                EXPECT_FALSE(tree->cutsText(tree->indexFromItem(test(i, t), column))) << column << " " << i;
+        }
+    }
+    EXPECT_EQ(tree->header()->sectionPosition(4) + tree->header()->sectionSize(4), tree->viewport()->width());
 }
 
 TEST_F(DiagnosticMonitorViewTest, FailedAndNotCompletedTests)
@@ -179,5 +199,83 @@ TEST_F(DiagnosticMonitorViewTest, AMonitorThatFailsLeavesTheOthersShownAndSaysSo
     EXPECT_EQ(notice(), QString());
     EXPECT_EQ(tree->message(), torvane::tr(TXT_Not_connected));
 }
+
+// A page window of these sizes gives the tab the room the main window gives
+// it at the size of its first start in each language (English 791x561,
+// Polish 845x561, German 856x561), under the program's style sheet.
+struct FirstStart {
+    int language;
+    const char* name;
+    QSize page;
+};
+
+void PrintTo(const FirstStart& size, std::ostream* out)
+{
+    *out << size.name;
+}
+
+class DiagnosticMonitorFirstStartTest : public DiagnosticMonitorViewTest,
+                                        public ::testing::WithParamInterface<FirstStart> {};
+
+// At the size of the window's first start the monitors' and tests' names
+// are drawn whole (each name's cell, less the delegate's margins, holds the
+// name's advance in the tree's font), the two oxygen sensors' monitors told
+// apart; a value, limit or result its column cuts shows its whole text in
+// its tool tip, and so does a title its column cuts.
+TEST_P(DiagnosticMonitorFirstStartTest, TheNamesStayWhole)
+{
+    struct StyleSheet {
+        StyleSheet() { qApp->setStyleSheet(programStyleSheet(false)); }
+        ~StyleSheet() { qApp->setStyleSheet(QString()); }
+    } styleSheet;
+    LanguageGuard language(GetParam().language);
+    startSimulator("petrol_can");
+    ASSERT_EQ(connectAdapter(), nullptr);
+    makePage(GetParam().page);
+    show();
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    // Laid out and painted as the user sees it.
+    ASSERT_FALSE(m_window->grab().isNull());
+
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    const QFontMetrics metrics(tree->font());
+    std::vector<QTreeWidgetItem*> rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        rows.push_back(tree->topLevelItem(i));
+        for (int t = 0; t < tree->topLevelItem(i)->childCount(); ++t)
+            rows.push_back(test(i, t));
+    }
+    for (QTreeWidgetItem* row : rows) {
+        SCOPED_TRACE(row->text(0).toStdString());
+        const QModelIndex name = tree->indexFromItem(row, 0);
+        EXPECT_GE(tree->visualRect(name).width() - 2 * margin, metrics.horizontalAdvance(row->text(0)));
+        EXPECT_FALSE(tree->cutsText(name));
+        for (int column = 1; column < 4; ++column) {
+            const QModelIndex cell = tree->indexFromItem(row, column);
+            if (tree->cutsText(cell))
+                EXPECT_EQ(showItemToolTip(tree, cell).text, row->text(column).trimmed()) << column;
+        }
+        if (QWidget* result = tree->itemWidget(row, 4)) {
+            auto* text = result->findChild<ElidingLabel*>();
+            ASSERT_NE(text, nullptr);
+            if (text->shownText() != text->text())
+                EXPECT_EQ(showToolTip(text).text, text->text());
+        }
+    }
+    QHeaderView* header = tree->header();
+    for (int column = 1; column < 5; ++column) {
+        if (header->sectionSize(column) < header->sectionSizeHint(column)) {
+            EXPECT_EQ(showToolTipAt(header->viewport(), {header->sectionViewportPosition(column) + 4, 4}).text,
+                      tree->headerItem()->text(column).trimmed())
+                << column;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DiagnosticMonitorFirstStartTest,
+                         ::testing::Values(FirstStart{0, "English", {700, 487}}, FirstStart{19, "Polish", {754, 487}},
+                                           FirstStart{3, "German", {765, 487}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -39,9 +39,9 @@ protected:
         processPendingEvents();
     }
 
-    void makePage(const MakePage& make)
+    void makePage(const MakePage& make, const QSize& size = {1000, 600})
     {
-        m_window = makePageWindow({1000, 600}, [this, make](PageHeaderView* pageHeader, QWidget* parent) {
+        m_window = makePageWindow(size, [this, make](PageHeaderView* pageHeader, QWidget* parent) {
             header = pageHeader;
             return page = make(controller(), pageHeader, parent);
         });

@@ -13,13 +13,17 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
 
+#include "languageguard.h"
 #include "pages/account/webloginbutton.h"
 #include "pages/summary/summarywidget.h"
 #include "qstringprinter.h"
@@ -27,6 +31,7 @@
 #include "services/text/textlookup.h"
 #include "showntooltip.h"
 #include "ui/style/fonts.h"
+#include "ui/util/tooltiptext.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/ctableview.h"
 #include "ui/widgets/ctreeview.h"
@@ -274,6 +279,39 @@ TEST(CTableView, ModelDeletedWhileHiddenIsNotAttachedAgain)
     EXPECT_EQ(view.model(), nullptr);
 }
 
+// A cell whose text its column cuts shows the whole text, without the
+// row's padding, as its tool tip; a cell with room shows none, and a cell
+// the row gives a tool tip of its own shows that one.
+TEST(CTreeWidget, ACutCellShowsItsWholeTextAsItsToolTip)
+{
+    const QString name = QStringLiteral("Exhaust Gas Sensor Monitor Bank 1 - Sensor 2");
+    CTreeWidget tree(nullptr);
+    tree.setColumnCount(2);
+    tree.header()->setStretchLastSection(false);
+    CTreeWidgetItem* row = createHeaderItem({name, QStringLiteral("1.2 V")}, &tree);
+    CTreeWidgetItem* own = createHeaderItem({name, QStringLiteral("0.4 V")}, &tree);
+    own->setToolTip(0, QStringLiteral("its own"));
+    tree.header()->resizeSection(0, 90);
+    tree.resize(400, 200);
+    tree.show();
+    QCoreApplication::processEvents();
+
+    const QModelIndex cut = tree.model()->index(0, 0);
+    EXPECT_TRUE(tree.cutsText(cut));
+    EXPECT_EQ(test::showItemToolTip(&tree, cut).text, name);
+    EXPECT_EQ(test::showItemToolTip(&tree, tree.model()->index(1, 0)).text, QStringLiteral("its own"));
+    EXPECT_FALSE(tree.cutsText(tree.model()->index(0, 1)));
+    EXPECT_FALSE(test::showItemToolTip(&tree, tree.model()->index(0, 1)).shown);
+
+    // Wide enough for the whole name (beside the room of the rows' branch
+    // marks): no cut, no tip.
+    tree.header()->resizeSection(0,
+                                 tree.indentation() + QFontMetrics(tree.font()).horizontalAdvance(row->text(0)) + 20);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tree.cutsText(cut));
+    EXPECT_FALSE(test::showItemToolTip(&tree, cut).shown);
+}
+
 // A column sized to its contents fits its rows as in Qt's tree until the
 // model gives the column's contents width; then it takes that width (or the
 // label's, when wider) the next time the columns are fitted.
@@ -450,6 +488,93 @@ TEST(ElidingWidgets, TheToolTipShowsTheWholeValueWithinTheScreen)
                                             << ", the screen " << tip.screen.width();
         }
     }
+}
+
+// The rows of a picture that carry text: rows holding a pixel far from
+// the picture's background (its most common colour), the frame's outer two
+// pixels left out; each band of such rows that touch is one line of text.
+struct InkRows {
+    explicit InkRows(const QImage& picture)
+    {
+        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        const QRgb background =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        const auto far = [&](QRgb pixel) { return std::abs(qGray(pixel) - qGray(background)) > 80; };
+        bool inBand = false;
+        for (int y = 2; y < image.height() - 2; ++y) {
+            bool ink = false;
+            for (int x = 2; x < image.width() - 2 && !ink; ++x)
+                ink = far(image.pixel(x, y));
+            if (ink && !inBand)
+                ++bands;
+            if (ink)
+                last = y;
+            inBand = ink;
+        }
+        height = image.height();
+    }
+    int bands = 0;
+    int last = -1;
+    int height = 0;
+};
+
+// Every tool tip fits its screen, whatever the shape of its value: a value
+// of 128 one-character lines is cut after the lines that fit, whole lines
+// and an ellipsis drawn within the screen; a sentence (a failed read's
+// status in Polish, the longest) is drawn on one line; a long text without
+// line breaks wraps at a reading width, no wider than the screen.
+TEST(ElidingWidgets, AToolTipFitsTheScreenWhateverTheShapeOfItsValue)
+{
+    QStringList lines;
+    for (int i = 0; i < 128; ++i)
+        lines << QString(QChar(u'A' + i % 26));
+    ElidingLabel label(nullptr);
+    label.resize(40, label.sizeHint().height());
+    label.show();
+
+    label.setFullText(lines.join(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    test::ShownToolTip tip = test::showToolTip(&label);
+    ASSERT_TRUE(tip.shown);
+    EXPECT_TRUE(tip.withinScreen()) << tip.geometry.height() << " px tall at y " << tip.geometry.y() << ", the screen "
+                                    << tip.screen.height();
+    const QStringList shown = tip.text.split(QLatin1Char('\n'));
+    ASSERT_GT(shown.size(), 2);
+    EXPECT_LT(shown.size(), 128);
+    EXPECT_EQ(shown.mid(0, shown.size() - 1), lines.mid(0, shown.size() - 1));
+    EXPECT_EQ(shown.back(), lines[shown.size() - 1] + QChar(0x2026));
+    // As drawn: a band of ink for each line shown, the last within the
+    // tip's padding, not cut by its bottom edge.
+    InkRows rows(tip.picture);
+    EXPECT_EQ(rows.bands, shown.size());
+    EXPECT_LT(rows.last, rows.height - 4);
+
+    {
+        test::LanguageGuard polish(19);
+        const QString sentence = torvane::tr(TXT_Request_timeout_or_failure);
+        // Shown over the tall tip still up (the pointer moved on to another
+        // cut text): fitted to its own text.
+        QToolTip::showText(label.mapToGlobal(QPoint(1, 1)), plainToolTip(lines.join(QLatin1Char('\n'))), &label);
+        label.setFullText(sentence);
+        QCoreApplication::processEvents();
+        tip = test::showToolTip(&label);
+        EXPECT_EQ(tip.text, sentence);
+        EXPECT_EQ(InkRows(tip.picture).bands, 1) << tip.geometry.width() << "x" << tip.geometry.height();
+        EXPECT_GE(tip.geometry.width(), label.fontMetrics().horizontalAdvance(sentence));
+    }
+
+    const QString paragraph = QStringLiteral("Family estate with a roof box and a bike rack, ").repeated(12).trimmed();
+    label.setFullText(paragraph);
+    QCoreApplication::processEvents();
+    tip = test::showToolTip(&label);
+    EXPECT_EQ(tip.text, paragraph);
+    EXPECT_TRUE(tip.withinScreen());
+    EXPECT_LE(tip.geometry.width(), label.fontMetrics().averageCharWidth() * 80 + 40);
+    EXPECT_GT(InkRows(tip.picture).bands, 3);
 }
 
 // A value with line breaks (a plate from a settings file) is shown on one

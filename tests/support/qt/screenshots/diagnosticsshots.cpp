@@ -5,7 +5,8 @@
 // without frames, each served beside the shared car; the readiness tab while
 // the car does not answer or answers all but this drive cycle (also in the
 // main window at the size of its first start), the monitors
-// tab while one monitor does not answer, and the oxygen-sensor tab while the
+// tab while one monitor does not answer (and in the main window at the size
+// of its first start), and the oxygen-sensor tab while the
 // KWP car does not tell its sensors or does not answer for its second
 // sensor (the first chosen, then the second); the freeze
 // frame tab while the adapter answers nothing, while a car with two frames
@@ -13,7 +14,9 @@
 // frame, and without a car; every tab of the page without a car connected.
 #include "screenshot.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QObject>
 #include <QPushButton>
 #include <QTabWidget>
@@ -28,6 +31,7 @@
 
 #include "mainwindow/mainview.h"
 #include "pagefixture.h"
+#include "pages/diagnostics/diagnosticmonitorview.h"
 #include "pages/diagnostics/diagnosticsview.h"
 #include "pages/troublecodes/troublecodepage.h"
 #include "servers.h"
@@ -36,12 +40,16 @@
 #include "services/text/textlookup.h"
 #include "shotcar.h"
 #include "ui/widgets/ctreewidget.h"
+#include "ui/widgets/elidinglabel.h"
 
 namespace torvane::test {
 
 namespace {
 
 const QSize kPageSize(1366, 700);
+// The size of the window's first start: as wide as its pages need in the
+// language shown (English 791, Polish 845), 561 high.
+const QSize kFirstStartSize(640, 561);
 
 bool connectCar()
 {
@@ -140,6 +148,14 @@ QWidget* windowCycleFailing()
     ShotCar& car = ShotCar::get();
     car.pointAt(car.server.port());
     return withSharedCarFault(new MainView(car.services), {"0141", elmsim::FaultKind::NoData});
+}
+
+// The main window on the shared car; its prepare connects.
+QWidget* windowOnSharedCar()
+{
+    ShotCar& car = ShotCar::get();
+    car.pointAt(car.server.port());
+    return new MainView(car.services);
 }
 
 // The diagnostics page while the shared car does not answer for its
@@ -261,6 +277,36 @@ void showTabChoice(QWidget* page, int index, int entry)
     PageFixture::processEventsUntil([] { return false; }, 200);
 }
 
+// Brings up the tool tip of the first test's value, which the first start's
+// room cuts: the picture of the screen beside the shot shows it whole.
+void hoverFirstValue(QWidget* window)
+{
+    auto* view = window->findChild<DiagnosticMonitorView*>();
+    auto* tree = view ? view->findChild<CTreeWidget*>() : nullptr;
+    if (!tree || tree->topLevelItemCount() == 0 || tree->topLevelItem(0)->childCount() == 0) {
+        setUpFault("diagnostics shots: no monitor test to hover");
+        return;
+    }
+    const QModelIndex value = tree->indexFromItem(tree->topLevelItem(0)->child(0), 1);
+    const QPoint centre = tree->visualRect(value).center();
+    QHelpEvent hover(QEvent::ToolTip, centre, tree->viewport()->mapToGlobal(centre));
+    QApplication::sendEvent(tree->viewport(), &hover);
+    PageFixture::processEventsUntil([] { return false; }, 50);
+}
+
+// Brings up the tool tip of the first status the room cuts: the picture of
+// the screen beside the shot shows the sentence whole, on one line.
+void hoverFirstCutStatus(QWidget* window)
+{
+    for (auto* status : window->findChildren<ElidingLabel*>()) {
+        if (status->isVisible() && status->shownText() != status->text() &&
+            status->text() == torvane::tr(TXT_Request_timeout_or_failure)) {
+            showToolTipOf(status);
+            return;
+        }
+    }
+}
+
 // Connects the window, opens its Diagnostics page and waits for the tab's load.
 void connectAndShowDiagnosticsTab(QWidget* window, int index)
 {
@@ -299,9 +345,12 @@ const int diagnosticsShots = registerScreenshots({
      [](QWidget* page) { showTab(page, 0); }},
     // The window at the size of its first start in Polish, the smallest its
     // pages leave it (the pass shows it in Polish too): the failure gives way
-    // to the monitors' names.
+    // to the monitors' names; the first one cut shows its tool tip.
     {"diagnostics-readiness-cyclefailed-firststart", QSize(845, 561), windowCycleFailing,
-     [](QWidget* window) { connectAndShowDiagnosticsTab(window, 0); }},
+     [](QWidget* window) {
+         connectAndShowDiagnosticsTab(window, 0);
+         hoverFirstCutStatus(window);
+     }},
     {"diagnostics-oxygensensors", kPageSize, [] { return pageOn<DiagnosticsView>("kwp"); },
      [](QWidget* page) { showTab(page, 1); }},
     // The KWP car does not answer which oxygen sensors it has.
@@ -317,6 +366,14 @@ const int diagnosticsShots = registerScreenshots({
     {"diagnostics-monitors", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 2); }},
     {"diagnostics-monitors-onefailed", kPageSize, diagnosticsPageMonitorFailing,
      [](QWidget* page) { showTab(page, 2); }},
+    // The window at the size of its first start (the pass shows it in Polish
+    // too, at the size of its first start there): the names of the monitors
+    // and tests stay whole; the first value, cut, shows its tool tip.
+    {"diagnostics-monitors-firststart", kFirstStartSize, windowOnSharedCar,
+     [](QWidget* window) {
+         connectAndShowDiagnosticsTab(window, 2);
+         hoverFirstValue(window);
+     }},
     {"diagnostics-performance", kPageSize, diagnosticsPage, [](QWidget* page) { showTab(page, 3); }},
     {"diagnostics-notconnected", kPageSize, diagnosticsPageNotConnected, {}, false, walkTabsNotConnected},
 });

@@ -31,6 +31,7 @@
 #include "services/text/textlookup.h"
 #include "troublecodedatabase.h"
 #include "ui/style/resources.h"
+#include "ui/util/tooltipfitter.h"
 
 #ifndef TORVANE_SCREENSHOT_DIR
 #define TORVANE_SCREENSHOT_DIR "screenshots"
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("OBD Torvane"));
     torvane::initResources();
     torvane::registerApplicationFonts();
+    torvane::ToolTipFitter::install();
     obd::test::loadTroubleCodeDatabase();
 
     QString folder = QStringLiteral(TORVANE_SCREENSHOT_DIR);

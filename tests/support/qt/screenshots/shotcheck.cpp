@@ -20,7 +20,10 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
+
+#include <functional>
 
 #include "showntooltip.h"
 #include "titlebarwidth.h"
@@ -324,35 +327,46 @@ void checkItems(QAbstractItemView* view, QStringList& faults)
 }
 
 // Item text wider than the cell it is drawn in (cut or elided by the
-// delegate): the text, within the item delegates' margins, on the view's
-// font or the item's own. A cell covered by a widget of its own, or with an
+// delegate) without the whole text as the tool tip a hover over the cell
+// brings up: the text, within the item delegates' margins, on the view's
+// font or the item's own; the rows of a tree with the rows under them, as
+// far as they are open. A cell covered by a widget of its own, or with an
 // icon or check box beside its text, is left to the other checks.
 void checkItemText(QAbstractItemView* view, QStringList& faults)
 {
     if (!view->model())
         return;
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    const int rows = std::min(view->model()->rowCount(view->rootIndex()), 50);
-    const int columns = view->model()->columnCount(view->rootIndex());
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const QModelIndex index = view->model()->index(row, column, view->rootIndex());
-            const QString text = index.data(Qt::DisplayRole).toString();
-            const QRect rect = view->visualRect(index);
-            if (text.trimmed().isEmpty() || rect.isEmpty() || view->indexWidget(index) ||
-                !index.data(Qt::DecorationRole).isNull() || index.data(Qt::CheckStateRole).isValid())
-                continue;
-            const QVariant font = index.data(Qt::FontRole);
-            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
-            const int needed = textWidth(metrics, text) + 2 * margin;
-            if (needed > rect.width() + kSlack) {
-                faults << QStringLiteral("text-fit: %1 item \"%2\" needs %3 px, has %4")
-                              .arg(describe(view), text.trimmed().left(60))
-                              .arg(needed)
-                              .arg(rect.width());
+    const auto* tree = qobject_cast<QTreeView*>(view);
+    int left = 200;
+    std::function<void(const QModelIndex&)> checkRows = [&](const QModelIndex& parent) {
+        const int rows = view->model()->rowCount(parent);
+        const int columns = view->model()->columnCount(parent);
+        for (int row = 0; row < rows && left > 0; ++row, --left) {
+            for (int column = 0; column < columns; ++column) {
+                const QModelIndex index = view->model()->index(row, column, parent);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                const QRect rect = view->visualRect(index);
+                if (text.trimmed().isEmpty() || rect.isEmpty() || view->indexWidget(index) ||
+                    !index.data(Qt::DecorationRole).isNull() || index.data(Qt::CheckStateRole).isValid())
+                    continue;
+                const QVariant font = index.data(Qt::FontRole);
+                const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+                const int needed = textWidth(metrics, text) + 2 * margin;
+                if (needed > rect.width() + kSlack && showItemToolTip(view, index).text != text.trimmed()) {
+                    faults << QStringLiteral("text-fit: %1 item \"%2\" needs %3 px, has %4, and is cut without "
+                                             "the whole text as its tool tip")
+                                  .arg(describe(view), text.trimmed().left(60))
+                                  .arg(needed)
+                                  .arg(rect.width());
+                }
             }
+            const QModelIndex first = view->model()->index(row, 0, parent);
+            if (tree && tree->isExpanded(first))
+                checkRows(first);
         }
-    }
+    };
+    checkRows(view->rootIndex());
 }
 
 // The edge of an input field against what lies around it: of the first

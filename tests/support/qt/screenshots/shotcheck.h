@@ -6,7 +6,8 @@
 //   - a label, button, check box, tab, header section, menu bar entry or tool
 //     bar entry whose text is wider (or a label's taller) than the room its
 //     widget gives it: the text is clipped or elided;
-//   - an item view's cell whose text is wider than the cell;
+//   - an item view's cell (also a tree's row under another) whose text is
+//     wider than the cell, without the whole text as its tool tip;
 //   - a tool bar entry pushed behind the overflow chevron;
 //   - a tool tip (shown as a hover brings it up) that runs past the
 //     screen's edges;
