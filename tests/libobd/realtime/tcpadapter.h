@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "countedanswer.h"
 #include "engine.h"
 #include "scenario.h"
 
@@ -283,12 +284,7 @@ private:
             const uint8_t pid = command.line == "010C" ? 0x0C : 0x0D;
             const int n = ++m_counts[pid] % 256;
             m_countOf[command.index] = n;
-            char text[40];
-            if (pid == 0x0C)
-                std::snprintf(text, sizeof(text), "7E8 04 41 0C %02X 00\r\r>", n);
-            else
-                std::snprintf(text, sizeof(text), "7E8 03 41 0D %02X\r\r>", n);
-            return text;
+            return obd::test::countedAnswer(pid, n);
         }
         return m_engine.transcript(command.line + "\r");
     }
