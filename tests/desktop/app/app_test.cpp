@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,6 +68,21 @@ struct Arguments {
     int argc = 0;
 };
 
+// How long the calling thread has run or stood ready to run so far, in
+// milliseconds: the kernel's scheduler statistics (time on a processor, time
+// waiting for one), or the processor time alone where they cannot be read.
+qint64 threadWorkMs()
+{
+    std::ifstream stats("/proc/thread-self/schedstat");
+    long long running = 0;
+    long long ready = 0;
+    if (stats >> running >> ready)
+        return (running + ready) / 1000000;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 QByteArray lifeCycleBody(const char* lifeCycle)
 {
     return QByteArray(R"({"life_cycle":")") + lifeCycle + R"(","latest_version":"9.9.9"})";
@@ -84,6 +101,7 @@ public:
         QObject::connect(m_app.get(), &App::loaded, m_app.get(), [this](AppLoadingState state) {
             states.push_back(state);
             loadedAt.push_back(m_app->sinceSplashStart());
+            loadedWorkMs.push_back(threadWorkMs());
         });
         // Nothing answers here unless a test starts its server.
         setApiBaseUrl(QStringLiteral("http://127.0.0.1:9/"));
@@ -110,9 +128,21 @@ public:
     }
     void destroy() { m_app.reset(); }
 
+    // How long the application's thread slept between the life-cycle request
+    // and the first load's end: the time that passed less the time it ran or
+    // stood ready to run meanwhile (making and laying out the window is work,
+    // seconds of it in a sanitizer build on a busy machine, and a busy
+    // machine keeps a ready thread waiting for a processor).
+    qint64 waitedSinceRequest() const
+    {
+        return (loadedAt.front() - requestAt) - (loadedWorkMs.front() - requestWorkMs);
+    }
+
     std::vector<AppLoadingState> states;
     std::vector<qint64> loadedAt;
+    std::vector<qint64> loadedWorkMs;
     qint64 requestAt = -1;
+    qint64 requestWorkMs = -1;
 
 private:
     Arguments m_arguments;
@@ -128,8 +158,10 @@ std::unique_ptr<FakeHttpServer> serve(AppHarness& harness, const char* lifeCycle
     auto server = std::make_unique<FakeHttpServer>();
     if (!server->start())
         return nullptr;
-    QObject::connect(server.get(), &FakeHttpServer::requestReceived, server.get(),
-                     [&harness] { harness.requestAt = harness.app().sinceSplashStart(); });
+    QObject::connect(server.get(), &FakeHttpServer::requestReceived, server.get(), [&harness] {
+        harness.requestAt = harness.app().sinceSplashStart();
+        harness.requestWorkMs = threadWorkMs();
+    });
     auto answer = FakeHttpServer::Response::json(200, lifeCycleBody(lifeCycle));
     answer.delayMs = delayMs;
     server->enqueue(answer);
@@ -234,9 +266,12 @@ private:
     App& m_app;
 };
 
-// How late the window may open after the moment it is due, on a loaded
-// machine or a sanitizer build: below the 1500 ms that a second splash wait
-// would add, so each bound still tells the wait that must not happen.
+// How much longer than due the application's thread may sleep before the
+// window opens: below the 1500 ms that a second splash wait would add, so
+// each bound still tells the wait that must not happen. The bounds count the
+// thread's sleep only (waitedSinceRequest), not the work of making the
+// window nor the wait for a processor, which a sanitizer build on a busy
+// machine may stretch past any such margin.
 constexpr qint64 kLoadSlackMs = 1400;
 
 TEST(AppTest, StateKnownEarlyWaitsForTheSplashMinimumAndTheWindowSizeIsCentred)
@@ -248,8 +283,8 @@ TEST(AppTest, StateKnownEarlyWaitsForTheSplashMinimumAndTheWindowSizeIsCentred)
     EXPECT_EQ(harness.states, std::vector<AppLoadingState>{AppLoadingState::UpToDate});
     EXPECT_GE(harness.loadedAt.front(), App::kSplashMinimumMs);
     ASSERT_GE(harness.requestAt, 0);
-    EXPECT_LT(harness.loadedAt.front(),
-              std::max<qint64>(App::kSplashMinimumMs, harness.requestAt + 200) + kLoadSlackMs);
+    EXPECT_LT(harness.waitedSinceRequest(),
+              std::max<qint64>(App::kSplashMinimumMs - harness.requestAt, 200) + kLoadSlackMs);
     ASSERT_TRUE(harness.app().mainView());
     EXPECT_TRUE(harness.app().mainView()->isVisible());
     EXPECT_EQ(harness.app().splashScreen(), nullptr);
@@ -335,7 +370,7 @@ TEST(AppTest, StateKnownLateOpensTheWindowAtOnceWithTheStoredGeometry)
     // At once: the splash minimum is over when the answer comes.
     ASSERT_GE(harness.requestAt, 0);
     EXPECT_GE(harness.loadedAt.front(), harness.requestAt + 1900); // the server's delay is a coarse timer
-    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + 2000 + kLoadSlackMs);
+    EXPECT_LT(harness.waitedSinceRequest(), 2000 + kLoadSlackMs);
     ASSERT_TRUE(harness.app().mainView());
     EXPECT_EQ(harness.app().mainView()->size(), QSize(800, 540));
 }
@@ -351,9 +386,8 @@ TEST(AppTest, NoAnswerCountsAsUpToDateAfterTheTimeOutAndALateAnswerChangesNothin
     ASSERT_GE(harness.requestAt, 0);
     // A coarse timer of 3 s may fire up to 5 % early.
     EXPECT_GE(harness.loadedAt.front(), App::kLoadingTimeoutMs * 95 / 100);
-    // Ended by this time-out, not by a longer wait; the window's first paint
-    // comes on top, seconds in a sanitizer build on a busy machine.
-    EXPECT_LT(harness.loadedAt.front(), harness.requestAt + 2 * App::kLoadingTimeoutMs + kLoadSlackMs);
+    // Ended by this time-out, not by a longer wait.
+    EXPECT_LT(harness.waitedSinceRequest(), 2 * App::kLoadingTimeoutMs + kLoadSlackMs);
     ASSERT_TRUE(harness.app().mainView());
     QTest::qWait(800); // the answer comes now
     EXPECT_EQ(harness.states.size(), 1u);
@@ -434,6 +468,7 @@ TEST(AppTest, ASignInKeptWithoutAKeyringIsToldOnTheWindowOnce)
 // adapter) still finds the repositories: they go only once every task ended.
 TEST(AppTest, ShutDownWaitsForEveryBackgroundTaskBeforeTheRepositoriesGo)
 {
+    const std::string stillRunning = "Background tasks still running at exit; waiting for them";
     obd::test::LogCapture log;
     std::atomic<int> seen{-1};
     {
@@ -443,15 +478,20 @@ TEST(AppTest, ShutDownWaitsForEveryBackgroundTaskBeforeTheRepositoriesGo)
         ASSERT_TRUE(harness.waitLoaded());
         std::weak_ptr<tvn::DiagnosticsRepository> repository = harness.app().controller()->diagnosticsRepository();
         std::atomic<bool> started{false};
-        QThreadPool::globalInstance()->start([repository, &seen, &started] {
+        // The task ends only after the first wait gave up on it (however long
+        // taking the window down took before), and a while later still.
+        QThreadPool::globalInstance()->start([repository, &seen, &started, &log, &stillRunning] {
             started = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(App::kShutdownWaitMs + 300));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (log.count(stillRunning) == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             seen = repository.expired() ? 0 : 1;
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 2000));
     }
     EXPECT_EQ(seen.load(), 1);
-    EXPECT_EQ(log.count("Background tasks still running at exit; waiting for them"), 1);
+    EXPECT_EQ(log.count(stillRunning), 1);
 }
 
 TEST(AppTest, MandatoryUpdateSaysSoAndEndsWithoutAWindow)

@@ -54,8 +54,8 @@ bool showInputError(QLabel* error, const QString& message)
 void watchField(QLineEdit* edit, QLabel* error, const std::function<void(const QString&)>& check)
 {
     // Only a field on screen is checked as it loses the focus: a dialog that
-    // closes, or is destroyed after its view model, takes the focus from its
-    // field on its way out, and the view's check must not run then.
+    // closes takes the focus from its field on its way out, and the view's
+    // check must not run then.
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, check] {
         if (edit->isVisible())
             check(edit->text().trimmed());
@@ -64,6 +64,12 @@ void watchField(QLineEdit* edit, QLabel* error, const std::function<void(const Q
         if (!text.trimmed().isEmpty())
             error->setText(QString());
     });
+}
+
+void unwatchFields(std::initializer_list<QLineEdit*> edits)
+{
+    for (QLineEdit* edit : edits)
+        QObject::disconnect(edit, &QLineEdit::editingFinished, nullptr, nullptr);
 }
 
 QFormLayout* createAccountForm()

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QDialogButtonBox;
 class QFormLayout;
@@ -31,6 +32,10 @@ bool showInputError(QLabel* error, const QString& message);
 // empties the error label as soon as the user's edit leaves a text that is
 // not blank.
 void watchField(QLineEdit* edit, QLabel* error, const std::function<void(const QString&)>& check);
+// Ends the checks watchField set up on these fields. A view calls it first
+// in its destructor: the dialog takes the focus from its field as it is
+// destroyed, after the view's own members (the view model) are gone.
+void unwatchFields(std::initializer_list<QLineEdit*> edits);
 // Margins 12, spacing 12 across and 3 down, fields growing.
 QFormLayout* createAccountForm();
 // A 3-pixel row that takes spare height.

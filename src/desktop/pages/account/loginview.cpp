@@ -46,6 +46,7 @@ LoginView::LoginView(IApplicationController* /*controller*/, QWidget* parent)
 
 LoginView::~LoginView()
 {
+    unwatchFields({m_emailEdit, m_passwordEdit});
     m_viewModel.reset();
 }
 

@@ -43,6 +43,7 @@ ResetPasswordView::ResetPasswordView(QWidget* parent)
 
 ResetPasswordView::~ResetPasswordView()
 {
+    unwatchFields({m_emailEdit});
     m_viewModel.reset();
 }
 

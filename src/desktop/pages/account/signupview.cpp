@@ -36,6 +36,7 @@ SignupView::SignupView(IApplicationController* /*controller*/, QWidget* parent)
 
 SignupView::~SignupView()
 {
+    unwatchFields({m_emailEdit, m_passwordEdit});
     m_viewModel.reset();
 }
 

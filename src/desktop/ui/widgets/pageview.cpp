@@ -19,7 +19,10 @@ PageView::PageView(IApplicationController* controller, PageHeaderView* header, Q
     QTimer::singleShot(0, this, [this] { wire(); });
     if (m_manager) {
         connect(m_manager.get(), &ConnectivityManager::connected, this, [this] { onConnected(); });
-        connect(m_manager.get(), &ConnectivityManager::disconnected, this, [this] { onDisconnected(); });
+        connect(m_manager.get(), &ConnectivityManager::disconnected, this, [this] {
+            m_loadedWithLink = false;
+            onDisconnected();
+        });
     }
 }
 
@@ -32,13 +35,30 @@ void PageView::wire()
     if (m_header && m_ecuChoice == EcuChoice::Offered) {
         connect(m_header, &PageHeaderView::ecuChanged, this, [this] {
             ecuChosen();
-            if (isVisible())
+            if (isVisible()) {
+                noteLoad();
                 ecuChanged();
+            }
         });
     }
     m_ready = true;
-    if (isVisible())
+    if (isVisible()) {
+        noteLoad();
         load();
+    }
+}
+
+void PageView::noteLoad()
+{
+    m_loadedWithLink = m_manager && m_manager->isConnected();
+}
+
+void PageView::onConnected()
+{
+    if (!m_ready || !isVisible() || m_loadedWithLink)
+        return;
+    noteLoad();
+    load();
 }
 
 void PageView::ecuChanged()
@@ -68,8 +88,10 @@ void PageView::showEvent(QShowEvent* event)
         m_header->showEcuSelection();
     else if (m_header && m_ecuChoice == EcuChoice::Hidden)
         m_header->hideEcuSelection();
-    if (m_ready)
+    if (m_ready) {
+        noteLoad();
         load();
+    }
 }
 
 } // namespace torvane

@@ -20,7 +20,10 @@ class PageHeaderView;
 // in the header while the view is shown loads again (ecuChanged); the
 // connectivity manager's connected and disconnected reach onConnected and
 // onDisconnected. A view shown before its wiring existed loads as soon as the
-// wiring is made: that first load would otherwise have reached nobody.
+// wiring is made: that first load would otherwise have reached nobody. The
+// library chooses the car's ECU before it reports the link open, so a view
+// shown while connecting may load on that choice and find no link yet: it
+// loads again when the link is up (onConnected).
 //
 // A view owns its view model (by value or std::unique_ptr); the base knows
 // nothing of it.
@@ -46,7 +49,9 @@ protected:
     // Every ECU chosen in the header, whether the view is shown or not, just
     // before ecuChanged: for what a view keeps for one ECU only.
     virtual void ecuChosen() {}
-    virtual void onConnected() {}
+    // The link is up: a view shown that has not loaded since the link came
+    // up loads now.
+    virtual void onConnected();
     virtual void onDisconnected() {}
 
     // Whether the wiring is made (createLayout and createConnections ran).
@@ -63,11 +68,17 @@ protected:
 
 private:
     void wire();
+    // Before each load the view starts of itself (wiring, showing, an ECU
+    // chosen): notes whether the link was up for it.
+    void noteLoad();
 
     PageHeaderView* m_header;
     std::shared_ptr<ConnectivityManager> m_manager;
     EcuChoice m_ecuChoice;
     bool m_ready = false;
+    // The last load the view started of itself ran with the current link up
+    // (the manager hears of the link after the library).
+    bool m_loadedWithLink = false;
 };
 
 } // namespace torvane

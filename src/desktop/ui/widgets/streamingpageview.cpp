@@ -18,12 +18,6 @@ void StreamingPageView::ecuChanged()
     load();
 }
 
-void StreamingPageView::onConnected()
-{
-    if (isVisible())
-        load();
-}
-
 void StreamingPageView::onDisconnected()
 {
     stop();

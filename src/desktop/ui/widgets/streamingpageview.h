@@ -14,9 +14,9 @@ namespace torvane {
 // (clearView); an ECU chosen in the header while shown empties it and loads
 // again, and so does a vehicle that becomes current while shown (after a
 // stop: the stream read the old profile's sensors); a connection made while
-// shown loads; a lost one ends the stream, turns the controls off (the
-// view's updateState for an idle, unconnected page), closes the ECU list and
-// empties the page.
+// shown loads (as on every page); a lost one ends the stream, turns the
+// controls off (the view's updateState for an idle, unconnected page), closes
+// the ECU list and empties the page.
 //
 // The view keeps its Start, Stop and Export buttons and hands them over once
 // built (setStreamingButtons): their state follows busy and connected the
@@ -46,7 +46,6 @@ protected:
     virtual bool exportable(bool connected) const { return connected; }
 
     void ecuChanged() override;
-    void onConnected() override;
     void onDisconnected() override;
     void hideEvent(QHideEvent* event) override;
 

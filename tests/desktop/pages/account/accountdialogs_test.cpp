@@ -20,6 +20,7 @@
 #include "ui/widgets/textbutton.h"
 #include "waituntil.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -375,6 +376,29 @@ TEST_F(ResetDialogTest, AFailureShowsItsMessage)
     EXPECT_TRUE(answer.last().informativeText.startsWith("Network error"));
     EXPECT_TRUE(sendButton()->isEnabled());
     EXPECT_TRUE(opened.empty());
+}
+
+// A dialog destroyed while its window is active and a field has the focus
+// takes the focus from the field after the view's own members are gone:
+// the field's check must not run then (a sanitizer build sees the call
+// through the destroyed view model).
+TEST_F(AccountDialogTest, ADialogDestroyedWithAFocusedFieldChecksNothing)
+{
+    const auto destroyFocused = [this](const char* name) {
+        SCOPED_TRACE(name);
+        QApplication::setActiveWindow(current);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(current));
+        edit(0)->setFocus();
+        QTest::keyClicks(edit(0), "ann@example");
+        ASSERT_TRUE(edit(0)->hasFocus());
+        delete current;
+    };
+    open<LoginView>(nullptr);
+    destroyFocused("login");
+    open<SignupView>(nullptr);
+    destroyFocused("sign-up");
+    open<ResetPasswordView>();
+    destroyFocused("password reset");
 }
 
 } // namespace

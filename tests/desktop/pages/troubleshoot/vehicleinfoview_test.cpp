@@ -12,9 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "obd/link/iconnectionnotifier.h"
+#include "obd/services/iobdtorvane.h"
 #include "pagefixture.h"
 #include "pages/troubleshoot/vehicleinfoview.h"
 #include "qstringprinter.h"
@@ -180,6 +186,56 @@ TEST_F(VehicleInfoViewTest, ALostConnectionEmptiesThePageAndTheNextCarIsReadAnew
     EXPECT_TRUE(processEventsUntil([&] { return ecuBox->isEnabled(); }));
     EXPECT_EQ(value(vin), "WDD2040021A543210");
     EXPECT_EQ(value(torvane::tr(TXT_Calibration_Identifications)), "A6519003801 0042 / A6519010400 0007");
+    EXPECT_EQ(infoTable->message(), QString());
+}
+
+// Holds the library's report of an opened link (its first listeners, before
+// the repositories hear of it) until `release` holds or 10 s have passed.
+class HeldOpening : public obd::IConnectionNotifierListener {
+public:
+    explicit HeldOpening(std::function<bool()> release)
+        : m_release(std::move(release))
+    {
+    }
+    void onConnectionOpened() override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_release() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released = m_release();
+    }
+    void onConnectionClosed() override {}
+
+    std::atomic<bool> released{false};
+
+private:
+    std::function<bool()> m_release;
+};
+
+// The library chooses the car's ECU before it reports the link open, so the
+// page may read on that choice while there is no link yet: it reads again
+// once the link is up, rather than staying empty with Refresh closed.
+TEST_F(VehicleInfoViewTest, AnEcuChosenBeforeTheLinkIsUpIsReadOnceItIs)
+{
+    startSimulator("petrol_can");
+    makePage();
+    show();
+    processEventsUntil([] { return false; }, 100);
+    std::atomic<bool> chosen{false};
+    // After the page's own handler: the page has read by then.
+    QObject::connect(header, &PageHeaderView::ecuChanged, page, [&] { chosen = true; });
+    HeldOpening held([&] { return chosen.load(); });
+    const auto notifier = services().obd()->connectionNotifier();
+    notifier->addListener(0, &held);
+    const auto failure = connectAdapter();
+    notifier->removeListener(0, &held);
+    ASSERT_EQ(failure, nullptr);
+    ASSERT_TRUE(held.released);
+
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_TRUE(ecuBox->isEnabled());
+    EXPECT_EQ(value(torvane::tr(TXT_Vehicle_Identification_Number)), "WVWZZZ1KZBW123456");
+    EXPECT_GT(parameterTable->topLevelItemCount(), 0);
     EXPECT_EQ(infoTable->message(), QString());
 }
 
