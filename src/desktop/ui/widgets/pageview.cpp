@@ -55,7 +55,8 @@ void PageView::noteLoad()
 
 void PageView::onConnected()
 {
-    if (!m_ready || !isVisible() || m_loadedWithLink)
+    // A view without the ECU choice does not read the car's ECU.
+    if (m_ecuChoice != EcuChoice::Offered || !m_ready || !isVisible() || m_loadedWithLink)
         return;
     noteLoad();
     load();

@@ -22,8 +22,9 @@ class PageHeaderView;
 // onDisconnected. A view shown before its wiring existed loads as soon as the
 // wiring is made: that first load would otherwise have reached nobody. The
 // library chooses the car's ECU before it reports the link open, so a view
-// shown while connecting may load on that choice and find no link yet: it
-// loads again when the link is up (onConnected).
+// that offers the ECU choice and is shown while connecting may load on that
+// choice and find no link yet: it loads again when the link is up
+// (onConnected).
 //
 // A view owns its view model (by value or std::unique_ptr); the base knows
 // nothing of it.
@@ -49,8 +50,8 @@ protected:
     // Every ECU chosen in the header, whether the view is shown or not, just
     // before ecuChanged: for what a view keeps for one ECU only.
     virtual void ecuChosen() {}
-    // The link is up: a view shown that has not loaded since the link came
-    // up loads now.
+    // The link is up: a view shown that offers the ECU choice and has not
+    // loaded since the link came up loads now.
     virtual void onConnected();
     virtual void onDisconnected() {}
 
