@@ -14,10 +14,28 @@
 //   process_cpu_ms_per_tx the whole process, pacing and the simulator's
 //                        transport threads included
 //   failures             reads that gave no value
+//
+// BM_ProofCostOnASlowAdapter/<sync ms>: what proving the link in step costs
+// on a slow adapter (its AT commands and OBD requests answered in 100 ms,
+// its identity, the sync command, in the given time). The engine speed is
+// read back to back, as a gauge does (the link proves such a series in step
+// from time to time, spaced by the proof's own cost), then the engine speed
+// and the vehicle speed in turn for as long (their answers tell each other
+// apart: no proof). LINK_BENCH_SECONDS sets how long each runs (default 30).
+//   one_pid_per_s, in_turn_per_s  reads per second of each
+//   one_pid_pct                    the first against the second (the budget:
+//                                  at least 95)
+//   proofs                         sync commands written while one PID was read
+//   failures                       reads of either that gave no value
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "memorysettings.h"
 #include "obd/link/databridge.h"
@@ -65,6 +83,71 @@ void BM_LiveDataTransaction(benchmark::State& state)
 }
 
 BENCHMARK(BM_LiveDataTransaction)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ProofCostOnASlowAdapter(benchmark::State& state)
+{
+    const uint32_t syncMs = static_cast<uint32_t>(state.range(0));
+    const char* secondsText = std::getenv("LINK_BENCH_SECONDS");
+    const double seconds = secondsText != nullptr ? std::atof(secondsText) : 30.0;
+    auto facade = obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+    auto connection = obd::ConnectionServiceBuilder::create(facade);
+    auto sensors = obd::SensorServiceBuilder::create(facade, connection);
+    elmsim::Simulator sim(elmsim::Scenario::load("petrol_can"));
+    elmsim::Timing timing;
+    timing.atMs = 100;
+    timing.obdMs = 100;
+    timing.commands["ATI"] = static_cast<int>(syncMs);
+    sim.setTiming(timing);
+    auto bridge = std::make_shared<obd::DataBridge>();
+    sim.attach(bridge);
+    if (!facade->connectionManager()->openConnection(bridge, obd::DLP_AUTOMATIC, false)) {
+        state.SkipWithError("the simulated adapter did not connect");
+        sim.detach();
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    int64_t failures = 0;
+    // Reads for `seconds`, one PID or two in turn; reads per second.
+    const auto run = [&](bool inTurn) {
+        const Clock::time_point start = Clock::now();
+        int reads = 0;
+        while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+            const auto pid = inTurn && reads % 2 == 1 ? obd::ParameterIdentifier::PID_VEHICLE_SPEED
+                                                      : obd::ParameterIdentifier::PID_ENGINE_RPM;
+            const auto values = sensors->fetchValues(pid);
+            if (values.size() != 1 || !values[0]->value)
+                ++failures;
+            ++reads;
+        }
+        return reads / std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double onePid = 0;
+    double inTurn = 0;
+    int64_t proofs = 0;
+    for (auto _ : state) {
+        const std::size_t mark = sim.commands().size();
+        onePid = run(false);
+        const std::vector<std::string> commands = sim.commands();
+        proofs = std::count(commands.begin() + static_cast<std::ptrdiff_t>(std::min(mark, commands.size())),
+                            commands.end(), std::string("ATI"));
+        inTurn = run(true);
+    }
+    state.counters["one_pid_per_s"] = onePid;
+    state.counters["in_turn_per_s"] = inTurn;
+    state.counters["one_pid_pct"] = inTurn > 0 ? 100.0 * onePid / inTurn : 0.0;
+    state.counters["proofs"] = static_cast<double>(proofs);
+    state.counters["failures"] = static_cast<double>(failures);
+    facade->connectionManager()->closeConnection();
+    sim.detach();
+}
+
+BENCHMARK(BM_ProofCostOnASlowAdapter)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(1600)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -49,6 +49,7 @@ public:
         enum What {
             LinkDelay, // the link holds the answer `ms` (and all behind it)
             Slow,      // the adapter takes `ms` more over the command
+            Time,      // the adapter takes `ms` over the command, whatever it usually takes
             Twice,     // the link delivers the answer again `ms` later
             Lose,      // the link loses the answer, prompt included
             Answer,    // the adapter answers `text` (no prompt: added)
@@ -261,6 +262,9 @@ private:
             case Fault::Slow:
                 adapterMs += fault.ms;
                 break;
+            case Fault::Time:
+                adapterMs = fault.ms;
+                break;
             case Fault::Twice:
                 copyAfter = static_cast<int>(fault.ms);
                 break;
@@ -278,6 +282,8 @@ private:
                 // Back at its defaults (echo on, headers off), as after a
                 // supply dip; what it prints is its banner.
                 reply = m_engine.transcript("ATZ\r");
+                m_echo = true;
+                m_headers = false;
                 break;
             }
         }
@@ -313,7 +319,21 @@ private:
             const uint8_t pid = command == "010C" ? 0x0C : 0x0D;
             const int n = ++m_counts[pid] % 256;
             m_lineCounts.back() = n;
-            return obd::test::countedAnswer(pid, n);
+            // In the form the host set, as the engine answers the rest.
+            std::string text = obd::test::countedAnswer(pid, n);
+            if (!m_headers)
+                text.erase(0, std::string("7E8 04 ").size());
+            if (m_echo)
+                text = line + "\r" + text;
+            return text;
+        }
+        if (command == "ATE0" || command == "ATE1")
+            m_echo = command == "ATE1";
+        if (command == "ATH0" || command == "ATH1")
+            m_headers = command == "ATH1";
+        if (command == "ATZ" || command == "ATWS" || command == "ATD") {
+            m_echo = true;
+            m_headers = false;
         }
         return m_engine.transcript(line + "\r");
     }
@@ -358,6 +378,10 @@ private:
     uint32_t m_slowLinkUntil = 0;
     uint32_t m_nagleMs = 0;
     bool m_frozen = false;
+    // The echo and the headers as the host set them (the adapter's defaults
+    // until then): the counted answers follow them.
+    bool m_echo = true;
+    bool m_headers = false;
 };
 
 } // namespace elmtest

@@ -322,9 +322,9 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
         {elmsim::FaultKind::BusBusy, TR_TIMEOUT, "Got error from adapter: 3", TR_SUCCESS},
         {elmsim::FaultKind::DataError, TR_TIMEOUT, "Got error from adapter: 6", TR_SUCCESS},
         // The chip reset itself with its defaults and searches no CAN
-        // protocol any more: the next request sets it up again, with the
-        // protocol set rather than searched.
-        {elmsim::FaultKind::Err94, TR_TIMEOUT, "Got error from adapter: 7", TR_SUCCESS},
+        // protocol any more: the request fails, and the next one sets it up
+        // again, with the protocol set rather than searched.
+        {elmsim::FaultKind::Err94, TR_FAILURE, "Adapter restarted (it said so)", TR_SUCCESS},
         // The next request, for another PID, is told apart from the answer
         // owed by content: it goes out without waiting for it, and works.
         {elmsim::FaultKind::Silence, TR_TIMEOUT, nullptr, TR_SUCCESS},
@@ -336,7 +336,7 @@ TEST(ElmScantoolSimulated, ErrorWordsSilenceAndGarbageInAnswers)
         {elmsim::FaultKind::NoPrompt, TR_TIMEOUT, nullptr, TR_SUCCESS},
         // The adapter restarts with its defaults (echo on, headers off): the
         // next request sets it up again first.
-        {elmsim::FaultKind::LvReset, TR_TIMEOUT, "Got error from adapter: 9", TR_SUCCESS},
+        {elmsim::FaultKind::LvReset, TR_FAILURE, "Adapter restarted (it said so)", TR_SUCCESS},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.fault));

@@ -120,11 +120,11 @@ const FaultRow ROWS[] = {
     // The chip reset itself (echo on, headers off) and searches no CAN
     // protocol any more; the next request sets it up again with the
     // protocol found at connection time.
-    {"Err94", Fault::Err94, false, 0, "Got error from adapter: 7", After::Next, 2, false,
+    {"Err94", Fault::Err94, false, 0, "Adapter restarted (it said so)", After::Next, 2, false,
      "Failed to detect vehicle/working protocol", false},
     // The adapter restarted with its defaults after a supply dip (engine
     // cranking); the next request sets it up again.
-    {"LvReset", Fault::LvReset, false, 0, "Got error from adapter: 9", After::Next, 2, false,
+    {"LvReset", Fault::LvReset, false, 0, "Adapter restarted (it said so)", After::Next, 2, false,
      "Failed to detect vehicle/working protocol", false},
     // The read is answered; then the supply dips while nothing is asked
     // (engine cranking) and the chip restarts, printing "LV RESET" and its

@@ -50,6 +50,8 @@ namespace {
 constexpr uint32_t READ_TIMEOUT_MS = 1500;
 constexpr uint32_t PACING_MS = 30;
 constexpr uint32_t READ_LIMIT_MS = READ_TIMEOUT_MS + 2 * PACING_MS;
+// A read whose answer is proven at once: the proof has a time of its own.
+constexpr uint32_t PROVEN_READ_LIMIT_MS = READ_LIMIT_MS + ElmTransport::PROOF_WAIT_MS;
 constexpr uint32_t FRAME_LIMIT_MS = 1500 + 2500 + 3 * PACING_MS;
 
 constexpr uint8_t RPM = ParameterIdentifier::PID_ENGINE_RPM;
@@ -167,7 +169,7 @@ PollRun Poll(ModelCar& car, bool inTurn, uint32_t forMs, uint32_t faultOverAtMs)
         ++n;
         if (car.now() - start >= forMs)
             ++after;
-        if (read.waitedMs > READ_LIMIT_MS) {
+        if (read.waitedMs > PROVEN_READ_LIMIT_MS) {
             ++run.tooLong;
             run.notes.push_back("read " + std::to_string(n) + " took " + std::to_string(read.waitedMs) + " ms");
         }
@@ -409,8 +411,9 @@ TEST(OneCommandInFlight, AFloodOfUnaskedMessagesLeavesTheNextRequestItsAnswer)
 // same PID 30 ms into a request. Nothing in the answers tells the extra one
 // from the request's own, so reads may show another request's answer, but
 // only for a second after the fault: the link proves itself in step then.
-// Over a queueing adapter answering in 1 (its prompt held by Nagle), 40, 60
-// and 100 ms.
+// Once the extra message is seen the answers are proven for a while; after
+// that the proof is back to one a second. Over a queueing adapter answering
+// in 1 (its prompt held by Nagle), 40, 60 and 100 ms.
 TEST(OneCommandInFlight, AnExtraMessageLeavesOnePidBehindForAtMostASecond)
 {
     struct Extra {
@@ -440,7 +443,10 @@ TEST(OneCommandInFlight, AnExtraMessageLeavesOnePidBehindForAtMostASecond)
             int failed = 0;
             int reads = 0;
             std::string notes;
+            std::size_t markLater = 0;
             while (car.now() - start < 6000) {
+                if (markLater == 0 && car.now() - faultAt >= 2000)
+                    markLater = car.adapter->commands().size();
                 const Read read = car.read(RPM);
                 ++reads;
                 failed += read.ok ? 0 : 1;
@@ -452,10 +458,12 @@ TEST(OneCommandInFlight, AnExtraMessageLeavesOnePidBehindForAtMostASecond)
             }
             EXPECT_EQ(wrongLater, 0) << notes;
             EXPECT_LE(failed, 2);
-            // The proof: one sync command a second, under 5 % of the rate
-            // (an AT command answered in 1 ms against reads of 40 to 100 ms).
-            EXPECT_LE(car.syncCommandsSince(mark), 7);
+            // The proofs cost under 5 % of the rate (an AT command answered in
+            // 1 ms against reads of 40 to 100 ms); two seconds after the fault
+            // they are back to one a second.
             EXPECT_GT(reads, 6000 / static_cast<int>(answerMs + 2 * PACING_MS) * 95 / 100);
+            ASSERT_GT(markLater, mark);
+            EXPECT_LE(car.syncCommandsSince(markLater), 5);
         }
     }
 }
@@ -620,6 +628,192 @@ TEST(OneCommandInFlight, PidsInTurnLoseOneReadToALostAnswerOrABusyAdapter)
             const PollRun run = Poll(car, true, 8000, 0);
             EXPECT_EQ(run.wrong, 0) << Describe(run);
             EXPECT_LE(run.failedAfter, 1) << Describe(run);
+        }
+    }
+}
+
+// The set-up over a slow or chatty adapter: set-up answers of 500 ms and
+// more (a slow Bluetooth or Wi-Fi bridge), a first 0100 that searches for
+// 1.5 s, a banner that the adapter prints just before or just as the first
+// command comes (a USB adapter that restarts as its port opens): the
+// adapter connects (within five seconds when only the protocol's answers
+// are slow), and the reads after it are right.
+TEST(OneCommandInFlight, ASlowOrChattyAdapterStillConnects)
+{
+    const std::string banner = "\r\rELM327 v1.5\r\r>";
+    struct Row {
+        std::string name;
+        std::function<void(ModelCar&)> setUp;
+        uint32_t connectLimitMs;
+    };
+    const Row rows[] = {
+        {"ATDPN and ATDP in 650 ms, the first 0100 searching for 1.5 s",
+         [](ModelCar& car) {
+             car.adapter->fault({"ATDP", Fault::Time, 650, -1});
+             car.adapter->fault({"0100", Fault::Time, 1500, 1});
+         },
+         5000},
+        {"every AT answer in 650 ms", [](ModelCar& car) { car.adapter->atMs = 650; }, 60000},
+        {"the banner as the first command comes",
+         [banner](ModelCar& car) {
+             car.adapter->fault({"ATI", Fault::Stray, 0, 1, banner});
+         },
+         5000},
+        {"the banner before the first command", [banner](ModelCar& car) { car.adapter->flood(banner, 1); }, 5000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ModelCar car;
+        car.adapter->answerMs = 40;
+        row.setUp(car);
+        const uint32_t start = car.now();
+        ASSERT_TRUE(car.connect());
+        EXPECT_LE(car.now() - start, row.connectLimitMs);
+        for (uint8_t pid : {RPM, SPEED, RPM}) {
+            const Read read = car.read(pid);
+            EXPECT_TRUE(read.ok && read.shows == read.own) << static_cast<int>(pid);
+        }
+    }
+}
+
+// A read is never failed for its answer's time alone: the first answer of
+// a supported PID after a run of slow "NO DATA" answers (a sensor that the
+// car does not have, graphed for a while), a request whose answers come
+// four times sooner than the others' and that is asked rarely, a freeze
+// frame asked again and answered six times sooner than the first time:
+// each is read, proven in step at once when its time raises a doubt.
+TEST(OneCommandInFlight, NoReadFailsForItsAnswerTimeAlone)
+{
+    {
+        SCOPED_TRACE("a supported PID in 60 ms after 140 NO DATA answers of 300 ms");
+        ModelCar car;
+        car.adapter->answerMs = 60;
+        car.adapter->atMs = 1;
+        ASSERT_TRUE(car.connect());
+        car.adapter->fault({"010D", Fault::Answer, 0, 140, "NO DATA"});
+        car.adapter->fault({"010D", Fault::Time, 300, 140});
+        for (int n = 0; n < 140; ++n)
+            EXPECT_FALSE(car.read(SPEED).ok);
+        const Read read = car.read(RPM);
+        EXPECT_TRUE(read.ok);
+        EXPECT_EQ(read.shows, read.own);
+    }
+    {
+        SCOPED_TRACE("a request answered four times sooner, asked once in 150");
+        ModelCar car;
+        car.adapter->answerMs = 40;
+        car.adapter->atMs = 1;
+        car.adapter->fault({"010C", Fault::Time, 160, -1});
+        ASSERT_TRUE(car.connect());
+        int rare = 0;
+        for (int n = 1; n <= 450; ++n) {
+            const Read read = car.read(n % 150 == 0 ? SPEED : RPM);
+            EXPECT_TRUE(read.ok && read.shows == read.own) << n;
+            rare += n % 150 == 0 && read.ok ? 1 : 0;
+        }
+        EXPECT_EQ(rare, 3);
+    }
+    for (AdapterModel::Kind kind : {AdapterModel::Kind::Queueing, AdapterModel::Kind::Elm327}) {
+        SCOPED_TRACE(std::string("a frame asked again, answered six times sooner, ") +
+                     (kind == AdapterModel::Kind::Elm327 ? "ELM327" : "queueing"));
+        ModelCar car(kind);
+        car.adapter->answerMs = 600;
+        car.adapter->atMs = 1;
+        ASSERT_TRUE(car.connect());
+        car.adapter->fault({"020200", Fault::Answer, 0, 1, "NO DATA"});
+        car.adapter->fault({"020200", Fault::Time, 100, 2});
+        EXPECT_EQ(car.frameCode(), "P0300");
+    }
+}
+
+// The proof costs at most a few percent of the reads of one PID polled back
+// to back, against PIDs in turn on the same link (which need no proof), and
+// a slow proof fails no read: AT and OBD answers of 100 ms, the sync command
+// answered in 100 ms, 250 ms or 1.6 s.
+TEST(OneCommandInFlight, TheProofCostsAFewPercentAndFailsNoRead)
+{
+    for (uint32_t syncMs : {100u, 250u, 1600u}) {
+        SCOPED_TRACE("sync command answered in " + std::to_string(syncMs) + " ms");
+        int reads[2] = {0, 0};
+        for (bool inTurn : {false, true}) {
+            ModelCar car;
+            car.adapter->answerMs = 100;
+            car.adapter->atMs = 100;
+            car.adapter->fault({"ATI", Fault::Time, syncMs, -1});
+            ASSERT_TRUE(car.connect());
+            const PollRun run = Poll(car, inTurn, 30000, 0);
+            EXPECT_EQ(run.wrong, 0) << Describe(run);
+            EXPECT_EQ(run.failedAfter, 0) << Describe(run);
+            reads[inTurn ? 1 : 0] = run.read;
+        }
+        // Measured at 97.5 % and more.
+        EXPECT_GE(reads[0] * 100, reads[1] * 95) << reads[0] << " against " << reads[1];
+    }
+}
+
+// Evidence, and what the link does with it, one PID polled back to back:
+// every answer (proofs' included) sent twice 100 ms later for ten seconds;
+// a restart, whose banner comes in place of a proof's answer; the sync
+// command left unanswered from some point on. No read shows another
+// request's answer; a restart costs its own read at most; an adapter that
+// no longer gives the sync answer is given up (the library no longer counts
+// it as connected) within 15 s, never every read failing for the rest of
+// the session.
+TEST(OneCommandInFlight, EvidenceIsSettledAndNeverShowsAnotherRequestsAnswer)
+{
+    struct Row {
+        std::string name;
+        std::function<void(ModelCar&)> run;
+    };
+    const Row rows[] = {
+        {"every answer sent twice 100 ms later",
+         [](ModelCar& car) {
+             car.adapter->fault({"", Fault::Twice, 100, -1});
+             const PollRun during = Poll(car, false, 10000, UINT32_MAX);
+             car.adapter->clearFaults();
+             const PollRun after = Poll(car, false, 3000, car.now() + 1000);
+             EXPECT_EQ(during.wrong + after.wrong, 0) << Describe(during) << Describe(after);
+             EXPECT_GT(during.read, 10);
+             EXPECT_EQ(after.failedAfter, 0) << Describe(after);
+         }},
+        {"a restart in place of a proof's answer",
+         [](ModelCar& car) {
+             car.adapter->fault({"ATI", Fault::Restart});
+             const std::size_t mark = car.adapter->commands().size();
+             const PollRun run = Poll(car, false, 5000, 0);
+             EXPECT_EQ(run.wrong, 0) << Describe(run);
+             // The answer before the restart was the read's own: the
+             // restart, between two reads, costs none.
+             EXPECT_EQ(run.failedAfter, 0) << Describe(run);
+             const auto commands = car.adapter->commands();
+             EXPECT_NE(std::find(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), "ATE0"),
+                       commands.end());
+             EXPECT_TRUE(car.deviceEnabled());
+         }},
+        {"the sync command left unanswered",
+         [](ModelCar& car) {
+             car.adapter->fault({"ATI", Fault::Lose, 0, -1});
+             const uint32_t silentFrom = car.now();
+             int wrong = 0;
+             while (car.deviceEnabled() && car.now() - silentFrom < 20000) {
+                 const Read read = car.read(RPM);
+                 wrong += read.ok && read.shows != read.own ? 1 : 0;
+             }
+             EXPECT_EQ(wrong, 0);
+             EXPECT_FALSE(car.deviceEnabled());
+             // Measured at about 8 s.
+             EXPECT_LE(car.now() - silentFrom, 15000u);
+         }},
+    };
+    for (AdapterModel::Kind kind : {AdapterModel::Kind::Queueing, AdapterModel::Kind::Elm327}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name + (kind == AdapterModel::Kind::Elm327 ? ", ELM327" : ", queueing"));
+            ModelCar car(kind);
+            car.adapter->answerMs = 40;
+            car.adapter->atMs = 1;
+            ASSERT_TRUE(car.connect());
+            ASSERT_TRUE(car.read(RPM).ok);
+            row.run(car);
         }
     }
 }

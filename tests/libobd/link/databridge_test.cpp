@@ -659,7 +659,7 @@ TEST(DataBridge, LoggersThatUseThePipeFromTheirCallbacksDoNotStopThePumps)
 // A callback that calls the pipe's GUI side or changes the logger list would
 // take the logger lock that its own thread holds. The pipe ignores the call,
 // says so, and goes on.
-TEST(DataBridge, IgnoresGetSetAndLoggerChangesFromALoggersCallback)
+TEST(DataBridge, IgnoresGetAndSetFromALoggersCallback)
 {
     using Call = std::function<void(DataBridge&, IConnectionLogger*)>;
     struct Case {
@@ -675,8 +675,6 @@ TEST(DataBridge, IgnoresGetSetAndLoggerChangesFromALoggersCallback)
          }},
         {"set", false, [](DataBridge& b, IConnectionLogger*) { b.set(bytes("INNER>")); }},
         {"set", true, [](DataBridge& b, IConnectionLogger*) { b.set(bytes("INNER>")); }},
-        {"addLogger", false, [](DataBridge& b, IConnectionLogger* self) { b.addLogger(self); }},
-        {"removeLogger", false, [](DataBridge& b, IConnectionLogger* self) { b.removeLogger(self); }},
     };
     class CallingLogger : public RecordingLogger {
     public:
@@ -745,6 +743,54 @@ TEST(DataBridge, IgnoresGetSetAndLoggerChangesFromALoggersCallback)
         EXPECT_EQ(state->logger->sent, std::vector<std::string>{"ATZ\r"});
         state->bridge.removeLogger(state->logger.get());
     }
+}
+
+// A logger may change the pipe's list of loggers from its own callback: one
+// it removes (itself or another) is called no more once the call returns,
+// not even by the delivery under way; one it adds is called from the next
+// message on.
+TEST(DataBridge, ALoggersCallbackMayAddAndRemoveLoggers)
+{
+    class ChangingLogger : public RecordingLogger {
+    public:
+        std::function<void()> onFirst;
+        void onDataReceived(const std::vector<uint8_t>& b) override
+        {
+            RecordingLogger::onDataReceived(b);
+            if (received.size() == 1 && onFirst)
+                onFirst();
+        }
+    };
+    DataBridge bridge;
+    bridge.setDelimiter('>');
+    ChangingLogger self;
+    RecordingLogger later;
+    RecordingLogger added;
+    ChangingLogger other;
+    RecordingLogger last;
+    bridge.addLogger(&self);
+    bridge.addLogger(&later);
+    bridge.addLogger(&other);
+    bridge.addLogger(&last);
+    self.onFirst = [&] { bridge.removeLogger(&self); };
+    other.onFirst = [&] {
+        bridge.removeLogger(&later);
+        bridge.removeLogger(&last);
+        bridge.addLogger(&added);
+    };
+    bridge.set(bytes("A>"));
+    bridge.set(bytes("B>"));
+    EXPECT_EQ(self.received, std::vector<std::string>{"A"});
+    // Removed by the logger after it, once it had been called for A.
+    EXPECT_EQ(later.received, std::vector<std::string>{"A"});
+    // Removed before its turn came in the delivery of A.
+    EXPECT_TRUE(last.received.empty());
+    EXPECT_EQ(other.received, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(added.received, std::vector<std::string>{"B"});
+    bridge.removeLogger(&other);
+    bridge.removeLogger(&added);
+    bridge.set(bytes("C>"));
+    EXPECT_EQ(added.received, std::vector<std::string>{"B"});
 }
 
 TEST(MessageDataModel, DirectionText)

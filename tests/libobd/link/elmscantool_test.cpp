@@ -272,10 +272,41 @@ TEST_F(DriverFixture, IdentificationWaitsAndSetUpCostMatchTheAdapterDialogue)
     const uint32_t start = clock.tickMs();
     ASSERT_TRUE(driver->initialize());
     // Answered commands cost nothing beyond their answer (it ends at the
-    // prompt); the silent AT@2 costs its 500 ms and a second read of 500,
-    // and ATE0 waits the grace for the answer AT@2 still owes.
-    EXPECT_EQ(clock.tickMs() - start, 500u + 500u + ElmTransport::LATE_ANSWER_GRACE_MS);
+    // prompt); the silent AT@2 costs the wait of an adapter's answer, and
+    // ATE0 waits the grace for the answer AT@2 still owes.
+    EXPECT_EQ(clock.tickMs() - start, ElmScantool::ADAPTER_ANSWER_MS + ElmTransport::LATE_ANSWER_GRACE_MS);
     EXPECT_EQ(driver->identification(), "");
+}
+
+// A start-up banner that comes while the set-up's first command waits (a
+// USB adapter that restarts as its port opens) is no answer to it: the
+// answers stay in step. An adapter whose identity itself begins with a line
+// end still connects, its identity taken once nothing else came.
+TEST_F(DriverFixture, ABannerAtTheStartIsNoAnswerOfTheSetUp)
+{
+    struct Row {
+        const char* name;
+        const char* identity; // what ATI brings
+        uint32_t waitedMs;
+    };
+    const Row rows[] = {
+        {"banner, then the answer with its echo", "\r\rELM327 v1.5\r\r>ATI\rELM327 v1.5\r\r>", 0},
+        {"banner, then the answer", "\r\rELM327 v1.5\r\r>ELM327 v1.5\r\r>", 0},
+        {"an identity that begins with a line end", "\r\rELM327 v1.5\r\r>", ElmScantool::ADAPTER_ANSWER_MS},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        adapter("ELM327 v1.5");
+        pipe->on("ATI", row.identity);
+        const uint32_t start = clock.tickMs();
+        ASSERT_TRUE(driver->initialize());
+        EXPECT_EQ(clock.tickMs() - start, row.waitedMs);
+        EXPECT_EQ(driver->device(), "ELM327 v1.5");
+        EXPECT_EQ(driver->description(), "OBDII to RS232 Interpreter");
+        EXPECT_EQ(pipe->sent, (Commands{"ATI", "AT@1", "AT@2", "ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64"}));
+    }
 }
 
 TEST_F(DriverFixture, RefusedEchoOrLinefeedOffFailsInitialisation)
@@ -1085,12 +1116,12 @@ TEST_F(DriverFixture, ATextCommandWhileAnAnswerIsOwedKeepsToItsOwnTimeOut)
              std::string response;
              return d.execute("ATDP", response, 1000) == TR_SUCCESS && response == "ISO 15765-4 (CAN 11/500)";
          }},
-        {"ATRV", "12.3V\r\r>", 500,
+        {"ATRV", "12.3V\r\r>", ElmScantool::ADAPTER_ANSWER_MS,
          [](ElmScantool& d) {
              float volts = 0;
              return d.batteryVoltage(volts) && volts > 12.25f && volts < 12.35f;
          }},
-        {"ATCF7E8", OK, 500, [](ElmScantool& d) { return d.activateEcu(0x7E8); }},
+        {"ATCF7E8", OK, ElmScantool::ADAPTER_ANSWER_MS, [](ElmScantool& d) { return d.activateEcu(0x7E8); }},
     };
     for (const Row& row : rows) {
         for (bool late : {false, true}) {
@@ -1113,7 +1144,11 @@ TEST_F(DriverFixture, ATextCommandWhileAnAnswerIsOwedKeepsToItsOwnTimeOut)
                 EXPECT_EQ(pipe->pending(), "");
             } else {
                 EXPECT_LE(clock.tickMs() - start, row.timeoutMs);
-                EXPECT_EQ(pipe->sent.back(), "010C");
+                // Within a time-out shorter than the owed answer's grace the
+                // command never goes out.
+                if (row.timeoutMs < ElmTransport::LATE_ANSWER_GRACE_MS) {
+                    EXPECT_EQ(pipe->sent.back(), "010C");
+                }
             }
             EXPECT_TRUE(driver->isEnabled());
         }
@@ -1126,14 +1161,16 @@ TEST_F(DriverFixture, AdapterThatRestartedIsSetUpAgainBeforeTheNextRequest)
     std::map<unsigned, ByteVector> responses;
     pipe->sequence("010C", {"LV RESET\r\r>", "7E8 04 41 0C 1A F8\r\r>"});
     pipe->on("ATSP6", OK);
-    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_TIMEOUT);
-    EXPECT_TRUE(logged(log, "Got error from adapter: 9"));
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
+    EXPECT_TRUE(logged(log, "Adapter restarted (it said so)"));
 
-    // A set-up that fails sends no request and is tried again next time.
+    // The link is proven in step after the restart (the sync command, the
+    // adapter's identity), then the adapter is set up again; a set-up that
+    // fails sends no request and is tried again next time.
     pipe->on("ATE0", "?\r\r>");
     pipe->sent.clear();
     EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_FAILURE);
-    EXPECT_EQ(pipe->sent, (Commands{"ATE0"}));
+    EXPECT_EQ(pipe->sent, (Commands{"ATI", "ATE0"}));
     EXPECT_TRUE(logged(log, "Failed to set the adapter up again"));
 
     pipe->on("ATE0", OK);
@@ -1157,14 +1194,18 @@ TEST_F(DriverFixture, RestartSignsBetweenRequestsSetTheAdapterUpAgain)
         const char* answer;       // the answer to the request that meets the restart
         TransactionResult result; // of that request
         bool setUpBefore;         // the set-up runs before that request already
+        // What the adapter said is no answer: the link is proven in step
+        // (the sync command) before the set-up; an answer in the adapter's
+        // defaults' form needs no proof.
+        bool proof;
     };
     const Row rows[] = {
-        {"LV RESET unasked", "LV RESET\r\rELM327 v1.5\r\r>", "", TR_SUCCESS, true},
-        {"banner unasked", "\r\rELM327 v1.5\r\r>", "", TR_SUCCESS, true},
-        {"ERR94 unasked", "ERR94\r\r>", "", TR_SUCCESS, true},
-        {"banner as the answer", "", "\r\rELM327 v1.5\r\r>", TR_FAILURE, false},
-        {"echo and no headers", "", "010C\r41 0C 1A F8\r\r>", TR_FAILURE, false},
-        {"no headers", "", "41 0C 1A F8\r\r>", TR_FAILURE, false},
+        {"LV RESET unasked", "LV RESET\r\rELM327 v1.5\r\r>", "", TR_SUCCESS, true, true},
+        {"banner unasked", "\r\rELM327 v1.5\r\r>", "", TR_SUCCESS, true, true},
+        {"ERR94 unasked", "ERR94\r\r>", "", TR_SUCCESS, true, true},
+        {"banner as the answer", "", "\r\rELM327 v1.5\r\r>", TR_FAILURE, false, true},
+        {"echo and no headers", "", "010C\r41 0C 1A F8\r\r>", TR_FAILURE, false, false},
+        {"no headers", "", "41 0C 1A F8\r\r>", TR_FAILURE, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1179,16 +1220,19 @@ TEST_F(DriverFixture, RestartSignsBetweenRequestsSetTheAdapterUpAgain)
         else
             pipe->on("010C", good);
         pipe->arrive(row.unasked);
+        Commands expected = setUpAgain;
+        if (row.proof)
+            expected.insert(expected.begin(), "ATI");
         Responses responses;
         EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), row.result);
         if (row.setUpBefore) {
-            EXPECT_EQ(pipe->sent, setUpAgain);
+            EXPECT_EQ(pipe->sent, expected);
             EXPECT_EQ(responses.at(0x7E8), (ByteVector{0x41, 0x0C, 0x1A, 0xF8}));
         } else {
             EXPECT_EQ(pipe->sent, Commands{"010C"});
             pipe->sent.clear();
             EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
-            EXPECT_EQ(pipe->sent, setUpAgain);
+            EXPECT_EQ(pipe->sent, expected);
         }
         EXPECT_TRUE(logged(rowLog, "Adapter restarted: setting it up again"));
         // Set up once; the next request goes out alone.

@@ -139,10 +139,8 @@ TEST_F(TransportFixture, AnswerOwedAfterATimeOutIsWaitedForAndNeverTakenForTheNe
 
     // The next command goes out once the late answer has come, and gets its
     // own; the late one is kept as the answer of the command before.
-    std::vector<ByteVector> unasked;
-    ASSERT_TRUE(transport.send(bytes("ATI"), &unasked));
+    ASSERT_TRUE(transport.send(bytes("ATI")));
     EXPECT_EQ(clock.tickMs() - start, 1500u);
-    EXPECT_TRUE(unasked.empty());
     EXPECT_EQ(text(transport.lateAnswer().answer), "AUTO, ISO 15765-4 (CAN 11/500)");
     EXPECT_EQ(text(transport.lateAnswer().line), "ATDP");
     EXPECT_EQ(transport.lateAnswer().command + 1, transport.commandsWritten());

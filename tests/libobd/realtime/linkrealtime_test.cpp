@@ -5,7 +5,15 @@
 // stray prompt) leaves the link one answer behind for at most a second of
 // reads; unasked frames that name another PID do not fail the read still
 // waiting for its own answer; AT commands and OBD requests on a jittery
-// adapter cost no needless sync command.
+// adapter cost no needless sync command. Timing alone never fails a read or
+// the set-up: answers that come later or sooner than the ones before, a
+// start-up banner, slow protocol answers; a silent sync command ends in
+// reads that go on or a connection reported lost; the proofs of one PID
+// polled back to back are spaced by their own cost.
+//
+// With LINK_REPORT set, every row prints a line of its counts and times;
+// with LINK_FULL set as well, the long rows run for their full durations
+// (a minute of jitter, 140 NO DATA answers, ...) instead of CI's short ones.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -26,11 +34,14 @@
 #include "memorysettings.h"
 #include "obd/framework/parameteridentifier.h"
 #include "obd/link/databridge.h"
+#include "obd/link/iconnectionlogger.h"
+#include "obd/link/idevice.h"
 #include "obd/scheduling/iobdproxy.h"
 #include "obd/services/iconnectionmanager.h"
 #include "obd/services/iconnectionservice.h"
 #include "obd/services/iobdtorvane.h"
 #include "obd/services/isensorservice.h"
+#include "obd/services/itroublecodeservice.h"
 #include "tcpadapter.h"
 
 using namespace obd;
@@ -43,6 +54,23 @@ namespace {
 constexpr uint8_t RPM = ParameterIdentifier::PID_ENGINE_RPM;
 constexpr uint8_t SPEED = ParameterIdentifier::PID_VEHICLE_SPEED;
 
+bool Reporting()
+{
+    return std::getenv("LINK_REPORT") != nullptr;
+}
+
+// The long rows run their full durations (for a report), not CI's.
+bool FullLength()
+{
+    return std::getenv("LINK_FULL") != nullptr;
+}
+
+// CI's duration, or the full one.
+uint32_t Length(uint32_t ciMs, uint32_t fullMs)
+{
+    return FullLength() ? fullMs : ciMs;
+}
+
 struct Read {
     bool ok = false;
     int shows = -1;
@@ -52,18 +80,44 @@ struct Read {
 
 // The host: the byte pipe, a thread that pumps what the socket brings into
 // it and one that pumps what the library writes out to the socket, and the
-// library's facade over it.
+// library's facade over it. The socket is connected as the connection
+// opens, so that what the adapter does as its port opens meets the set-up.
 class Host {
 public:
     explicit Host(TcpAdapter& adapter)
         : m_adapter(adapter)
     {
+        m_facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+        m_connection = ConnectionServiceBuilder::create(m_facade);
+        m_sensors = SensorServiceBuilder::create(m_facade, m_connection);
+        m_codes = TroubleCodeServiceBuilder::create(m_facade, m_connection);
+    }
+    ~Host()
+    {
+        close();
+        m_stop.store(true);
+        m_pipe->invalidate();
+        if (m_socket >= 0)
+            ::shutdown(m_socket, SHUT_RDWR);
+        if (m_in.joinable())
+            m_in.join();
+        if (m_out.joinable())
+            m_out.join();
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
+    // Connects the socket, starts the pumps and opens the connection (the
+    // adapter's settings are not restored first).
+    bool connect()
+    {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(adapter.port());
-        m_connected = ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        address.sin_port = htons(m_adapter.port());
+        if (::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            return false;
         m_in = std::thread([this] {
             char buffer[512];
             for (;;) {
@@ -80,25 +134,13 @@ public:
                     ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
             }
         });
-        m_facade = ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
-        m_connection = ConnectionServiceBuilder::create(m_facade);
-        m_sensors = SensorServiceBuilder::create(m_facade, m_connection);
+        const Clock::time_point start = Clock::now();
+        const bool connected = manager().openConnection(m_pipe, DLP_AUTOMATIC, false);
+        m_connectMs = MsSince(start);
+        return connected;
     }
-    ~Host()
-    {
-        close();
-        m_stop.store(true);
-        m_pipe->invalidate();
-        ::shutdown(m_socket, SHUT_RDWR);
-        m_in.join();
-        m_out.join();
-        ::close(m_socket);
-    }
-
-    bool connect()
-    {
-        return m_connected && m_facade->connectionManager()->openConnection(m_pipe, DLP_AUTOMATIC, false);
-    }
+    // How long the last connect took to open the connection.
+    uint32_t connectMs() const { return m_connectMs; }
 
     Read read(uint8_t pid)
     {
@@ -120,22 +162,45 @@ public:
         return read;
     }
 
-    void close() { m_facade->connectionManager()->closeConnection(); }
+    // Freeze frame 0's code: "P0300" when read, "" when the read says the
+    // car holds none, "failed" when the read failed.
+    std::string frameCode()
+    {
+        bool ok = false;
+        const auto code = m_codes->fetchFreezeFrameTroubleCode(0, &ok);
+        if (!ok)
+            return "failed";
+        return code ? code->code : "";
+    }
 
-    float batteryVoltage() { return m_facade->connectionManager()->proxy()->batteryVoltage(); }
+    // Whether the library reported the connection lost: the pipe given up,
+    // or the adapter no longer counted as connected.
+    bool lost()
+    {
+        const auto device = manager().device();
+        return m_pipe->isGivenUp() || !device || !device->isEnabled();
+    }
+
+    void close() { manager().closeConnection(); }
+
+    float batteryVoltage() { return manager().proxy()->batteryVoltage(); }
+
+    IConnectionManager& manager() { return *m_facade->connectionManager(); }
+    std::shared_ptr<DataBridge> pipe() { return m_pipe; }
 
 private:
     TcpAdapter& m_adapter;
     obd::test::LogCapture m_log;
     std::shared_ptr<DataBridge> m_pipe = std::make_shared<DataBridge>();
     int m_socket = -1;
-    bool m_connected = false;
     std::atomic<bool> m_stop{false};
     std::thread m_in;
     std::thread m_out;
+    uint32_t m_connectMs = 0;
     std::shared_ptr<IObdTorvane> m_facade;
     std::shared_ptr<IConnectionService> m_connection;
     std::shared_ptr<ISensorService> m_sensors;
+    std::shared_ptr<ITroubleCodeService> m_codes;
 };
 
 struct Polled {
@@ -144,8 +209,44 @@ struct Polled {
     int wrong = 0;        // showed another request's answer
     int wrongLate = 0;    // of them, those that began more than 1 s after the fault
     int syncCommands = 0; // ATI written while polling
-    std::string notes;
+    uint32_t ms = 0;      // how long the reads took
+    std::string notes;    // the first reads that failed or were wrong
+
+    // Counts one read, the n-th.
+    void add(const Read& read, int n, const TcpAdapter& adapter)
+    {
+        ++reads;
+        if (!read.ok) {
+            ++failed;
+            note("read " + std::to_string(n) + " failed");
+            return;
+        }
+        if (read.shows == read.own)
+            return;
+        ++wrong;
+        const Clock::time_point faultAt = adapter.faultWrittenAt();
+        const bool late = faultAt == Clock::time_point{} || read.start > faultAt + std::chrono::seconds(1);
+        if (late)
+            ++wrongLate;
+        note("read " + std::to_string(n) + " showed " + std::to_string(read.shows) + ", its own " +
+             std::to_string(read.own) + (late ? " (more than 1 s after the fault)" : ""));
+    }
+
+private:
+    void note(const std::string& text)
+    {
+        if (failed + wrong <= 20)
+            notes += text + "\n";
+    }
 };
+
+// The sync commands written since the n-th command.
+int SyncCommandsSince(const TcpAdapter& adapter, std::size_t mark)
+{
+    const auto commands = adapter.commands();
+    return static_cast<int>(
+        std::count(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), std::string("ATI")));
+}
 
 // Reads `pid` back to back (or RPM and speed in turn) for `forMs`; `fault`
 // runs once, after `faultAtMs`.
@@ -161,36 +262,33 @@ Polled Poll(Host& host, TcpAdapter& adapter, bool inTurn, uint32_t forMs, uint32
             fault();
             faulted = true;
         }
-        const Read read = host.read(inTurn && n % 2 == 1 ? SPEED : RPM);
-        ++polled.reads;
-        if (!read.ok) {
-            ++polled.failed;
-            continue;
-        }
-        if (read.shows == read.own)
-            continue;
-        ++polled.wrong;
-        const Clock::time_point faultAt = adapter.faultWrittenAt();
-        const bool late = faultAt == Clock::time_point{} || read.start > faultAt + std::chrono::seconds(1);
-        if (late)
-            ++polled.wrongLate;
-        polled.notes += "read " + std::to_string(n) + " showed " + std::to_string(read.shows) + ", its own " +
-                        std::to_string(read.own) + (late ? " (more than 1 s after the fault)" : "") + "\n";
+        polled.add(host.read(inTurn && n % 2 == 1 ? SPEED : RPM), n, adapter);
     }
-    const auto commands = adapter.commands();
-    polled.syncCommands = static_cast<int>(
-        std::count(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), std::string("ATI")));
+    polled.ms = MsSince(start);
+    polled.syncCommands = SyncCommandsSince(adapter, mark);
     return polled;
 }
 
-// With LINK_REPORT set, a line of counts per row (for comparisons between
-// builds).
-void Report(const std::string& row, const Polled& polled)
+Polled Poll(Host& host, TcpAdapter& adapter, bool inTurn, uint32_t forMs)
 {
-    if (std::getenv("LINK_REPORT") == nullptr)
+    return Poll(host, adapter, inTurn, forMs, 0, [] {});
+}
+
+// With LINK_REPORT set, a line of counts per row (for comparisons between
+// builds), and what else the row measured.
+void Report(const std::string& row, const Polled& polled, const std::string& more = "")
+{
+    if (!Reporting())
         return;
-    std::printf("%s: %d reads, %d failed, %d wrong (%d more than 1 s after the fault), %d sync commands\n", row.c_str(),
-                polled.reads, polled.failed, polled.wrong, polled.wrongLate, polled.syncCommands);
+    std::printf("%s: %d reads, %d failed, %d wrong (%d more than 1 s after the fault), %d sync commands, %u ms%s%s\n",
+                row.c_str(), polled.reads, polled.failed, polled.wrong, polled.wrongLate, polled.syncCommands,
+                polled.ms, more.empty() ? "" : ", ", more.c_str());
+}
+
+void Report(const std::string& row, const std::string& text)
+{
+    if (Reporting())
+        std::printf("%s: %s\n", row.c_str(), text.c_str());
 }
 
 } // namespace
@@ -199,7 +297,9 @@ void Report(const std::string& row, const Polled& polled)
 // a request. Over a queueing adapter answering in 40 to 100 ms, with Nagle's
 // algorithm holding small writes and without: at most a second of reads
 // after the fault shows another request's answer, and every read after that
-// its own. (An adapter answering in 1 ms is in the virtual-time table: over
+// its own. The evidence has the answers proven for a while (a second after
+// a copy); two seconds after the fault the proof is back to its periodic
+// pace. (An adapter answering in 1 ms is in the virtual-time table: over
 // this socket its extra message never outlasted the drain before a write.)
 TEST(LinkInRealTime, AnExtraMessageLeavesTheLinkBehindForAtMostASecond)
 {
@@ -221,14 +321,35 @@ TEST(LinkInRealTime, AnExtraMessageLeavesTheLinkBehindForAtMostASecond)
         TcpAdapter adapter({row.answerMs, row.answerMs, 1, row.nagle, 1});
         Host host(adapter);
         ASSERT_TRUE(host.connect());
-        const Polled polled = Poll(host, adapter, false, 3000, 800, [&] { row.fault(adapter); });
-        Report(row.name, polled);
+        const Polled polled = Poll(host, adapter, false, 2800, 800, [&] { row.fault(adapter); });
+        const Polled later = Poll(host, adapter, false, 1200);
+        Report(row.name, polled,
+               "then " + std::to_string(later.syncCommands) + " sync commands in " + std::to_string(later.ms) + " ms");
         EXPECT_NE(adapter.faultWrittenAt(), Clock::time_point{});
-        EXPECT_EQ(polled.wrongLate, 0) << polled.notes;
-        EXPECT_LE(polled.failed, 3) << polled.notes;
-        // The proof costs one sync answer a second at most.
-        EXPECT_LE(polled.syncCommands, 4) << polled.notes;
+        EXPECT_EQ(polled.wrongLate + later.wrong, 0) << polled.notes << later.notes;
+        EXPECT_LE(polled.failed + later.failed, 3) << polled.notes << later.notes;
+        // Back to the periodic proof, one a second (measured: 0 to 2 in the
+        // 1.2 s).
+        EXPECT_LE(later.syncCommands, 3) << later.notes;
     }
+}
+
+// Every answer sent twice, 100 ms later, for seconds on end, while one PID
+// is polled: nothing in the copies tells them from the answers that follow,
+// yet no read shows another request's value (reads may fail while the link
+// proves itself).
+TEST(LinkInRealTime, EveryAnswerSentTwiceShowsNoOtherRequestsValue)
+{
+    const uint32_t forMs = Length(4000, 10000);
+    TcpAdapter adapter({40, 40, 1, false, 1});
+    Host host(adapter);
+    ASSERT_TRUE(host.connect());
+    ASSERT_TRUE(host.read(RPM).ok);
+    adapter.copyEveryAnswer(100, forMs);
+    const Polled polled = Poll(host, adapter, false, forMs);
+    Report("every answer sent twice for " + std::to_string(forMs) + " ms", polled);
+    EXPECT_EQ(polled.wrong, 0) << polled.notes;
+    EXPECT_GT(polled.reads, 10);
 }
 
 // Unasked frames that name another PID, one every 1, 50 or 200 ms, while
@@ -246,7 +367,7 @@ TEST(LinkInRealTime, UnaskedFramesOfAnotherPidLeaveTheReadsTheirAnswers)
         Host host(adapter);
         ASSERT_TRUE(host.connect());
         adapter.unaskedEvery(row.periodMs, "7E8 03 41 0D 55\r\r>", 2500);
-        const Polled polled = Poll(host, adapter, false, 2500, 0, [] {});
+        const Polled polled = Poll(host, adapter, false, 2500);
         Report("unasked every " + std::to_string(row.periodMs) + " ms" + (row.nagle ? ", Nagle" : ""), polled);
         EXPECT_EQ(polled.wrong, 0) << polled.notes;
         if (row.periodMs >= 50) {
@@ -266,33 +387,361 @@ TEST(LinkInRealTime, AJitteryAdapterAndAtCommandsCostNoSyncCommand)
     ASSERT_TRUE(host.connect());
     const std::size_t mark = adapter.commands().size();
     const Clock::time_point start = Clock::now();
-    int reads = 0;
-    int failed = 0;
-    int wrong = 0;
+    Polled polled;
     uint32_t lastVoltage = 0;
-    while (MsSince(start) < 4000) {
+    for (int n = 0; MsSince(start) < 4000; ++n) {
         if (MsSince(start) - lastVoltage >= 1000) {
             EXPECT_GT(host.batteryVoltage(), 0.0f);
             lastVoltage = MsSince(start);
         }
-        const Read read = host.read(reads % 2 == 0 ? RPM : SPEED);
-        ++reads;
-        failed += read.ok ? 0 : 1;
-        wrong += read.ok && read.shows != read.own ? 1 : 0;
+        polled.add(host.read(n % 2 == 0 ? RPM : SPEED), n, adapter);
     }
-    const auto commands = adapter.commands();
-    const auto syncs =
-        std::count(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), std::string("ATI"));
-    Polled polled;
-    polled.reads = reads;
-    polled.failed = failed;
-    polled.wrong = wrong;
-    polled.syncCommands = static_cast<int>(syncs);
+    polled.ms = MsSince(start);
+    polled.syncCommands = SyncCommandsSince(adapter, mark);
     Report("jittery 20-200 ms, ATRV every second", polled);
-    EXPECT_EQ(syncs, 0);
-    EXPECT_EQ(failed, 0);
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(reads, 20);
+    EXPECT_EQ(polled.syncCommands, 0);
+    EXPECT_EQ(polled.failed, 0) << polled.notes;
+    EXPECT_EQ(polled.wrong, 0) << polled.notes;
+    EXPECT_GT(polled.reads, 20);
+}
+
+// Answers that vary from 20 to 200 ms from the first request on, with no
+// fault: an answer sooner than the ones before is no sign of anything, and
+// no read fails or shows another request's value. The first seconds of a
+// connection, when few answer times are known, matter most.
+TEST(LinkInRealTime, AJitteryAdapterFailsNoRead)
+{
+    struct Row {
+        unsigned seed;
+        bool inTurn;
+    };
+    const uint32_t forMs = Length(1500, 60000);
+    for (const Row& row : {Row{3, false}, Row{5, true}}) {
+        const std::string name =
+            "jittery 20-200 ms, seed " + std::to_string(row.seed) + (row.inTurn ? ", PIDs in turn" : ", one PID");
+        SCOPED_TRACE(name);
+        TcpAdapter adapter({20, 200, 1, false, row.seed});
+        Host host(adapter);
+        ASSERT_TRUE(host.connect());
+        const Polled polled = Poll(host, adapter, row.inTurn, forMs);
+        Report(name, polled);
+        EXPECT_EQ(polled.failed, 0) << polled.notes;
+        EXPECT_EQ(polled.wrong, 0) << polled.notes;
+    }
+}
+
+// A read is never failed for coming sooner than the answers before it: a
+// supported PID answered in 60 ms after a run of 300-ms "NO DATA" answers
+// for another one (all other requests 100 ms), and a request answered four
+// times faster than the rest (30 ms against 120), asked once in a while
+// between them (once in 150 in the full run), are read every time.
+TEST(LinkInRealTime, AnAnswerSoonerThanTheOnesBeforeIsRead)
+{
+    struct Row {
+        std::string name;
+        uint32_t obdMs;    // every OBD answer
+        int before;        // RPM reads before each speed read
+        int cycles;        // of them
+        uint32_t noDataMs; // the RPM reads are answered "NO DATA" this late (0: counted, in obdMs)
+        uint32_t speedMs;  // the speed's answer
+    };
+    const Row rows[] = {
+        {"a supported PID in 60 ms after NO DATA answers of 300 ms", 100, FullLength() ? 140 : 10, 1, 300, 60},
+        {"a request 4x faster than the rest", 120, FullLength() ? 149 : 8, FullLength() ? 4 : 2, 0, 30},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TcpAdapter adapter({row.obdMs, row.obdMs, 1, false, 1});
+        adapter.answerTime("010D", row.speedMs, row.speedMs);
+        Host host(adapter);
+        ASSERT_TRUE(host.connect());
+        const std::size_t mark = adapter.commands().size();
+        const Clock::time_point start = Clock::now();
+        Polled others;
+        Polled speeds;
+        for (int cycle = 0; cycle < row.cycles; ++cycle) {
+            if (row.noDataMs > 0)
+                adapter.scriptNext("010C", row.noDataMs, "NO DATA", row.before);
+            for (int n = 0; n < row.before; ++n) {
+                const Read read = host.read(RPM);
+                if (row.noDataMs == 0)
+                    others.add(read, n, adapter);
+            }
+            speeds.add(host.read(SPEED), cycle, adapter);
+        }
+        speeds.ms = MsSince(start);
+        speeds.syncCommands = SyncCommandsSince(adapter, mark);
+        Report(row.name + ", " + std::to_string(row.before) + " before each", speeds,
+               "others: " + std::to_string(others.reads) + " reads, " + std::to_string(others.failed) + " failed, " +
+                   std::to_string(others.wrong) + " wrong");
+        EXPECT_EQ(speeds.failed, 0) << speeds.notes;
+        EXPECT_EQ(speeds.wrong, 0) << speeds.notes;
+        EXPECT_EQ(others.failed, 0) << others.notes;
+        EXPECT_EQ(others.wrong, 0) << others.notes;
+    }
+}
+
+// A freeze frame the ECU answers "NO DATA" at first, in the 150 ms every
+// request takes from the connection on, and then, asked again once its
+// status has been read, six times faster: the frame is read, or its read
+// fails; it is never taken for a frame the car does not hold.
+TEST(LinkInRealTime, AFrameAnsweredFasterWhenAskedAgainIsAFrameOrAFailure)
+{
+    TcpAdapter adapter({150, 150, 1, false, 1});
+    Host host(adapter);
+    ASSERT_TRUE(host.connect());
+    adapter.scriptNext("020200", 150, "NO DATA");
+    adapter.scriptNext("020200", 25);
+    const std::size_t mark = adapter.commands().size();
+    const std::string code = host.frameCode();
+    const auto commands = adapter.commands();
+    const auto frameRequests =
+        std::count(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), std::string("020200"));
+    Report("a frame answered 6x faster when asked again", "code \"" + code + "\", " + std::to_string(frameRequests) +
+                                                              " frame requests, connect " +
+                                                              std::to_string(host.connectMs()) + " ms");
+    EXPECT_TRUE(code == "P0300" || code == "failed") << code;
+    // The frame was asked again: the fast answer was there to be read.
+    EXPECT_GE(frameRequests, 2);
+}
+
+// Slow answers at set-up: a protocol number and text answered in 500 to
+// 650 ms, and the first request after the protocol search answered after
+// 1.5 s ("SEARCHING..." first). The adapter is set up and the car found
+// within 5 s.
+TEST(LinkInRealTime, SlowProtocolAnswersAtSetUpStillConnect)
+{
+    const int connects = FullLength() ? 4 : 1;
+    for (int n = 0; n < connects; ++n) {
+        SCOPED_TRACE("connect " + std::to_string(n));
+        TcpAdapter adapter({40, 40, 1, false, static_cast<unsigned>(n + 1)});
+        adapter.answerTime("ATDPN", 500, 650);
+        adapter.answerTime("ATDP", 500, 650);
+        adapter.scriptNext("0100", 1500);
+        Host host(adapter);
+        const bool connected = host.connect();
+        Report("slow protocol answers and a 1.5 s search, connect " + std::to_string(n),
+               std::string(connected ? "connected" : "not connected") + " in " + std::to_string(host.connectMs()) +
+                   " ms");
+        EXPECT_TRUE(connected);
+        EXPECT_LE(host.connectMs(), 5000u);
+        if (connected) {
+            const Read read = host.read(RPM);
+            EXPECT_TRUE(read.ok && read.shows == read.own);
+        }
+    }
+}
+
+// The adapter restarts as its port opens (a USB adapter powered by the
+// port): its banner comes just before the first set-up command is taken, or
+// 5 ms after the connection is accepted, while the first set-up command
+// waits for its answer (an AT command takes 20 ms, as over a serial line).
+// The set-up passes over it: the adapter is set up, and the reads after it
+// show their own answers.
+TEST(LinkInRealTime, AStartUpBannerIsPassedOver)
+{
+    struct Row {
+        const char* name;
+        std::function<void(TcpAdapter&)> banner;
+    };
+    const Row rows[] = {
+        {"banner as the first command comes", [](TcpAdapter& a) { a.bannerOnFirstCommand(); }},
+        {"banner 5 ms after the port opens", [](TcpAdapter& a) { a.bannerAfterAccept(5); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TcpAdapter adapter({40, 40, 20, false, 1});
+        row.banner(adapter);
+        Host host(adapter);
+        const bool connected = host.connect();
+        Polled polled;
+        if (connected)
+            polled = Poll(host, adapter, true, 500);
+        Report(row.name, polled,
+               std::string(connected ? "connected" : "not connected") + " in " + std::to_string(host.connectMs()) +
+                   " ms");
+        EXPECT_EQ(adapter.restarts(), 1);
+        EXPECT_TRUE(connected);
+        EXPECT_EQ(polled.failed, 0) << polled.notes;
+        EXPECT_EQ(polled.wrong, 0) << polled.notes;
+    }
+}
+
+// The adapter stops answering the sync command (ATI) while one PID is
+// polled, every other command still answered: the reads go on, or the
+// connection is reported lost (the pipe given up, the adapter no longer
+// counted as connected) within 15 s of the silence.
+TEST(LinkInRealTime, ASilentSyncCommandEndsInReadsOrALostConnection)
+{
+    constexpr uint32_t LOST_WITHIN_MS = 15000;
+    TcpAdapter adapter({40, 40, 1, false, 1});
+    Host host(adapter);
+    ASSERT_TRUE(host.connect());
+    Poll(host, adapter, false, 500);
+    adapter.silence("ATI");
+    const Clock::time_point silenced = Clock::now();
+    Polled polled;
+    Polled last; // the reads of the window's last 5 s
+    bool lost = false;
+    for (int n = 0; MsSince(silenced) < LOST_WITHIN_MS; ++n) {
+        if ((lost = host.lost()))
+            break;
+        const Read read = host.read(RPM);
+        polled.add(read, n, adapter);
+        if (MsSince(silenced) >= LOST_WITHIN_MS - 5000)
+            last.add(read, n, adapter);
+    }
+    polled.ms = MsSince(silenced);
+    Report("ATI silent while one PID is polled", polled,
+           lost ? "lost after " + std::to_string(polled.ms) + " ms" : std::string("not lost"));
+    if (!lost) {
+        // The reads went on.
+        EXPECT_GT(last.reads, 0);
+        EXPECT_EQ(last.failed, 0) << last.notes;
+    }
+    EXPECT_EQ(polled.wrong, 0) << polled.notes;
+}
+
+// What proving one PID in step costs: one PID polled back to back against
+// the engine speed and the vehicle speed in turn (told apart by content,
+// never proven) on the same kind of adapter, whose engine speed and vehicle
+// speed take 100 ms, and whose identity (the sync command) takes 100, 250
+// or 1600 ms, at set-up as well. The proofs are spaced by their own cost (40
+// times the identity's time, a second at least), and a slow proof fails no
+// read. (The other set-up commands are answered sooner, which only shortens
+// the connect.) The budget itself, one PID read at least 95 % as often as
+// PIDs in turn, is measured over 30 s by the benchmark
+// BM_ProofCostOnASlowAdapter, and here in the full-length run.
+TEST(LinkInRealTime, ProofsOfOnePidAreSpacedByTheirCost)
+{
+    struct Row {
+        uint32_t syncMs;
+        uint32_t onePidMs; // CI's time for one PID
+        int proofsAtMost;  // in CI's time
+    };
+    // With an identity of 100 ms, one PID for 3.5 s: a proof spaced 4 s
+    // apart comes once in it at most (measured: 1), where one a second comes
+    // three or four times. The slower identities are spaced 10 s and 64 s
+    // apart: none comes in CI's 2 s (measured: 0). PIDs in turn cost no
+    // proof: their rate is known in a second.
+    const uint32_t inTurnMs = Length(1000, 30000);
+    for (const Row& row : {Row{100, 3500, 2}, Row{250, 2000, 1}, Row{1600, 2000, 1}}) {
+        const uint32_t syncMs = row.syncMs;
+        const uint32_t oneMs = Length(row.onePidMs, 30000);
+        const std::string name = "ATI " + std::to_string(syncMs) + " ms, reads 100 ms";
+        SCOPED_TRACE(name);
+        TcpAdapter adapter({40, 40, 1, false, 1});
+        adapter.answerTime("ATI", syncMs, syncMs);
+        adapter.answerTime("010C", 100, 100);
+        adapter.answerTime("010D", 100, 100);
+        Host host(adapter);
+        const bool connected = host.connect();
+        EXPECT_TRUE(connected);
+        if (!connected) {
+            Report(name, "not connected in " + std::to_string(host.connectMs()) + " ms");
+            continue;
+        }
+        const Polled one = Poll(host, adapter, false, oneMs);
+        const Polled inTurn = Poll(host, adapter, true, inTurnMs);
+        const double oneRate = one.reads * 1000.0 / one.ms;
+        const double turnRate = inTurn.reads * 1000.0 / inTurn.ms;
+        char rates[96];
+        std::snprintf(rates, sizeof(rates), "%.2f reads/s against %.2f in turn (%.1f %%)", oneRate, turnRate,
+                      100.0 * oneRate / turnRate);
+        Report(name + ", one PID", one, rates);
+        Report(name + ", PIDs in turn", inTurn);
+        if (FullLength()) {
+            EXPECT_GE(oneRate, 0.95 * turnRate) << rates;
+        } else {
+            EXPECT_LE(one.syncCommands, row.proofsAtMost) << rates;
+        }
+        EXPECT_EQ(one.failed, 0) << one.notes;
+        EXPECT_EQ(inTurn.failed, 0) << inTurn.notes;
+        EXPECT_EQ(one.wrong + inTurn.wrong, 0) << one.notes << inTurn.notes;
+    }
+}
+
+// The adapter restarts in place of its answer to the sync command while one
+// PID is polled (the periodic proof comes within about a second): its banner
+// names the adapter as the identity does, but it is back at its defaults
+// (echo on, headers off). The banner comes at once, or 1.6 s later (an
+// adapter that takes longer to come back than the sync command's usual
+// wait). At most the read the restart struck fails (none when the banner
+// comes at once), none shows another request's value, and the reads after
+// it are read.
+TEST(LinkInRealTime, ARestartInPlaceOfTheProofCostsAtMostOneRead)
+{
+    for (uint32_t restartMs : {0u, 1600u}) {
+        const std::string name =
+            "a restart in place of the proof, its banner " + std::to_string(restartMs) + " ms later";
+        SCOPED_TRACE(name);
+        TcpAdapter adapter({60, 60, 1, false, 1});
+        Host host(adapter);
+        ASSERT_TRUE(host.connect());
+        ASSERT_TRUE(host.read(RPM).ok);
+        adapter.restartOnNextSync(restartMs);
+        const Polled polled = Poll(host, adapter, false, 1200 + restartMs);
+        Polled after;
+        for (int n = 0; n < 5; ++n)
+            after.add(host.read(RPM), n, adapter);
+        Report(name, polled,
+               "restarts " + std::to_string(adapter.restarts()) + ", then " +
+                   std::to_string(after.reads - after.failed) + " of " + std::to_string(after.reads) + " read");
+        EXPECT_EQ(adapter.restarts(), 1);
+        // A restart in place of the proof's answer strikes no read: the
+        // answer before it was the read's own. One that takes longer than
+        // the proof's wait fails the read whose proof it left unanswered.
+        EXPECT_LE(polled.failed, restartMs == 0 ? 0 : 1) << polled.notes;
+        EXPECT_EQ(polled.wrong, 0) << polled.notes;
+        EXPECT_EQ(after.failed, 0) << after.notes;
+        EXPECT_EQ(after.wrong, 0) << after.notes;
+    }
+}
+
+// A connection logger handed to the pipe through the connection manager
+// removes itself, through the manager, from its own callback: once that
+// call has returned, the pipe calls it no more.
+TEST(LinkInRealTime, ALoggerThatRemovesItselfIsCalledNoMore)
+{
+    // Removes itself as the fifth message comes in.
+    class SelfRemovingLogger : public IConnectionLogger {
+    public:
+        void onDataSent(const std::vector<uint8_t>&) override { note(); }
+        void onDataReceived(const std::vector<uint8_t>&) override
+        {
+            note();
+            if (++received == 5) {
+                manager->removeLogger(this);
+                removed.store(true);
+            }
+        }
+        IConnectionManager* manager = nullptr;
+        std::atomic<int> received{0};
+        std::atomic<bool> removed{false};
+        std::atomic<int> callsAfter{0};
+
+    private:
+        void note()
+        {
+            if (removed.load())
+                ++callsAfter;
+        }
+    };
+
+    // The logger outlives the host: a pipe that kept it may still call it
+    // until the host is gone.
+    SelfRemovingLogger logger;
+    TcpAdapter adapter({40, 40, 1, false, 1});
+    Host host(adapter);
+    logger.manager = &host.manager();
+    host.manager().addLogger(&logger);
+    host.manager().attachLoggers(host.pipe());
+    ASSERT_TRUE(host.connect());
+    const Polled polled = Poll(host, adapter, false, 500);
+    Report("a logger that removes itself", polled,
+           std::to_string(logger.callsAfter.load()) + " calls after its removal");
+    EXPECT_TRUE(logger.removed.load());
+    EXPECT_EQ(logger.callsAfter.load(), 0);
 }
 
 // Closing while a read waits on an adapter that froze: the read's wait ends
@@ -313,7 +762,6 @@ TEST(LinkInRealTime, ClosingDuringAReadOnAFrozenAdapterIsQuick)
     host.close();
     const uint32_t closing = MsSince(start);
     reader.join();
-    if (std::getenv("LINK_REPORT") != nullptr)
-        std::printf("closing during a read on a frozen adapter: %u ms\n", closing);
+    Report("closing during a read on a frozen adapter", std::to_string(closing) + " ms");
     EXPECT_LE(closing, 1600u);
 }

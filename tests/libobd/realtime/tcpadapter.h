@@ -6,14 +6,22 @@
 // them and the adapter, Nagle's algorithm holding small writes back. The
 // adapter queues commands that come in while it is busy (as emulators and
 // Wi-Fi bridges do) and takes `obdMs` over an OBD request (a range: each
-// request a time drawn from it) and `atMs` over an AT command. The
+// request a time drawn from it) and `atMs` over an AT command; a command line
+// may have a time of its own, and the next occurrences of a line may be
+// scripted (an answer of their own, after a time of their own). The
 // simulator's engine plays the chip and the car; the answers to the
 // live-data requests 010C and 010D carry a count of the requests answered, so
-// that a test tells from a value which request it answers. An answer is
-// written in two writes, its text and then its prompt: without TCP_NODELAY
-// the kernel holds the small prompt until the first write is acknowledged.
-// Faults: an answer written again later, bytes written into a request (a
-// stray prompt, an unasked line), unasked bytes written at a steady pace.
+// that a test tells from a value which request it answers. They are shaped
+// as the chip would print them in the state the host set: the echo, the
+// headers and the spaces follow the commands the adapter took, and a restart
+// brings their defaults back. An answer is written in two writes, its text
+// and then its prompt: without TCP_NODELAY the kernel holds the small prompt
+// until the first write is acknowledged.
+// Faults: an answer (or every answer for a while) written again later, bytes
+// written into a request (a stray prompt, an unasked line), unasked bytes
+// written at a steady pace, a start-up banner (the adapter restarting as its
+// port opens), a restart in place of the answer to the sync command, a
+// command the adapter no longer answers.
 //
 // The listening socket is ready when the constructor returns: a client that
 // connects then is accepted, with no wait on either side.
@@ -24,6 +32,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -35,6 +44,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "countedanswer.h"
@@ -59,6 +69,10 @@ public:
         bool nagle = true;      // false: TCP_NODELAY, every write goes at once
         unsigned seed = 1;
     };
+
+    // What the chip prints as it starts: its identity between blank lines,
+    // and a prompt.
+    static constexpr const char* BANNER = "\r\rELM327 v1.5\r\r>";
 
     explicit TcpAdapter(Options options)
         : m_options(options)
@@ -104,11 +118,64 @@ public:
 
     uint16_t port() const { return m_port; }
 
+    // The command `line` takes from minMs to maxMs (instead of the time of
+    // its kind).
+    void answerTime(const std::string& line, uint32_t minMs, uint32_t maxMs)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_times[line] = {minMs, maxMs};
+    }
+    // The next `times` occurrences of `line` (after those scripted before)
+    // are answered after `ms` with `text` and a prompt ("": with the
+    // adapter's usual answer).
+    void scriptNext(const std::string& line, uint32_t ms, const std::string& text = "", int times = 1)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (int n = 0; n < times; ++n)
+            m_script[line].push_back({ms, text});
+    }
+    // The start-up banner comes when the first command comes in, before that
+    // command is taken (a USB adapter that restarts as its port opens).
+    void bannerOnFirstCommand()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bannerOnFirstCommand = true;
+    }
+    // The start-up banner comes `ms` after the host's connection is accepted.
+    void bannerAfterAccept(uint32_t ms)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bannerAfterAcceptMs = static_cast<int>(ms);
+    }
+    // The adapter restarts on the next sync command (ATI) instead of
+    // answering it: it is back at its defaults and prints its banner
+    // `restartMs` later (the command's own time added), taking no command
+    // before.
+    void restartOnNextSync(uint32_t restartMs)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_restartOnSync = true;
+        m_restartMs = restartMs;
+    }
+    // From now on `line` is dropped as it comes in: no answer, no prompt.
+    void silence(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_silenced.insert(line);
+    }
     // The next answer to 010C or 010D is written again `afterMs` later.
     void copyNextAnswer(uint32_t afterMs)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_copyAfterMs = static_cast<int>(afterMs);
+    }
+    // Every answer written in the next `forMs` is written again `afterMs`
+    // later.
+    void copyEveryAnswer(uint32_t afterMs, uint32_t forMs)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_copyEveryAfterMs = afterMs;
+        m_copyEveryUntil = Clock::now() + std::chrono::milliseconds(forMs);
     }
     // `afterMs` after the next 010C or 010D comes in, `bytes` are written.
     void strayIntoNextRequest(uint32_t afterMs, std::string bytes)
@@ -123,7 +190,7 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         const Clock::time_point now = Clock::now();
         for (uint32_t at = periodMs; at <= forMs; at += periodMs)
-            m_extras.emplace(now + std::chrono::milliseconds(at), bytes);
+            m_extras.emplace(now + std::chrono::milliseconds(at), Extra{bytes, false});
         m_changed.notify_all();
     }
     // The adapter takes commands and answers none.
@@ -144,6 +211,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_faultAt;
+    }
+    // How often the adapter restarted (a banner written).
+    int restarts() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_restarts;
     }
 
     // The commands the host wrote, in order.
@@ -172,6 +245,17 @@ private:
         std::string line;
         Clock::time_point arrived;
     };
+    // How a command is answered: after `ms`, with `text` ("": the usual
+    // answer), or with a restart.
+    struct Step {
+        uint32_t ms = 0;
+        std::string text;
+        bool restart = false;
+    };
+    struct Extra {
+        std::string bytes;
+        bool restart = false; // the adapter restarts as it writes them
+    };
 
     void readCommands()
     {
@@ -188,6 +272,8 @@ private:
                 return;
             const int noDelay = m_options.nagle ? 0 : 1;
             ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
+            if (m_bannerAfterAcceptMs >= 0)
+                m_extras.emplace(Clock::now() + std::chrono::milliseconds(m_bannerAfterAcceptMs), Extra{BANNER, true});
         }
         m_changed.notify_all();
         std::string input;
@@ -203,13 +289,15 @@ private:
                 input.erase(0, end + 1);
                 std::lock_guard<std::mutex> lock(m_lock);
                 const Clock::time_point now = Clock::now();
+                if (m_bannerOnFirstCommand && m_commands.empty())
+                    m_extras.emplace(now, Extra{BANNER, true});
                 if (m_strayAfterMs >= 0 && counted(line)) {
-                    m_extras.emplace(now + std::chrono::milliseconds(m_strayAfterMs), m_stray);
+                    m_extras.emplace(now + std::chrono::milliseconds(m_strayAfterMs), Extra{m_stray, false});
                     m_faultExtras.insert(now + std::chrono::milliseconds(m_strayAfterMs));
                     m_strayAfterMs = -1;
                 }
                 m_commands.push_back(line);
-                if (!m_frozen)
+                if (!m_frozen && m_silenced.count(line) == 0)
                     m_queue.push_back({m_commands.size() - 1, std::move(line), now});
                 m_changed.notify_all();
             }
@@ -224,11 +312,13 @@ private:
         Clock::time_point busyUntil = Clock::now();
         bool running = false; // the head of the queue is being answered
         Clock::time_point done;
+        Step step;
         while (!m_stop) {
             if (!running && !m_queue.empty()) {
                 const Command& head = m_queue.front();
                 const Clock::time_point start = std::max(head.arrived, busyUntil);
-                done = start + std::chrono::milliseconds(answerMs(head.line));
+                step = plan(head.line);
+                done = start + std::chrono::milliseconds(step.ms);
                 running = true;
             }
             Clock::time_point next = Clock::time_point::max();
@@ -249,44 +339,127 @@ private:
                 const auto extra = m_extras.begin();
                 if (m_faultExtras.erase(extra->first) > 0)
                     m_faultAt = Clock::now();
-                const std::string bytes = extra->second;
+                const Extra bytes = extra->second;
                 m_extras.erase(extra);
-                writeLocked(bytes, false);
+                if (bytes.restart)
+                    restartLocked();
+                writeLocked(bytes.bytes, false);
                 continue;
             }
             const Command head = m_queue.front();
             m_queue.pop_front();
             running = false;
             busyUntil = done;
-            const std::string reply = answer(head);
+            std::string reply;
+            if (step.restart) {
+                restartLocked();
+                reply = BANNER;
+            } else {
+                reply = answer(head, step);
+            }
             writeLocked(reply, true);
-            if (m_copyAfterMs >= 0 && counted(head.line)) {
-                const Clock::time_point at = Clock::now() + std::chrono::milliseconds(m_copyAfterMs);
-                m_extras.emplace(at, reply);
+            const bool copyThis = m_copyAfterMs >= 0 && counted(head.line);
+            if (copyThis || Clock::now() < m_copyEveryUntil) {
+                const uint32_t after = copyThis ? static_cast<uint32_t>(m_copyAfterMs) : m_copyEveryAfterMs;
+                const Clock::time_point at = Clock::now() + std::chrono::milliseconds(after);
+                m_extras.emplace(at, Extra{reply, false});
                 m_faultExtras.insert(at);
-                m_copyAfterMs = -1;
+                if (copyThis)
+                    m_copyAfterMs = -1;
             }
         }
     }
 
-    uint32_t answerMs(const std::string& line)
+    // How the command is answered: its script's next step, else its own
+    // time or that of its kind, with the usual answer.
+    Step plan(const std::string& line)
     {
+        const auto scripted = m_script.find(line);
+        if (scripted != m_script.end() && !scripted->second.empty()) {
+            const Step step = scripted->second.front();
+            scripted->second.pop_front();
+            return step;
+        }
+        if (line == "ATI" && m_restartOnSync) {
+            m_restartOnSync = false;
+            return {m_options.atMs + m_restartMs, "", true};
+        }
+        const auto own = m_times.find(line);
+        if (own != m_times.end()) {
+            std::uniform_int_distribution<uint32_t> pick(own->second.first, own->second.second);
+            return {pick(m_random), ""};
+        }
         if (line.size() >= 2 && (line[0] == 'A' || line[0] == 'a'))
-            return m_options.atMs;
+            return {m_options.atMs, ""};
         std::uniform_int_distribution<uint32_t> pick(m_options.obdMinMs, m_options.obdMaxMs);
-        return pick(m_random);
+        return {pick(m_random), ""};
     }
 
-    // The adapter's answer to a command, prompt included.
-    std::string answer(const Command& command)
+    // The adapter's answer to a command, prompt included; the settings it
+    // changes are taken as the chip takes them.
+    std::string answer(const Command& command, const Step& step)
     {
-        if (counted(command.line)) {
+        std::string reply;
+        if (!step.text.empty()) {
+            reply = echoed(command.line) + step.text + "\r\r>";
+        } else if (counted(command.line)) {
             const uint8_t pid = command.line == "010C" ? 0x0C : 0x0D;
             const int n = ++m_counts[pid] % 256;
             m_countOf[command.index] = n;
-            return obd::test::countedAnswer(pid, n);
+            reply = echoed(command.line) + shaped(obd::test::countedAnswer(pid, n));
+        } else {
+            reply = m_engine.transcript(command.line + "\r");
         }
-        return m_engine.transcript(command.line + "\r");
+        takeSettings(command.line);
+        return reply;
+    }
+
+    // The command line as the chip echoes it, when its echo is on.
+    std::string echoed(const std::string& line) const { return m_echo ? line + "\r" : std::string(); }
+
+    // A counted answer ("7E8 04 41 0C 12 00\r\r>") as the chip prints it in
+    // its state: without the identifier and the length byte when the
+    // headers are off, without spaces when they are off.
+    std::string shaped(std::string text) const
+    {
+        if (!m_headers) {
+            const std::size_t second = text.find(' ', text.find(' ') + 1);
+            text.erase(0, second + 1);
+        }
+        if (!m_spaces)
+            text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    }
+
+    // The settings the shaped answers follow, as the chip takes `line`.
+    void takeSettings(const std::string& line)
+    {
+        if (line == "ATZ" || line == "ATWS" || line == "ATD") {
+            defaultSettings();
+        } else if (line.size() == 4 && line.rfind("AT", 0) == 0 && (line[3] == '0' || line[3] == '1')) {
+            const bool on = line[3] == '1';
+            if (line[2] == 'E')
+                m_echo = on;
+            else if (line[2] == 'H')
+                m_headers = on;
+            else if (line[2] == 'S')
+                m_spaces = on;
+        }
+    }
+
+    void defaultSettings()
+    {
+        m_echo = true;
+        m_headers = false;
+        m_spaces = true;
+    }
+
+    // The chip starts again with its defaults.
+    void restartLocked()
+    {
+        m_engine.transcript("ATZ\r");
+        defaultSettings();
+        ++m_restarts;
     }
 
     // Writes an answer: its text, then its prompt in a write of its own.
@@ -313,12 +486,26 @@ private:
     bool m_stop = false;
     bool m_frozen = false;
     std::deque<Command> m_queue;
-    std::multimap<Clock::time_point, std::string> m_extras;
+    std::map<std::string, std::pair<uint32_t, uint32_t>> m_times;
+    std::map<std::string, std::deque<Step>> m_script;
+    std::set<std::string> m_silenced;
+    std::multimap<Clock::time_point, Extra> m_extras;
     std::multiset<Clock::time_point> m_faultExtras;
     Clock::time_point m_faultAt{};
     int m_copyAfterMs = -1;
+    uint32_t m_copyEveryAfterMs = 0;
+    Clock::time_point m_copyEveryUntil{};
     int m_strayAfterMs = -1;
     std::string m_stray;
+    bool m_bannerOnFirstCommand = false;
+    int m_bannerAfterAcceptMs = -1;
+    bool m_restartOnSync = false;
+    uint32_t m_restartMs = 0;
+    int m_restarts = 0;
+    // The chip's settings that shape the counted answers (its defaults).
+    bool m_echo = true;
+    bool m_headers = false;
+    bool m_spaces = true;
     std::vector<std::string> m_commands;
     std::map<std::size_t, int> m_countOf;
     std::map<uint8_t, int> m_counts;

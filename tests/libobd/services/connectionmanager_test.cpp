@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "ecutesting.h"
 #include "fakedevice.h"
 #include "logcapture.h"
+#include "obd/link/databridge.h"
 #include "obd/link/iconnectionlogger.h"
 #include "obd/link/idatabridge.h"
 #include "obd/link/idataconnection.h"
@@ -305,4 +307,52 @@ TEST(ConnectionManager, LoggersAreAttachedToEachNewPipeInListOrder)
     EXPECT_EQ(next->added, (std::vector<IConnectionLogger*>{&second, &first, &later}));
     f.manager.detachLoggers(next);
     EXPECT_EQ(next->removed, (std::vector<IConnectionLogger*>{&second, &first, &later}));
+}
+
+// A logger that takes itself off through the connection manager from its own
+// callback leaves both lists: the pipe calls it no more once the call has
+// returned, and a later pipe never gets it.
+TEST(ConnectionManager, ALoggerThatRemovesItselfFromItsCallbackIsCalledNoMore)
+{
+    struct Logger : IConnectionLogger {
+        IConnectionManager* manager = nullptr;
+        int calls = 0;
+        int callsAfterRemoval = 0;
+        bool removed = false;
+        void onDataSent(const std::vector<uint8_t>&) override { count(); }
+        void onDataReceived(const std::vector<uint8_t>&) override
+        {
+            count();
+            if (calls == 2) {
+                manager->removeLogger(this);
+                removed = true;
+            }
+        }
+        void count()
+        {
+            ++calls;
+            if (removed)
+                ++callsAfterRemoval;
+        }
+    } logger;
+
+    Fixture f;
+    logger.manager = &f.manager;
+    f.manager.addLogger(&logger);
+    auto bridge = std::make_shared<DataBridge>();
+    bridge->setDelimiter('>');
+    f.manager.attachLoggers(bridge);
+    for (const char* message : {"OK>", "ELM327 v1.5>", "41 0C 1A F8>"})
+        bridge->set(Bytes(message, message + std::strlen(message)));
+    bridge->send(Bytes{'A', 'T', 'I', '\r'});
+    Bytes out;
+    EXPECT_TRUE(bridge->get(out));
+    EXPECT_TRUE(logger.removed);
+    EXPECT_EQ(logger.callsAfterRemoval, 0);
+
+    auto next = std::make_shared<DataBridge>();
+    next->setDelimiter('>');
+    f.manager.attachLoggers(next);
+    next->set(Bytes{'O', 'K', '>'});
+    EXPECT_EQ(logger.callsAfterRemoval, 0);
 }

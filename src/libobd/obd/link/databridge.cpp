@@ -18,14 +18,17 @@ namespace obd {
 // library reads, from either callback without the two pump threads waiting
 // on each other. The logger lock runs the callbacks one at a time, and
 // removeLogger waits for a running callback, so a removed logger is never
-// called again.
+// called again. A callback that adds or removes a logger of the same pipe
+// (itself, through the connection manager, say) already holds the lock on
+// its thread: the list is changed in place, and the delivery under way
+// skips a logger removed by it.
 
 namespace {
 
 // The pipe whose loggers this thread is calling at the moment, if any. Those
-// loggers must not call the pipe's GUI side (get, set) or change the logger
-// list: the logger lock is the thread's own then, and taking it again would
-// never return.
+// loggers must not call the pipe's GUI side (get, set): the logger lock is
+// the thread's own then, and taking it again would never return. A change to
+// the logger list from there is made under that same hold.
 thread_local const DataBridge* t_reportingPipe = nullptr;
 
 bool calledFromOwnLogger(const DataBridge* pipe, const char* operation)
@@ -127,12 +130,20 @@ bool DataBridge::get(std::vector<uint8_t>& out)
 void DataBridge::report(const std::vector<uint8_t>& bytes, bool sent)
 {
     ReportingScope scope(this);
-    for (IConnectionLogger* logger : m_loggers) {
+    // By index, and only the loggers listed when the delivery began: a
+    // callback may change the list (see removeLogger). A removed one leaves
+    // an empty place until the delivery ends.
+    const std::size_t listed = m_loggers.size();
+    for (std::size_t i = 0; i < listed && i < m_loggers.size(); ++i) {
+        IConnectionLogger* logger = m_loggers[i];
+        if (logger == nullptr)
+            continue;
         if (sent)
             logger->onDataSent(bytes);
         else
             logger->onDataReceived(bytes);
     }
+    std::erase(m_loggers, nullptr);
 }
 
 void DataBridge::set(const std::vector<uint8_t>& bytes)
@@ -201,20 +212,35 @@ bool DataBridge::receive(std::vector<uint8_t>& out, long timeoutMs)
 
 void DataBridge::addLogger(IConnectionLogger* logger)
 {
-    if (calledFromOwnLogger(this, "addLogger"))
+    if (logger == nullptr)
         return;
+    // From one of this pipe's own callbacks the thread holds the logger lock
+    // already; the delivery under way does not reach the new logger.
+    if (t_reportingPipe == this) {
+        m_loggers.push_back(logger);
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_loggerLock);
     m_loggers.push_back(logger);
 }
 
 void DataBridge::removeLogger(IConnectionLogger* logger)
 {
-    if (calledFromOwnLogger(this, "removeLogger"))
+    const auto remove = [&] {
+        auto it = std::find(m_loggers.begin(), m_loggers.end(), logger);
+        if (it != m_loggers.end())
+            *it = nullptr;
+    };
+    // From one of this pipe's own callbacks the thread holds the logger lock
+    // already: the place is emptied at once, so the delivery under way skips
+    // it, and the list closes up when the delivery ends.
+    if (t_reportingPipe == this) {
+        remove();
         return;
+    }
     std::lock_guard<std::mutex> lock(m_loggerLock);
-    auto it = std::find(m_loggers.begin(), m_loggers.end(), logger);
-    if (it != m_loggers.end())
-        m_loggers.erase(it);
+    remove();
+    std::erase(m_loggers, nullptr);
 }
 
 } // namespace obd

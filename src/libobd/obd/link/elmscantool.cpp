@@ -174,6 +174,8 @@ ElmScantool::ElmScantool(std::shared_ptr<IDataConnection> connection)
     : m_transport(std::move(connection))
 {
     setDelimiter(PROMPT_CHARACTER);
+    m_transport.setAdapterSign(
+        [this](const ByteVector& message, const ByteVector* command) { return adapterSign(message, command); });
 }
 
 ElmScantool::~ElmScantool() = default;
@@ -267,10 +269,14 @@ bool ElmScantool::initialize()
 
 bool ElmScantool::identifyInterface()
 {
-    unsigned waitMs = 1500;
+    unsigned waitMs = ADAPTER_ANSWER_MS;
     if (!sendString("ATI", waitMs))
         return false;
+    const uint32_t asked = GetTickMs();
     std::string answer = receiveString(waitMs);
+    // How long the identity takes: the first measure of a proof's cost (the
+    // same command proves the link in step once the vehicle is connected).
+    m_identityMs = answer.empty() ? 0 : GetTickMs() - asked;
     const bool result = parseInterface(answer);
     updateDeviceDescription();
     return result;
@@ -338,7 +344,7 @@ void ElmScantool::parseAdapterVersion(const std::string& versionWord)
 bool ElmScantool::updateDeviceDescription()
 {
     const std::string command = isDiamex() ? "AT!01" : "AT@1";
-    unsigned waitMs = 500;
+    unsigned waitMs = ADAPTER_ANSWER_MS;
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
@@ -350,12 +356,10 @@ bool ElmScantool::updateDeviceDescription()
 bool ElmScantool::updateDeviceIdentifier()
 {
     const std::string command = isDiamex() ? "AT!00" : "AT@2";
-    unsigned waitMs = 500;
+    unsigned waitMs = ADAPTER_ANSWER_MS;
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
-    if (answer.empty())
-        answer += receiveString(500);
     cropWord(command, answer);
     cropWord("?", answer);
     setText(m_identification, trimWhiteSpace(answer));
@@ -365,7 +369,8 @@ bool ElmScantool::updateDeviceIdentifier()
 bool ElmScantool::configure()
 {
     // Whatever the adapter said before is taken out of the pipe before the
-    // first command goes (see ElmTransport::drain).
+    // first command goes, or passed over as it comes (see ElmTransport and
+    // adapterSign).
     setDelimiter(PROMPT_CHARACTER);
 
     if (!executeCommonQuery("ATE0", "OK", "Failed to set echo off"))
@@ -401,13 +406,11 @@ bool ElmScantool::setWakeup(unsigned milliseconds)
 
 bool ElmScantool::reset()
 {
-    unsigned waitMs = 1500;
+    // The banner the restarted chip prints ends at its prompt, as any answer.
+    unsigned waitMs = ADAPTER_ANSWER_MS;
     if (!sendString("ATZ", waitMs))
         return false;
-    std::string answer = receiveString(waitMs);
-    answer += receiveString(1000);
-    answer += receiveString(500);
-    return parseInterface(answer);
+    return parseInterface(receiveString(waitMs));
 }
 
 bool ElmScantool::resetInterface()
@@ -439,12 +442,12 @@ bool ElmScantool::isInterfaceSupported(const std::string& answer) const
 
 bool ElmScantool::testConnectivity()
 {
-    unsigned waitMs = 500;
+    unsigned waitMs = RATE_CHANGE_MS;
     if (!sendString("ATI", waitMs))
         return false;
     if (isInterfaceSupported(receiveString(waitMs)))
         return true;
-    waitMs = 500;
+    waitMs = RATE_CHANGE_MS;
     if (!sendString("ATI", waitMs))
         return false;
     return isInterfaceSupported(receiveString(waitMs));
@@ -453,7 +456,7 @@ bool ElmScantool::testConnectivity()
 bool ElmScantool::batteryVoltage(float& volts)
 {
     const std::string command = isDiamex() ? "AT!10" : "ATRV";
-    unsigned waitMs = 500;
+    unsigned waitMs = ADAPTER_ANSWER_MS;
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
@@ -524,7 +527,8 @@ bool ElmScantool::changeBaudRate(BaudRate rate)
         return false;
     }
     setDelimiter(CARRIAGE_RETURN);
-    const bool result = executeCommonQuery(command, "OK", "Failed to get response to baud rate change");
+    const bool result =
+        executeCommonQuery(command, "OK", "Failed to get response to baud rate change", nullptr, RATE_CHANGE_MS);
     setDelimiter(PROMPT_CHARACTER);
     return result;
 }
@@ -536,12 +540,12 @@ bool ElmScantool::handleBaudRateChange()
     // Cut at CR, the answer comes a line a message: the second line is
     // read as well.
     setDelimiter(CARRIAGE_RETURN);
-    std::string answer = receiveString(500);
+    std::string answer = receiveString(RATE_CHANGE_MS);
     answer += receiveString(200);
     setDelimiter(PROMPT_CHARACTER);
     if (!isInterfaceSupported(answer))
         return false;
-    return executeCommonQuery("", "OK", "Failed to get final response to baud rate change");
+    return executeCommonQuery("", "OK", "Failed to get final response to baud rate change", nullptr, RATE_CHANGE_MS);
 }
 
 bool ElmScantool::setBaudRateSetTimeout(unsigned milliseconds)
@@ -606,6 +610,7 @@ void ElmScantool::setDisabled()
     }
     m_versionMajor = 1;
     m_versionMinor = 0;
+    m_identityMs = 0;
     m_protocol = DLP_AUTOMATIC;
 }
 
@@ -652,8 +657,9 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
     m_enabled = true;
     // From here on every command is answered in turn, echo off: the
     // adapter's identity brings the link back in step when it has lost it.
-    m_transport.setSync(ByteVector{'A', 'T', 'I'},
-                        [this](const ByteVector& message) { return isIdentityAnswer(message); });
+    m_transport.setSync(
+        ByteVector{'A', 'T', 'I'}, [this](const ByteVector& message) { return isIdentityAnswer(message); },
+        m_identityMs);
     m_transport.setToldApart(
         [](const ByteVector& line, const ByteVector& other) { return LiveRequestsToldApart(line, other); });
     return true;
@@ -681,7 +687,7 @@ bool ElmScantool::setProtocol(DataLinkProtocol protocol)
         return executeCommonQuery("ATSP" + n, "OK", "Failed to set set protocol");
 
     const std::string command = "ATP" + n;
-    unsigned waitMs = 500;
+    unsigned waitMs = ADAPTER_ANSWER_MS;
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
@@ -704,7 +710,7 @@ bool ElmScantool::identifyProtocol(DataLinkProtocol chosen, unsigned timeoutMs)
 bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs, bool& described)
 {
     const std::string command = isDiamex() ? "ATN" : "ATDPN";
-    unsigned waitMs = 500;
+    unsigned waitMs = ADAPTER_ANSWER_MS;
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);
@@ -749,7 +755,7 @@ bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutM
 
 bool ElmScantool::queryProtocolDescription()
 {
-    unsigned waitMs = 500;
+    unsigned waitMs = ADAPTER_ANSWER_MS;
     if (!sendString("ATDP", waitMs))
         return false;
     std::string answer = receiveString(waitMs);
@@ -842,7 +848,7 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
     // parser never has to guess where a frame starts.
     ByteVector answer;
     if (!receivePayload(answer, timeoutMs, true))
-        return m_enabled ? TR_TIMEOUT : TR_FAILURE;
+        return m_enabled && !m_adapterReset ? TR_TIMEOUT : TR_FAILURE;
     return decodeAnswer(request, text, answer, responses);
 }
 
@@ -877,8 +883,11 @@ TransactionResult ElmScantool::lateAnswer(const std::vector<unsigned char>& requ
         return TR_FAILURE;
     ByteVector text;
     BytesToHex(request, text);
+    // The request just made: answered in step (an error word, "NO DATA", or
+    // an answer without what was asked), or not (still owed, never come, or
+    // an answer the link could not vouch for).
     if (m_transport.lastLine() == text)
-        return m_transport.answerOwed() ? TR_TIMEOUT : TR_FAILURE;
+        return m_transport.lastAnswered() ? TR_FAILURE : TR_TIMEOUT;
     // Only the command just before the last one: the caller asks right
     // after the command whose wait took the answer out of the pipe.
     const ElmTransport::LateAnswer& late = m_transport.lateAnswer();
@@ -892,7 +901,10 @@ TransactionResult ElmScantool::lateAnswer(const std::vector<unsigned char>& requ
         return TR_FAILURE;
     if (MatchAnswer(GetTransportProtocol(m_protocol), answer, text) == ElmTransport::Match::Other)
         return TR_FAILURE;
-    lookForRestart(answer, &text);
+    if (adapterSign(answer, &text) == ElmTransport::Sign::Restart)
+        return TR_FAILURE;
+    // A restart its form shows (see adapterSign) leaves the answer readable,
+    // or not.
     return decodeAnswer(request, text, answer, responses);
 }
 
@@ -909,53 +921,81 @@ bool ElmScantool::isIdentityAnswer(const ByteVector& message) const
     return (!identity.empty() && containsWord(text, identity)) || containsWord(text, "ELM327");
 }
 
-void ElmScantool::lookForRestart(const ByteVector& message, const ByteVector* command)
+bool ElmScantool::looksLikeBanner(const ByteVector& message) const
+{
+    // What a chip prints as it starts: before its identity a line end (an
+    // answer begins with its text, or with the echo of its command), maybe
+    // behind a few bytes of noise from its start.
+    const auto first = std::find_if(message.begin(), message.end(),
+                                    [](unsigned char c) { return c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F); });
+    if (first == message.end() || (*first != '\r' && *first != '\n'))
+        return false;
+    const std::string text = squeezedUpper(BytesToText(message));
+    const std::string identity = squeezedUpper(deviceText());
+    if (identity.size() >= 4 && containsWord(text, identity))
+        return true;
+    for (const char* word : {"ELM", "OBDKEY", "DIAMEX", "OBDPRO", "PLXKIWI"}) {
+        if (containsWord(text, word))
+            return true;
+    }
+    return false;
+}
+
+ElmTransport::Sign ElmScantool::adapterSign(const ByteVector& message, const ByteVector* command)
 {
     // The one place that tells a restart (a supply dip, a fatal CAN error,
-    // a power cycle of the adapter) from what the adapter sends: once set
-    // up, the adapter never prints these by itself, so any of them, in an
-    // answer or unasked, means it is back at its defaults (echo on, headers
-    // off, protocol automatic) and must be set up again before the next
-    // request (see sendPayload). Without a set-up (m_enabled false) there is
-    // nothing to restore.
-    if (!m_enabled || m_adapterReset)
-        return;
+    // a power cycle of the adapter) from what the adapter sends, asked by
+    // the transport before anything else looks at a message, so that a
+    // banner is never taken for the identity that proves the link in step.
+    // Once set up, the adapter never prints these by itself, so any of them
+    // means it is back at its defaults (echo on, headers off, protocol
+    // automatic) and must be set up again before the next request (see
+    // sendPayload). Without a set-up (m_enabled false) there is nothing to
+    // restore, and a banner that comes then (a USB adapter that restarts as
+    // its port opens) answers none of the set-up's commands.
+    const std::string asked = command == nullptr ? std::string() : squeezedUpper(BytesToText(*command));
+    const bool restarting = asked == "ATZ" || asked == "ATWS";
+    if (looksLikeBanner(message)) {
+        if (!m_enabled)
+            return restarting ? ElmTransport::Sign::None : ElmTransport::Sign::NoAnswer;
+        noteRestart("its banner came");
+        return restarting ? ElmTransport::Sign::None : ElmTransport::Sign::Restart;
+    }
+    if (!m_enabled)
+        return ElmTransport::Sign::None;
     const std::string text = squeezedUpper(BytesToText(message));
     if (containsWord(text, "LVRESET") || containsWord(text, "ERR94")) {
         noteRestart("it said so");
-        return;
+        return ElmTransport::Sign::Restart;
     }
-    // An AT command's answer may name the adapter (ATI, AT@1); only
-    // unasked text and a request's answer say a restart by that.
-    const bool request = command == nullptr || !IsAtLine(*command);
-    if (!request)
-        return;
-    // The banner a restarted chip prints: its identity (one long enough not
-    // to turn up by chance).
-    const std::string identity = squeezedUpper(deviceText());
-    if (containsWord(text, "ELM327") || (identity.size() >= 4 && containsWord(text, identity))) {
-        noteRestart("its banner came");
-        return;
+    // While the adapter is set up again its echo is on until ATE0: an echo
+    // then is no news.
+    if (m_adapterReset || m_restoring || command == nullptr)
+        return ElmTransport::Sign::None;
+    // A restart asked for (ATZ from the console).
+    if (restarting) {
+        noteRestart("it was asked to");
+        return ElmTransport::Sign::None;
     }
-    if (command == nullptr)
-        return;
-    // Echo off was set up: the request's echo on its own first line means
-    // it is on again.
-    const std::string sent = upper(std::string(command->begin(), command->end()));
+    // The signs below are in an answer to the command (the adapter took it
+    // at its defaults): the answer is read as usual, for what it is worth.
+    // Echo off was set up: the command's echo on its own first line (or the
+    // sync command's, in the answer of a proof) means it is on again.
     const auto firstEnd =
         std::find_if(message.begin(), message.end(), [](unsigned char c) { return c == '\n' || c == '\r'; });
-    if (!m_echoStaysOn && squeezedUpper(std::string(message.begin(), firstEnd)) == sent) {
+    const std::string echo = squeezedUpper(std::string(message.begin(), firstEnd));
+    if (!m_echoStaysOn && !echo.empty() && (echo == asked || echo == "ATI")) {
         noteRestart("the echo is on again");
-        return;
+        return ElmTransport::Sign::None;
     }
-    // Headers were set on: a line that begins with the response itself has
-    // lost them.
-    if (sent.size() < 2 || HexDigitValue(sent[0]) < 0 || HexDigitValue(sent[1]) < 0)
-        return;
-    const unsigned service = static_cast<unsigned>(HexDigitValue(sent[0]) * 16 + HexDigitValue(sent[1]));
+    // Headers were set on: a line of a request's answer that begins with the
+    // response itself has lost them.
+    if (IsAtLine(*command) || asked.size() < 2 || HexDigitValue(asked[0]) < 0 || HexDigitValue(asked[1]) < 0)
+        return ElmTransport::Sign::None;
+    const unsigned service = static_cast<unsigned>(HexDigitValue(asked[0]) * 16 + HexDigitValue(asked[1]));
     std::string response = hexText(service + 0x40, true);
-    if (sent.size() >= 4)
-        response += sent.substr(2, 2);
+    if (asked.size() >= 4)
+        response += asked.substr(2, 2);
     std::string lines;
     for (unsigned char c : message) {
         if (c == '\r')
@@ -965,13 +1005,7 @@ void ElmScantool::lookForRestart(const ByteVector& message, const ByteVector* co
     }
     if (lines.rfind(response, 0) == 0 || lines.find("\n" + response) != std::string::npos)
         noteRestart("the answer has no headers");
-}
-
-void ElmScantool::takeUnasked(std::vector<ByteVector>& messages)
-{
-    for (const ByteVector& message : messages)
-        lookForRestart(message, nullptr);
-    messages.clear();
+    return ElmTransport::Sign::None;
 }
 
 void ElmScantool::noteRestart(const char* sign)
@@ -1001,10 +1035,7 @@ bool ElmScantool::sendPayload(const ByteVector& payload, unsigned& timeoutMs)
         if (m_adapterReset && m_enabled && !m_restoring && !restoreAfterReset())
             return false;
         const uint32_t start = GetTickMs();
-        std::vector<ByteVector> unasked;
-        const bool ready =
-            m_transport.drain(&unasked, m_enabled ? timeoutMs : ElmTransport::LATE_ANSWER_GRACE_MS, &payload);
-        takeUnasked(unasked);
+        const bool ready = m_transport.drain(m_enabled ? timeoutMs : ElmTransport::LATE_ANSWER_GRACE_MS, &payload);
         if (m_transport.lost()) {
             giveUp();
             return false;
@@ -1053,9 +1084,12 @@ bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool k
     const TransactionResult result = m_transport.receive(payload, timeoutMs, keepLineBreaks, matcher);
     if (m_halted)
         return false;
+    if (m_transport.lost()) {
+        giveUp();
+        return false;
+    }
     switch (result) {
     case TR_SUCCESS: {
-        lookForRestart(payload, &m_transport.lastLine());
         const ProxyError error = checkForErrors(payload);
         if (error == PE_NO_ERROR)
             return true;
@@ -1094,9 +1128,8 @@ bool ElmScantool::request(const std::string& command, std::string& answer, unsig
 }
 
 bool ElmScantool::executeCommonQuery(const std::string& command, const std::string& expected,
-                                     const std::string& failure, std::string* raw)
+                                     const std::string& failure, std::string* raw, unsigned waitMs)
 {
-    unsigned waitMs = 500;
     if (!sendString(command, waitMs))
         return false;
     std::string answer = receiveString(waitMs);

@@ -41,6 +41,21 @@ public:
         PE_NO_ERROR = 13,
     };
 
+    // How long an answer that the adapter gives from its own memory is waited
+    // for: every AT command of the set-up and of the session, the identity,
+    // the protocol, the battery voltage. The adapter answers them at once (a
+    // restart, ATZ, in about a second); what takes time is the link: a
+    // Bluetooth or Wi-Fi bridge may hold a message for a second and more
+    // while its radio is busy (answers of 500 ms to 1.6 s are seen). The wait
+    // ends at the prompt, so a bound that a slow adapter meets costs a quick
+    // one nothing: only an adapter that never answers pays it. 3.5 s is a
+    // little over twice the slowest answer seen.
+    static constexpr unsigned ADAPTER_ANSWER_MS = 3500;
+    // The serial rate's own handshake keeps the chip's windows (see
+    // changeBaudRate), and a probe at a rate that may be wrong, whose garbled
+    // answer never ends in a prompt, waits as briefly.
+    static constexpr unsigned RATE_CHANGE_MS = 500;
+
     // Keeps the pipe and sets its delimiter to the adapter's prompt; sends nothing.
     explicit ElmScantool(std::shared_ptr<IDataConnection> connection);
     ~ElmScantool() override;
@@ -130,8 +145,9 @@ private:
     std::string receiveString(unsigned timeoutMs, bool keepLineBreaks = false);
     bool request(const std::string& command, std::string& answer, unsigned timeoutMs);
     // `answer`, when given, receives the answer as it came (echo included).
+    // `waitMs`: the wait for the answer (see ADAPTER_ANSWER_MS).
     bool executeCommonQuery(const std::string& command, const std::string& expected, const std::string& failure,
-                            std::string* answer = nullptr);
+                            std::string* answer = nullptr, unsigned waitMs = ADAPTER_ANSWER_MS);
     void trim(const std::string& command, std::string& answer) const;
     void cropWord(const std::string& word, std::string& text) const;
     void cropBefore(const std::string& word, std::string& text) const;
@@ -145,11 +161,11 @@ private:
     // (it holds the adapter's identity).
     bool isIdentityAnswer(const ByteVector& message) const;
     bool restoreAfterReset();
-    // Looks for the signs of a restart in a message: the answer to
-    // `command`, or said unasked (`command` null).
-    void lookForRestart(const ByteVector& message, const ByteVector* command);
-    // Looks at what the adapter said unasked since the last command.
-    void takeUnasked(std::vector<ByteVector>& messages);
+    // What a message (as it came) says of the adapter itself: the answer to
+    // `command`, or said unasked (`command` null). Notes a restart.
+    ElmTransport::Sign adapterSign(const ByteVector& message, const ByteVector* command);
+    // Whether a message is what a chip prints as it starts.
+    bool looksLikeBanner(const ByteVector& message) const;
     void noteRestart(const char* sign);
     // The adapter no longer keeps to the dialogue (it could not be brought
     // back in step): the connection is given up, and the pipe tells the
@@ -166,6 +182,8 @@ private:
     std::string m_device;
     std::string m_description;
     std::string m_identification;
+    // How long the identity took at set-up (0: not known).
+    uint32_t m_identityMs = 0;
     unsigned int m_versionMajor = 1;
     unsigned int m_versionMinor = 0;
     std::string m_protocolDescription;

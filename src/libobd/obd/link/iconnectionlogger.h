@@ -18,14 +18,17 @@ namespace obd {
 //   for writing, each before it is written, so an answer is always reported
 //   after the bytes it answers; messages in the order they arrived, each
 //   before whatever the library sends after reading it.
-// - Once removeLogger has returned, the pipe calls the logger no more.
+// - Once removeLogger has returned, the pipe calls the logger no more, also
+//   when a callback removed it (itself or another logger, directly or
+//   through the connection manager): the delivery under way skips it.
 //
 // A callback may use the pipe's library side (send, receive, setDelimiter,
-// isValid): no other lock of the pipe is held while it runs. It must not call
-// the pipe's get or set or add or remove loggers; the pipe ignores such a
-// call and logs an error. Callbacks should return quickly and must not wait
-// for traffic: the other thread's callbacks wait for them, so a message
-// cannot be queued for receive while an onDataSent waits for one.
+// isValid) and add or remove loggers: no other lock of the pipe is held while
+// it runs. A logger added from a callback is called from the next message
+// on. It must not call the pipe's get or set; the pipe ignores such a call
+// and logs an error. Callbacks should return quickly and must not wait for
+// traffic: the other thread's callbacks wait for them, so a message cannot be
+// queued for receive while an onDataSent waits for one.
 class OBD_EXPORT IConnectionLogger {
 public:
     virtual ~IConnectionLogger() = default;
