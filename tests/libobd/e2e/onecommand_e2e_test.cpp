@@ -667,7 +667,10 @@ TEST(OneCommandInFlight, ASlowOrChattyAdapterStillConnects)
         car.adapter->answerMs = 40;
         row.setUp(car);
         const uint32_t start = car.now();
-        ASSERT_TRUE(car.connect());
+        const bool connected = car.connect();
+        EXPECT_TRUE(connected);
+        if (!connected)
+            continue;
         EXPECT_LE(car.now() - start, row.connectLimitMs);
         for (uint8_t pid : {RPM, SPEED, RPM}) {
             const Read read = car.read(pid);
