@@ -601,6 +601,7 @@ void ElmScantool::setDisabled()
     m_enabled = false;
     m_transport.setSync({}, {});
     m_transport.setToldApart({});
+    m_transport.setMatcher({});
     {
         std::lock_guard<std::mutex> lock(m_textLock);
         m_device.clear();
@@ -639,6 +640,7 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
     m_enabled = false;
     m_transport.setSync({}, {});
     m_transport.setToldApart({});
+    m_transport.setMatcher({});
     if (!configureProtocol(protocol))
         return false;
     std::string answer;
@@ -662,6 +664,13 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
         m_identityMs);
     m_transport.setToldApart(
         [](const ByteVector& line, const ByteVector& other) { return LiveRequestsToldApart(line, other); });
+    // Headers on, the protocol known: an answer's frames show which request
+    // it answers, so one that came late, behind its own request's time-out,
+    // is never taken for another's.
+    const TransportProtocol transport = GetTransportProtocol(m_protocol);
+    m_transport.setMatcher([transport](const ByteVector& answer, const ByteVector& command) {
+        return MatchAnswer(transport, answer, command);
+    });
     return true;
 }
 
@@ -1070,18 +1079,8 @@ bool ElmScantool::sendString(const std::string& text, unsigned& timeoutMs)
 
 bool ElmScantool::receivePayload(ByteVector& payload, unsigned timeoutMs, bool keepLineBreaks)
 {
-    // Once the vehicle is connected (headers on, the protocol known), an
-    // answer's frames show which request it answers: one that came late,
-    // behind its own request's time-out, is never taken for this one's.
-    ElmTransport::Matcher matcher;
-    if (m_enabled && m_headersOn) {
-        const TransportProtocol protocol = GetTransportProtocol(m_protocol);
-        matcher = [protocol](const ByteVector& answer, const ByteVector& command) {
-            return MatchAnswer(protocol, answer, command);
-        };
-    }
     // The pipe is read even when halted, so that a late answer is consumed.
-    const TransactionResult result = m_transport.receive(payload, timeoutMs, keepLineBreaks, matcher);
+    const TransactionResult result = m_transport.receive(payload, timeoutMs, keepLineBreaks);
     if (m_halted)
         return false;
     if (m_transport.lost()) {

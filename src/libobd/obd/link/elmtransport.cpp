@@ -130,8 +130,7 @@ const ElmTransport::AnswerTimes& ElmTransport::timesOf(const ByteVector& line) c
     return IsAtCommand(line) ? m_commandTimes : m_requestTimes;
 }
 
-ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteVector* command,
-                                          const Matcher* matcher) const
+ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteVector* command) const
 {
     // What the adapter says of itself comes first: a restart is a restart
     // whatever else its text could be taken for.
@@ -168,7 +167,7 @@ ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteV
                 return Seen::Other;
         }
     }
-    if (matcher && *matcher && (*matcher)(lines, *command) == Match::Other)
+    if (m_matcher && m_matcher(lines, *command) == Match::Other)
         return Seen::Other;
     return Seen::Answer;
 }
@@ -360,7 +359,7 @@ bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next)
         m_answer.owed = false;
         m_wroteOverOwed = true;
         m_passedOver.push_back(m_commands.last);
-        drainUnasked();
+        drainUnasked(next);
         return true;
     }
     // The answer passed over may still come, and would answer a command
@@ -378,7 +377,7 @@ bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next)
         const uint32_t budget = std::min(m_answer.graceLeftMs, maxWaitMs);
         ByteVector message;
         while (m_answer.owed && awaitMessage(message, remainingMs(start, budget))) {
-            const Seen seen = classify(message, &m_commands.last, nullptr);
+            const Seen seen = classify(message, &m_commands.last);
             if (takeAside(seen, message, true))
                 continue;
             switch (seen) {
@@ -419,29 +418,33 @@ bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next)
             }
         }
     }
-    drainUnasked();
+    drainUnasked(next);
     if (mustResync()) {
         if (!resync(remainingMs(start, maxWaitMs)))
             return false;
-        drainUnasked();
+        drainUnasked(next);
     }
     return true;
 }
 
-void ElmTransport::drainUnasked()
+void ElmTransport::drainUnasked(const ByteVector* next)
 {
     // Whatever came while no command of ours waited: a restart, a sync
     // answer still expected, or evidence.
     ByteVector message;
     while (m_connection->receive(message, 0)) {
-        if (takeAside(classify(message, nullptr, nullptr), message, false))
+        if (takeAside(classify(message, nullptr), message, false))
             continue;
         // A copy of the last answer, right behind it, can be taken for no
         // later command's; one of an older answer was on its way long
         // enough to be (see m_recentAnswers).
+        // An answer that names another command than the next one (a frame
+        // the car sends unasked) can be taken for nothing of it.
         const ByteVector text = cleaned(message, true);
         if (repeatsRecentAnswer(text) && (m_recentAnswers.empty() || m_recentAnswers.back() != text))
             noteCopy("Copy of an earlier answer while no command waited", message);
+        else if (next != nullptr && m_matcher && m_matcher(text, *next) == Match::Other)
+            logPassedOver("Answer to another command while no command waited", message);
         else
             noteEvidence("Message while no command waited", message);
     }
@@ -461,7 +464,7 @@ bool ElmTransport::resync(uint32_t budgetMs)
     bool answered = false;
     ByteVector message;
     while (awaitMessage(message, remainingMs(start, budget))) {
-        const Seen seen = classify(message, nullptr, nullptr);
+        const Seen seen = classify(message, nullptr);
         answered = true;
         if (seen == Seen::SyncAnswer) {
             takeSyncAnswer();
@@ -566,8 +569,7 @@ bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
     return false;
 }
 
-TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks,
-                                        const Matcher& matcher)
+TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks)
 {
     answer.clear();
     // The command's own time runs while its answer is waited for, not while
@@ -605,6 +607,10 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
     bool otherSeen = false;
     bool answered = false;
     int asks = 0;
+    // Once another command's answer came: until when the command's own is
+    // waited for before a proof settles it (see OTHER_WAIT_MS).
+    bool otherPending = false;
+    uint32_t otherDueAt = 0;
     // A start-up banner passed over during the set-up: the answer after all
     // when nothing else comes (an adapter whose answers all begin with a
     // line end).
@@ -652,13 +658,30 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         otherSeen = false;
         proofs = 0;
         doubted = false;
+        otherPending = false;
         return true;
     };
 
     ByteVector message;
-    while (awaitMessage(message, proving ? remainingMs(m_proof.writtenAt, proofWait) : ownLeft())) {
+    for (;;) {
+        uint32_t wait = proving ? remainingMs(m_proof.writtenAt, proofWait) : ownLeft();
+        if (!proving && otherPending) {
+            const uint32_t now = GetTickMs();
+            wait = std::min(wait, otherDueAt > now ? otherDueAt - now : 0);
+        }
+        if (!awaitMessage(message, wait)) {
+            // The command's own answer did not come in its usual time after
+            // another command's: the proof tells whether that was its own.
+            if (!proving && otherPending && m_answer.owed && ownLeft() > 0 && pipeValid() && !m_interrupted.load()) {
+                otherPending = false;
+                doubted = true;
+                startProof();
+                continue;
+            }
+            break;
+        }
         const ByteVector* command = m_answer.owed || proving ? &m_commands.last : nullptr;
-        const Seen seen = classify(message, command, &matcher);
+        const Seen seen = classify(message, command);
         if (seen == Seen::Restart) {
             noteRestart();
             // An answer that came before the restart, in step as far as the
@@ -748,10 +771,12 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             logPassedOver("Answer to another command passed over", message);
             otherSeen = true;
             // Whether the command's own answer is still to come, or this was
-            // it (an ECU that answers another PID), the proof tells at once.
-            if (!proving && m_answer.owed && !m_proof.command.empty() && m_commands.last != m_proof.command) {
-                doubted = true;
-                startProof();
+            // it (an ECU that answers another PID): the own answer is waited
+            // for as long as it usually takes, then a proof tells.
+            if (!proving && !otherPending && m_answer.owed && !m_proof.command.empty() &&
+                m_commands.last != m_proof.command) {
+                otherPending = true;
+                otherDueAt = m_answer.writtenAt + std::max(OTHER_WAIT_MS, 2 * timesOf(m_commands.last).median());
             }
             continue;
         }

@@ -150,9 +150,14 @@ public:
     static constexpr std::size_t ANSWER_TIMES = 128;
     static constexpr std::size_t JUDGED_AFTER = 8;
     static constexpr uint32_t JUDGED_ANSWER_MS = 8;
-    // Unasked messages reported one by one at most at one drain; a flood of
-    // them is counted in one line.
-    static constexpr std::size_t MAX_UNASKED = 16;
+    // An answer to another command while a command waits (a frame the car
+    // sent unasked, or the command's own answer from an ECU that answers
+    // another PID): the command's own answer is waited for as long as twice
+    // its kind's usual (median) time from its write, at least OTHER_WAIT_MS,
+    // before a proof tells which of the two it was. A car's chatter so costs
+    // no proof when the answer comes as usual, and a wrong PID fails within
+    // a few answer times.
+    static constexpr uint32_t OTHER_WAIT_MS = 30;
 
     // What an answer's content tells of the command it answers.
     enum class Match {
@@ -196,6 +201,9 @@ public:
     // drain). Without one, every command waits.
     void setToldApart(ToldApart toldApart) { m_toldApart = std::move(toldApart); }
     void setAdapterSign(AdapterSign sign) { m_adapterSign = std::move(sign); }
+    // Sets how an answer's content tells the command it answers (none: the
+    // content tells nothing, as before the vehicle's protocol is known).
+    void setMatcher(Matcher matcher) { m_matcher = std::move(matcher); }
 
     // Gets the pipe ready for the next command: an answer still owed is
     // waited for, up to what is left of its grace (kept as the late
@@ -230,8 +238,7 @@ public:
     // (see above), in time of the proof's own. Success (0) with a non-empty
     // answer, time-out (1: no answer the link can vouch for came in time;
     // the command failed), failure (2: the pipe is gone).
-    TransactionResult receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks = false,
-                              const Matcher& matcher = {});
+    TransactionResult receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks = false);
 
     // True while the answer to the last command written has not come and is
     // still waited for.
@@ -277,7 +284,8 @@ private:
         Other,      // an answer to another command (its content, or its echo)
         Answer,     // a possible answer to the command waiting
     };
-    Seen classify(const ByteVector& message, const ByteVector* command, const Matcher* matcher) const;
+    // `command`: the command waiting for an answer (null: none).
+    Seen classify(const ByteVector& message, const ByteVector* command) const;
     // Takes a sync answer: true when one was owed (dropped), false when it
     // is evidence.
     bool takeSyncAnswer();
@@ -296,8 +304,9 @@ private:
     void logPassedOver(const char* what, const ByteVector& message);
     // The adapter restarted: it owes nothing any more.
     void noteRestart();
-    // Takes whatever else waits in the pipe out of it (see drain).
-    void drainUnasked();
+    // Takes whatever else waits in the pipe out of it (see drain); `next`,
+    // when known, is the command about to be written.
+    void drainUnasked(const ByteVector* next);
     // Waits up to timeoutMs, in slices, for the next message of the pipe.
     bool awaitMessage(ByteVector& message, uint32_t timeoutMs);
     // Writes a line and a CR.
@@ -381,6 +390,7 @@ private:
     std::vector<ByteVector> m_passedOver;
 
     AdapterSign m_adapterSign;
+    Matcher m_matcher;
     // Messages passed over and logged in a row (a flood is not logged one
     // by one).
     int m_passedOverLogged = 0;
