@@ -62,7 +62,10 @@ namespace obd {
 // different ones came, one of them was out of turn and the command is asked
 // again (within its own time, MAX_ASKS_AGAIN); when none came but an answer
 // to another command (an ECU that answers the wrong PID), the command
-// failed. A proof has a time of its own (proofWaitMs), not the command's: a
+// failed. An answer to another command that comes while a command waits (a
+// frame the car sent unasked) is passed over; when the command's own does
+// not follow within its usual time (OTHER_WAIT_MS), a proof tells which it
+// was. A proof has a time of its own (proofWaitMs), not the command's: a
 // slow proof never fails a read. A proof that gets no identity fails the
 // read; proofs that keep failing give the adapter up (lost()).
 //
