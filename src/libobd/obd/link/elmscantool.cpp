@@ -868,7 +868,7 @@ TransactionResult ElmScantool::decodeAnswer(const std::vector<unsigned char>& re
     compactFrames(answer);
 
     // The echo of the request, on its own first line (a restart shows in
-    // it: see lookForRestart).
+    // it: see adapterSign).
     const std::string sent(text.begin(), text.end());
     const auto firstEnd = std::find(answer.begin(), answer.end(), '\n');
     if (upper(std::string(answer.begin(), firstEnd)) == sent)
