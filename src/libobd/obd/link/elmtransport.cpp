@@ -378,20 +378,13 @@ bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next)
         ByteVector message;
         while (m_answer.owed && awaitMessage(message, remainingMs(start, budget))) {
             const Seen seen = classify(message, &m_commands.last);
-            if (takeAside(seen, message, true))
-                continue;
-            switch (seen) {
-            case Seen::Restart:
-            case Seen::SyncAnswer:
-                break;
-            case Seen::Stray:
+            if (takeAside(seen, message, true)) {
+                // A restart, or a sync answer.
+            } else if (seen == Seen::Stray) {
                 noteEvidence("Empty message passed over", message);
-                break;
-            case Seen::Banner:
+            } else if (seen == Seen::Banner) {
                 logPassedOver("Start-up banner passed over", message);
-                break;
-            case Seen::Other:
-            case Seen::Answer: {
+            } else {
                 // The last command's own answer, later than its wait.
                 ByteVector late = cleaned(message, true);
                 LOG_INFO << "Late answer taken out of the pipe: " << BytesToText(late);
@@ -399,8 +392,6 @@ bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next)
                 m_answer.owed = false;
                 m_proof.owed = 0;
                 m_late = {m_commands.written, m_commands.last, std::move(late)};
-                break;
-            }
             }
             if (remainingMs(start, budget) == 0)
                 break;
@@ -437,9 +428,9 @@ void ElmTransport::drainUnasked(const ByteVector* next)
             continue;
         // A copy of the last answer, right behind it, can be taken for no
         // later command's; one of an older answer was on its way long
-        // enough to be (see m_recentAnswers).
-        // An answer that names another command than the next one (a frame
-        // the car sends unasked) can be taken for nothing of it.
+        // enough to be (see m_recentAnswers). An answer that names another
+        // command than the next one (a frame the car sends unasked) can be
+        // taken for nothing of the next one.
         const ByteVector text = cleaned(message, true);
         if (repeatsRecentAnswer(text) && (m_recentAnswers.empty() || m_recentAnswers.back() != text))
             noteCopy("Copy of an earlier answer while no command waited", message);
@@ -804,12 +795,13 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         }
         ++candidates;
         repeatSeen = repeatSeen || repeated;
+        ByteVector asTaken = keepLineBreaks ? text : cleaned(message, false);
         if (candidates == 1) {
-            held = cleaned(message, keepLineBreaks);
+            held = std::move(asTaken);
             heldMs = GetTickMs() - m_answer.writtenAt;
             heldSoon = command != nullptr && looksSoon(m_commands.last, heldMs);
             heldRepeats = repeated;
-        } else if (cleaned(message, keepLineBreaks) != held) {
+        } else if (asTaken != held) {
             allAlike = false;
         }
         if (proving) {
