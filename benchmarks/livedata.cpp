@@ -27,6 +27,17 @@
 //                                  at least 95)
 //   proofs                         sync commands written while one PID was read
 //   failures                       reads of either that gave no value
+//
+// BM_RateWhileEveryAnswerComesTwice/<copy ms>: the engine speed read back to
+// back from the in-process simulator (OBD answers in 40 ms), first as it
+// is, then while every answer, the sync command's included, comes again the
+// given time later (a bridge that repeats what it carries): the link proves
+// the answers then, and passes the copies over. LINK_BENCH_SECONDS as above
+// (each half runs that long).
+//   clean_per_s, doubled_per_s     reads per second without and with copies
+//   doubled_pct                    the second against the first (the budget:
+//                                  at least a third)
+//   failures                       reads that gave no value while copies came
 
 #include <benchmark/benchmark.h>
 
@@ -145,6 +156,65 @@ BENCHMARK(BM_ProofCostOnASlowAdapter)
     ->Arg(100)
     ->Arg(250)
     ->Arg(1600)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_RateWhileEveryAnswerComesTwice(benchmark::State& state)
+{
+    const int copyMs = static_cast<int>(state.range(0));
+    const char* secondsText = std::getenv("LINK_BENCH_SECONDS");
+    const double seconds = secondsText != nullptr ? std::atof(secondsText) : 30.0;
+    auto facade = obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+    auto connection = obd::ConnectionServiceBuilder::create(facade);
+    auto sensors = obd::SensorServiceBuilder::create(facade, connection);
+    elmsim::Simulator sim(elmsim::Scenario::load("petrol_can"));
+    elmsim::Timing timing;
+    timing.obdMs = 40;
+    sim.setTiming(timing);
+    auto bridge = std::make_shared<obd::DataBridge>();
+    sim.attach(bridge);
+    if (!facade->connectionManager()->openConnection(bridge, obd::DLP_AUTOMATIC, false)) {
+        state.SkipWithError("the simulated adapter did not connect");
+        sim.detach();
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    int64_t failures = 0;
+    // Reads the engine speed for `seconds`; reads per second.
+    const auto run = [&] {
+        const Clock::time_point start = Clock::now();
+        int reads = 0;
+        while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+            const auto values = sensors->fetchValues(obd::ParameterIdentifier::PID_ENGINE_RPM);
+            if (values.size() != 1 || !values[0]->value)
+                ++failures;
+            ++reads;
+        }
+        return reads / std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double clean = 0;
+    double doubled = 0;
+    for (auto _ : state) {
+        clean = run();
+        failures = 0;
+        for (const char* command : {"", "ATI"})
+            sim.addFault(elmsim::FaultRule(command, elmsim::FaultKind::LateAnswer, 0, -1, copyMs));
+        doubled = run();
+        sim.clearFaults();
+    }
+    state.counters["clean_per_s"] = clean;
+    state.counters["doubled_per_s"] = doubled;
+    state.counters["doubled_pct"] = clean > 0 ? 100.0 * doubled / clean : 0.0;
+    state.counters["failures"] = static_cast<double>(failures);
+    facade->connectionManager()->closeConnection();
+    sim.detach();
+}
+
+BENCHMARK(BM_RateWhileEveryAnswerComesTwice)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

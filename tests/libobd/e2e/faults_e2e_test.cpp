@@ -377,8 +377,8 @@ TEST(AdapterFaultAftermath, GarbledAttemptLeavesTheAdapterAnUnfinishedLine)
 // vehicle speed comes late, past the read's time-out, and everything behind
 // it with it. That read fails; each read after it (the speed again, or the
 // engine speed as a table of two sensors reads next) shows the car's answer
-// to its own request or fails within its own time-out, and one of them
-// reads again; none shows the late answer. Virtual time.
+// to its own request or fails within its own time-out and a proof's, and
+// one of them reads again; none shows the late answer. Virtual time.
 TEST(LinkStall, ALateAnswerNeverReachesALaterRead)
 {
     struct Row {
@@ -412,7 +412,9 @@ TEST(LinkStall, ALateAnswerNeverReachesALaterRead)
             bool readAgain = false;
             for (int n = 0; n < 6 && !readAgain; ++n) {
                 const Read read = car.readSpeed(next.pid);
-                EXPECT_LE(read.waitedMs, READ_TIMEOUT_MS + 2 * PACING_MS);
+                // A proof that brings the link back in step waits in its own
+                // time, not the read's.
+                EXPECT_LE(read.waitedMs, READ_TIMEOUT_MS + ElmTransport::PROOF_WAIT_MS + 2 * PACING_MS);
                 if (read.ok) {
                     // The car's answer to this read's own request.
                     EXPECT_NEAR(read.kmh, car.valueOfAnswer(next.pid, car.asked(next.command) - 1), 0.5) << n;

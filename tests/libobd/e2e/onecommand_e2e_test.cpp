@@ -357,7 +357,8 @@ TEST(OneCommandInFlight, ALateFrameAnswerIsAFrameOrAFailureNeverNoFrame)
     car.adapter->freeze(true);
     uint32_t waited = 0;
     EXPECT_EQ(car.frameCode(&waited), "failed");
-    EXPECT_LE(waited, FRAME_LIMIT_MS);
+    // The proof that the status request's drain writes has its own wait.
+    EXPECT_LE(waited, FRAME_LIMIT_MS + ElmTransport::PROOF_WAIT_MS);
     const Read live = car.read(RPM);
     EXPECT_FALSE(live.ok);
     EXPECT_LE(live.waitedMs, READ_LIMIT_MS);
@@ -367,30 +368,30 @@ TEST(OneCommandInFlight, ALateFrameAnswerIsAFrameOrAFailureNeverNoFrame)
 }
 
 // An in-order answer that does not conform (a supported-MIDs answer without
-// its MID byte) or answers another PID costs no time-out: the connection
-// takes as long as with conforming answers, and a live read fails at once.
-TEST(OneCommandInFlight, AnInOrderAnswerThatDoesNotConformCostsNoTimeOut)
+// its MID byte) or answers another PID: nothing tells it from a frame the car
+// sent unasked while the request still runs, so no proof is written over the
+// request; once the request's time ran out, a proof shows the link in step.
+// The connection is made, a live read fails within its time-out and its
+// proof, and the next read shows its own answer at once.
+TEST(OneCommandInFlight, AnInOrderAnswerThatDoesNotConformCostsItsRequestOnly)
 {
-    uint32_t conforming = 0;
-    {
-        ModelCar car;
-        const uint32_t start = car.now();
-        ASSERT_TRUE(car.connect());
-        conforming = car.now() - start;
-    }
     ModelCar car;
     car.adapter->fault({"0600", Fault::Answer, 0, -1, "7E8 05 46 C0 00 00 01"});
-    const uint32_t start = car.now();
     ASSERT_TRUE(car.connect());
-    EXPECT_LE(car.now() - start, conforming + 200);
 
     car.adapter->fault({"010C", Fault::Answer, 0, 1, "7E8 03 41 0D 37"});
+    const std::size_t mark = car.adapter->commands().size();
     const Read wrong = car.read(RPM);
     EXPECT_FALSE(wrong.ok);
-    EXPECT_LE(wrong.waitedMs, 2 * PACING_MS + car.adapter->answerMs);
+    EXPECT_LE(wrong.waitedMs, PROVEN_READ_LIMIT_MS);
+    // No proof went out while the request could still be running.
+    const auto commands = car.adapter->commands();
+    ASSERT_GT(commands.size(), mark + 1);
+    EXPECT_EQ(commands[mark], "010C");
     const Read next = car.read(RPM);
     EXPECT_TRUE(next.ok);
     EXPECT_EQ(next.shows, next.own);
+    EXPECT_LE(next.waitedMs, 2 * PACING_MS + car.adapter->answerMs);
 }
 
 // A flood of unasked messages while nothing is asked: the link keeps a

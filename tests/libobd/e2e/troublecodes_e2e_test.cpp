@@ -321,8 +321,8 @@ TEST(TroubleCodesEndToEnd, TheStatusCheckAfterAFrameWithoutAnswerKeepsToItsTimeO
 // that follows waits for it first: it is the frame's own answer and read as
 // the frame, never as the status request's. The read ends with the car's
 // frame, or, when even the status request's time-out passes first, with a
-// failure no later than a frozen adapter gives; the next read is right
-// either way. Virtual time.
+// failure within the two time-outs and the wait of the proof that brings the
+// link back in step; the next read is right either way. Virtual time.
 TEST(TroubleCodesEndToEnd, ALateFrameAnswerIsNeverReadAsTheStatusRequestsAnswer)
 {
     struct Row {
@@ -345,8 +345,10 @@ TEST(TroubleCodesEndToEnd, ALateFrameAnswerIsNeverReadAsTheStatusRequestsAnswer)
         ASSERT_TRUE(car.connected);
         car.pipe().stall("020200", row.lateByMs);
         const uint32_t waited = TimedFrameCodeRead(car, row.read);
-        EXPECT_LE(waited, row.read ? row.lateByMs + FRAME_READ_PACING_MS
-                                   : FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + FRAME_READ_PACING_MS);
+        // The proof that the status request writes waits in its own time.
+        EXPECT_LE(waited,
+                  row.read ? row.lateByMs + FRAME_READ_PACING_MS
+                           : FRAME_TIMEOUT_MS + STATUS_TIMEOUT_MS + ElmTransport::PROOF_WAIT_MS + FRAME_READ_PACING_MS);
 
         // Whatever the link still held is told apart from the next read's answer.
         bool ok = false;

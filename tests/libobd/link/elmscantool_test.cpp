@@ -255,27 +255,45 @@ TEST_F(DriverFixture, FamiliesAreRecognisedFromTheIdentityTexts)
     }
 }
 
-TEST_F(DriverFixture, EmptyIdentityFailsButTheDescriptionIsStillAsked)
+// An identity without text fails the identification, and the description
+// is still asked; an adapter that sends not a byte within the wait of an
+// adapter's answer ends the set-up there: nothing more is asked, and the user
+// hears of it after one wait.
+TEST_F(DriverFixture, AnIdentityWithoutTextFailsAndASilentSetUpCommandEndsTheSetUp)
 {
     adapter("");
-    pipe->on("ATI", "");
+    pipe->on("ATI", "?\r\r>");
     EXPECT_FALSE(driver->identifyInterface());
     EXPECT_EQ(pipe->sent, (Commands{"ATI", "AT@1"}));
     EXPECT_EQ(driver->description(), "OBDII to RS232 Interpreter");
     EXPECT_FALSE(driver->initialize());
-}
 
-TEST_F(DriverFixture, IdentificationWaitsAndSetUpCostMatchTheAdapterDialogue)
-{
-    adapter("ELM327 v1.5");
-    pipe->on("AT@2", "");
-    const uint32_t start = clock.tickMs();
-    ASSERT_TRUE(driver->initialize());
-    // Answered commands cost nothing beyond their answer (it ends at the
-    // prompt); the silent AT@2 costs the wait of an adapter's answer, and
-    // ATE0 waits the grace for the answer AT@2 still owes.
-    EXPECT_EQ(clock.tickMs() - start, ElmScantool::ADAPTER_ANSWER_MS + ElmTransport::LATE_ANSWER_GRACE_MS);
-    EXPECT_EQ(driver->identification(), "");
+    struct Row {
+        const char* silent;
+        Commands sent;
+    };
+    const Row rows[] = {
+        {"ATI", {"ATI"}},
+        {"AT@2", {"ATI", "AT@1", "AT@2"}},
+        {"ATM0", {"ATI", "AT@1", "AT@2", "ATE0", "ATL0", "ATS0", "ATM0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.silent);
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        driver = std::make_unique<ElmScantool>(pipe);
+        adapter("ELM327 v1.5");
+        pipe->on(row.silent, "");
+        const uint32_t start = clock.tickMs();
+        EXPECT_FALSE(driver->initialize());
+        // Answered commands cost nothing beyond their answer (it ends at the
+        // prompt); the silent one the wait of an adapter's answer.
+        EXPECT_EQ(clock.tickMs() - start, ElmScantool::ADAPTER_ANSWER_MS);
+        EXPECT_EQ(pipe->sent, row.sent);
+        EXPECT_TRUE(logged(log, std::string("Adapter gave no answer to ") + row.silent));
+        // Until the set-up starts again, nothing goes out.
+        EXPECT_FALSE(driver->resetInterface());
+        EXPECT_EQ(pipe->sent, row.sent);
+    }
 }
 
 // A start-up banner that comes while the set-up's first command waits (a
@@ -322,12 +340,12 @@ TEST_F(DriverFixture, RefusedEchoOrLinefeedOffFailsInitialisation)
     EXPECT_TRUE(logged(log, "Failed to set echo off. Response: "));
     EXPECT_TRUE(logged(log, "Failed to set linefeed off. Response: "));
 
-    // The other set-up commands only log.
+    // The other set-up commands only log when the adapter refuses them.
     pipe = std::make_shared<ScriptedConnection>(&clock);
     driver = std::make_unique<ElmScantool>(pipe);
     adapter("ELM327 v1.5");
     for (const char* c : {"ATS0", "ATM0", "ATST4b", "ATSW64"})
-        pipe->on(c, "");
+        pipe->on(c, "?\r\r>");
     EXPECT_TRUE(driver->initialize());
     for (const char* text :
          {"Failed to set spaces off", "Failed to set memory off", "Failed to set timeout", "Failed to set wakeup"})
@@ -976,6 +994,8 @@ TEST_F(DriverFixture, ALateAnswerIsNeverTakenForTheNextCommandsOwn)
          TR_SUCCESS,
          statusPayload,
          200},
+        // The proof that brings the link back in step has a wait of its own,
+        // whatever the request has left.
         {"frame answer later than the next request's time-out",
          {0x02, 0x02, 0x00},
          1500,
@@ -985,7 +1005,7 @@ TEST_F(DriverFixture, ALateAnswerIsNeverTakenForTheNextCommandsOwn)
          status,
          TR_TIMEOUT,
          {},
-         2500},
+         ElmTransport::LATE_ANSWER_GRACE_MS + ElmTransport::PROOF_WAIT_MS},
         // Once the grace has passed, the sync command shows the link in step.
         {"frame answer lost",
          {0x02, 0x02, 0x00},
@@ -1204,8 +1224,10 @@ TEST_F(DriverFixture, RestartSignsBetweenRequestsSetTheAdapterUpAgain)
         {"banner unasked", "\r\rELM327 v1.5\r\r>", "", TR_SUCCESS, true, true},
         {"ERR94 unasked", "ERR94\r\r>", "", TR_SUCCESS, true, true},
         {"banner as the answer", "", "\r\rELM327 v1.5\r\r>", TR_FAILURE, false, true},
-        {"echo and no headers", "", "010C\r41 0C 1A F8\r\r>", TR_FAILURE, false, false},
-        {"no headers", "", "41 0C 1A F8\r\r>", TR_FAILURE, false, false},
+        // The adapter took the request at its defaults: it is set up again
+        // and asked once more at once.
+        {"echo and no headers", "", "010C\r41 0C 1A F8\r\r>", TR_SUCCESS, false, false},
+        {"no headers", "", "41 0C 1A F8\r\r>", TR_SUCCESS, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1226,6 +1248,10 @@ TEST_F(DriverFixture, RestartSignsBetweenRequestsSetTheAdapterUpAgain)
         Responses responses;
         EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), row.result);
         if (row.setUpBefore) {
+            EXPECT_EQ(pipe->sent, expected);
+            EXPECT_EQ(responses.at(0x7E8), (ByteVector{0x41, 0x0C, 0x1A, 0xF8}));
+        } else if (row.result == TR_SUCCESS) {
+            expected.insert(expected.begin(), "010C");
             EXPECT_EQ(pipe->sent, expected);
             EXPECT_EQ(responses.at(0x7E8), (ByteVector{0x41, 0x0C, 0x1A, 0xF8}));
         } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -194,4 +195,147 @@ TEST_F(TransportFixture, PipeInvalidatedDuringALongWaitIsNoticedWithinOneSlice)
     EXPECT_EQ(transport.receive(answer, 10000), TR_FAILURE);
     EXPECT_EQ(pipe->waits, (std::vector<long>{250, 250, 250}));
     EXPECT_TRUE(logged(log, "Invalid connection -> skip"));
+}
+
+namespace {
+
+// Live-data answers that differ from each other, as a moving reading does.
+std::vector<std::string> Readings(const std::string& pid, int count)
+{
+    std::vector<std::string> replies;
+    for (int n = 1; n <= count; ++n)
+        replies.push_back("41 " + pid + " 00 " + (n < 16 ? "0" : "") + std::to_string(n) + "\r\r>");
+    return replies;
+}
+
+// The transport as the driver sets it up once the vehicle is connected: the
+// proof (ATI, answered with the identity), and a matcher that tells a live
+// answer's PID. Requests go out in turn (010C, 010D), so no periodic proof
+// is due: every proof written shows a doubt.
+struct ProvenFixture : ::testing::Test {
+    obd::test::ScopedVirtualClock virtualTime;
+    obd::test::VirtualClock& clock = virtualTime.clock();
+    LogCapture log;
+    std::shared_ptr<ScriptedConnection> pipe;
+    std::unique_ptr<ElmTransport> link;
+
+    void SetUp() override { fresh(); }
+    // A new adapter and link.
+    void fresh()
+    {
+        pipe = std::make_shared<ScriptedConnection>(&clock);
+        pipe->setDelimiter('>');
+        pipe->on("ATI", "ELM327 v1.5\r\r>");
+        pipe->sequence("010C", Readings("0C", 60));
+        pipe->sequence("010D", Readings("0D", 60));
+        link = std::make_unique<ElmTransport>(pipe);
+        link->setSync(
+            bytes("ATI"), [](const ByteVector& m) { return text(m).find("ELM327") != std::string::npos; }, 1);
+        link->setMatcher([](const ByteVector& answer, const ByteVector& command) {
+            const std::string a = text(answer);
+            if (a.rfind("41 ", 0) != 0 || command.size() != 4)
+                return ElmTransport::Match::Unsure;
+            return a.substr(3, 2) == text(command).substr(2, 2) ? ElmTransport::Match::Answers
+                                                                : ElmTransport::Match::Other;
+        });
+    }
+    // One request and its answer ("" when it failed); whether a proof went
+    // out for it.
+    std::string ask(const std::string& line, bool* proven = nullptr, uint32_t timeoutMs = 1000)
+    {
+        const std::size_t before = pipe->sent.size();
+        if (!link->send(bytes(line)))
+            return "";
+        ByteVector answer;
+        link->receive(answer, timeoutMs, true);
+        if (proven)
+            *proven =
+                std::find(pipe->sent.begin() + static_cast<long>(before), pipe->sent.end(), "ATI") != pipe->sent.end();
+        return text(answer);
+    }
+    // Whether each of the next `count` requests (in turn) was proven.
+    std::vector<bool> provenReads(int count)
+    {
+        std::vector<bool> proven;
+        for (int n = 0; n < count; ++n) {
+            bool was = false;
+            EXPECT_FALSE(ask(n % 2 == 0 ? "010C" : "010D", &was).empty()) << n;
+            proven.push_back(was);
+        }
+        return proven;
+    }
+};
+
+} // namespace
+
+// What comes while no command waits, and what the link makes of it: a bare
+// prompt, the identity with no proof owed, a copy of an answer, another
+// answer to the command just answered (a surplus, whatever command comes
+// next) are evidence: the next answers are proven until three proofs in a
+// row show nothing out of turn. A frame of a PID that neither the last nor
+// the next request asks is passed over. Proofs, not the clock, bring trust
+// back: a long quiet spell between two proofs counts for nothing.
+TEST_F(ProvenFixture, EvidenceBetweenCommandsIsProvenAwayByProofsOnly)
+{
+    struct Row {
+        const char* name;
+        std::string unasked;
+        bool evidence;
+    };
+    const Row rows[] = {
+        {"a bare prompt", "\r\r>", true},
+        {"the identity, no proof owed", "ELM327 v1.5\r\r>", true},
+        {"a copy of the last answer", "41 0D 00 01\r\r>", true},
+        {"another answer to the command just answered", "41 0D 00 07\r\r>", true},
+        {"a frame of a third PID", "41 05 7B\r\r>", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        EXPECT_EQ(provenReads(2), (std::vector<bool>{false, false}));
+        pipe->arrive(row.unasked);
+        if (!row.evidence) {
+            EXPECT_EQ(provenReads(4), (std::vector<bool>(4, false)));
+            continue;
+        }
+        // The proof right after the evidence is not clean; three after it are.
+        EXPECT_EQ(provenReads(1), (std::vector<bool>{true}));
+        clock.advance(20000);
+        EXPECT_EQ(provenReads(4), (std::vector<bool>{true, true, true, false}));
+    }
+}
+
+// Another command's answer that comes while a request waits (a frame the car
+// sends unasked, or the request's own answer from an ECU that answers another
+// PID) is passed over, and no proof is written while the request may still be
+// running (a real ELM327 would stop it). When the request's own answer
+// follows, it is taken and nothing else goes out; when the request's time
+// runs out first, a proof shows what came was all: the request failed,
+// answered, and the next one goes out at once.
+TEST_F(ProvenFixture, NoProofIsWrittenOverARunningCommand)
+{
+    ASSERT_FALSE(ask("010D").empty());
+    for (bool ownFollows : {true, false}) {
+        SCOPED_TRACE(ownFollows ? "the own answer follows" : "nothing else comes");
+        pipe->on("010C", "");
+        const uint32_t start = clock.tickMs();
+        pipe->arriveAt(start + 10, "41 05 7B\r\r>");
+        if (ownFollows)
+            pipe->arriveAt(start + 300, "41 0C 12 34\r\r>");
+        const std::size_t mark = pipe->sent.size();
+        bool proven = false;
+        const std::string answer = ask("010C", &proven);
+        EXPECT_EQ(answer, ownFollows ? "41 0C 12 34" : "");
+        const std::vector<std::string> sent(pipe->sent.begin() + static_cast<long>(mark), pipe->sent.end());
+        EXPECT_EQ(sent, ownFollows ? (std::vector<std::string>{"010C"}) : (std::vector<std::string>{"010C", "ATI"}));
+        if (!ownFollows) {
+            EXPECT_GE(clock.tickMs() - start, 1000u);
+            EXPECT_TRUE(link->lastAnswered());
+            EXPECT_TRUE(logged(log, "Answer of 010C was another command's"));
+        }
+        // Nothing is owed: the next request goes out at once.
+        const uint32_t next = clock.tickMs();
+        EXPECT_FALSE(ask("010D").empty());
+        EXPECT_EQ(clock.tickMs(), next);
+    }
 }

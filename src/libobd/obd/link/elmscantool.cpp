@@ -9,6 +9,7 @@
 
 #include "common/tracelogger.h"
 #include "obd/libobd.h"
+#include "obd/link/adaptertext.h"
 #include "obd/link/answermatch.h"
 #include "obd/link/messageparser.h"
 
@@ -24,21 +25,6 @@ std::string upper(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-// The text in capitals without its white space.
-std::string squeezedUpper(std::string text)
-{
-    text = upper(std::move(text));
-    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
-               text.end());
-    return text;
-}
-
-// An AT command line, answered by the adapter itself.
-bool IsAtLine(const ByteVector& line)
-{
-    return line.size() >= 2 && std::toupper(line[0]) == 'A' && std::toupper(line[1]) == 'T';
 }
 
 // Whether the answers of two live-data requests (service 01) always tell
@@ -99,7 +85,7 @@ std::string protocolText(DataLinkProtocol protocol)
 // names none of the nine (the search alone, or a bus outside OBD).
 DataLinkProtocol protocolNamedBy(const std::string& description)
 {
-    const std::string text = squeezedUpper(description);
+    const std::string text = SqueezedUpper(description);
     if (containsWord(text, "J1939"))
         return DLP_AUTOMATIC;
     struct Name {
@@ -137,7 +123,7 @@ constexpr ErrorWord ERROR_WORDS[] = {
     {"BUSERROR", ElmScantool::PE_BUS_ERROR},     {"CANERROR", ElmScantool::PE_CAN_ERROR},
     {"DATAERROR", ElmScantool::PE_DATA_ERROR},   {"FBERROR", ElmScantool::PE_FB_ERROR},
     {"LVRESET", ElmScantool::PE_LV_RESET},       {"RXERROR", ElmScantool::PE_RX_ERROR},
-    {"STOPPED", ElmScantool::PE_STOPPED},        {"ERR", ElmScantool::PE_ERROR},
+    {STOPPED_WORD, ElmScantool::PE_STOPPED},     {"ERR", ElmScantool::PE_ERROR},
 };
 
 // Removes the spaces of a byte answer and ends each of its non-empty lines
@@ -174,8 +160,9 @@ ElmScantool::ElmScantool(std::shared_ptr<IDataConnection> connection)
     : m_transport(std::move(connection))
 {
     setDelimiter(PROMPT_CHARACTER);
-    m_transport.setAdapterSign(
-        [this](const ByteVector& message, const ByteVector* command) { return adapterSign(message, command); });
+    m_transport.setAdapterSign([this](const ByteVector& message, const ByteVector* command, bool proofOwed) {
+        return adapterSign(message, command, proofOwed);
+    });
 }
 
 ElmScantool::~ElmScantool() = default;
@@ -264,20 +251,22 @@ bool ElmScantool::initialize()
     if (!identifyInterface())
         return false;
     updateDeviceIdentifier();
-    return configure();
+    // A set-up command that met silence halted the driver: the set-up ends.
+    return configure() && !m_halted;
 }
 
 bool ElmScantool::identifyInterface()
 {
-    unsigned waitMs = ADAPTER_ANSWER_MS;
-    if (!sendString("ATI", waitMs))
-        return false;
     const uint32_t asked = GetTickMs();
-    std::string answer = receiveString(waitMs);
+    std::string answer;
+    if (!adapterAnswer("ATI", answer))
+        return false;
     // How long the identity takes: the first measure of a proof's cost (the
     // same command proves the link in step once the vehicle is connected).
     m_identityMs = answer.empty() ? 0 : GetTickMs() - asked;
     const bool result = parseInterface(answer);
+    // A silent adapter is not asked for its description: the driver halted
+    // (see adapterAnswer), and the command fails at once.
     updateDeviceDescription();
     return result;
 }
@@ -291,29 +280,20 @@ bool ElmScantool::parseInterface(const std::string& answer)
     cropWord("ATI", cleaned);
     cropWord("OK", cleaned);
 
-    struct Family {
-        const char* word;
-        int versionWord; // 1-based position of the version among the words
-    };
-    static constexpr Family FAMILIES[] = {{"ELM", 2}, {"OBDKEY", 2}, {"DIAMEX", 3}, {"PLXKIWI", 2}};
-
-    const std::string test = upper(cleaned);
-    for (const Family& family : FAMILIES) {
-        if (!containsWord(test, family.word))
-            continue;
-        setText(m_device, cleaned);
+    if (cleaned.empty())
+        return false;
+    setText(m_device, cleaned);
+    // The version stands at the family's place among the words.
+    const AdapterFamily* family = FamilyNamedIn(upper(cleaned));
+    if (family != nullptr && family->versionWord > 0) {
         std::istringstream words(cleaned);
         std::string word;
-        for (int i = 0; i < family.versionWord; ++i) {
+        for (int i = 0; i < family->versionWord; ++i) {
             word.clear();
             words >> word;
         }
         parseAdapterVersion(word);
-        return true;
     }
-    if (cleaned.empty())
-        return false;
-    setText(m_device, cleaned);
     return true;
 }
 
@@ -344,10 +324,9 @@ void ElmScantool::parseAdapterVersion(const std::string& versionWord)
 bool ElmScantool::updateDeviceDescription()
 {
     const std::string command = isDiamex() ? "AT!01" : "AT@1";
-    unsigned waitMs = ADAPTER_ANSWER_MS;
-    if (!sendString(command, waitMs))
+    std::string answer;
+    if (!adapterAnswer(command, answer))
         return false;
-    std::string answer = receiveString(waitMs);
     cropWord(command, answer);
     setText(m_description, trimWhiteSpace(answer));
     return true;
@@ -356,10 +335,9 @@ bool ElmScantool::updateDeviceDescription()
 bool ElmScantool::updateDeviceIdentifier()
 {
     const std::string command = isDiamex() ? "AT!00" : "AT@2";
-    unsigned waitMs = ADAPTER_ANSWER_MS;
-    if (!sendString(command, waitMs))
+    std::string answer;
+    if (!adapterAnswer(command, answer))
         return false;
-    std::string answer = receiveString(waitMs);
     cropWord(command, answer);
     cropWord("?", answer);
     setText(m_identification, trimWhiteSpace(answer));
@@ -407,10 +385,8 @@ bool ElmScantool::setWakeup(unsigned milliseconds)
 bool ElmScantool::reset()
 {
     // The banner the restarted chip prints ends at its prompt, as any answer.
-    unsigned waitMs = ADAPTER_ANSWER_MS;
-    if (!sendString("ATZ", waitMs))
-        return false;
-    return parseInterface(receiveString(waitMs));
+    std::string answer;
+    return adapterAnswer("ATZ", answer) && parseInterface(answer);
 }
 
 bool ElmScantool::resetInterface()
@@ -432,12 +408,7 @@ bool ElmScantool::restoreDefaults()
 
 bool ElmScantool::isInterfaceSupported(const std::string& answer) const
 {
-    const std::string test = upper(answer);
-    for (const char* word : {"ELM", "OBDKEY", "DIAMEX", "OBDPRO", "PLXKIWI"}) {
-        if (containsWord(test, word))
-            return true;
-    }
-    return answer.size() > 4;
+    return FamilyNamedIn(upper(answer)) != nullptr || answer.size() > 4;
 }
 
 bool ElmScantool::testConnectivity()
@@ -456,10 +427,9 @@ bool ElmScantool::testConnectivity()
 bool ElmScantool::batteryVoltage(float& volts)
 {
     const std::string command = isDiamex() ? "AT!10" : "ATRV";
-    unsigned waitMs = ADAPTER_ANSWER_MS;
-    if (!sendString(command, waitMs))
+    std::string answer;
+    if (!adapterAnswer(command, answer))
         return false;
-    std::string answer = receiveString(waitMs);
     // An adapter that kept its echo on repeats the command first.
     cropWord(command, answer);
     if (answer.empty())
@@ -581,7 +551,9 @@ void ElmScantool::interrupt()
 void ElmScantool::close()
 {
     m_transport.resume();
+    m_closing = true;
     enterLowPowerMode();
+    m_closing = false;
     setDisabled();
 }
 
@@ -696,10 +668,9 @@ bool ElmScantool::setProtocol(DataLinkProtocol protocol)
         return executeCommonQuery("ATSP" + n, "OK", "Failed to set set protocol");
 
     const std::string command = "ATP" + n;
-    unsigned waitMs = ADAPTER_ANSWER_MS;
-    if (!sendString(command, waitMs))
+    std::string answer;
+    if (!adapterAnswer(command, answer))
         return false;
-    std::string answer = receiveString(waitMs);
     trim(command, answer);
     if (hasResponse(answer, n + "="))
         return true;
@@ -719,10 +690,9 @@ bool ElmScantool::identifyProtocol(DataLinkProtocol chosen, unsigned timeoutMs)
 bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutMs, bool& described)
 {
     const std::string command = isDiamex() ? "ATN" : "ATDPN";
-    unsigned waitMs = ADAPTER_ANSWER_MS;
-    if (!sendString(command, waitMs))
+    std::string answer;
+    if (!adapterAnswer(command, answer))
         return false;
-    std::string answer = receiveString(waitMs);
     trim(command, answer);
     const auto digit = std::find_if(answer.begin(), answer.end(),
                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
@@ -764,10 +734,9 @@ bool ElmScantool::queryProtocolNumber(DataLinkProtocol chosen, unsigned timeoutM
 
 bool ElmScantool::queryProtocolDescription()
 {
-    unsigned waitMs = ADAPTER_ANSWER_MS;
-    if (!sendString("ATDP", waitMs))
+    std::string answer;
+    if (!adapterAnswer("ATDP", answer))
         return false;
-    std::string answer = receiveString(waitMs);
     cropWord("ATDP", answer);
     cropWord("AUTO", answer);
     cropWord(",", answer);
@@ -846,19 +815,32 @@ TransactionResult ElmScantool::execute(const std::vector<unsigned char>& request
 {
     if (m_halted)
         return TR_FAILURE;
-    // A restart, a late answer, a link out of step: sendPayload gets the
-    // link ready first, within the request's time-out.
     ByteVector text;
     BytesToHex(request, text);
-    if (!sendPayload(text, timeoutMs))
-        return m_enabled && !m_adapterReset ? TR_TIMEOUT : TR_FAILURE;
-
-    // The adapter's line breaks are kept: each line is one frame, so the
-    // parser never has to guess where a frame starts.
-    ByteVector answer;
-    if (!receivePayload(answer, timeoutMs, true))
-        return m_enabled && !m_adapterReset ? TR_TIMEOUT : TR_FAILURE;
-    return decodeAnswer(request, text, answer, responses);
+    for (int pass = 0;; ++pass) {
+        // A restart, a late answer, a link out of step: sendPayload gets the
+        // link ready first, within the request's time-out.
+        const bool restartKnown = m_adapterReset;
+        if (!sendPayload(text, timeoutMs))
+            return m_enabled && !m_adapterReset ? TR_TIMEOUT : TR_FAILURE;
+        const uint32_t sentAt = GetTickMs();
+        // The adapter's line breaks are kept: each line is one frame, so the
+        // parser never has to guess where a frame starts.
+        ByteVector answer;
+        const bool answered = receivePayload(answer, timeoutMs, true);
+        // The answer showed a restart (the echo back on, the headers gone):
+        // the adapter took the request at its defaults. It is set up again
+        // (by sendPayload) and asked once more, in what is left of the time.
+        // (A restart in place of the answer dropped the request: it failed.)
+        const uint32_t spent = GetTickMs() - sentAt;
+        if (pass == 0 && answered && !restartKnown && m_adapterReset && m_enabled && !m_halted && spent < timeoutMs) {
+            timeoutMs -= spent;
+            continue;
+        }
+        if (!answered)
+            return m_enabled && !m_adapterReset ? TR_TIMEOUT : TR_FAILURE;
+        return decodeAnswer(request, text, answer, responses);
+    }
 }
 
 TransactionResult ElmScantool::decodeAnswer(const std::vector<unsigned char>& request, const ByteVector& text,
@@ -869,10 +851,10 @@ TransactionResult ElmScantool::decodeAnswer(const std::vector<unsigned char>& re
 
     // The echo of the request, on its own first line (a restart shows in
     // it: see adapterSign).
-    const std::string sent(text.begin(), text.end());
-    const auto firstEnd = std::find(answer.begin(), answer.end(), '\n');
-    if (upper(std::string(answer.begin(), firstEnd)) == sent)
+    if (EchoNames(answer, text)) {
+        const auto firstEnd = std::find(answer.begin(), answer.end(), '\n');
         answer.erase(answer.begin(), firstEnd == answer.end() ? firstEnd : firstEnd + 1);
+    }
 
     if (!areHeadersOn()) {
         LOG_ERROR << "Headers must be on!";
@@ -910,7 +892,7 @@ TransactionResult ElmScantool::lateAnswer(const std::vector<unsigned char>& requ
         return TR_FAILURE;
     if (MatchAnswer(GetTransportProtocol(m_protocol), answer, text) == ElmTransport::Match::Other)
         return TR_FAILURE;
-    if (adapterSign(answer, &text) == ElmTransport::Sign::Restart)
+    if (adapterSign(answer, &text, false) == ElmTransport::Sign::Restart)
         return TR_FAILURE;
     // A restart its form shows (see adapterSign) leaves the answer readable,
     // or not.
@@ -925,8 +907,8 @@ bool ElmScantool::isIdentityAnswer(const ByteVector& message) const
     // of it, all still hold it. No OBD answer can: it is hex digits and
     // the adapter's few words. An adapter whose identity reads otherwise
     // now still names its chip.
-    const std::string text = squeezedUpper(BytesToText(message));
-    const std::string identity = squeezedUpper(deviceText());
+    const std::string text = SqueezedUpper(BytesToText(message));
+    const std::string identity = SqueezedUpper(deviceText());
     return (!identity.empty() && containsWord(text, identity)) || containsWord(text, "ELM327");
 }
 
@@ -934,23 +916,19 @@ bool ElmScantool::looksLikeBanner(const ByteVector& message) const
 {
     // What a chip prints as it starts: before its identity a line end (an
     // answer begins with its text, or with the echo of its command), maybe
-    // behind a few bytes of noise from its start.
+    // behind a few bytes of noise from its start. The form alone tells no
+    // restart: a bridge may put a line end before every answer (see
+    // adapterSign).
     const auto first = std::find_if(message.begin(), message.end(),
                                     [](unsigned char c) { return c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F); });
     if (first == message.end() || (*first != '\r' && *first != '\n'))
         return false;
-    const std::string text = squeezedUpper(BytesToText(message));
-    const std::string identity = squeezedUpper(deviceText());
-    if (identity.size() >= 4 && containsWord(text, identity))
-        return true;
-    for (const char* word : {"ELM", "OBDKEY", "DIAMEX", "OBDPRO", "PLXKIWI"}) {
-        if (containsWord(text, word))
-            return true;
-    }
-    return false;
+    const std::string text = SqueezedUpper(BytesToText(message));
+    const std::string identity = SqueezedUpper(deviceText());
+    return (identity.size() >= 4 && containsWord(text, identity)) || FamilyNamedIn(text) != nullptr;
 }
 
-ElmTransport::Sign ElmScantool::adapterSign(const ByteVector& message, const ByteVector* command)
+ElmTransport::Sign ElmScantool::adapterSign(const ByteVector& message, const ByteVector* command, bool proofOwed)
 {
     // The one place that tells a restart (a supply dip, a fatal CAN error,
     // a power cycle of the adapter) from what the adapter sends, asked by
@@ -962,17 +940,25 @@ ElmTransport::Sign ElmScantool::adapterSign(const ByteVector& message, const Byt
     // sendPayload). Without a set-up (m_enabled false) there is nothing to
     // restore, and a banner that comes then (a USB adapter that restarts as
     // its port opens) answers none of the set-up's commands.
-    const std::string asked = command == nullptr ? std::string() : squeezedUpper(BytesToText(*command));
+    const std::string asked = command == nullptr ? std::string() : SqueezedUpper(BytesToText(*command));
     const bool restarting = asked == "ATZ" || asked == "ATWS";
-    if (looksLikeBanner(message)) {
+    // The identity asked for, with line ends around it, is the identity: a
+    // proof's answer, or the answer of a command whose echo it carries.
+    // During the set-up only its echo tells an answer from a banner that
+    // came as the identity was asked (the adapter restarting as its port
+    // opened), whose own answer follows.
+    const bool identityAsked =
+        (m_enabled && (proofOwed || asked == "ATI")) || (!asked.empty() && EchoLine(message) == asked);
+    if (!identityAsked && looksLikeBanner(message)) {
         if (!m_enabled)
             return restarting ? ElmTransport::Sign::None : ElmTransport::Sign::NoAnswer;
+        // Printed unasked, in the session: only a restart does that.
         noteRestart("its banner came");
         return restarting ? ElmTransport::Sign::None : ElmTransport::Sign::Restart;
     }
     if (!m_enabled)
         return ElmTransport::Sign::None;
-    const std::string text = squeezedUpper(BytesToText(message));
+    const std::string text = SqueezedUpper(BytesToText(message));
     if (containsWord(text, "LVRESET") || containsWord(text, "ERR94")) {
         noteRestart("it said so");
         return ElmTransport::Sign::Restart;
@@ -990,16 +976,14 @@ ElmTransport::Sign ElmScantool::adapterSign(const ByteVector& message, const Byt
     // at its defaults): the answer is read as usual, for what it is worth.
     // Echo off was set up: the command's echo on its own first line (or the
     // sync command's, in the answer of a proof) means it is on again.
-    const auto firstEnd =
-        std::find_if(message.begin(), message.end(), [](unsigned char c) { return c == '\n' || c == '\r'; });
-    const std::string echo = squeezedUpper(std::string(message.begin(), firstEnd));
+    const std::string echo = EchoLine(message);
     if (!m_echoStaysOn && !echo.empty() && (echo == asked || echo == "ATI")) {
         noteRestart("the echo is on again");
         return ElmTransport::Sign::None;
     }
     // Headers were set on: a line of a request's answer that begins with the
     // response itself has lost them.
-    if (IsAtLine(*command) || asked.size() < 2 || HexDigitValue(asked[0]) < 0 || HexDigitValue(asked[1]) < 0)
+    if (IsAtCommand(*command) || asked.size() < 2 || HexDigitValue(asked[0]) < 0 || HexDigitValue(asked[1]) < 0)
         return ElmTransport::Sign::None;
     const unsigned service = static_cast<unsigned>(HexDigitValue(asked[0]) * 16 + HexDigitValue(asked[1]));
     std::string response = hexText(service + 0x40, true);
@@ -1044,7 +1028,8 @@ bool ElmScantool::sendPayload(const ByteVector& payload, unsigned& timeoutMs)
         if (m_adapterReset && m_enabled && !m_restoring && !restoreAfterReset())
             return false;
         const uint32_t start = GetTickMs();
-        const bool ready = m_transport.drain(m_enabled ? timeoutMs : ElmTransport::LATE_ANSWER_GRACE_MS, &payload);
+        const bool ready =
+            m_transport.drain(m_enabled ? timeoutMs : ElmTransport::LATE_ANSWER_GRACE_MS, &payload, m_closing);
         if (m_transport.lost()) {
             giveUp();
             return false;
@@ -1126,12 +1111,33 @@ bool ElmScantool::request(const std::string& command, std::string& answer, unsig
     return !answer.empty();
 }
 
+bool ElmScantool::adapterAnswer(const std::string& command, std::string& answer, unsigned waitMs)
+{
+    unsigned leftMs = waitMs;
+    if (!sendString(command, leftMs))
+        return false;
+    const uint64_t heard = m_transport.messagesHeard();
+    answer = receiveString(leftMs);
+    // Not a byte within the adapter's own bound during the set-up: nothing
+    // answers there (a wrong address, an adapter without power), and asking
+    // the next command would only make the user wait longer for the error.
+    // Every later command fails at once, until the set-up starts again.
+    if (answer.empty() && !m_enabled && !m_halted && waitMs >= ADAPTER_ANSWER_MS &&
+        m_transport.messagesHeard() == heard) {
+        LOG_FATAL << "Adapter gave no answer to " << command << " in " << waitMs << " ms";
+        // The next set-up does not wait for this answer either.
+        m_transport.forgetOwed();
+        setDisabled();
+    }
+    return true;
+}
+
 bool ElmScantool::executeCommonQuery(const std::string& command, const std::string& expected,
                                      const std::string& failure, std::string* raw, unsigned waitMs)
 {
-    if (!sendString(command, waitMs))
+    std::string answer;
+    if (!adapterAnswer(command, answer, waitMs))
         return false;
-    std::string answer = receiveString(waitMs);
     // Cut at CR (a baud-rate change), the answer comes a line a message.
     if (m_delimiter == CARRIAGE_RETURN)
         answer += receiveString(200);

@@ -144,6 +144,11 @@ private:
     bool receivePayload(ByteVector& payload, unsigned timeoutMs, bool keepLineBreaks = false);
     std::string receiveString(unsigned timeoutMs, bool keepLineBreaks = false);
     bool request(const std::string& command, std::string& answer, unsigned timeoutMs);
+    // Sends a command that the adapter answers from its own memory and reads
+    // its answer within `waitMs` (see ADAPTER_ANSWER_MS); false when it did
+    // not go out. During the set-up an adapter that sends not a byte in that
+    // bound is taken as silent: the driver halts.
+    bool adapterAnswer(const std::string& command, std::string& answer, unsigned waitMs = ADAPTER_ANSWER_MS);
     // `answer`, when given, receives the answer as it came (echo included).
     // `waitMs`: the wait for the answer (see ADAPTER_ANSWER_MS).
     bool executeCommonQuery(const std::string& command, const std::string& expected, const std::string& failure,
@@ -162,8 +167,9 @@ private:
     bool isIdentityAnswer(const ByteVector& message) const;
     bool restoreAfterReset();
     // What a message (as it came) says of the adapter itself: the answer to
-    // `command`, or said unasked (`command` null). Notes a restart.
-    ElmTransport::Sign adapterSign(const ByteVector& message, const ByteVector* command);
+    // `command`, or said unasked (`command` null), while the proof's answer
+    // is owed or not. Notes a restart.
+    ElmTransport::Sign adapterSign(const ByteVector& message, const ByteVector* command, bool proofOwed);
     // Whether a message is what a chip prints as it starts.
     bool looksLikeBanner(const ByteVector& message) const;
     void noteRestart(const char* sign);
@@ -200,6 +206,9 @@ private:
     // The adapter acknowledged ATE0 but still echoes every command (some
     // clones do): an echo then says nothing about a restart.
     bool m_echoStaysOn = false;
+    // Set while the last command goes out as the link closes: the link is not
+    // proven for it.
+    bool m_closing = false;
     mutable std::mutex m_textLock;
 };
 

@@ -1,12 +1,12 @@
 #include "obd/link/elmtransport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
 #include "common/tracelogger.h"
 #include "obd/libobd.h"
+#include "obd/link/adaptertext.h"
 
 namespace obd {
 
@@ -19,9 +19,11 @@ constexpr unsigned char LINE_BREAK = '\n';
 
 // Lines written lately whose echo is still told apart (see m_commands.recent).
 constexpr std::size_t RECENT_LINES = 8;
-// Answers kept to tell a copy by (see m_recentAnswers): more than a copy
-// half a second late at the fastest pace of reads passes.
-constexpr std::size_t RECENT_ANSWERS = 48;
+// Messages kept to tell a copy by (see m_recent): more than a copy half a
+// second late at the fastest pace of reads, proofs' answers aside.
+constexpr std::size_t RECENT_MESSAGES = 64;
+// Commands whose last answer is kept (a reading that does not change).
+constexpr std::size_t LAST_ANSWERS = 16;
 // Messages passed over that are logged one by one in a row; a flood of
 // them is not.
 constexpr int PASSED_OVER_LOGGED = 4;
@@ -61,12 +63,6 @@ uint32_t remainingMs(uint32_t startMs, uint32_t budgetMs)
     return spent >= budgetMs ? 0 : budgetMs - spent;
 }
 
-// An AT command, answered by the adapter itself, not by the vehicle.
-bool IsAtCommand(const ByteVector& line)
-{
-    return line.size() >= 2 && (line[0] == 'A' || line[0] == 'a') && (line[1] == 'T' || line[1] == 't');
-}
-
 // Nothing but line ends and the prompt: no answer of any command (the
 // adapter answers every command with some text; one it does not know gets
 // "?").
@@ -76,28 +72,95 @@ bool IsBare(const ByteVector& message)
                        [](unsigned char c) { return c == 0x00 || c == CR || c == LF || c == PROMPT; });
 }
 
-// A line without its spaces, in capitals.
-std::string Squeezed(ByteVector::const_iterator begin, ByteVector::const_iterator end)
-{
-    std::string text;
-    for (auto it = begin; it != end; ++it) {
-        if (*it != ' ')
-            text.push_back(static_cast<char>(std::toupper(*it)));
-    }
-    return text;
-}
-
-std::string Squeezed(const ByteVector& line)
-{
-    return Squeezed(line.begin(), line.end());
-}
-
-bool HoldsStopped(const ByteVector& message)
-{
-    return BytesToText(message).find("STOPPED") != std::string::npos;
-}
+// What each kind of message is called in the log, and whether it is
+// evidence that the link is out of step (and of copies) when it comes beside
+// the answers. Indexed by
+// ElmTransport::Kind, in its order.
+struct KindRow {
+    const char* name;
+    bool evidence;
+    bool copy;
+};
+constexpr KindRow KINDS[] = {
+    {"Adapter restarted", false, false},
+    {"Identity out of turn", true, true},
+    {"Empty message passed over", true, false},
+    {"Start-up banner passed over", false, false},
+    {"STOPPED: the command before was stopped", false, false},
+    {"Answer to another command passed over", false, false},
+    {"Another answer to the command answered before", true, false},
+    {"Copy of an earlier message passed over", true, true},
+    {"Message while no command waited", true, false},
+};
 
 } // namespace
+
+// The one exchange of receive: what came since the command went out, and
+// the proof under way.
+struct ElmTransport::Exchange {
+    explicit Exchange(uint32_t timeoutMs)
+        : timeoutMs(timeoutMs)
+        , ownStart(GetTickMs())
+    {
+    }
+
+    // The command's own time runs while its answer is waited for, not while
+    // a proof's is.
+    uint32_t ownLeft() const
+    {
+        const uint32_t spent = ownSpent + (ownPaused ? 0 : GetTickMs() - ownStart);
+        return spent >= timeoutMs ? 0 : timeoutMs - spent;
+    }
+    void pauseOwn()
+    {
+        if (!ownPaused)
+            ownSpent += GetTickMs() - ownStart;
+        ownPaused = true;
+    }
+    void resumeOwn()
+    {
+        ownStart = GetTickMs();
+        ownPaused = false;
+    }
+
+    const uint32_t timeoutMs;
+    uint32_t ownStart;
+    uint32_t ownSpent = 0;
+    bool ownPaused = false;
+
+    // The proof under way: when its wait began and how long it is, the
+    // proofs' answers owed from before it (they come ahead of its own), how
+    // many proofs the answer held has had, whether it settles a doubt, and
+    // how many possible answers had come when the last one went out.
+    bool proving = false;
+    uint32_t proofFrom = 0;
+    uint32_t proofWait = 0;
+    int owedBefore = 0;
+    int proofs = 0;
+    bool doubted = false;
+    int candidatesAtProof = 0;
+
+    // The possible answers since the command went out: how many; the first
+    // of them (as taken, and as seen), its time, whether that time raised a
+    // doubt and whether it read like an earlier answer; whether the others
+    // read the same. Whether another command's answer came; the times the
+    // command was asked again.
+    int candidates = 0;
+    ByteVector held;
+    ByteVector heldLines;
+    uint32_t heldMs = 0;
+    bool heldSoon = false;
+    bool heldRepeats = false;
+    bool allAlike = true;
+    bool repeatSeen = false;
+    bool otherSeen = false;
+    int asks = 0;
+    bool answered = false;
+    // A start-up banner passed over during the set-up: the answer after all
+    // when nothing else comes (an adapter whose answers all begin with a
+    // line end).
+    ByteVector banner;
+};
 
 ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
     : m_connection(std::move(connection))
@@ -106,18 +169,15 @@ ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
 
 void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer, uint32_t usualMs)
 {
-    m_proof.command = std::move(command);
-    m_proof.isAnswer = std::move(isAnswer);
-    m_proof.failed = 0;
+    m_proof.set(std::move(command), std::move(isAnswer), usualMs, GetTickMs());
+    m_step.reset();
     m_passedOver.clear();
     m_wroteOverOwed = false;
-    m_proof.provenAt = GetTickMs();
-    m_proof.times.clear();
-    if (usualMs > 0)
-        m_proof.times.add(usualMs);
-    m_step = Step::InStep;
-    m_proof.owed = 0;
-    m_copySeen = false;
+}
+
+bool ElmTransport::lost() const
+{
+    return m_proof.active() && m_proof.lost(GetTickMs());
 }
 
 ElmTransport::AnswerTimes& ElmTransport::timesOf(const ByteVector& line)
@@ -130,75 +190,141 @@ const ElmTransport::AnswerTimes& ElmTransport::timesOf(const ByteVector& line) c
     return IsAtCommand(line) ? m_commandTimes : m_requestTimes;
 }
 
-ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteVector* command) const
+// ---------------------------------------------------------------------------
+// What a message is
+
+ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteVector* waiting, const ByteVector* next,
+                                          bool unasked) const
 {
+    Seen seen;
+    seen.lines = cleaned(message, true);
+    const auto is = [&seen](Kind kind) {
+        seen.kind = kind;
+        return seen;
+    };
     // What the adapter says of itself comes first: a restart is a restart
     // whatever else its text could be taken for.
     if (m_adapterSign) {
-        switch (m_adapterSign(message, command)) {
+        switch (m_adapterSign(message, waiting, m_proof.owed() > 0)) {
         case Sign::Restart:
-            return Seen::Restart;
+            return is(Kind::Restart);
         case Sign::NoAnswer:
-            return Seen::Banner;
+            return is(Kind::Banner);
         case Sign::None:
             break;
         }
     }
     // A message of nothing but line ends and a prompt answers no command;
     // read by a caller that asked nothing, it is what came.
-    if (command != nullptr && IsBare(message))
-        return Seen::Stray;
-    const ByteVector lines = cleaned(message, true);
-    // The identity answers the sync command only (or the same command
-    // written by the caller).
-    const bool syncWaiting = command != nullptr && !m_proof.command.empty() && *command == m_proof.command;
-    if (!m_proof.command.empty() && m_proof.isAnswer && !syncWaiting && m_proof.isAnswer(lines))
-        return Seen::SyncAnswer;
-    if (command == nullptr)
-        return Seen::Answer;
-    // An adapter whose echo is on names the command it answers on the
-    // answer's first line: one written before this command is not this
-    // command's answer.
-    const auto firstEnd = std::find(lines.begin(), lines.end(), LINE_BREAK);
-    const std::string echo = Squeezed(lines.begin(), firstEnd);
-    if (!echo.empty() && echo != Squeezed(*command)) {
-        for (const ByteVector& line : m_commands.recent) {
-            if (Squeezed(line) == echo)
-                return Seen::Other;
+    if ((waiting != nullptr || unasked) && IsBare(message))
+        return is(Kind::Stray);
+    // The identity answers the proof only (or the same command written by
+    // the caller).
+    if (m_proof.isAnswer(seen.lines) && !(waiting != nullptr && m_proof.isCommand(*waiting)))
+        return is(Kind::SyncAnswer);
+    // A real ELM327 still busy with the command before stops it when the
+    // next one comes in, and drops the next one.
+    if (waiting != nullptr && m_wroteOverOwed && HoldsWord(message, STOPPED_WORD))
+        return is(Kind::Stopped);
+    // Another command's answer: its echo names a command written before (an
+    // adapter whose echo is on), or its content answers another. One that
+    // answers the command answered before, after its answer was taken, is a
+    // surplus: that command got two.
+    const ByteVector* target = waiting != nullptr ? waiting : next;
+    if (target != nullptr) {
+        const std::string echo = EchoLine(seen.lines);
+        const bool echoOfAnother = !echo.empty() && echo != SqueezedUpper(*target) &&
+                                   std::any_of(m_commands.recent.begin(), m_commands.recent.end(),
+                                               [&](const ByteVector& line) { return SqueezedUpper(line) == echo; });
+        if (echoOfAnother || (m_matcher && m_matcher(seen.lines, *target) == Match::Other)) {
+            const ByteVector& before = m_commands.lastTaken;
+            const bool surplus =
+                !before.empty() && before != *target && m_matcher && m_matcher(seen.lines, before) == Match::Answers;
+            return is(surplus ? Kind::Surplus : Kind::Other);
         }
     }
-    if (m_matcher && m_matcher(lines, *command) == Match::Other)
-        return Seen::Other;
-    return Seen::Answer;
+    // A copy reads like an earlier message. While nothing waits, a message
+    // that reads like one, or that answers the command just answered, can
+    // only be one more than that command's answer. The adapter's own
+    // answers ("OK") read alike whatever command they answer: a copy of one
+    // tells nothing of the command waiting.
+    if (waiting != nullptr && !IsAtCommand(*waiting)) {
+        const auto last = std::find_if(m_commands.lastAnswers.begin(), m_commands.lastAnswers.end(),
+                                       [&](const auto& entry) { return entry.first == *waiting; });
+        seen.repeatsLast = last != m_commands.lastAnswers.end() && last->second == seen.lines;
+        seen.repeatsOlder = !seen.repeatsLast && remembered(seen.lines);
+    }
+    if (unasked) {
+        if (remembered(seen.lines))
+            return is(Kind::Copy);
+        const ByteVector& before = m_commands.lastTaken;
+        if (!before.empty() && m_matcher && m_matcher(seen.lines, before) == Match::Answers)
+            return is(Kind::Surplus);
+        return is(Kind::Answer);
+    }
+    // While copies are about, one of an older answer is passed over; one
+    // like the command's last answer is a copy or the answer to a reading
+    // that did not change, and is proven twice (see settleProof).
+    if (m_step.copies() && seen.repeatsOlder)
+        return is(Kind::Copy);
+    return is(Kind::Answer);
 }
 
-bool ElmTransport::takeAside(Seen seen, const ByteVector& message, bool commandWaits)
+ElmTransport::Seen ElmTransport::see(const ByteVector& message, const ByteVector* waiting, const ByteVector* next,
+                                     bool unasked)
 {
-    if (seen == Seen::Restart) {
+    Seen seen = classify(message, waiting, next, unasked);
+    if (seen.kind != Kind::SyncAnswer && seen.kind != Kind::Restart && seen.kind != Kind::Banner && !seen.lines.empty())
+        remember(seen.lines);
+    return seen;
+}
+
+void ElmTransport::remember(const ByteVector& lines)
+{
+    // A message that keeps coming (a frame the car repeats) takes one place.
+    const auto known = std::find(m_recent.begin(), m_recent.end(), lines);
+    if (known != m_recent.end())
+        m_recent.erase(known);
+    else if (m_recent.size() == RECENT_MESSAGES)
+        m_recent.erase(m_recent.begin());
+    m_recent.push_back(lines);
+}
+
+bool ElmTransport::remembered(const ByteVector& lines) const
+{
+    return std::find(m_recent.begin(), m_recent.end(), lines) != m_recent.end();
+}
+
+bool ElmTransport::takeAside(const Seen& seen, const ByteVector& message)
+{
+    const KindRow& row = KINDS[static_cast<int>(seen.kind)];
+    switch (seen.kind) {
+    case Kind::Restart:
         noteRestart();
         return true;
-    }
-    if (seen != Seen::SyncAnswer)
-        return false;
-    if (takeSyncAnswer())
+    case Kind::SyncAnswer:
+        // A proof's answer owed from before is paid; one more is a copy.
+        if (!m_proof.pay())
+            noteEvidence(row.name, message, row.copy);
         return true;
-    // A copy of an earlier proof's answer. While a command waits, another
-    // one could be taken for its proof's answer (see Copies); between
-    // commands it fools no proof, and is evidence all the same.
-    if (commandWaits)
-        noteCopy("Identity out of turn", message);
-    else
-        noteEvidence("Identity out of turn", message);
-    return true;
+    case Kind::Stray:
+    case Kind::Surplus:
+    case Kind::Copy:
+        noteEvidence(row.name, message, row.copy);
+        return true;
+    case Kind::Banner:
+    case Kind::Other:
+        logPassedOver(row.name, message);
+        return true;
+    case Kind::Stopped:
+    case Kind::Answer:
+        break;
+    }
+    return false;
 }
 
-bool ElmTransport::takeSyncAnswer()
-{
-    if (m_proof.owed == 0)
-        return false;
-    --m_proof.owed;
-    return true;
-}
+// ---------------------------------------------------------------------------
+// The step's transitions
 
 void ElmTransport::logPassedOver(const char* what, const ByteVector& message)
 {
@@ -210,56 +336,34 @@ void ElmTransport::logPassedOver(const char* what, const ByteVector& message)
         ++m_passedOverLogged;
 }
 
-void ElmTransport::noteEvidence(const char* what, const ByteVector& message)
+void ElmTransport::noteEvidence(const char* what, const ByteVector& message, bool copy)
 {
     logPassedOver(what, message);
-    if (m_proof.command.empty())
-        return;
-    if (m_step == Step::InStep) {
-        LOG_INFO << "Link in doubt: its answers are proven until it is in step again";
-        m_step = Step::Doubted;
-    }
+    if (m_proof.active() && m_step.evidence(copy))
+        LOG_INFO << "Link in doubt: its answers are proven until proofs show it in step again";
 }
 
-void ElmTransport::noteCopy(const char* what, const ByteVector& message)
+void ElmTransport::noteLost(const char* why)
 {
-    noteEvidence(what, message);
-    if (m_proof.command.empty())
-        return;
-    m_copySeen = true;
-    m_copyAt = GetTickMs();
-}
-
-bool ElmTransport::copiesAround() const
-{
-    return m_copySeen && GetTickMs() - m_copyAt < COPIES_MS;
-}
-
-bool ElmTransport::repeatsRecentAnswer(const ByteVector& text) const
-{
-    return std::find(m_recentAnswers.begin(), m_recentAnswers.end(), text) != m_recentAnswers.end();
-}
-
-void ElmTransport::rememberAnswer(const ByteVector& text)
-{
-    if (m_recentAnswers.size() == RECENT_ANSWERS)
-        m_recentAnswers.erase(m_recentAnswers.begin());
-    m_recentAnswers.push_back(text);
+    if (m_proof.active() && m_step.lost())
+        LOG_ERROR << why << ": out of step";
 }
 
 void ElmTransport::noteRestart()
 {
     m_answer.owed = false;
-    m_proof.owed = 0;
+    m_proof.forgiveAll();
     m_wroteOverOwed = false;
     m_passedOver.clear();
-    if (m_proof.command.empty())
-        return;
     // The adapter dropped what it was busy with and what it had queued: the
     // link is proven before the next command (the set-up again), and no
     // answer from before the restart can come after that.
-    m_step = Step::Restarted;
+    if (m_proof.active())
+        m_step.restart();
 }
+
+// ---------------------------------------------------------------------------
+// Writing
 
 void ElmTransport::write(const ByteVector& line)
 {
@@ -273,230 +377,8 @@ void ElmTransport::write(const ByteVector& line)
 
 void ElmTransport::writeSync()
 {
-    write(m_proof.command);
-    m_proof.owed = std::min(m_proof.owed + 1, MAX_SYNC_OWED);
-    m_proof.writtenAt = GetTickMs();
-}
-
-uint32_t ElmTransport::proofWaitMs() const
-{
-    if (m_proof.times.count() == 0)
-        return PROOF_WAIT_MS;
-    return std::max(PROOF_WAIT_MS, 2 * m_proof.times.median());
-}
-
-uint32_t ElmTransport::silenceMs() const
-{
-    return std::max(SILENCE_MS, 2 * m_proof.times.median());
-}
-
-uint32_t ElmTransport::proofSpacingMs() const
-{
-    return std::max(PROOF_INTERVAL_MS, PROOF_COST_SHARE * m_proof.times.median());
-}
-
-void ElmTransport::proofAnswered(uint32_t tookMs)
-{
-    m_proof.times.add(tookMs);
-    m_proof.provenAt = GetTickMs();
-    m_proof.failed = 0;
-    m_passedOver.clear();
-    m_wroteOverOwed = false;
-    m_passedOverLogged = 0;
-}
-
-void ElmTransport::proofFailed()
-{
-    if (m_step != Step::Restarted)
-        m_step = Step::OutOfStep;
-    if (!pipeValid() || m_interrupted.load())
-        return;
-    if (m_proof.failed++ == 0)
-        m_proof.firstFailedAt = GetTickMs();
-    LOG_ERROR << "Adapter did not give the sync answer (" << m_proof.failed << " proofs in a row)";
-}
-
-bool ElmTransport::lost() const
-{
-    return m_proof.failed >= MAX_FAILED_PROOFS && GetTickMs() - m_proof.firstFailedAt >= GIVE_UP_MS;
-}
-
-bool ElmTransport::looksSoon(const ByteVector& line, uint32_t tookMs) const
-{
-    // See ANSWER_TIMES.
-    const AnswerTimes& times = timesOf(line);
-    if (times.count() < JUDGED_AFTER)
-        return false;
-    const uint32_t shortest = times.lowest();
-    return shortest >= JUDGED_ANSWER_MS && tookMs * 4 < shortest * 3;
-}
-
-bool ElmTransport::mustProve(const ByteVector& line, uint32_t tookMs) const
-{
-    if (m_proof.command.empty() || line == m_proof.command)
-        return false;
-    if (m_step != Step::InStep)
-        return true;
-    // The same request back to back: see PROOF_INTERVAL_MS.
-    if (line == m_commands.before && GetTickMs() - m_proof.provenAt >= proofSpacingMs())
-        return true;
-    return looksSoon(line, tookMs);
-}
-
-bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next)
-{
-    if (!m_connection)
-        return false;
-    const uint32_t start = GetTickMs();
-    const auto toldApart = [&](const ByteVector& line) { return m_toldApart && m_toldApart(*next, line); };
-    if (m_answer.owed && !mustResync() && next && toldApart(m_commands.last) &&
-        std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
-        // The owed answer cannot be taken for the next command's: its
-        // content names the other (see classify, which passes it over). A
-        // lost answer or an adapter busy for seconds then costs the one
-        // command whose answer it was, not the next one as well.
-        LOG_INFO << "Answer still owed to " << BytesToText(m_commands.last) << "; the next command goes on";
-        m_answer.owed = false;
-        m_wroteOverOwed = true;
-        m_passedOver.push_back(m_commands.last);
-        drainUnasked(next);
-        return true;
-    }
-    // The answer passed over may still come, and would answer a command
-    // like it: the link is proven in step before such a command.
-    if (!m_passedOver.empty() && next && !std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
-        m_passedOver.clear();
-        if (!m_proof.command.empty()) {
-            m_step = Step::OutOfStep;
-        }
-    }
-    if (m_answer.owed) {
-        // The adapter takes no command before its prompt; one written now
-        // would get the earlier command's answer. The grace is spent across
-        // the waits of several callers when each may wait less.
-        const uint32_t budget = std::min(m_answer.graceLeftMs, maxWaitMs);
-        ByteVector message;
-        while (m_answer.owed && awaitMessage(message, remainingMs(start, budget))) {
-            const Seen seen = classify(message, &m_commands.last);
-            if (takeAside(seen, message, true)) {
-                // A restart, or a sync answer.
-            } else if (seen == Seen::Stray) {
-                noteEvidence("Empty message passed over", message);
-            } else if (seen == Seen::Banner) {
-                logPassedOver("Start-up banner passed over", message);
-            } else {
-                // The last command's own answer, later than its wait.
-                ByteVector late = cleaned(message, true);
-                LOG_INFO << "Late answer taken out of the pipe: " << BytesToText(late);
-                rememberAnswer(late);
-                m_answer.owed = false;
-                m_proof.owed = 0;
-                m_late = {m_commands.written, m_commands.last, std::move(late)};
-            }
-            if (remainingMs(start, budget) == 0)
-                break;
-        }
-        if (m_answer.owed) {
-            m_answer.graceLeftMs -= std::min(m_answer.graceLeftMs, budget);
-            if (m_answer.graceLeftMs > 0)
-                return false;
-            m_answer.owed = false;
-            if (m_proof.command.empty()) {
-                LOG_ERROR << "Adapter owes an answer that did not come; going on";
-            } else {
-                LOG_ERROR << "Adapter owes an answer that did not come: out of step";
-                m_step = Step::OutOfStep;
-            }
-        }
-    }
-    drainUnasked(next);
-    if (mustResync()) {
-        if (!resync(remainingMs(start, maxWaitMs)))
-            return false;
-        drainUnasked(next);
-    }
-    return true;
-}
-
-void ElmTransport::drainUnasked(const ByteVector* next)
-{
-    // Whatever came while no command of ours waited: a restart, a sync
-    // answer still expected, or evidence.
-    ByteVector message;
-    while (m_connection->receive(message, 0)) {
-        if (takeAside(classify(message, nullptr), message, false))
-            continue;
-        // A copy of the last answer, right behind it, can be taken for no
-        // later command's; one of an older answer was on its way long
-        // enough to be (see m_recentAnswers). An answer that names another
-        // command than the next one (a frame the car sends unasked) can be
-        // taken for nothing of the next one.
-        const ByteVector text = cleaned(message, true);
-        if (repeatsRecentAnswer(text) && (m_recentAnswers.empty() || m_recentAnswers.back() != text))
-            noteCopy("Copy of an earlier answer while no command waited", message);
-        else if (next != nullptr && m_matcher && m_matcher(text, *next) == Match::Other)
-            logPassedOver("Answer to another command while no command waited", message);
-        else
-            noteEvidence("Message while no command waited", message);
-    }
-}
-
-bool ElmTransport::resync(uint32_t budgetMs)
-{
-    if (budgetMs == 0 || !pipeValid())
-        return false;
-    const uint32_t start = GetTickMs();
-    // A sync command still unanswered is waited for rather than written
-    // again: an adapter that queues commands would answer both.
-    if (m_proof.owed == 0 || GetTickMs() - m_proof.writtenAt >= SYNC_LOST_MS)
-        writeSync();
-    const uint32_t budget = std::min(budgetMs, proofWaitMs());
-    int rewrites = 0;
-    bool answered = false;
-    ByteVector message;
-    while (awaitMessage(message, remainingMs(start, budget))) {
-        const Seen seen = classify(message, nullptr);
-        answered = true;
-        if (seen == Seen::SyncAnswer) {
-            takeSyncAnswer();
-            proofAnswered(GetTickMs() - m_proof.writtenAt);
-            LOG_INFO << "Link back in step with the adapter";
-            // After a restart nothing from before can come; otherwise what
-            // was owed may still, and the answers are proven a while.
-            m_step = m_step == Step::Restarted ? Step::InStep : Step::Doubted;
-            return true;
-        }
-        if (seen == Seen::Restart) {
-            noteRestart();
-            m_proof.owed = 0;
-        } else {
-            logPassedOver("Answer out of step dropped", message);
-            rememberAnswer(cleaned(message, true));
-        }
-        // A real ELM327 stops what it is busy with at the first character
-        // that comes in and drops the line ("STOPPED"); an adapter that kept
-        // an unfinished line (bytes garbled on the way) takes the sync
-        // command as its end and answers "?" (cleaned away); a restart drops
-        // it. Either way the sync command goes again: should the adapter
-        // answer both, the second answer is known wherever it comes.
-        if (rewrites < MAX_SYNC_REWRITES &&
-            (seen == Seen::Restart || cleaned(message, false).empty() || HoldsStopped(message))) {
-            writeSync();
-            ++rewrites;
-        }
-        if (remainingMs(start, budget) == 0)
-            break;
-    }
-    // A proof that got no identity leaves the link out of step: the next
-    // command tries again. It counts towards giving the link up when the
-    // adapter answered something else, or when it was left unanswered for
-    // long enough to call it silence (a caller whose time ran short may have
-    // cut it sooner).
-    if (answered || budget >= silenceMs())
-        proofFailed();
-    else if (m_step != Step::Restarted)
-        m_step = Step::OutOfStep;
-    return false;
+    write(m_proof.command());
+    m_proof.written(GetTickMs());
 }
 
 bool ElmTransport::send(const ByteVector& line, uint32_t maxWaitMs)
@@ -518,6 +400,7 @@ bool ElmTransport::writeCommand(const ByteVector& line)
         return false;
     }
     write(line);
+    m_commands.quietBeforeMs = m_commands.written == 0 ? 0 : GetTickMs() - m_commands.servedAt;
     m_answer.writtenAt = GetTickMs();
     m_commands.before = std::move(m_commands.last);
     m_commands.last = line;
@@ -541,6 +424,136 @@ bool ElmTransport::sendNow(const ByteVector& line)
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Getting the link ready for a command
+
+bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next, bool lastWord)
+{
+    if (!m_connection)
+        return false;
+    const uint32_t start = GetTickMs();
+    const auto toldApart = [&](const ByteVector& line) { return m_toldApart && m_toldApart(*next, line); };
+    if (m_answer.owed && !m_step.mustResync() && next && toldApart(m_commands.last) &&
+        std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
+        // The owed answer cannot be taken for the next command's: its
+        // content names the other (see classify, which passes it over). A
+        // lost answer or an adapter busy for seconds then costs the one
+        // command whose answer it was, not the next one as well.
+        LOG_INFO << "Answer still owed to " << BytesToText(m_commands.last) << "; the next command goes on";
+        m_answer.owed = false;
+        m_wroteOverOwed = true;
+        m_passedOver.push_back(m_commands.last);
+        drainUnasked(next);
+        return true;
+    }
+    // The answer passed over may still come, and would answer a command
+    // like it: the link is proven in step before such a command.
+    if (!m_passedOver.empty() && next && !std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
+        m_passedOver.clear();
+        noteLost("An answer passed over may still come");
+    }
+    if (m_answer.owed) {
+        // The adapter takes no command before its prompt; one written now
+        // would get the earlier command's answer. The grace is spent across
+        // the waits of several callers when each may wait less.
+        const uint32_t budget = std::min(m_answer.graceLeftMs, maxWaitMs);
+        ByteVector message;
+        while (m_answer.owed && awaitMessage(message, remainingMs(start, budget))) {
+            const Seen seen = see(message, &m_commands.last);
+            if (!takeAside(seen, message)) {
+                // The last command's own answer, later than its wait.
+                LOG_INFO << "Late answer taken out of the pipe: " << BytesToText(seen.lines);
+                m_answer.owed = false;
+                m_proof.forgiveAll();
+                m_late = {m_commands.written, m_commands.last, seen.lines};
+            }
+            if (remainingMs(start, budget) == 0)
+                break;
+        }
+        if (m_answer.owed) {
+            m_answer.graceLeftMs -= std::min(m_answer.graceLeftMs, budget);
+            if (m_answer.graceLeftMs > 0)
+                return false;
+            m_answer.owed = false;
+            if (m_proof.active())
+                noteLost("Adapter owes an answer that did not come");
+            else
+                LOG_ERROR << "Adapter owes an answer that did not come; going on";
+        }
+    }
+    drainUnasked(next);
+    if (m_step.mustResync() && !lastWord) {
+        if (!resync())
+            return false;
+        drainUnasked(next);
+    }
+    return true;
+}
+
+void ElmTransport::drainUnasked(const ByteVector* next)
+{
+    // Whatever came while no command of ours waited: a restart, a proof's
+    // answer still owed, another command's answer, or evidence.
+    ByteVector message;
+    while (m_connection->receive(message, 0)) {
+        ++m_heard;
+        const Seen seen = see(message, nullptr, next, true);
+        if (!takeAside(seen, message))
+            noteEvidence(KINDS[static_cast<int>(Kind::Answer)].name, message);
+    }
+}
+
+bool ElmTransport::resync()
+{
+    if (!pipeValid() || m_interrupted.load())
+        return false;
+    // A proof still unanswered is waited for rather than written again: an
+    // adapter that queues commands would answer both.
+    if (m_proof.mustWrite(GetTickMs()))
+        writeSync();
+    const uint32_t from = GetTickMs();
+    const uint32_t wait = m_proof.waitMs();
+    int rewrites = 0;
+    ByteVector message;
+    while (awaitMessage(message, remainingMs(from, wait))) {
+        const Seen seen = see(message, nullptr);
+        if (seen.kind == Kind::SyncAnswer) {
+            m_proof.pay();
+            m_proof.answered(GetTickMs() - m_proof.writtenAt(), GetTickMs());
+            m_passedOverLogged = 0;
+            if (m_step.resynced())
+                LOG_INFO << "Link back in step with the adapter";
+            return true;
+        }
+        if (seen.kind == Kind::Restart)
+            noteRestart();
+        else
+            logPassedOver("Answer out of step dropped", message);
+        // A real ELM327 stops what it is busy with at the first character
+        // that comes in and drops the line ("STOPPED"); an adapter that kept
+        // an unfinished line (bytes garbled on the way) takes the proof as
+        // its end and answers "?" (cleaned away); a restart drops it. Either
+        // way the proof goes again: should the adapter answer both, the
+        // second answer is known wherever it comes.
+        if (rewrites < MAX_SYNC_REWRITES &&
+            (seen.kind == Kind::Restart || seen.lines.empty() || HoldsWord(message, STOPPED_WORD))) {
+            writeSync();
+            ++rewrites;
+        }
+    }
+    proofSilent(from);
+    return false;
+}
+
+void ElmTransport::proofSilent(uint32_t waitedFrom)
+{
+    noteLost("The proof got no answer");
+    if (!pipeValid() || m_interrupted.load())
+        return;
+    m_proof.failed(waitedFrom);
+    LOG_ERROR << "Adapter did not give the proof's answer (" << m_proof.failures() << " proofs in a row)";
+}
+
 bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
 {
     // The wait ends when its slices add up to the time-out or when the
@@ -549,8 +562,10 @@ bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
     uint32_t remaining = timeoutMs;
     while (pipeValid() && !m_interrupted.load()) {
         const uint32_t slice = std::min(remaining, SLICE_MS);
-        if (m_connection->receive(message, static_cast<long>(slice)))
+        if (m_connection->receive(message, static_cast<long>(slice))) {
+            ++m_heard;
             return true;
+        }
         remaining -= slice;
         const uint32_t elapsed = GetTickMs() - start;
         remaining = elapsed >= timeoutMs ? 0 : std::min(remaining, timeoutMs - elapsed);
@@ -560,286 +575,258 @@ bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
     return false;
 }
 
+// ---------------------------------------------------------------------------
+// Reading an answer
+
+bool ElmTransport::looksSoon(const ByteVector& line, uint32_t tookMs) const
+{
+    // See ANSWER_TIMES.
+    const AnswerTimes& times = timesOf(line);
+    if (times.count() < JUDGED_AFTER)
+        return false;
+    const uint32_t shortest = times.lowest();
+    return shortest >= JUDGED_ANSWER_MS && tookMs * 4 < shortest * 3;
+}
+
+bool ElmTransport::mustProve(const Exchange& ex) const
+{
+    const ByteVector& line = m_commands.last;
+    if (!m_proof.active() || m_proof.isCommand(line))
+        return false;
+    if (!m_step.inStep() || ex.heldRepeats || ex.heldSoon)
+        return true;
+    // The periodic proof (see LinkProof::spacingMs): for the same request
+    // back to back, and for a request after a quiet spell (a keep-alive),
+    // which also shows soon that an idle adapter no longer answers.
+    return m_proof.due(GetTickMs()) && (line == m_commands.before || m_commands.quietBeforeMs >= m_proof.spacingMs());
+}
+
+void ElmTransport::startProof(Exchange& ex)
+{
+    ex.pauseOwn();
+    ex.owedBefore = m_proof.owed();
+    writeSync();
+    ex.proofFrom = GetTickMs();
+    ex.proofWait = m_proof.waitMs();
+    ex.proving = true;
+    ++ex.proofs;
+    ex.candidatesAtProof = ex.candidates;
+    m_answer.owed = false;
+}
+
+bool ElmTransport::askAgain(Exchange& ex)
+{
+    ex.resumeOwn();
+    if (ex.asks == MAX_ASKS_AGAIN || ex.ownLeft() == 0 || !pipeValid())
+        return false;
+    ++ex.asks;
+    LOG_INFO << BytesToText(m_commands.last) << " asked again";
+    write(m_commands.last);
+    m_answer.writtenAt = GetTickMs();
+    m_answer.owed = true;
+    m_answer.graceLeftMs = LATE_ANSWER_GRACE_MS;
+    ex.candidates = 0;
+    ex.held.clear();
+    ex.heldLines.clear();
+    ex.heldSoon = false;
+    ex.heldRepeats = false;
+    ex.allAlike = true;
+    ex.repeatSeen = false;
+    ex.otherSeen = false;
+    ex.proofs = 0;
+    ex.doubted = false;
+    return true;
+}
+
+void ElmTransport::take(Exchange& ex, ByteVector& answer)
+{
+    timesOf(m_commands.last).add(ex.heldMs);
+    answer = std::move(ex.held);
+    ex.answered = true;
+    m_commands.answered = true;
+    m_commands.lastTaken = m_commands.last;
+    auto& answers = m_commands.lastAnswers;
+    const auto known =
+        std::find_if(answers.begin(), answers.end(), [&](const auto& entry) { return entry.first == m_commands.last; });
+    if (known != answers.end())
+        answers.erase(known);
+    else if (answers.size() == LAST_ANSWERS)
+        answers.erase(answers.begin());
+    answers.emplace_back(m_commands.last, std::move(ex.heldLines));
+}
+
+bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
+{
+    const uint32_t now = GetTickMs();
+    m_proof.answered(now - m_proof.writtenAt(), now);
+    m_passedOver.clear();
+    m_wroteOverOwed = false;
+    m_passedOverLogged = 0;
+    ex.proving = false;
+    const auto proofAnswered = [this] {
+        if (m_step.proofAnswered())
+            LOG_INFO << "Link back in step with the adapter";
+    };
+    if (ex.proofs == 2 && ex.candidates != ex.candidatesAtProof) {
+        // An answer came between two proofs: the first proof's answer was a
+        // copy, and so may the answer held be.
+        noteEvidence("An answer between two proofs", m_commands.last, true);
+        proofAnswered();
+        return !askAgain(ex);
+    }
+    if (ex.candidates > 0 && ex.allAlike) {
+        // The answer before the proof's is the command's own (or a copy of
+        // it). One that reads like an earlier answer could be a copy, and a
+        // copy of a proof's answer behind it would make it look proven: a
+        // second proof settles it.
+        if (ex.heldRepeats && ex.proofs == 1) {
+            ex.doubted = true;
+            startProof(ex);
+            return false;
+        }
+        if (ex.candidates > 1)
+            noteEvidence("The same answer more than once before the proof", ex.held, true);
+        proofAnswered();
+        take(ex, answer);
+        return true;
+    }
+    if (ex.candidates == 0) {
+        proofAnswered();
+        // Only another command's answer came before the proof's: the
+        // adapter answered this command so (an ECU that answers another PID).
+        if (ex.otherSeen) {
+            LOG_ERROR << "Answer of " << BytesToText(m_commands.last) << " was another command's";
+            m_commands.answered = true;
+        }
+        return true;
+    }
+    // Different answers: one of them was out of turn, and nothing tells
+    // which. Everything up to here is taken; the command is asked again.
+    noteEvidence("Answers out of turn before the proof", ex.held, ex.repeatSeen);
+    proofAnswered();
+    return !askAgain(ex);
+}
+
 TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks)
 {
     answer.clear();
-    // The command's own time runs while its answer is waited for, not while
-    // a proof is (see PROOF_WAIT_MS).
-    uint32_t ownStart = GetTickMs();
-    uint32_t ownSpent = 0;
-    bool ownPaused = false;
-    const auto ownLeft = [&] {
-        const uint32_t spent = ownSpent + (ownPaused ? 0 : GetTickMs() - ownStart);
-        return spent >= timeoutMs ? 0 : timeoutMs - spent;
-    };
-    // The proof under way: how long it is waited for, how many sync answers
-    // owed from before it come ahead of its own, how many proofs in a row
-    // the answer held has had, and how many possible answers had come when
-    // the last one went out.
-    bool proving = false;
-    bool doubted = false; // the proof settles a doubt, not the periodic one
-    uint32_t proofWait = 0;
-    int owedBefore = 0;
-    int proofs = 0;
-    int candidatesAtProof = 0;
-    // The possible answers since the command went out: how many; the first
-    // of them, its time, whether that time raised a doubt and whether it
-    // read like an answer that came before; whether the others read the
-    // same, and whether one of them read like an earlier answer. Whether an
-    // answer to another command came; how many times the command was asked
-    // again.
-    int candidates = 0;
-    ByteVector held;
-    uint32_t heldMs = 0;
-    bool heldSoon = false;
-    bool heldRepeats = false;
-    bool allAlike = true;
-    bool repeatSeen = false;
-    bool otherSeen = false;
-    bool answered = false;
-    int asks = 0;
-    // Once another command's answer came: until when the command's own is
-    // waited for before a proof settles it (see OTHER_WAIT_MS).
-    bool otherPending = false;
-    uint32_t otherDueAt = 0;
-    // A start-up banner passed over during the set-up: the answer after all
-    // when nothing else comes (an adapter whose answers all begin with a
-    // line end).
-    ByteVector banner;
-
-    const auto startProof = [&] {
-        if (!ownPaused) {
-            ownSpent += GetTickMs() - ownStart;
-            ownPaused = true;
-        }
-        owedBefore = m_proof.owed;
-        writeSync();
-        proofWait = proofWaitMs();
-        proving = true;
-        ++proofs;
-        candidatesAtProof = candidates;
-        m_answer.owed = false;
-    };
-    // An answer the link vouches for.
-    const auto take = [&] {
-        timesOf(m_commands.last).add(heldMs);
-        answer = std::move(held);
-        answered = true;
-        m_commands.answered = true;
-    };
-    // Asks the command again, in what is left of its own time: false when
-    // it does not go out.
-    const auto askAgain = [&] {
-        ownStart = GetTickMs();
-        ownPaused = false;
-        if (asks == MAX_ASKS_AGAIN || ownLeft() == 0 || !pipeValid())
-            return false;
-        ++asks;
-        LOG_INFO << BytesToText(m_commands.last) << " asked again";
-        write(m_commands.last);
-        m_answer.writtenAt = GetTickMs();
-        m_answer.owed = true;
-        m_answer.graceLeftMs = LATE_ANSWER_GRACE_MS;
-        candidates = 0;
-        held.clear();
-        heldSoon = false;
-        heldRepeats = false;
-        allAlike = true;
-        repeatSeen = false;
-        otherSeen = false;
-        proofs = 0;
-        doubted = false;
-        otherPending = false;
-        return true;
-    };
-
+    Exchange ex(timeoutMs);
     ByteVector message;
-    for (;;) {
-        uint32_t wait = proving ? remainingMs(m_proof.writtenAt, proofWait) : ownLeft();
-        if (!proving && otherPending) {
-            const uint32_t now = GetTickMs();
-            wait = std::min(wait, otherDueAt > now ? otherDueAt - now : 0);
-        }
+    bool done = false;
+    while (!done) {
+        const uint32_t wait = ex.proving ? remainingMs(ex.proofFrom, ex.proofWait) : ex.ownLeft();
         if (!awaitMessage(message, wait)) {
-            // The command's own answer did not come in its usual time after
-            // another command's: the proof tells whether that was its own.
-            if (!proving && otherPending && m_answer.owed && ownLeft() > 0 && pipeValid() && !m_interrupted.load()) {
-                otherPending = false;
-                doubted = true;
-                startProof();
+            if (ex.proving) {
+                ex.proving = false;
+                proofSilent(ex.proofFrom);
+                break;
+            }
+            // The command's time ran out: it no longer runs, and a proof may
+            // go. It settles whether another command's answer that came was
+            // this one's (an ECU that answers another PID).
+            if (!ex.answered && m_answer.owed && ex.otherSeen && m_proof.active() && pipeValid() &&
+                !m_interrupted.load()) {
+                startProof(ex);
                 continue;
             }
             break;
         }
-        const ByteVector* command = m_answer.owed || proving ? &m_commands.last : nullptr;
-        const Seen seen = classify(message, command);
-        if (seen == Seen::Restart) {
+        const ByteVector* waiting = m_answer.owed || ex.proving ? &m_commands.last : nullptr;
+        const Seen seen = see(message, waiting);
+        switch (seen.kind) {
+        case Kind::Restart:
             noteRestart();
             // An answer that came before the restart, in step as far as the
             // link knows, is the command's own; the proof that was due only
             // because its time had come is owed no more (the driver sets the
             // adapter up again before the next command). Otherwise the
             // adapter dropped the command, or the doubt stays: it failed.
-            if (proving && candidates == 1 && !doubted) {
-                proving = false;
-                take();
-                break;
+            if (ex.proving && ex.candidates == 1 && !ex.doubted) {
+                take(ex, answer);
+            } else {
+                LOG_ERROR << "Adapter restarted while " << BytesToText(m_commands.last) << " waited for its answer";
             }
-            LOG_ERROR << "Adapter restarted while " << BytesToText(m_commands.last) << " waited for its answer";
-            proving = false;
-            break;
-        }
-        if (seen == Seen::SyncAnswer) {
-            if (!proving || owedBefore > 0) {
-                // A sync answer owed from before this command, or a copy of
-                // an earlier proof's answer.
-                if (proving)
-                    --owedBefore;
-                takeAside(seen, message, true);
-                continue;
-            }
-            takeSyncAnswer();
-            proofAnswered(GetTickMs() - m_proof.writtenAt);
-            proving = false;
-            if (proofs == 2 && candidates != candidatesAtProof) {
-                // An answer came between two proofs: the first proof's
-                // answer was a copy, and so may the answer held be.
-                noteCopy("An answer between two proofs", message);
-                if (askAgain())
-                    continue;
-                break;
-            }
-            if (candidates == 1 || (candidates > 1 && allAlike)) {
-                // The answer before the proof's is the command's own (or a
-                // copy of it). One that reads like an earlier answer could
-                // be a copy, and a copy of a proof's answer behind it would
-                // make it look proven: when copies are about, or its time
-                // raised the doubt, a second proof settles it.
-                if (heldRepeats && proofs == 1 && (heldSoon || copiesAround())) {
-                    doubted = true;
-                    startProof();
-                    continue;
-                }
-                if (candidates > 1)
-                    noteEvidence("The same answer more than once before the proof", message);
-                if (m_step == Step::Doubted && !copiesAround()) {
-                    LOG_INFO << "Link back in step with the adapter";
-                    m_step = Step::InStep;
-                }
-                take();
-                break;
-            }
-            if (candidates == 0) {
-                // Only another command's answer came before the proof's: the
-                // adapter answered this command so (an ECU that answers
-                // another PID).
-                LOG_ERROR << "Answer of " << BytesToText(m_commands.last) << " was another command's";
-                m_commands.answered = true;
-                break;
-            }
-            // Different answers: one of them was out of turn, and nothing
-            // tells which. Everything up to here is taken; the command is
-            // asked again. One that read like an earlier answer shows copies
-            // on the way.
-            if (repeatSeen)
-                noteCopy("Answers out of turn before the proof, one like an earlier one", message);
-            else
-                noteEvidence("Answers out of turn before the proof", message);
-            if (askAgain())
-                continue;
-            break;
-        }
-        if (seen == Seen::Stray) {
-            noteEvidence("Empty message passed over", message);
+            ex.proving = false;
+            done = true;
             continue;
-        }
-        if (seen == Seen::Banner) {
-            logPassedOver("Start-up banner passed over", message);
-            banner = cleaned(message, keepLineBreaks);
-            continue;
-        }
-        if (seen == Seen::Other) {
-            logPassedOver("Answer to another command passed over", message);
-            otherSeen = true;
-            // Whether the command's own answer is still to come, or this was
-            // it (an ECU that answers another PID): the own answer is waited
-            // for as long as it usually takes, then a proof tells.
-            if (!proving && !otherPending && m_answer.owed && !m_proof.command.empty() &&
-                m_commands.last != m_proof.command) {
-                otherPending = true;
-                otherDueAt = m_answer.writtenAt + std::max(OTHER_WAIT_MS, 2 * timesOf(m_commands.last).median());
+        case Kind::SyncAnswer:
+            if (!ex.proving) {
+                takeAside(seen, message);
+            } else if (ex.owedBefore > 0) {
+                // An answer of a proof from before this one comes ahead.
+                --ex.owedBefore;
+                m_proof.pay();
+            } else {
+                m_proof.pay();
+                done = settleProof(ex, answer);
             }
             continue;
-        }
-        // A possible answer. A real ELM327 still busy with the command
-        // before stops it when this one comes in, and drops this one: it
-        // goes again, once.
-        if (m_answer.owed && m_wroteOverOwed && HoldsStopped(message)) {
+        case Kind::Banner:
+            logPassedOver(KINDS[static_cast<int>(seen.kind)].name, message);
+            ex.banner = cleaned(message, keepLineBreaks);
+            continue;
+        case Kind::Other:
+            logPassedOver(KINDS[static_cast<int>(seen.kind)].name, message);
+            ex.otherSeen = true;
+            continue;
+        case Kind::Stopped:
+            // The command written over an owed answer was dropped: it goes
+            // again, once.
             LOG_INFO << "Adapter stopped the command before; " << BytesToText(m_commands.last) << " goes again";
             m_wroteOverOwed = false;
             write(m_commands.last);
             m_answer.writtenAt = GetTickMs();
             continue;
-        }
-        // While copies of earlier messages are known to come (a link that
-        // sends what it carries twice), an answer that reads like an earlier
-        // one is taken for a copy: only one that reads new is the command's.
-        // A reading that does not change goes unread while they come; a
-        // copy is never shown for it.
-        const ByteVector text = cleaned(message, true);
-        const bool repeated = command != nullptr && repeatsRecentAnswer(text);
-        rememberAnswer(text);
-        if (repeated && copiesAround()) {
-            noteCopy("Copy of an earlier answer passed over", message);
+        case Kind::Copy:
+        case Kind::Stray:
+        case Kind::Surplus:
+            takeAside(seen, message);
             continue;
+        case Kind::Answer:
+            break;
         }
-        ++candidates;
-        repeatSeen = repeatSeen || repeated;
-        ByteVector asTaken = keepLineBreaks ? text : cleaned(message, false);
-        if (candidates == 1) {
-            held = std::move(asTaken);
-            heldMs = GetTickMs() - m_answer.writtenAt;
-            heldSoon = command != nullptr && looksSoon(m_commands.last, heldMs);
-            heldRepeats = repeated;
-        } else if (asTaken != held) {
-            allAlike = false;
+
+        // A possible answer.
+        ++ex.candidates;
+        ex.repeatSeen = ex.repeatSeen || seen.repeatsOlder;
+        ByteVector asTaken = keepLineBreaks ? seen.lines : cleaned(message, false);
+        if (ex.candidates == 1) {
+            ex.held = std::move(asTaken);
+            ex.heldLines = seen.lines;
+            ex.heldMs = GetTickMs() - m_answer.writtenAt;
+            ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.heldMs);
+            ex.heldRepeats = waiting != nullptr && (seen.repeatsOlder || (seen.repeatsLast && m_step.copies()));
+        } else if (asTaken != ex.held) {
+            ex.allAlike = false;
         }
-        if (proving) {
-            if (owedBefore > 0) {
-                // Sync answers owed from before the command come ahead of
-                // its answer or not at all.
-                m_proof.owed -= owedBefore;
-                owedBefore = 0;
-            }
+        if (ex.proving) {
+            // Proofs' answers owed from before the command come ahead of its
+            // answer or not at all.
+            m_proof.forgive(ex.owedBefore);
+            ex.owedBefore = 0;
             continue;
         }
         m_wroteOverOwed = false;
         m_answer.owed = false;
-        // A sync answer still owed would have come ahead of this answer.
-        m_proof.owed = 0;
-        if (command != nullptr && mustProve(m_commands.last, heldMs)) {
-            doubted = m_step != Step::InStep || heldSoon;
-            startProof();
+        // A proof's answer still owed would have come ahead of this answer.
+        m_proof.forgiveAll();
+        if (waiting != nullptr && mustProve(ex)) {
+            ex.doubted = !m_step.inStep() || ex.heldSoon || ex.heldRepeats;
+            startProof(ex);
             continue;
         }
-        take();
-        break;
+        take(ex, answer);
+        done = true;
     }
-    if (!answered && m_answer.owed && !banner.empty()) {
+    if (!ex.answered && m_answer.owed && !ex.banner.empty()) {
         LOG_INFO << "Nothing but a banner came for " << BytesToText(m_commands.last) << "; taken as its answer";
-        held = std::move(banner);
-        heldMs = GetTickMs() - m_answer.writtenAt;
+        ex.held = std::move(ex.banner);
+        ex.heldLines = ex.held;
+        ex.heldMs = GetTickMs() - m_answer.writtenAt;
         m_answer.owed = false;
-        take();
+        take(ex, answer);
     }
-    if (proving) {
-        // The proof got no identity: nothing that came can be vouched for.
-        proofFailed();
-    } else if (!answered && otherSeen && m_answer.owed && !m_proof.command.empty()) {
-        m_answer.owed = false;
-        m_step = Step::OutOfStep;
-    }
-
+    m_commands.servedAt = GetTickMs();
     if (!pipeValid()) {
         LOG_ERROR << "Invalid connection -> skip";
         return TR_FAILURE;

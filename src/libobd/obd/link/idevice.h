@@ -34,11 +34,14 @@ public:
     virtual bool activateEcu(unsigned ecuId) = 0;
     // The answer to a byte-level request whose own wait had ended before it
     // came, for a caller that is still deciding what that request found:
-    // success with the answer split per control unit (none when it was "NO
-    // DATA") when the request was the command before the last one and its
-    // answer came (late) before the last one went out; a time-out when the
-    // request is the last command and its answer is still owed; a failure
-    // otherwise (no such answer, or an error word).
+    // - the request is the command before the last one, and its answer came
+    //   (late) before the last one went out: success with the answer split
+    //   per control unit (none when it was "NO DATA"); a failure when that
+    //   answer was an error word, another request's answer or a restart;
+    // - the request is the last command: a time-out when the link vouches
+    //   for no answer to it (still owed, never come, or none it could tell
+    //   from another's), a failure when it was answered in step;
+    // - otherwise a failure (no such answer).
     virtual TransactionResult lateAnswer(const std::vector<unsigned char>& request,
                                          std::map<unsigned, std::vector<unsigned char>>& responses)
     {

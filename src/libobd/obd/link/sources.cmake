@@ -1,5 +1,7 @@
 # The adapter link: the ELM327 transport and scan tool, message parsing and CAN reassembly, the data bridge to the bus.
 target_sources(obd_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/adaptertext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/adaptertext.h
   ${CMAKE_CURRENT_LIST_DIR}/answermatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/answermatch.h
   ${CMAKE_CURRENT_LIST_DIR}/baudrate.h
@@ -21,6 +23,10 @@ target_sources(obd_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/idatabridge.h
   ${CMAKE_CURRENT_LIST_DIR}/idataconnection.h
   ${CMAKE_CURRENT_LIST_DIR}/idevice.h
+  ${CMAKE_CURRENT_LIST_DIR}/linkproof.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkproof.h
+  ${CMAKE_CURRENT_LIST_DIR}/linkstep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linkstep.h
   ${CMAKE_CURRENT_LIST_DIR}/messageparser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/messageparser.h
   ${CMAKE_CURRENT_LIST_DIR}/transactionresult.h
