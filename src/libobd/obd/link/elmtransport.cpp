@@ -22,8 +22,6 @@ constexpr std::size_t RECENT_LINES = 8;
 // Messages kept to tell a copy by (see m_recent): more than a copy half a
 // second late at the fastest pace of reads, proofs' answers aside.
 constexpr std::size_t RECENT_MESSAGES = 64;
-// Commands whose last answer is kept (a reading that does not change).
-constexpr std::size_t LAST_ANSWERS = 16;
 // Messages passed over that are logged one by one in a row; a flood of
 // them is not.
 constexpr int PASSED_OVER_LOGGED = 4;
@@ -141,13 +139,12 @@ struct ElmTransport::Exchange {
     int candidatesAtProof = 0;
 
     // The possible answers since the command went out: how many; the first
-    // of them (as taken, and as seen), its time, whether that time raised a
+    // of them, its time, whether that time raised a
     // doubt and whether it read like an earlier answer; whether the others
     // read the same. Whether another command's answer came; the times the
     // command was asked again.
     int candidates = 0;
     ByteVector held;
-    ByteVector heldLines;
     uint32_t heldMs = 0;
     bool heldSoon = false;
     bool heldRepeats = false;
@@ -248,12 +245,7 @@ ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteV
     // only be one more than that command's answer. The adapter's own
     // answers ("OK") read alike whatever command they answer: a copy of one
     // tells nothing of the command waiting.
-    if (waiting != nullptr && !IsAtCommand(*waiting)) {
-        const auto last = std::find_if(m_commands.lastAnswers.begin(), m_commands.lastAnswers.end(),
-                                       [&](const auto& entry) { return entry.first == *waiting; });
-        seen.repeatsLast = last != m_commands.lastAnswers.end() && last->second == seen.lines;
-        seen.repeatsOlder = !seen.repeatsLast && remembered(seen.lines);
-    }
+    seen.repeats = waiting != nullptr && !IsAtCommand(*waiting) && remembered(seen.lines);
     if (unasked) {
         if (remembered(seen.lines))
             return is(Kind::Copy);
@@ -262,11 +254,9 @@ ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteV
             return is(Kind::Surplus);
         return is(Kind::Answer);
     }
-    // While copies are about, one of an older answer is passed over; one
-    // like the command's last answer is a copy or the answer to a reading
-    // that did not change, and is proven twice (see settleProof).
-    if (m_step.copies() && seen.repeatsOlder)
-        return is(Kind::Copy);
+    // While a command waits, one that reads like an earlier answer is a
+    // possible answer all the same: readings repeat (an engine at idle),
+    // and only proofs tell a copy (see settleProof).
     return is(Kind::Answer);
 }
 
@@ -593,7 +583,7 @@ bool ElmTransport::mustProve(const Exchange& ex) const
     const ByteVector& line = m_commands.last;
     if (!m_proof.active() || m_proof.isCommand(line))
         return false;
-    if (!m_step.inStep() || ex.heldRepeats || ex.heldSoon)
+    if (!m_step.inStep() || ex.heldSoon)
         return true;
     // The periodic proof (see LinkProof::spacingMs): for the same request
     // back to back, and for a request after a quiet spell (a keep-alive),
@@ -627,7 +617,6 @@ bool ElmTransport::askAgain(Exchange& ex)
     m_answer.graceLeftMs = LATE_ANSWER_GRACE_MS;
     ex.candidates = 0;
     ex.held.clear();
-    ex.heldLines.clear();
     ex.heldSoon = false;
     ex.heldRepeats = false;
     ex.allAlike = true;
@@ -645,14 +634,6 @@ void ElmTransport::take(Exchange& ex, ByteVector& answer)
     ex.answered = true;
     m_commands.answered = true;
     m_commands.lastTaken = m_commands.last;
-    auto& answers = m_commands.lastAnswers;
-    const auto known =
-        std::find_if(answers.begin(), answers.end(), [&](const auto& entry) { return entry.first == m_commands.last; });
-    if (known != answers.end())
-        answers.erase(known);
-    else if (answers.size() == LAST_ANSWERS)
-        answers.erase(answers.begin());
-    answers.emplace_back(m_commands.last, std::move(ex.heldLines));
 }
 
 bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
@@ -788,14 +769,13 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
 
         // A possible answer.
         ++ex.candidates;
-        ex.repeatSeen = ex.repeatSeen || seen.repeatsOlder;
+        ex.repeatSeen = ex.repeatSeen || seen.repeats;
         ByteVector asTaken = keepLineBreaks ? seen.lines : cleaned(message, false);
         if (ex.candidates == 1) {
             ex.held = std::move(asTaken);
-            ex.heldLines = seen.lines;
             ex.heldMs = GetTickMs() - m_answer.writtenAt;
             ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.heldMs);
-            ex.heldRepeats = waiting != nullptr && (seen.repeatsOlder || (seen.repeatsLast && m_step.copies()));
+            ex.heldRepeats = m_step.copies() && seen.repeats;
         } else if (asTaken != ex.held) {
             ex.allAlike = false;
         }
@@ -811,7 +791,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         // A proof's answer still owed would have come ahead of this answer.
         m_proof.forgiveAll();
         if (waiting != nullptr && mustProve(ex)) {
-            ex.doubted = !m_step.inStep() || ex.heldSoon || ex.heldRepeats;
+            ex.doubted = !m_step.inStep() || ex.heldSoon;
             startProof(ex);
             continue;
         }
@@ -821,7 +801,6 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
     if (!ex.answered && m_answer.owed && !ex.banner.empty()) {
         LOG_INFO << "Nothing but a banner came for " << BytesToText(m_commands.last) << "; taken as its answer";
         ex.held = std::move(ex.banner);
-        ex.heldLines = ex.held;
         ex.heldMs = GetTickMs() - m_answer.writtenAt;
         m_answer.owed = false;
         take(ex, answer);

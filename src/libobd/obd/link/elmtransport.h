@@ -48,16 +48,15 @@ namespace obd {
 // Reading an answer, by the step (LinkStep):
 // - InStep: an answer is taken as it comes. It is proven first only when
 //   its time raises a doubt (sooner than the adapter answers: ANSWER_TIMES),
-//   when it reads like an earlier answer that is not the command's last one
-//   (a copy on its way), or when the periodic proof is due and the same
-//   request repeats back to back (with one request repeated, one extra
+//   or when the periodic proof is due and the same request repeats back to
+//   back (with one request repeated, one extra
 //   message would leave every later answer one request behind with nothing
 //   in them to show it) or comes after a quiet spell (a keep-alive: an idle
 //   adapter that no longer answers is found soon).
 // - Doubted: every answer is proven. With copies about (LinkStep::copies),
-//   a message that reads like an earlier answer is taken for a copy and
-//   passed over; one that reads like the command's last answer (a copy, or a
-//   reading that did not change) is proven twice, with nothing between.
+//   an answer that reads like an earlier message (a copy, or a reading that
+//   came back to a value) is proven twice, with nothing between: a copy of
+//   a proof's answer behind a copy would make it look proven.
 // - OutOfStep, Restarted: before the next command a proof goes out, and
 //   everything before its answer is dropped (resync).
 //
@@ -256,14 +255,13 @@ private:
         Stopped,    // STOPPED, after a command went out over an owed answer
         Other,      // an answer to another command (its echo, or its content)
         Surplus,    // another answer to the command answered before (its content)
-        Copy,       // reads like an earlier message while copies are about (or while nothing waits)
+        Copy,       // reads like an earlier message, while no command waits
         Answer,     // a possible answer to the command waiting (while nothing waits: evidence)
     };
     struct Seen {
         Kind kind = Kind::Answer;
-        ByteVector lines;          // cleaned, line breaks kept
-        bool repeatsOlder = false; // reads like an earlier message, not the command's last answer
-        bool repeatsLast = false;  // reads like the command's last answer
+        ByteVector lines;     // cleaned, line breaks kept
+        bool repeats = false; // a possible answer that reads like an earlier message
     };
     // `waiting`: the command whose answer is waited for (null: none);
     // `next`: the command about to be written; `unasked`: the message came
@@ -326,8 +324,7 @@ private:
     //    exchange ended and how quiet the link was before the last command,
     //    how many there were, whether the last got an answer the link
     //    vouches for; every line written lately, proofs included (the echo
-    //    rule); the last command whose answer was taken and each command's
-    //    last answer.
+    //    rule); the last command whose answer was taken.
     struct Commands {
         ByteVector last;
         ByteVector before;
@@ -337,7 +334,6 @@ private:
         bool answered = false;
         std::vector<ByteVector> recent;
         ByteVector lastTaken;
-        std::vector<std::pair<ByteVector, ByteVector>> lastAnswers;
     } m_commands;
     // 2. The answer owed to the last command: whether it is, since when,
     //    and what is left of its grace.
