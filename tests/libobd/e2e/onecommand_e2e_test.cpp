@@ -23,6 +23,7 @@
 #include "logcapture.h"
 #include "memorysettings.h"
 #include "obd/framework/parameteridentifier.h"
+#include "obd/link/elmscantool.h"
 #include "obd/link/elmtransport.h"
 #include "obd/link/idevice.h"
 #include "obd/scheduling/iobdproxy.h"
@@ -79,7 +80,12 @@ public:
     }
     ~ModelCar() { close(); }
 
-    bool connect() { return m_facade->connectionManager()->openConnection(adapter, DLP_AUTOMATIC, false); }
+    // With `restore`, the adapter's defaults are restored and it is reset
+    // first, as the program does over TCP and Bluetooth.
+    bool connect(bool restore = false)
+    {
+        return m_facade->connectionManager()->openConnection(adapter, DLP_AUTOMATIC, restore);
+    }
     void close() { m_facade->connectionManager()->closeConnection(); }
 
     // One read of the engine speed or the vehicle speed.
@@ -471,19 +477,28 @@ TEST(OneCommandInFlight, AnExtraMessageLeavesOnePidBehindForAtMostASecond)
 
 // A frame of another PID that comes while a request waits for its own
 // answer (a car that sends it unasked) does not fail the request: its own
-// answer comes in its usual time and is read.
+// answer is waited for and read, and no proof is written while the request
+// may still be running, however long it takes: a real ELM327 would stop it
+// (answers of 40 ms, or of 20 to 200 ms).
 TEST(OneCommandInFlight, AnUnaskedFrameOfAnotherPidLeavesTheReadItsAnswer)
 {
-    for (bool inTurn : {false, true}) {
-        SCOPED_TRACE(inTurn ? "PIDs in turn" : "one PID");
-        ModelCar car;
-        car.adapter->answerMs = 40;
-        ASSERT_TRUE(car.connect());
-        ASSERT_TRUE(car.read(RPM).ok);
-        car.adapter->fault({"010C", Fault::Stray, 10, 5, "7E8 03 41 0D 55\r\r>"});
-        const PollRun run = Poll(car, inTurn, 3000, car.now());
-        EXPECT_EQ(run.wrong, 0) << Describe(run);
-        EXPECT_EQ(run.failedAfter, 0) << Describe(run);
+    for (AdapterModel::Kind kind : {AdapterModel::Kind::Queueing, AdapterModel::Kind::Elm327}) {
+        for (uint32_t maxMs : {0u, 200u}) {
+            for (bool inTurn : {false, true}) {
+                SCOPED_TRACE(std::string(kind == AdapterModel::Kind::Elm327 ? "ELM327" : "queueing") +
+                             (maxMs > 0 ? ", 20-200 ms" : ", 40 ms") + (inTurn ? ", PIDs in turn" : ", one PID"));
+                ModelCar car(kind);
+                car.adapter->answerMs = maxMs > 0 ? 20 : 40;
+                car.adapter->answerMaxMs = maxMs;
+                car.adapter->atMs = 1;
+                ASSERT_TRUE(car.connect());
+                ASSERT_TRUE(car.read(RPM).ok);
+                car.adapter->fault({"010C", Fault::Stray, 10, -1, "7E8 03 41 05 55\r\r>"});
+                const PollRun run = Poll(car, inTurn, 5000, car.now());
+                EXPECT_EQ(run.wrong, 0) << Describe(run);
+                EXPECT_EQ(run.failedAfter, 0) << Describe(run);
+            }
+        }
     }
 }
 
@@ -819,6 +834,56 @@ TEST(OneCommandInFlight, EvidenceIsSettledAndNeverShowsAnotherRequestsAnswer)
             ASSERT_TRUE(car.read(RPM).ok);
             row.run(car);
         }
+    }
+}
+
+
+// An adapter that accepts the connection and answers nothing (a wrong
+// address, an adapter without power): the set-up ends at the first command
+// that gets not a byte within the wait of an adapter's answer, so the user
+// hears of it after that one wait, or two with the restore (ATD, then ATI;
+// the reset between them is not asked of a silent adapter).
+TEST(OneCommandInFlight, ADeadAdapterFailsTheConnectionAfterOneWait)
+{
+    for (bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "with the restore" : "without the restore");
+        ModelCar car;
+        car.adapter->freeze(true);
+        const uint32_t start = car.now();
+        EXPECT_FALSE(car.connect(restore));
+        const uint32_t waits = restore ? 2 : 1;
+        EXPECT_LE(car.now() - start, waits * ElmScantool::ADAPTER_ANSWER_MS + 100);
+        EXPECT_EQ(car.adapter->commands().size(), restore ? 2u : 1u);
+    }
+}
+
+// A bridge that puts a line end before every answer: the identity comes as
+// "\rELM327 v1.5", from the connect on or from some point on, in the form a
+// restart's banner has. As the answer of a proof it is the proof's answer,
+// never a restart: one PID polled for half a minute (periodic proofs) reads
+// on, nothing fails, the adapter is never set up again.
+TEST(OneCommandInFlight, AnIdentityAfterALineEndIsTheProofsAnswer)
+{
+    for (bool fromConnect : {true, false}) {
+        SCOPED_TRACE(fromConnect ? "from the connect on" : "from some point on");
+        ModelCar car;
+        car.adapter->answerMs = 40;
+        car.adapter->atMs = 1;
+        if (fromConnect)
+            car.adapter->fault({"ATI", Fault::Answer, 0, -1, "\rELM327 v1.5"});
+        ASSERT_TRUE(car.connect());
+        ASSERT_TRUE(car.read(RPM).ok);
+        if (!fromConnect)
+            car.adapter->fault({"ATI", Fault::Answer, 0, -1, "\rELM327 v1.5"});
+        const std::size_t mark = car.adapter->commands().size();
+        const PollRun run = Poll(car, false, 30000, 0);
+        EXPECT_EQ(run.wrong, 0) << Describe(run);
+        EXPECT_EQ(run.failedAfter, 0) << Describe(run);
+        EXPECT_GT(car.syncCommandsSince(mark), 10);
+        const auto commands = car.adapter->commands();
+        EXPECT_EQ(std::find(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), "ATE0"),
+                  commands.end());
+        EXPECT_TRUE(car.deviceEnabled());
     }
 }
 

@@ -257,13 +257,12 @@ bool ElmScantool::initialize()
 
 bool ElmScantool::identifyInterface()
 {
-    const uint32_t asked = GetTickMs();
     std::string answer;
     if (!adapterAnswer("ATI", answer))
         return false;
     // How long the identity takes: the first measure of a proof's cost (the
     // same command proves the link in step once the vehicle is connected).
-    m_identityMs = answer.empty() ? 0 : GetTickMs() - asked;
+    m_identityMs = answer.empty() ? 0 : m_transport.lastAnswerMs();
     const bool result = parseInterface(answer);
     // A silent adapter is not asked for its description: the driver halted
     // (see adapterAnswer), and the command fails at once.

@@ -157,6 +157,7 @@ struct ElmTransport::Exchange {
     // when nothing else comes (an adapter whose answers all begin with a
     // line end).
     ByteVector banner;
+    uint32_t bannerMs = 0;
 };
 
 ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
@@ -634,6 +635,7 @@ void ElmTransport::take(Exchange& ex, ByteVector& answer)
     ex.answered = true;
     m_commands.answered = true;
     m_commands.lastTaken = m_commands.last;
+    m_commands.answerMs = ex.heldMs;
 }
 
 bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
@@ -745,6 +747,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         case Kind::Banner:
             logPassedOver(KINDS[static_cast<int>(seen.kind)].name, message);
             ex.banner = cleaned(message, keepLineBreaks);
+            ex.bannerMs = GetTickMs() - m_answer.writtenAt;
             continue;
         case Kind::Other:
             logPassedOver(KINDS[static_cast<int>(seen.kind)].name, message);
@@ -801,7 +804,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
     if (!ex.answered && m_answer.owed && !ex.banner.empty()) {
         LOG_INFO << "Nothing but a banner came for " << BytesToText(m_commands.last) << "; taken as its answer";
         ex.held = std::move(ex.banner);
-        ex.heldMs = GetTickMs() - m_answer.writtenAt;
+        ex.heldMs = ex.bannerMs;
         m_answer.owed = false;
         take(ex, answer);
     }

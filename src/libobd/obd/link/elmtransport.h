@@ -231,6 +231,8 @@ public:
     // error word such as "NO DATA" included), or was settled as answered by
     // another command's answer.
     bool lastAnswered() const { return m_commands.answered; }
+    // How long the last answer taken took, from its command's write.
+    uint32_t lastAnswerMs() const { return m_commands.answerMs; }
     // The last answer that came after its command's wait had ended.
     const LateAnswer& lateAnswer() const { return m_late; }
 
@@ -324,7 +326,7 @@ private:
     //    exchange ended and how quiet the link was before the last command,
     //    how many there were, whether the last got an answer the link
     //    vouches for; every line written lately, proofs included (the echo
-    //    rule); the last command whose answer was taken.
+    //    rule); the last command whose answer was taken, and its time.
     struct Commands {
         ByteVector last;
         ByteVector before;
@@ -334,6 +336,7 @@ private:
         bool answered = false;
         std::vector<ByteVector> recent;
         ByteVector lastTaken;
+        uint32_t answerMs = 0;
     } m_commands;
     // 2. The answer owed to the last command: whether it is, since when,
     //    and what is left of its grace.
