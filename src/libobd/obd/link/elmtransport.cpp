@@ -17,11 +17,15 @@ constexpr unsigned char LF = 0x0A;
 constexpr unsigned char PROMPT = '>';
 constexpr unsigned char LINE_BREAK = '\n';
 
+// Copies still expected at most while copies are about (see m_copiesDue): a
+// copy comes a few messages after its original.
+constexpr std::size_t COPIES_DUE = 64;
 // Lines written lately whose echo is still told apart (see m_commands.recent).
 constexpr std::size_t RECENT_LINES = 8;
-// Messages kept to tell a copy by (see m_recent): more than a copy half a
-// second late at the fastest pace of reads, proofs' answers aside.
-constexpr std::size_t RECENT_MESSAGES = 64;
+// Messages kept to tell a copy by (see m_recent): a copy comes within a few
+// hundred milliseconds of its original, a few reads later; a reading that
+// comes back to a value after more messages than these reads as new.
+constexpr std::size_t RECENT_MESSAGES = 24;
 // Messages passed over that are logged one by one in a row; a flood of
 // them is not.
 constexpr int PASSED_OVER_LOGGED = 4;
@@ -137,6 +141,7 @@ struct ElmTransport::Exchange {
     int proofs = 0;
     bool doubted = false;
     int candidatesAtProof = 0;
+    int freshAtProof = 0;
 
     // The possible answers since the command went out: how many; the first
     // of them, its time, whether that time raised a
@@ -149,7 +154,14 @@ struct ElmTransport::Exchange {
     bool heldSoon = false;
     bool heldRepeats = false;
     bool allAlike = true;
-    bool repeatSeen = false;
+    // Of them, those that read like no earlier message: while copies are
+    // about, the command's own answer is among these (copies read like
+    // their originals); the first, its time, whether the others read the
+    // same.
+    int freshCount = 0;
+    ByteVector fresh;
+    uint32_t freshMs = 0;
+    bool freshAlike = true;
     bool otherSeen = false;
     int asks = 0;
     bool answered = false;
@@ -169,6 +181,7 @@ void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer, uint32_t usu
 {
     m_proof.set(std::move(command), std::move(isAnswer), usualMs, GetTickMs());
     m_step.reset();
+    m_copiesDue.clear();
     m_passedOver.clear();
     m_wroteOverOwed = false;
 }
@@ -246,7 +259,6 @@ ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteV
     // only be one more than that command's answer. The adapter's own
     // answers ("OK") read alike whatever command they answer: a copy of one
     // tells nothing of the command waiting.
-    seen.repeats = waiting != nullptr && !IsAtCommand(*waiting) && remembered(seen.lines);
     if (unasked) {
         if (remembered(seen.lines))
             return is(Kind::Copy);
@@ -265,8 +277,28 @@ ElmTransport::Seen ElmTransport::see(const ByteVector& message, const ByteVector
                                      bool unasked)
 {
     Seen seen = classify(message, waiting, next, unasked);
-    if (seen.kind != Kind::SyncAnswer && seen.kind != Kind::Restart && seen.kind != Kind::Banner && !seen.lines.empty())
-        remember(seen.lines);
+    if (seen.kind == Kind::SyncAnswer || seen.kind == Kind::Restart || seen.kind == Kind::Banner || seen.lines.empty())
+        return seen;
+    const bool possibleAnswer = seen.kind == Kind::Answer && waiting != nullptr && !IsAtCommand(*waiting);
+    if (m_step.copies()) {
+        // Every message that came has its copy on the way; a message that
+        // reads like a copy still due is taken for it. Between messages that
+        // read the same, which is the copy does not matter: they read the
+        // same. A reading that came back to an earlier value is new.
+        const auto due = std::find(m_copiesDue.begin(), m_copiesDue.end(), seen.lines);
+        const bool copy = due != m_copiesDue.end();
+        if (copy) {
+            m_copiesDue.erase(due);
+        } else {
+            if (m_copiesDue.size() == COPIES_DUE)
+                m_copiesDue.erase(m_copiesDue.begin());
+            m_copiesDue.push_back(seen.lines);
+        }
+        seen.repeats = possibleAnswer && copy;
+    } else {
+        seen.repeats = possibleAnswer && remembered(seen.lines);
+    }
+    remember(seen.lines);
     return seen;
 }
 
@@ -602,6 +634,7 @@ void ElmTransport::startProof(Exchange& ex)
     ex.proving = true;
     ++ex.proofs;
     ex.candidatesAtProof = ex.candidates;
+    ex.freshAtProof = ex.freshCount;
     m_answer.owed = false;
 }
 
@@ -621,7 +654,9 @@ bool ElmTransport::askAgain(Exchange& ex)
     ex.heldSoon = false;
     ex.heldRepeats = false;
     ex.allAlike = true;
-    ex.repeatSeen = false;
+    ex.freshCount = 0;
+    ex.fresh.clear();
+    ex.freshAlike = true;
     ex.otherSeen = false;
     ex.proofs = 0;
     ex.doubted = false;
@@ -647,15 +682,33 @@ bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
     m_passedOverLogged = 0;
     ex.proving = false;
     const auto proofAnswered = [this] {
-        if (m_step.proofAnswered())
+        if (m_step.proofAnswered()) {
             LOG_INFO << "Link back in step with the adapter";
+            m_copiesDue.clear();
+        }
     };
-    if (ex.proofs == 2 && ex.candidates != ex.candidatesAtProof) {
-        // An answer came between two proofs: the first proof's answer was a
-        // copy, and so may the answer held be.
+    if (ex.proofs == 2 && ex.freshCount != ex.freshAtProof) {
+        // A new answer came between two proofs: the first proof's answer was
+        // a copy, and so may the answer held be.
         noteEvidence("An answer between two proofs", m_commands.last, true);
         proofAnswered();
         return !askAgain(ex);
+    }
+    if (m_step.copies() && ex.freshCount > 0) {
+        // Copies read like their originals: the one answer that reads new is
+        // the command's own; two that read new, one was out of turn.
+        if (ex.candidates > ex.freshCount)
+            noteEvidence("Copies before the proof", ex.held, true);
+        if (!ex.freshAlike) {
+            noteEvidence("Answers out of turn before the proof", ex.fresh, true);
+            proofAnswered();
+            return !askAgain(ex);
+        }
+        proofAnswered();
+        ex.held = std::move(ex.fresh);
+        ex.heldMs = ex.freshMs;
+        take(ex, answer);
+        return true;
     }
     if (ex.candidates > 0 && ex.allAlike) {
         // The answer before the proof's is the command's own (or a copy of
@@ -685,7 +738,7 @@ bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
     }
     // Different answers: one of them was out of turn, and nothing tells
     // which. Everything up to here is taken; the command is asked again.
-    noteEvidence("Answers out of turn before the proof", ex.held, ex.repeatSeen);
+    noteEvidence("Answers out of turn before the proof", ex.held, true);
     proofAnswered();
     return !askAgain(ex);
 }
@@ -772,15 +825,23 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
 
         // A possible answer.
         ++ex.candidates;
-        ex.repeatSeen = ex.repeatSeen || seen.repeats;
         ByteVector asTaken = keepLineBreaks ? seen.lines : cleaned(message, false);
         if (ex.candidates == 1) {
-            ex.held = std::move(asTaken);
+            ex.held = asTaken;
             ex.heldMs = GetTickMs() - m_answer.writtenAt;
             ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.heldMs);
             ex.heldRepeats = m_step.copies() && seen.repeats;
         } else if (asTaken != ex.held) {
             ex.allAlike = false;
+        }
+        if (!seen.repeats) {
+            if (ex.freshCount == 0) {
+                ex.fresh = asTaken;
+                ex.freshMs = GetTickMs() - m_answer.writtenAt;
+            } else if (asTaken != ex.fresh) {
+                ex.freshAlike = false;
+            }
+            ++ex.freshCount;
         }
         if (ex.proving) {
             // Proofs' answers owed from before the command come ahead of its

@@ -54,9 +54,11 @@ namespace obd {
 //   in them to show it) or comes after a quiet spell (a keep-alive: an idle
 //   adapter that no longer answers is found soon).
 // - Doubted: every answer is proven. With copies about (LinkStep::copies),
-//   an answer that reads like an earlier message (a copy, or a reading that
-//   came back to a value) is proven twice, with nothing between: a copy of
-//   a proof's answer behind a copy would make it look proven.
+//   every message is taken to have a copy on its way, and one that reads
+//   like a copy still due is taken for it: of the possible answers before
+//   the proof's, the one that is no copy is the command's own. When every one reads like an earlier message (a copy, or
+//   a reading that did not change), the first is proven twice, with no new answer between: a copy of a proof's answer
+//   behind a copy would make it look proven.
 // - OutOfStep, Restarted: before the next command a proof goes out, and
 //   everything before its answer is dropped (resync).
 //
@@ -345,10 +347,12 @@ private:
         uint32_t writtenAt = 0;
         uint32_t graceLeftMs = 0;
     } m_answer;
-    // 3. The step, and the messages that came lately (cleaned, line breaks
-    //    kept; the proof's answers left out): a copy reads like one of them.
+    // 3. The step; the messages that came lately (cleaned, line breaks
+    //    kept; the proof's answers left out): a copy reads like one of them;
+    //    and while copies are about, the copies still due.
     LinkStep m_step;
     std::vector<ByteVector> m_recent;
+    std::vector<ByteVector> m_copiesDue;
     // 4. The proof.
     LinkProof m_proof;
     // 5. The answer times per kind (see ANSWER_TIMES), and the last answer
