@@ -17,9 +17,6 @@ constexpr unsigned char LF = 0x0A;
 constexpr unsigned char PROMPT = '>';
 constexpr unsigned char LINE_BREAK = '\n';
 
-// Copies still expected at most while copies are about (see m_copiesDue): a
-// copy comes a few messages after its original.
-constexpr std::size_t COPIES_DUE = 64;
 // Lines written lately whose echo is still told apart (see m_commands.recent).
 constexpr std::size_t RECENT_LINES = 8;
 // Messages kept to tell a copy by (see m_recent): a copy comes within a few
@@ -132,16 +129,13 @@ struct ElmTransport::Exchange {
 
     // The proof under way: when its wait began and how long it is, the
     // proofs' answers owed from before it (they come ahead of its own), how
-    // many proofs the answer held has had, whether it settles a doubt, and
-    // how many possible answers had come when the last one went out.
+    // many proofs the exchange has had, and whether it settles a doubt.
     bool proving = false;
     uint32_t proofFrom = 0;
     uint32_t proofWait = 0;
     int owedBefore = 0;
     int proofs = 0;
     bool doubted = false;
-    int candidatesAtProof = 0;
-    int freshAtProof = 0;
 
     // The possible answers since the command went out: how many; the first
     // of them, its time, whether that time raised a
@@ -152,16 +146,14 @@ struct ElmTransport::Exchange {
     ByteVector held;
     uint32_t heldMs = 0;
     bool heldSoon = false;
-    bool heldRepeats = false;
     bool allAlike = true;
-    // Of them, those that read like no earlier message: while copies are
-    // about, the command's own answer is among these (copies read like
-    // their originals); the first, its time, whether the others read the
-    // same.
-    int freshCount = 0;
-    ByteVector fresh;
-    uint32_t freshMs = 0;
-    bool freshAlike = true;
+    // The messages that read like a recent one, passed over as copies while
+    // copies are about: how many, the first, its time, whether the others
+    // read the same.
+    int alikeCount = 0;
+    ByteVector alike;
+    uint32_t alikeMs = 0;
+    bool alikeSame = true;
     bool otherSeen = false;
     int asks = 0;
     bool answered = false;
@@ -181,7 +173,6 @@ void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer, uint32_t usu
 {
     m_proof.set(std::move(command), std::move(isAnswer), usualMs, GetTickMs());
     m_step.reset();
-    m_copiesDue.clear();
     m_passedOver.clear();
     m_wroteOverOwed = false;
 }
@@ -259,6 +250,7 @@ ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteV
     // only be one more than that command's answer. The adapter's own
     // answers ("OK") read alike whatever command they answer: a copy of one
     // tells nothing of the command waiting.
+    seen.repeats = waiting != nullptr && !IsAtCommand(*waiting) && remembered(seen.lines);
     if (unasked) {
         if (remembered(seen.lines))
             return is(Kind::Copy);
@@ -267,9 +259,13 @@ ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteV
             return is(Kind::Surplus);
         return is(Kind::Answer);
     }
-    // While a command waits, one that reads like an earlier answer is a
-    // possible answer all the same: readings repeat (an engine at idle),
-    // and only proofs tell a copy (see settleProof).
+    // While copies are about, one that reads like a recent message is taken
+    // for a copy and passed over; should nothing else come in the command's
+    // time, a proof tells it was the command's own (a reading that did not
+    // change: see settleProof). Otherwise readings repeat (an engine at
+    // idle) and raise no doubt.
+    if (m_step.copies() && seen.repeats)
+        return is(Kind::Copy);
     return is(Kind::Answer);
 }
 
@@ -277,28 +273,8 @@ ElmTransport::Seen ElmTransport::see(const ByteVector& message, const ByteVector
                                      bool unasked)
 {
     Seen seen = classify(message, waiting, next, unasked);
-    if (seen.kind == Kind::SyncAnswer || seen.kind == Kind::Restart || seen.kind == Kind::Banner || seen.lines.empty())
-        return seen;
-    const bool possibleAnswer = seen.kind == Kind::Answer && waiting != nullptr && !IsAtCommand(*waiting);
-    if (m_step.copies()) {
-        // Every message that came has its copy on the way; a message that
-        // reads like a copy still due is taken for it. Between messages that
-        // read the same, which is the copy does not matter: they read the
-        // same. A reading that came back to an earlier value is new.
-        const auto due = std::find(m_copiesDue.begin(), m_copiesDue.end(), seen.lines);
-        const bool copy = due != m_copiesDue.end();
-        if (copy) {
-            m_copiesDue.erase(due);
-        } else {
-            if (m_copiesDue.size() == COPIES_DUE)
-                m_copiesDue.erase(m_copiesDue.begin());
-            m_copiesDue.push_back(seen.lines);
-        }
-        seen.repeats = possibleAnswer && copy;
-    } else {
-        seen.repeats = possibleAnswer && remembered(seen.lines);
-    }
-    remember(seen.lines);
+    if (seen.kind != Kind::SyncAnswer && seen.kind != Kind::Restart && seen.kind != Kind::Banner && !seen.lines.empty())
+        remember(seen.lines);
     return seen;
 }
 
@@ -633,8 +609,6 @@ void ElmTransport::startProof(Exchange& ex)
     ex.proofWait = m_proof.waitMs();
     ex.proving = true;
     ++ex.proofs;
-    ex.candidatesAtProof = ex.candidates;
-    ex.freshAtProof = ex.freshCount;
     m_answer.owed = false;
 }
 
@@ -652,11 +626,9 @@ bool ElmTransport::askAgain(Exchange& ex)
     ex.candidates = 0;
     ex.held.clear();
     ex.heldSoon = false;
-    ex.heldRepeats = false;
     ex.allAlike = true;
-    ex.freshCount = 0;
-    ex.fresh.clear();
-    ex.freshAlike = true;
+    ex.alikeCount = 0;
+    ex.alikeSame = true;
     ex.otherSeen = false;
     ex.proofs = 0;
     ex.doubted = false;
@@ -682,47 +654,27 @@ bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
     m_passedOverLogged = 0;
     ex.proving = false;
     const auto proofAnswered = [this] {
-        if (m_step.proofAnswered()) {
+        if (m_step.proofAnswered())
             LOG_INFO << "Link back in step with the adapter";
-            m_copiesDue.clear();
-        }
     };
-    if (ex.proofs == 2 && ex.freshCount != ex.freshAtProof) {
-        // A new answer came between two proofs: the first proof's answer was
-        // a copy, and so may the answer held be.
-        noteEvidence("An answer between two proofs", m_commands.last, true);
-        proofAnswered();
-        return !askAgain(ex);
-    }
-    if (m_step.copies() && ex.freshCount > 0) {
-        // Copies read like their originals: the one answer that reads new is
-        // the command's own; two that read new, one was out of turn.
-        if (ex.candidates > ex.freshCount)
-            noteEvidence("Copies before the proof", ex.held, true);
-        if (!ex.freshAlike) {
-            noteEvidence("Answers out of turn before the proof", ex.fresh, true);
-            proofAnswered();
-            return !askAgain(ex);
-        }
-        proofAnswered();
-        ex.held = std::move(ex.fresh);
-        ex.heldMs = ex.freshMs;
-        take(ex, answer);
-        return true;
-    }
     if (ex.candidates > 0 && ex.allAlike) {
         // The answer before the proof's is the command's own (or a copy of
-        // it). One that reads like an earlier answer could be a copy, and a
-        // copy of a proof's answer behind it would make it look proven: a
-        // second proof settles it.
-        if (ex.heldRepeats && ex.proofs == 1) {
-            ex.doubted = true;
-            startProof(ex);
-            return false;
-        }
+        // it).
         if (ex.candidates > 1)
             noteEvidence("The same answer more than once before the proof", ex.held, true);
         proofAnswered();
+        take(ex, answer);
+        return true;
+    }
+    if (ex.candidates == 0 && ex.alikeCount > 0 && !ex.otherSeen && ex.alikeSame) {
+        // Only what read like a recent message came, and nothing else before
+        // the proof's answer: it was the command's own, a reading that did
+        // not change (twice: the same answer and its copy).
+        if (ex.alikeCount > 1)
+            noteEvidence("The same answer more than once before the proof", ex.alike, true);
+        proofAnswered();
+        ex.held = std::move(ex.alike);
+        ex.heldMs = ex.alikeMs;
         take(ex, answer);
         return true;
     }
@@ -758,10 +710,11 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
                 break;
             }
             // The command's time ran out: it no longer runs, and a proof may
-            // go. It settles whether another command's answer that came was
-            // this one's (an ECU that answers another PID).
-            if (!ex.answered && m_answer.owed && ex.otherSeen && m_proof.active() && pipeValid() &&
-                !m_interrupted.load()) {
+            // go. It settles whether what came in place of its answer was its
+            // own: another command's answer (an ECU that answers another
+            // PID), or what read like a copy (a reading that did not change).
+            if (!ex.answered && m_answer.owed && (ex.otherSeen || ex.alikeCount > 0) && m_proof.active() &&
+                pipeValid() && !m_interrupted.load()) {
                 startProof(ex);
                 continue;
             }
@@ -815,6 +768,19 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             m_answer.writtenAt = GetTickMs();
             continue;
         case Kind::Copy:
+            if (waiting != nullptr) {
+                logPassedOver("An answer like a recent message passed over while copies come", message);
+                const ByteVector asTaken = keepLineBreaks ? seen.lines : cleaned(message, false);
+                if (ex.alikeCount++ == 0) {
+                    ex.alike = asTaken;
+                    ex.alikeMs = GetTickMs() - m_answer.writtenAt;
+                } else if (asTaken != ex.alike) {
+                    ex.alikeSame = false;
+                }
+                continue;
+            }
+            takeAside(seen, message);
+            continue;
         case Kind::Stray:
         case Kind::Surplus:
             takeAside(seen, message);
@@ -827,21 +793,11 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         ++ex.candidates;
         ByteVector asTaken = keepLineBreaks ? seen.lines : cleaned(message, false);
         if (ex.candidates == 1) {
-            ex.held = asTaken;
+            ex.held = std::move(asTaken);
             ex.heldMs = GetTickMs() - m_answer.writtenAt;
             ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.heldMs);
-            ex.heldRepeats = m_step.copies() && seen.repeats;
         } else if (asTaken != ex.held) {
             ex.allAlike = false;
-        }
-        if (!seen.repeats) {
-            if (ex.freshCount == 0) {
-                ex.fresh = asTaken;
-                ex.freshMs = GetTickMs() - m_answer.writtenAt;
-            } else if (asTaken != ex.fresh) {
-                ex.freshAlike = false;
-            }
-            ++ex.freshCount;
         }
         if (ex.proving) {
             // Proofs' answers owed from before the command come ahead of its

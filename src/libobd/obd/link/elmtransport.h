@@ -54,18 +54,15 @@ namespace obd {
 //   in them to show it) or comes after a quiet spell (a keep-alive: an idle
 //   adapter that no longer answers is found soon).
 // - Doubted: every answer is proven. With copies about (LinkStep::copies),
-//   every message is taken to have a copy on its way, and one that reads
-//   like a copy still due is taken for it: of the possible answers before
-//   the proof's, the one that is no copy is the command's own. When every one reads like an earlier message (a copy, or
-//   a reading that did not change), the first is proven twice, with no new answer between: a copy of a proof's answer
-//   behind a copy would make it look proven.
+//   a message that reads like a recent one is taken for a copy and passed
+//   over; when nothing else comes in the command's time, a proof then shows
+//   it was the command's own (a reading that did not change).
 // - OutOfStep, Restarted: before the next command a proof goes out, and
 //   everything before its answer is dropped (resync).
 //
 // Settling a proof: when the proof's answer comes, the possible answers
 // that came before it since the command went out tell:
-// - one (or several that read the same): it is the command's own. One that
-//   read like an earlier answer is proven twice, with nothing between;
+// - one (or several that read the same): it is the command's own;
 // - different ones: one was out of turn (evidence); the command is asked
 //   again within its own time (MAX_ASKS_AGAIN), or fails;
 // - none (only another command's answer, once the command's time ran out):
@@ -259,7 +256,7 @@ private:
         Stopped,    // STOPPED, after a command went out over an owed answer
         Other,      // an answer to another command (its echo, or its content)
         Surplus,    // another answer to the command answered before (its content)
-        Copy,       // reads like an earlier message, while no command waits
+        Copy,       // reads like a recent message, while no command waits or while copies are about
         Answer,     // a possible answer to the command waiting (while nothing waits: evidence)
     };
     struct Seen {
@@ -347,12 +344,10 @@ private:
         uint32_t writtenAt = 0;
         uint32_t graceLeftMs = 0;
     } m_answer;
-    // 3. The step; the messages that came lately (cleaned, line breaks
-    //    kept; the proof's answers left out): a copy reads like one of them;
-    //    and while copies are about, the copies still due.
+    // 3. The step, and the messages that came lately (cleaned, line breaks
+    //    kept; the proof's answers left out): a copy reads like one of them.
     LinkStep m_step;
     std::vector<ByteVector> m_recent;
-    std::vector<ByteVector> m_copiesDue;
     // 4. The proof.
     LinkProof m_proof;
     // 5. The answer times per kind (see ANSWER_TIMES), and the last answer
