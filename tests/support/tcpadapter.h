@@ -21,7 +21,11 @@
 // written into a request (a stray prompt, an unasked line), unasked bytes
 // written at a steady pace, a start-up banner (the adapter restarting as its
 // port opens), a restart in place of the answer to the sync command, a
-// command the adapter no longer answers.
+// command the adapter no longer answers, a command always answered with a
+// text of its own (a bridge that puts a line end before the identity).
+// With `stopOnCharacter`, the adapter does not queue: as a real ELM327, it
+// stops the command it is busy with at the first byte that comes in (see
+// Options).
 //
 // The listening socket is ready when the constructor returns: a client that
 // connects then is accepted, with no wait on either side.
@@ -33,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -68,7 +73,17 @@ public:
         uint32_t atMs = 1;      // an AT command
         bool nagle = true;      // false: TCP_NODELAY, every write goes at once
         unsigned seed = 1;
+        // As a real chip: the first byte that comes in while a command is
+        // being answered stops it. Its answer is never written; the adapter
+        // writes STOPPED and its prompt at once, the byte is lost, and the
+        // rest of its line (to the CR) is a command of its own ("ATI" so
+        // becomes "TI", answered "?"). False: commands that come while the
+        // adapter is busy wait their turn.
+        bool stopOnCharacter = false;
     };
+
+    // What the chip prints when a byte stops the command it is busy with.
+    static constexpr const char* STOPPED = "STOPPED\r\r>";
 
     // What the chip prints as it starts: its identity between blank lines,
     // and a prompt.
@@ -157,6 +172,13 @@ public:
         m_restartOnSync = true;
         m_restartMs = restartMs;
     }
+    // From now on `line` is answered with `text` and a prompt, in its usual
+    // time (a script for its next occurrences comes first).
+    void answerAlways(const std::string& line, const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_answers[line] = text;
+    }
     // From now on `line` is dropped as it comes in: no answer, no prompt.
     void silence(const std::string& line)
     {
@@ -170,12 +192,14 @@ public:
         m_copyAfterMs = static_cast<int>(afterMs);
     }
     // Every answer written in the next `forMs` is written again `afterMs`
-    // later.
+    // later. The first copy is the fault (see faultWrittenAt): the onset of
+    // the run is what the reads after it are measured from.
     void copyEveryAnswer(uint32_t afterMs, uint32_t forMs)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_copyEveryAfterMs = afterMs;
         m_copyEveryUntil = Clock::now() + std::chrono::milliseconds(forMs);
+        m_copyRunStarts = true;
     }
     // `afterMs` after the next 010C or 010D comes in, `bytes` are written.
     void strayIntoNextRequest(uint32_t afterMs, std::string bytes)
@@ -212,6 +236,12 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_faultAt;
     }
+    // How often a byte stopped the command the adapter was busy with.
+    int stops() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_stops;
+    }
     // How often the adapter restarted (a banner written).
     int restarts() const
     {
@@ -224,6 +254,17 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_commands;
+    }
+    // The last `lines` lines of the dialogue, for a failure's message: what
+    // came in ("->") and what was written ("<-"), CR shown as \r, each at
+    // its time since the connection was accepted.
+    std::string dialogue(std::size_t lines = 60) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::string out = "dialogue, last lines:\n";
+        for (std::size_t n = m_dialogue.size() > lines ? m_dialogue.size() - lines : 0; n < m_dialogue.size(); ++n)
+            out += "  " + m_dialogue[n] + "\n";
+        return out;
     }
     // The count the answer to the n-th command carries (-1: not a counted
     // request, or not answered yet).
@@ -270,38 +311,96 @@ private:
             m_socket = socket;
             if (socket < 0)
                 return;
+            m_acceptedAt = Clock::now();
             const int noDelay = m_options.nagle ? 0 : 1;
             ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
             if (m_bannerAfterAcceptMs >= 0)
                 m_extras.emplace(Clock::now() + std::chrono::milliseconds(m_bannerAfterAcceptMs), Extra{BANNER, true});
         }
         m_changed.notify_all();
-        std::string input;
+        std::string written;      // the line as the host writes it
+        std::string taken;        // what the adapter keeps of it
+        bool stoppedByIt = false; // its first byte stopped a command
         char buffer[512];
         for (;;) {
             const ssize_t got = ::recv(socket, buffer, sizeof(buffer), 0);
             if (got <= 0)
                 return;
-            input.append(buffer, static_cast<std::size_t>(got));
-            std::size_t end;
-            while ((end = input.find('\r')) != std::string::npos) {
-                std::string line = input.substr(0, end);
-                input.erase(0, end + 1);
-                std::lock_guard<std::mutex> lock(m_lock);
-                const Clock::time_point now = Clock::now();
-                if (m_bannerOnFirstCommand && m_commands.empty())
-                    m_extras.emplace(now, Extra{BANNER, true});
-                if (m_strayAfterMs >= 0 && counted(line)) {
-                    m_extras.emplace(now + std::chrono::milliseconds(m_strayAfterMs), Extra{m_stray, false});
-                    m_faultExtras.insert(now + std::chrono::milliseconds(m_strayAfterMs));
-                    m_strayAfterMs = -1;
+            std::lock_guard<std::mutex> lock(m_lock);
+            // Bytes are taken one by one, as the chip takes them: the first
+            // one that comes while it is busy stops the command, whatever
+            // else came in the same segment.
+            for (ssize_t n = 0; n < got; ++n) {
+                const char c = buffer[n];
+                if (m_options.stopOnCharacter && !m_queue.empty()) {
+                    stopLocked();
+                    // The byte is lost; a CR that stopped a command ends no line.
+                    if (c != '\r') {
+                        written.push_back(c);
+                        stoppedByIt = true;
+                    }
+                    continue;
                 }
-                m_commands.push_back(line);
-                if (!m_frozen && m_silenced.count(line) == 0)
-                    m_queue.push_back({m_commands.size() - 1, std::move(line), now});
-                m_changed.notify_all();
+                if (c != '\r') {
+                    written.push_back(c);
+                    taken.push_back(c);
+                    continue;
+                }
+                takeLineLocked(written, taken, stoppedByIt);
+                written.clear();
+                taken.clear();
+                stoppedByIt = false;
             }
+            m_changed.notify_all();
         }
+    }
+
+    // A command line has come in: `written` as the host wrote it (what
+    // commands() lists), `taken` what the adapter kept of it (all of it,
+    // unless its first byte stopped a command: `stoppedByIt`).
+    void takeLineLocked(const std::string& written, const std::string& taken, bool stoppedByIt)
+    {
+        const Clock::time_point now = Clock::now();
+        if (m_bannerOnFirstCommand && m_commands.empty())
+            m_extras.emplace(now, Extra{BANNER, true});
+        if (m_strayAfterMs >= 0 && counted(taken)) {
+            m_extras.emplace(now + std::chrono::milliseconds(m_strayAfterMs), Extra{m_stray, false});
+            m_faultExtras.insert(now + std::chrono::milliseconds(m_strayAfterMs));
+            m_strayAfterMs = -1;
+        }
+        m_commands.push_back(written);
+        const bool dropped = m_frozen || m_silenced.count(taken) > 0;
+        noteLocked("-> " + written + (stoppedByIt ? " (taken: " + taken + ")" : std::string()) +
+                   (dropped ? " (dropped)" : ""));
+        // A line of one byte that stopped a command leaves nothing to take.
+        if ((stoppedByIt && taken.empty()) || dropped)
+            return;
+        m_queue.push_back({m_commands.size() - 1, taken, now});
+    }
+
+    void noteLocked(const std::string& text)
+    {
+        std::string shown;
+        for (char c : text) {
+            if (c == '\r')
+                shown += "\\r";
+            else
+                shown.push_back(c);
+        }
+        if (m_dialogue.size() == DIALOGUE_KEPT)
+            m_dialogue.pop_front();
+        m_dialogue.push_back(std::to_string(MsSince(m_acceptedAt)) + " ms " + shown);
+    }
+
+    // A byte came in while the adapter was busy (stopOnCharacter): the
+    // command is dropped unanswered and the chip says so at once (with the
+    // command's echo, which the chip prints as the command comes in).
+    void stopLocked()
+    {
+        const Command stopped = m_queue.front();
+        m_queue.clear();
+        ++m_stops;
+        writeLocked(echoed(stopped.line) + STOPPED, true);
     }
 
     static bool counted(const std::string& line) { return line == "010C" || line == "010D"; }
@@ -311,15 +410,22 @@ private:
         std::unique_lock<std::mutex> lock(m_lock);
         Clock::time_point busyUntil = Clock::now();
         bool running = false; // the head of the queue is being answered
+        int stopsBefore = 0;  // how many commands had been stopped as it started
         Clock::time_point done;
         Step step;
         while (!m_stop) {
+            // A byte stopped the command being answered: the adapter is free.
+            if (running && m_stops != stopsBefore) {
+                running = false;
+                busyUntil = Clock::now();
+            }
             if (!running && !m_queue.empty()) {
                 const Command& head = m_queue.front();
                 const Clock::time_point start = std::max(head.arrived, busyUntil);
                 step = plan(head.line);
                 done = start + std::chrono::milliseconds(step.ms);
                 running = true;
+                stopsBefore = m_stops;
             }
             Clock::time_point next = Clock::time_point::max();
             if (running)
@@ -359,19 +465,23 @@ private:
             }
             writeLocked(reply, true);
             const bool copyThis = m_copyAfterMs >= 0 && counted(head.line);
-            if (copyThis || Clock::now() < m_copyEveryUntil) {
+            const bool copyEvery = !copyThis && Clock::now() < m_copyEveryUntil;
+            if (copyThis || copyEvery) {
                 const uint32_t after = copyThis ? static_cast<uint32_t>(m_copyAfterMs) : m_copyEveryAfterMs;
                 const Clock::time_point at = Clock::now() + std::chrono::milliseconds(after);
                 m_extras.emplace(at, Extra{reply, false});
-                m_faultExtras.insert(at);
+                if (copyThis || m_copyRunStarts)
+                    m_faultExtras.insert(at);
                 if (copyThis)
                     m_copyAfterMs = -1;
+                else
+                    m_copyRunStarts = false;
             }
         }
     }
 
     // How the command is answered: its script's next step, else its own
-    // time or that of its kind, with the usual answer.
+    // time or that of its kind, with its own answer or the usual one.
     Step plan(const std::string& line)
     {
         const auto scripted = m_script.find(line);
@@ -384,15 +494,26 @@ private:
             m_restartOnSync = false;
             return {m_options.atMs + m_restartMs, "", true};
         }
+        const auto always = m_answers.find(line);
+        const std::string text = always == m_answers.end() ? std::string() : always->second;
         const auto own = m_times.find(line);
         if (own != m_times.end()) {
             std::uniform_int_distribution<uint32_t> pick(own->second.first, own->second.second);
-            return {pick(m_random), ""};
+            return {pick(m_random), text};
         }
-        if (line.size() >= 2 && (line[0] == 'A' || line[0] == 'a'))
-            return {m_options.atMs, ""};
+        // Only hex digits go to the car; the chip answers anything else
+        // itself (an AT command, or "?" to a line it does not know).
+        if (!isRequest(line))
+            return {m_options.atMs, text};
         std::uniform_int_distribution<uint32_t> pick(m_options.obdMinMs, m_options.obdMaxMs);
-        return {pick(m_random), ""};
+        return {pick(m_random), text};
+    }
+
+    static bool isRequest(const std::string& line)
+    {
+        return !line.empty() && std::all_of(line.begin(), line.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == ' ';
+        });
     }
 
     // The adapter's answer to a command, prompt included; the settings it
@@ -467,6 +588,7 @@ private:
     {
         if (m_socket < 0)
             return;
+        noteLocked("<- " + bytes);
         if (splitPrompt && bytes.size() > 1 && bytes.back() == '>') {
             ::send(m_socket, bytes.data(), bytes.size() - 1, MSG_NOSIGNAL);
             ::send(m_socket, ">", 1, MSG_NOSIGNAL);
@@ -488,6 +610,7 @@ private:
     std::deque<Command> m_queue;
     std::map<std::string, std::pair<uint32_t, uint32_t>> m_times;
     std::map<std::string, std::deque<Step>> m_script;
+    std::map<std::string, std::string> m_answers;
     std::set<std::string> m_silenced;
     std::multimap<Clock::time_point, Extra> m_extras;
     std::multiset<Clock::time_point> m_faultExtras;
@@ -495,6 +618,7 @@ private:
     int m_copyAfterMs = -1;
     uint32_t m_copyEveryAfterMs = 0;
     Clock::time_point m_copyEveryUntil{};
+    bool m_copyRunStarts = false;
     int m_strayAfterMs = -1;
     std::string m_stray;
     bool m_bannerOnFirstCommand = false;
@@ -502,11 +626,16 @@ private:
     bool m_restartOnSync = false;
     uint32_t m_restartMs = 0;
     int m_restarts = 0;
+    int m_stops = 0;
     // The chip's settings that shape the counted answers (its defaults).
     bool m_echo = true;
     bool m_headers = false;
     bool m_spaces = true;
     std::vector<std::string> m_commands;
+    Clock::time_point m_acceptedAt;
+    // The dialogue's last lines (a flood of unasked frames keeps no more).
+    static constexpr std::size_t DIALOGUE_KEPT = 2000;
+    std::deque<std::string> m_dialogue;
     std::map<std::size_t, int> m_countOf;
     std::map<uint8_t, int> m_counts;
     std::thread m_reader;

@@ -1,15 +1,17 @@
 // The adapter link in real time: the library's facade over its byte pipe
 // (obd::DataBridge) and two pump threads, over a TCP socket on 127.0.0.1, to
-// a scripted adapter that queues commands (tcpadapter.h). What virtual time
+// a scripted adapter that queues commands, or stops the one it is busy with
+// at the next byte as a real chip does (tcpadapter.h). What virtual time
 // could not show: one extra message on the way (an answer sent twice, a
-// stray prompt) leaves the link one answer behind for at most a second of
-// reads; unasked frames that name another PID do not fail the read still
-// waiting for its own answer; AT commands and OBD requests on a jittery
-// adapter cost no needless sync command. Timing alone never fails a read or
-// the set-up: answers that come later or sooner than the ones before, a
-// start-up banner, slow protocol answers; a silent sync command ends in
-// reads that go on or a connection reported lost; the proofs of one PID
-// polled back to back are spaced by their own cost.
+// stray prompt) leaves the link one answer behind for a short while only;
+// unasked frames that name another PID do not fail the read still waiting
+// for its own answer; AT commands and OBD requests on a jittery adapter
+// cost no needless sync command. Timing alone never fails a read or the
+// set-up: answers that come later or sooner than the ones before, a
+// start-up banner, slow protocol answers, an identity after a line end; a
+// silent adapter ends in reads that go on or a connection reported lost,
+// a dead one in a connect that fails soon; the proofs of one PID polled
+// back to back are spaced by their own cost.
 //
 // With LINK_REPORT set, every row prints a line of its counts and times;
 // with LINK_FULL set as well, the long rows run for their full durations
@@ -74,8 +76,13 @@ uint32_t Length(uint32_t ciMs, uint32_t fullMs)
 struct Read {
     bool ok = false;
     int shows = -1;
-    int own = -1;
+    // The counts of the read's own requests that were answered (a read
+    // that asks again writes its request more than once: any of their
+    // answers is its own).
+    std::vector<int> owns;
     Clock::time_point start;
+
+    bool right() const { return ok && std::find(owns.begin(), owns.end(), shows) != owns.end(); }
 };
 
 // The host: the byte pipe, a thread that pumps what the socket brings into
@@ -107,9 +114,9 @@ public:
             ::close(m_socket);
     }
 
-    // Connects the socket, starts the pumps and opens the connection (the
-    // adapter's settings are not restored first).
-    bool connect()
+    // Connects the socket, starts the pumps and opens the connection; with
+    // `restore`, the adapter is reset to its defaults first (ATD).
+    bool connect(bool restore = false)
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -135,7 +142,7 @@ public:
             }
         });
         const Clock::time_point start = Clock::now();
-        const bool connected = manager().openConnection(m_pipe, DLP_AUTOMATIC, false);
+        const bool connected = manager().openConnection(m_pipe, DLP_AUTOMATIC, restore);
         m_connectMs = MsSince(start);
         return connected;
     }
@@ -151,13 +158,14 @@ public:
         read.ok = values.size() == 1 && values[0]->value && !values[0]->value->value.empty();
         if (read.ok)
             read.shows = TcpAdapter::countOf(pid, std::stod(values[0]->value->value));
+        // What the read showed came before it returned: every answer it
+        // could show is counted by now.
         const std::string command = pid == RPM ? "010C" : "010D";
         const auto commands = m_adapter.commands();
-        for (std::size_t n = commands.size(); n > before; --n) {
-            if (commands[n - 1] == command) {
-                read.own = m_adapter.countOfCommand(n - 1);
-                break;
-            }
+        for (std::size_t n = before; n < commands.size(); ++n) {
+            const int count = commands[n] == command ? m_adapter.countOfCommand(n) : -1;
+            if (count >= 0)
+                read.owns.push_back(count);
         }
         return read;
     }
@@ -183,6 +191,16 @@ public:
 
     void close() { manager().closeConnection(); }
 
+    // The library's last `lines` log lines, for a failure's message.
+    std::string log(std::size_t lines = 80) const
+    {
+        const auto texts = m_log.texts();
+        std::string out = "library log, last lines:\n";
+        for (std::size_t n = texts.size() > lines ? texts.size() - lines : 0; n < texts.size(); ++n)
+            out += "  " + texts[n] + "\n";
+        return out;
+    }
+
     float batteryVoltage() { return manager().proxy()->batteryVoltage(); }
 
     IConnectionManager& manager() { return *m_facade->connectionManager(); }
@@ -206,11 +224,13 @@ private:
 struct Polled {
     int reads = 0;
     int failed = 0;
-    int wrong = 0;        // showed another request's answer
-    int wrongLate = 0;    // of them, those that began more than 1 s after the fault
-    int syncCommands = 0; // ATI written while polling
-    uint32_t ms = 0;      // how long the reads took
-    std::string notes;    // the first reads that failed or were wrong
+    int wrong = 0;          // showed another request's answer
+    int wrongLate = 0;      // of them, those that began more than lateMs after the fault
+    int syncCommands = 0;   // ATI written while polling
+    uint32_t ms = 0;        // how long the reads took
+    uint32_t lateMs = 1000; // see wrongLate
+    int lastWrongMs = -1;   // when the last wrong read began, after the fault (-1: none since one came)
+    std::string notes;      // the first reads that failed or were wrong
 
     // Counts one read, the n-th.
     void add(const Read& read, int n, const TcpAdapter& adapter)
@@ -221,15 +241,26 @@ struct Polled {
             note("read " + std::to_string(n) + " failed");
             return;
         }
-        if (read.shows == read.own)
+        if (read.right())
             return;
         ++wrong;
         const Clock::time_point faultAt = adapter.faultWrittenAt();
-        const bool late = faultAt == Clock::time_point{} || read.start > faultAt + std::chrono::seconds(1);
+        const bool late = faultAt == Clock::time_point{} || read.start > faultAt + std::chrono::milliseconds(lateMs);
         if (late)
             ++wrongLate;
+        if (faultAt != Clock::time_point{}) {
+            // 0: the read began before the fault came.
+            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(read.start - faultAt).count();
+            lastWrongMs = static_cast<int>(std::max<decltype(after)>(0, after));
+        }
+        // The read's own request may not be answered yet as it ends (a link
+        // one behind takes an earlier answer for it).
+        std::string owns;
+        for (int own : read.owns)
+            owns += (owns.empty() ? "" : " or ") + std::to_string(own);
         note("read " + std::to_string(n) + " showed " + std::to_string(read.shows) + ", its own " +
-             std::to_string(read.own) + (late ? " (more than 1 s after the fault)" : ""));
+             (owns.empty() ? std::string("not answered yet") : owns) +
+             (late ? " (more than " + std::to_string(lateMs) + " ms after the fault)" : std::string()));
     }
 
 private:
@@ -249,11 +280,14 @@ int SyncCommandsSince(const TcpAdapter& adapter, std::size_t mark)
 }
 
 // Reads `pid` back to back (or RPM and speed in turn) for `forMs`; `fault`
-// runs once, after `faultAtMs`.
+// runs once, after `faultAtMs`. A wrong read that begins more than `lateMs`
+// after the fault counts as late.
 template <typename Fault>
-Polled Poll(Host& host, TcpAdapter& adapter, bool inTurn, uint32_t forMs, uint32_t faultAtMs, Fault fault)
+Polled Poll(Host& host, TcpAdapter& adapter, bool inTurn, uint32_t forMs, uint32_t faultAtMs, Fault fault,
+            uint32_t lateMs = 1000)
 {
     Polled polled;
+    polled.lateMs = lateMs;
     const std::size_t mark = adapter.commands().size();
     const Clock::time_point start = Clock::now();
     bool faulted = false;
@@ -280,9 +314,12 @@ void Report(const std::string& row, const Polled& polled, const std::string& mor
 {
     if (!Reporting())
         return;
-    std::printf("%s: %d reads, %d failed, %d wrong (%d more than 1 s after the fault), %d sync commands, %u ms%s%s\n",
-                row.c_str(), polled.reads, polled.failed, polled.wrong, polled.wrongLate, polled.syncCommands,
-                polled.ms, more.empty() ? "" : ", ", more.c_str());
+    const std::string lastWrong =
+        polled.lastWrongMs >= 0 ? ", the last " + std::to_string(polled.lastWrongMs) + " ms after it" : "";
+    std::printf(
+        "%s: %d reads, %d failed, %d wrong (%d more than %u ms after the fault%s), %d sync commands, %u ms%s%s\n",
+        row.c_str(), polled.reads, polled.failed, polled.wrong, polled.wrongLate, polled.lateMs, lastWrong.c_str(),
+        polled.syncCommands, polled.ms, more.empty() ? "" : ", ", more.c_str());
 }
 
 void Report(const std::string& row, const std::string& text)
@@ -301,76 +338,139 @@ void Report(const std::string& row, const std::string& text)
 // a copy); two seconds after the fault the proof is back to its periodic
 // pace. (An adapter answering in 1 ms is in the virtual-time table: over
 // this socket its extra message never outlasted the drain before a write.)
-TEST(LinkInRealTime, AnExtraMessageLeavesTheLinkBehindForAtMostASecond)
+// On an adapter whose answers vary from 20 to 200 ms and whose identity
+// takes 250 ms, the periodic proof is 10 s apart and an answer's time is a
+// weak sign: the link may stay behind longer, but not 5 s.
+TEST(LinkInRealTime, AnExtraMessageLeavesTheLinkBehindForAWhileOnly)
 {
     struct Row {
         const char* name;
-        uint32_t answerMs;
+        uint32_t obdMinMs;
+        uint32_t obdMaxMs;
         bool nagle;
+        uint32_t syncMs;   // ATI's time, at set-up as well (0: that of the AT commands)
+        uint32_t behindMs; // no wrong read begins later than this after the fault
         std::function<void(TcpAdapter&)> fault;
     };
     const Row rows[] = {
-        {"40 ms, a bare prompt 20 ms into a request", 40, false,
+        {"40 ms, a bare prompt 20 ms into a request", 40, 40, false, 0, 1000,
          [](TcpAdapter& a) { a.strayIntoNextRequest(20, "\r\r>"); }},
-        {"60 ms, a copy 100 ms later", 60, false, [](TcpAdapter& a) { a.copyNextAnswer(100); }},
-        {"60 ms, Nagle, a copy 500 ms later", 60, true, [](TcpAdapter& a) { a.copyNextAnswer(500); }},
-        {"100 ms, a copy 250 ms later", 100, false, [](TcpAdapter& a) { a.copyNextAnswer(250); }},
+        {"60 ms, a copy 100 ms later", 60, 60, false, 0, 1000, [](TcpAdapter& a) { a.copyNextAnswer(100); }},
+        {"60 ms, Nagle, a copy 500 ms later", 60, 60, true, 0, 1000, [](TcpAdapter& a) { a.copyNextAnswer(500); }},
+        {"100 ms, a copy 250 ms later", 100, 100, false, 0, 1000, [](TcpAdapter& a) { a.copyNextAnswer(250); }},
+        {"20-200 ms, ATI 250 ms, a copy 100 ms later", 20, 200, false, 250, 5000,
+         [](TcpAdapter& a) { a.copyNextAnswer(100); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TcpAdapter adapter({row.answerMs, row.answerMs, 1, row.nagle, 1});
+        TcpAdapter adapter({row.obdMinMs, row.obdMaxMs, 1, row.nagle, 1});
+        if (row.syncMs > 0)
+            adapter.answerTime("ATI", row.syncMs, row.syncMs);
         Host host(adapter);
         ASSERT_TRUE(host.connect());
-        const Polled polled = Poll(host, adapter, false, 2800, 800, [&] { row.fault(adapter); });
+        // The fault 800 ms in, and a second of reads after the time the link
+        // may stay behind.
+        const Polled polled = Poll(
+            host, adapter, false, 800 + row.behindMs + 1000, 800, [&] { row.fault(adapter); }, row.behindMs);
         const Polled later = Poll(host, adapter, false, 1200);
         Report(row.name, polled,
-               "then " + std::to_string(later.syncCommands) + " sync commands in " + std::to_string(later.ms) + " ms");
+               "then " + std::to_string(later.syncCommands) + " sync commands, " + std::to_string(later.wrong) +
+                   " wrong in " + std::to_string(later.ms) + " ms");
         EXPECT_NE(adapter.faultWrittenAt(), Clock::time_point{});
-        EXPECT_EQ(polled.wrongLate + later.wrong, 0) << polled.notes << later.notes;
-        EXPECT_LE(polled.failed + later.failed, 3) << polled.notes << later.notes;
-        // Back to the periodic proof, one a second (measured: 0 to 2 in the
-        // 1.2 s).
-        EXPECT_LE(later.syncCommands, 3) << later.notes;
+        EXPECT_EQ(polled.wrongLate + later.wrong, 0) << polled.notes << later.notes << host.log();
+        EXPECT_LE(polled.failed + later.failed, 3) << polled.notes << later.notes << host.log();
+        // Back to the periodic proof, one a second at most (measured: 0 to
+        // 2 in the 1.2 s; the bound keeps twice that, and a link still
+        // proving every answer writes ten or more).
+        EXPECT_LE(later.syncCommands, 4) << later.notes;
     }
 }
 
-// Every answer sent twice, 100 ms later, for seconds on end, while one PID
-// is polled: nothing in the copies tells them from the answers that follow,
-// yet no read shows another request's value (reads may fail while the link
-// proves itself).
-TEST(LinkInRealTime, EveryAnswerSentTwiceShowsNoOtherRequestsValue)
+// Every answer sent twice for seconds on end, 30, 100 or 300 ms later,
+// while one PID is polled or RPM and speed are read in turn: nothing in the
+// copies tells them from the answers that follow. One read at most shows
+// another request's value, and only at the onset (within a second of the
+// first copy): once copies are seen, an answer that reads like a recent one
+// is not taken for new. Reads may fail while the link proves itself, but
+// they go on.
+TEST(LinkInRealTime, EveryAnswerSentTwiceShowsAnotherRequestsValueAtTheOnsetAtMost)
 {
-    const uint32_t forMs = Length(4000, 10000);
-    TcpAdapter adapter({40, 40, 1, false, 1});
-    Host host(adapter);
-    ASSERT_TRUE(host.connect());
-    ASSERT_TRUE(host.read(RPM).ok);
-    adapter.copyEveryAnswer(100, forMs);
-    const Polled polled = Poll(host, adapter, false, forMs);
-    Report("every answer sent twice for " + std::to_string(forMs) + " ms", polled);
-    EXPECT_EQ(polled.wrong, 0) << polled.notes;
-    EXPECT_GT(polled.reads, 10);
+    struct Row {
+        bool inTurn;
+        uint32_t copyMs;
+        int wrongAtMost;
+    };
+    const uint32_t forMs = Length(4000, 20000);
+    // A copy 100 ms later of one PID's answers has shown no other request's
+    // value since this row was written: it keeps that bound.
+    for (const Row& row : {Row{true, 300, 1}, Row{false, 30, 1}, Row{false, 100, 0}, Row{false, 300, 1}}) {
+        const std::string name = std::string(row.inTurn ? "PIDs in turn" : "one PID") + ", every answer sent twice " +
+                                 std::to_string(row.copyMs) + " ms later for " + std::to_string(forMs) + " ms";
+        SCOPED_TRACE(name);
+        TcpAdapter adapter({40, 40, 1, false, 1});
+        Host host(adapter);
+        ASSERT_TRUE(host.connect());
+        ASSERT_TRUE(host.read(RPM).ok);
+        adapter.copyEveryAnswer(row.copyMs, forMs);
+        const Polled polled = Poll(host, adapter, row.inTurn, forMs);
+        Report(name, polled);
+        EXPECT_LE(polled.wrong, row.wrongAtMost) << polled.notes << host.log();
+        EXPECT_EQ(polled.wrongLate, 0) << polled.notes << host.log();
+        // Measured: 48 (copies 30 ms later) to 107 in 4 s; a link that fails
+        // every read while copies come gets a handful.
+        EXPECT_GT(polled.reads - polled.failed, 10) << polled.notes;
+    }
 }
 
 // Unasked frames that name another PID, one every 1, 50 or 200 ms, while
 // one PID is polled: no read shows a wrong value, and from one every 50 ms
-// on at least 95 % of reads succeed.
+// on at least 95 % of reads succeed. On an adapter that stops a command at
+// the first byte that comes in (a real ELM327), a frame every 50 ms fails no
+// read either, one PID polled or PIDs in turn: a command written while the
+// adapter is still busy would cost the one it stops. (With PIDs in turn the
+// frames name a third PID, the coolant temperature: a frame that names the
+// PID being read is its answer as far as anything in it tells.)
 TEST(LinkInRealTime, UnaskedFramesOfAnotherPidLeaveTheReadsTheirAnswers)
 {
     struct Row {
         uint32_t periodMs;
         bool nagle;
+        bool stopOnCharacter;
+        uint32_t oneMs;    // one PID polled
+        uint32_t inTurnMs; // then PIDs in turn (0: not)
     };
-    for (const Row& row : {Row{1, false}, Row{50, true}, Row{200, false}}) {
-        SCOPED_TRACE(std::to_string(row.periodMs) + " ms" + (row.nagle ? ", Nagle" : ""));
-        TcpAdapter adapter({40, 40, 1, row.nagle, 1});
+    const Row rows[] = {
+        {1, false, false, 2500, 0},
+        {50, true, false, 2500, 0},
+        {200, false, false, 2500, 0},
+        {50, false, true, Length(5000, 30000), Length(2000, 30000)},
+    };
+    for (const Row& row : rows) {
+        const std::string name = "unasked every " + std::to_string(row.periodMs) + " ms" +
+                                 (row.nagle ? ", Nagle" : "") + (row.stopOnCharacter ? ", stopped by a byte" : "");
+        SCOPED_TRACE(name);
+        TcpAdapter::Options options{40, 40, 1, row.nagle, 1};
+        options.stopOnCharacter = row.stopOnCharacter;
+        TcpAdapter adapter(options);
         Host host(adapter);
         ASSERT_TRUE(host.connect());
-        adapter.unaskedEvery(row.periodMs, "7E8 03 41 0D 55\r\r>", 2500);
-        const Polled polled = Poll(host, adapter, false, 2500);
-        Report("unasked every " + std::to_string(row.periodMs) + " ms" + (row.nagle ? ", Nagle" : ""), polled);
-        EXPECT_EQ(polled.wrong, 0) << polled.notes;
-        if (row.periodMs >= 50) {
+        adapter.unaskedEvery(row.periodMs, "7E8 03 41 0D 55\r\r>", row.oneMs);
+        const Polled polled = Poll(host, adapter, false, row.oneMs);
+        Polled inTurn;
+        if (row.inTurnMs > 0) {
+            adapter.unaskedEvery(row.periodMs, "7E8 03 41 05 7B\r\r>", row.inTurnMs);
+            inTurn = Poll(host, adapter, true, row.inTurnMs);
+        }
+        Report(name, polled,
+               row.inTurnMs > 0 ? "PIDs in turn: " + std::to_string(inTurn.reads) + " reads, " +
+                                      std::to_string(inTurn.failed) + " failed, " + std::to_string(inTurn.wrong) +
+                                      " wrong; " + std::to_string(adapter.stops()) + " commands stopped"
+                                : std::string());
+        EXPECT_EQ(polled.wrong + inTurn.wrong, 0) << polled.notes << inTurn.notes << host.log();
+        if (row.stopOnCharacter) {
+            EXPECT_EQ(polled.failed + inTurn.failed, 0)
+                << polled.notes << inTurn.notes << host.log() << adapter.dialogue();
+        } else if (row.periodMs >= 50) {
             EXPECT_GE((polled.reads - polled.failed) * 100, polled.reads * 95)
                 << polled.failed << " of " << polled.reads << " failed";
         }
@@ -402,7 +502,10 @@ TEST(LinkInRealTime, AJitteryAdapterAndAtCommandsCostNoSyncCommand)
     EXPECT_EQ(polled.syncCommands, 0);
     EXPECT_EQ(polled.failed, 0) << polled.notes;
     EXPECT_EQ(polled.wrong, 0) << polled.notes;
-    EXPECT_GT(polled.reads, 20);
+    // The reads go on between the voltage reads (measured: 25 or 26 in the
+    // 4 s, 21 under TSan; the bound keeps half of that). A link that lost
+    // more than half a second to every voltage read would get fewer.
+    EXPECT_GT(polled.reads, 10);
 }
 
 // Answers that vary from 20 to 200 ms from the first request on, with no
@@ -507,8 +610,11 @@ TEST(LinkInRealTime, AFrameAnsweredFasterWhenAskedAgainIsAFrameOrAFailure)
 
 // Slow answers at set-up: a protocol number and text answered in 500 to
 // 650 ms, and the first request after the protocol search answered after
-// 1.5 s ("SEARCHING..." first). The adapter is set up and the car found
-// within 5 s.
+// 1.5 s ("SEARCHING..." first). The adapter is set up and the car found.
+// Measured: 3.7 s; the bound keeps twice that. It still catches a set-up
+// that waits out the time-out (3.5 s) of both slow protocol answers, not
+// one that loses a few seconds less to them: the exact bound, 5 s, is held
+// in virtual time (OneCommandInFlight.ASlowOrChattyAdapterStillConnects).
 TEST(LinkInRealTime, SlowProtocolAnswersAtSetUpStillConnect)
 {
     const int connects = FullLength() ? 4 : 1;
@@ -524,10 +630,10 @@ TEST(LinkInRealTime, SlowProtocolAnswersAtSetUpStillConnect)
                std::string(connected ? "connected" : "not connected") + " in " + std::to_string(host.connectMs()) +
                    " ms");
         EXPECT_TRUE(connected);
-        EXPECT_LE(host.connectMs(), 5000u);
+        EXPECT_LE(host.connectMs(), 8000u);
         if (connected) {
             const Read read = host.read(RPM);
-            EXPECT_TRUE(read.ok && read.shows == read.own);
+            EXPECT_TRUE(read.right());
         }
     }
 }
@@ -567,39 +673,135 @@ TEST(LinkInRealTime, AStartUpBannerIsPassedOver)
     }
 }
 
-// The adapter stops answering the sync command (ATI) while one PID is
-// polled, every other command still answered: the reads go on, or the
-// connection is reported lost (the pipe given up, the adapter no longer
-// counted as connected) within 15 s of the silence.
-TEST(LinkInRealTime, ASilentSyncCommandEndsInReadsOrALostConnection)
+// The adapter falls silent: it stops answering the sync command (ATI)
+// while one PID is polled, every other command still answered, and the
+// reads go on or the connection is reported lost (the pipe given up, the
+// adapter no longer counted as connected). An adapter whose identity takes
+// 800 ms answers nothing at all any more while a PID is polled; a
+// connection left idle after one read (only the dispatcher's keep-alive, a
+// 0100 after every 5 s of quiet, goes out) gets no answer to ATI any more:
+// both are reported lost. The library gives such an adapter up within 15 s, a bound
+// held in virtual time for the silent sync command
+// (OneCommandInFlight.EvidenceIsSettledAndNeverShowsAnotherRequestsAnswer);
+// here each row waits twice the time it measured.
+TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
 {
-    constexpr uint32_t LOST_WITHIN_MS = 15000;
-    TcpAdapter adapter({40, 40, 1, false, 1});
-    Host host(adapter);
-    ASSERT_TRUE(host.connect());
-    Poll(host, adapter, false, 500);
-    adapter.silence("ATI");
-    const Clock::time_point silenced = Clock::now();
-    Polled polled;
-    Polled last; // the reads of the window's last 5 s
-    bool lost = false;
-    for (int n = 0; MsSince(silenced) < LOST_WITHIN_MS; ++n) {
-        if ((lost = host.lost()))
-            break;
-        const Read read = host.read(RPM);
-        polled.add(read, n, adapter);
-        if (MsSince(silenced) >= LOST_WITHIN_MS - 5000)
-            last.add(read, n, adapter);
+    struct Row {
+        const char* name;
+        uint32_t syncMs;       // ATI's time, at set-up as well (0: that of the AT commands)
+        bool polled;           // one PID polled back to back (else idle after one read)
+        bool mustBeLost;       // else the reads may go on
+        uint32_t lostWithinMs; // measured: half of it
+        std::function<void(TcpAdapter&)> silence;
+    };
+    const Row rows[] = {
+        {"ATI silent while one PID is polled", 0, true, false, 17000, [](TcpAdapter& a) { a.silence("ATI"); }},
+        {"ATI 800 ms, the adapter frozen while one PID is polled", 800, true, true, 24000,
+         [](TcpAdapter& a) { a.freeze(); }},
+        {"ATI silent while idle", 0, false, true, 27000, [](TcpAdapter& a) { a.silence("ATI"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TcpAdapter adapter({40, 40, 1, false, 1});
+        if (row.syncMs > 0)
+            adapter.answerTime("ATI", row.syncMs, row.syncMs);
+        Host host(adapter);
+        ASSERT_TRUE(host.connect());
+        // A read starts the dispatcher's worker, whose idle passes send the
+        // keep-alive (with no read at all, nothing goes out).
+        if (row.polled)
+            Poll(host, adapter, false, 500);
+        else
+            ASSERT_TRUE(host.read(RPM).ok);
+        row.silence(adapter);
+        const Clock::time_point silenced = Clock::now();
+        Polled polled;
+        Polled last; // the reads of the window's last 5 s
+        bool lost = false;
+        for (int n = 0; MsSince(silenced) < row.lostWithinMs; ++n) {
+            if ((lost = host.lost()))
+                break;
+            if (!row.polled) {
+                // The library works on its own: its state is looked at often.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            const Read read = host.read(RPM);
+            polled.add(read, n, adapter);
+            if (MsSince(silenced) >= row.lostWithinMs - 5000)
+                last.add(read, n, adapter);
+        }
+        lost = lost || host.lost();
+        polled.ms = MsSince(silenced);
+        Report(row.name, polled, lost ? "lost after " + std::to_string(polled.ms) + " ms" : std::string("not lost"));
+        if (row.mustBeLost) {
+            EXPECT_TRUE(lost) << host.log() << adapter.dialogue();
+        } else if (!lost) {
+            // The reads went on.
+            EXPECT_GT(last.reads, 0);
+            EXPECT_EQ(last.failed, 0) << last.notes;
+        }
+        EXPECT_EQ(polled.wrong, 0) << polled.notes;
     }
-    polled.ms = MsSince(silenced);
-    Report("ATI silent while one PID is polled", polled,
-           lost ? "lost after " + std::to_string(polled.ms) + " ms" : std::string("not lost"));
-    if (!lost) {
-        // The reads went on.
-        EXPECT_GT(last.reads, 0);
-        EXPECT_EQ(last.failed, 0) << last.notes;
+}
+
+// An adapter that accepts the connection and answers nothing (a dead
+// adapter behind a live Wi-Fi bridge): the connection fails, and soon,
+// with the adapter's settings restored first (ATD) or not. The library
+// gives such an adapter 3.5 s, 7 s when it restores the settings as well
+// (measured: 3.50 s and 7.00 s; the exact limits are held in virtual
+// time). The bounds keep twice that and a little, and still catch an
+// adapter waited for 8.5 s (18.5 s with the restore).
+TEST(LinkInRealTime, ADeadAdapterFailsTheConnectSoon)
+{
+    struct Row {
+        bool restore;
+        uint32_t withinMs;
+    };
+    for (const Row& row : {Row{false, 7500}, Row{true, 15000}}) {
+        const std::string name = std::string("a dead adapter at connect, ") + (row.restore ? "" : "not ") + "restored";
+        SCOPED_TRACE(name);
+        TcpAdapter adapter({40, 40, 1, false, 1});
+        adapter.freeze();
+        Host host(adapter);
+        const bool connected = host.connect(row.restore);
+        Report(name, std::string(connected ? "connected" : "failed") + " in " + std::to_string(host.connectMs()) +
+                         " ms, " + std::to_string(adapter.commands().size()) + " commands written");
+        EXPECT_FALSE(connected);
+        EXPECT_LE(host.connectMs(), row.withinMs) << host.log();
     }
-    EXPECT_EQ(polled.wrong, 0) << polled.notes;
+}
+
+// A bridge that puts a line end before the identity ("\rELM327 v1.5"), from
+// the connect on or from the middle of a session on, while one PID is
+// polled long enough for periodic proofs: the identity is the identity. The
+// adapter connects, no read fails or shows another request's value, and
+// the link is not given up.
+TEST(LinkInRealTime, AnIdentityAfterALineEndIsTheIdentity)
+{
+    const uint32_t forMs = Length(4000, 20000);
+    for (bool fromConnect : {true, false}) {
+        const std::string name =
+            std::string("the identity after a line end, ") + (fromConnect ? "from the connect on" : "from 1 s in");
+        SCOPED_TRACE(name);
+        TcpAdapter adapter({40, 40, 1, false, 1});
+        const auto lineEndFirst = [&adapter] { adapter.answerAlways("ATI", "\rELM327 v1.5"); };
+        if (fromConnect)
+            lineEndFirst();
+        Host host(adapter);
+        const bool connected = host.connect();
+        EXPECT_TRUE(connected) << host.log();
+        if (!connected)
+            continue;
+        const Polled polled = Poll(host, adapter, false, forMs, fromConnect ? forMs : 1000, lineEndFirst);
+        const bool lost = host.lost();
+        Report(name, polled, lost ? "lost" : "not lost");
+        EXPECT_EQ(polled.failed, 0) << polled.notes << host.log();
+        EXPECT_EQ(polled.wrong, 0) << polled.notes << host.log();
+        EXPECT_FALSE(lost) << host.log();
+        // The periodic proofs came (one a second; measured: 3 or 4).
+        EXPECT_GE(polled.syncCommands, 1);
+    }
 }
 
 // What proving one PID in step costs: one PID polled back to back against
@@ -745,8 +947,13 @@ TEST(LinkInRealTime, ALoggerThatRemovesItselfIsCalledNoMore)
 }
 
 // Closing while a read waits on an adapter that froze: the read's wait ends
-// at once, the answer it owes is waited for a second at most, and the
-// connection is closed within 1.6 s.
+// at once, and the answer it owes is waited for a second at most: the
+// connection is closed soon. Measured: 1.27 s (the read's last slice, then
+// that second); the bound keeps twice that. It catches a close that waits
+// out a command's answer on the frozen adapter (3.5 s), not one that waits
+// the owed answer's whole grace (1.5 s) instead of a second: the exact
+// bound is held in virtual time
+// (OneCommandInFlight.ALateFrameAnswerIsAFrameOrAFailureNeverNoFrame).
 TEST(LinkInRealTime, ClosingDuringAReadOnAFrozenAdapterIsQuick)
 {
     TcpAdapter adapter({40, 40, 1, false, 1});
@@ -763,5 +970,5 @@ TEST(LinkInRealTime, ClosingDuringAReadOnAFrozenAdapterIsQuick)
     const uint32_t closing = MsSince(start);
     reader.join();
     Report("closing during a read on a frozen adapter", std::to_string(closing) + " ms");
-    EXPECT_LE(closing, 1600u);
+    EXPECT_LE(closing, 2700u);
 }

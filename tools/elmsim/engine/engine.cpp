@@ -108,11 +108,10 @@ void Engine::feed(Link& link, const std::string& input)
     std::atomic<bool> stop{false};
     std::string pending = input;
     while (!pending.empty() && process(link, pending, m_line, stop)) {}
-    while (!m_late.empty()) {
-        std::this_thread::sleep_until(m_late.front().at);
-        const std::string text = m_late.front().text;
-        m_late.pop_front();
-        writeChunked(link, text);
+    if (m_lateDue) {
+        std::this_thread::sleep_until(m_lateAt);
+        m_lateDue = false;
+        writeChunked(link, m_lateText);
     }
 }
 
@@ -260,10 +259,9 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
         link.setAdapterBaudRate(reply.switchBaudRate);
     }
     if (reply.lateDelayMs >= 0) {
-        // In the order they are due.
-        const Clock::time_point at = Clock::now() + std::chrono::milliseconds(reply.lateDelayMs);
-        const auto later = std::find_if(m_late.begin(), m_late.end(), [&](const Late& late) { return late.at > at; });
-        m_late.insert(later, {at, reply.lateText});
+        m_lateDue = true;
+        m_lateAt = Clock::now() + std::chrono::milliseconds(reply.lateDelayMs);
+        m_lateText = reply.lateText;
     }
     return true;
 }
@@ -272,16 +270,15 @@ void Engine::serve(Link& link, const std::atomic<bool>& stop)
 {
     std::string pending; // bytes received and not yet looked at
     while (!stop) {
-        if (!m_late.empty() && Clock::now() >= m_late.front().at) {
-            const std::string text = m_late.front().text;
-            m_late.pop_front();
-            if (!writeChunked(link, text))
+        if (m_lateDue && Clock::now() >= m_lateAt) {
+            m_lateDue = false;
+            if (!writeChunked(link, m_lateText))
                 return;
         }
         if (pending.empty()) {
             int timeout = IDLE_POLL_MS;
-            if (!m_late.empty()) {
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(m_late.front().at - Clock::now()).count();
+            if (m_lateDue) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(m_lateAt - Clock::now()).count();
                 timeout = static_cast<int>(std::clamp<long long>(left, 0, IDLE_POLL_MS));
             }
             if (!link.read(pending, timeout))

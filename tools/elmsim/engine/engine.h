@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -83,13 +82,9 @@ private:
     // (bytes without their CR wait for it, whoever connects next).
     std::string m_line;
     size_t m_chunkIndex = 0; // next chunk size to use (guarded by m_lock)
-    // Second answers still to write (LateAnswer), each at its time: a fault
-    // on every request keeps several on their way at once.
-    struct Late {
-        Clock::time_point at;
-        std::string text;
-    };
-    std::deque<Late> m_late;
+    bool m_lateDue = false;
+    Clock::time_point m_lateAt;
+    std::string m_lateText;
 };
 
 } // namespace elmsim

@@ -23,6 +23,11 @@ constexpr std::size_t RECENT_LINES = 8;
 // hundred milliseconds of its original, a few reads later; a reading that
 // comes back to a value after more messages than these reads as new.
 constexpr std::size_t RECENT_MESSAGES = 24;
+// Of them, the last few: a copy of one of these comes a read or two later,
+// while a reading comes back to a value after more.
+constexpr std::size_t JUST_SEEN = 6;
+// Commands whose last answer is kept (see Seen::justSeen).
+constexpr std::size_t LAST_ANSWERS = 8;
 // Messages passed over that are logged one by one in a row; a flood of
 // them is not.
 constexpr int PASSED_OVER_LOGGED = 4;
@@ -144,8 +149,10 @@ struct ElmTransport::Exchange {
     // command was asked again.
     int candidates = 0;
     ByteVector held;
+    ByteVector heldLines;
     uint32_t heldMs = 0;
     bool heldSoon = false;
+    bool heldJustSeen = false;
     bool allAlike = true;
     // The messages that read like a recent one, passed over as copies while
     // copies are about: how many, the first, its time, whether the others
@@ -251,6 +258,15 @@ ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteV
     // answers ("OK") read alike whatever command they answer: a copy of one
     // tells nothing of the command waiting.
     seen.repeats = waiting != nullptr && !IsAtCommand(*waiting) && remembered(seen.lines);
+    // A copy on its way reads like one of the last few messages, other than
+    // the command's own last answer (a reading that did not change).
+    if (seen.repeats) {
+        const auto tail = m_recent.end() - static_cast<std::ptrdiff_t>(std::min(m_recent.size(), JUST_SEEN));
+        const auto last = std::find_if(m_commands.lastAnswers.begin(), m_commands.lastAnswers.end(),
+                                       [&](const auto& entry) { return entry.first == *waiting; });
+        seen.justSeen = std::find(tail, m_recent.end(), seen.lines) != m_recent.end() &&
+                        last != m_commands.lastAnswers.end() && last->second != seen.lines;
+    }
     if (unasked) {
         if (remembered(seen.lines))
             return is(Kind::Copy);
@@ -592,7 +608,7 @@ bool ElmTransport::mustProve(const Exchange& ex) const
     const ByteVector& line = m_commands.last;
     if (!m_proof.active() || m_proof.isCommand(line))
         return false;
-    if (!m_step.inStep() || ex.heldSoon)
+    if (!m_step.inStep() || ex.heldSoon || ex.heldJustSeen)
         return true;
     // The periodic proof (see LinkProof::spacingMs): for the same request
     // back to back, and for a request after a quiet spell (a keep-alive),
@@ -626,6 +642,7 @@ bool ElmTransport::askAgain(Exchange& ex)
     ex.candidates = 0;
     ex.held.clear();
     ex.heldSoon = false;
+    ex.heldJustSeen = false;
     ex.allAlike = true;
     ex.alikeCount = 0;
     ex.alikeSame = true;
@@ -642,6 +659,14 @@ void ElmTransport::take(Exchange& ex, ByteVector& answer)
     ex.answered = true;
     m_commands.answered = true;
     m_commands.lastTaken = m_commands.last;
+    auto& answers = m_commands.lastAnswers;
+    const auto known =
+        std::find_if(answers.begin(), answers.end(), [&](const auto& entry) { return entry.first == m_commands.last; });
+    if (known != answers.end())
+        answers.erase(known);
+    else if (answers.size() == LAST_ANSWERS)
+        answers.erase(answers.begin());
+    answers.emplace_back(m_commands.last, ex.heldLines);
     m_commands.answerMs = ex.heldMs;
 }
 
@@ -673,6 +698,7 @@ bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
         if (ex.alikeCount > 1)
             noteEvidence("The same answer more than once before the proof", ex.alike, true);
         proofAnswered();
+        ex.heldLines = ex.alike;
         ex.held = std::move(ex.alike);
         ex.heldMs = ex.alikeMs;
         take(ex, answer);
@@ -796,6 +822,8 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             ex.held = std::move(asTaken);
             ex.heldMs = GetTickMs() - m_answer.writtenAt;
             ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.heldMs);
+            ex.heldJustSeen = seen.justSeen;
+            ex.heldLines = seen.lines;
         } else if (asTaken != ex.held) {
             ex.allAlike = false;
         }

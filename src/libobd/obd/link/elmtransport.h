@@ -48,11 +48,11 @@ namespace obd {
 // Reading an answer, by the step (LinkStep):
 // - InStep: an answer is taken as it comes. It is proven first only when
 //   its time raises a doubt (sooner than the adapter answers: ANSWER_TIMES),
-//   or when the periodic proof is due and the same request repeats back to
-//   back (with one request repeated, one extra
-//   message would leave every later answer one request behind with nothing
-//   in them to show it) or comes after a quiet spell (a keep-alive: an idle
-//   adapter that no longer answers is found soon).
+//   when it reads like one of the last few messages other than the
+//   command's own last answer (a copy on its way), or when the periodic proof is due and the same request repeats back
+//   to back (with one request repeated, one extra message would leave every later answer one request behind with
+//   nothing in them to show it) or comes after a quiet spell (a keep-alive: an idle adapter that no longer answers is
+//   found soon).
 // - Doubted: every answer is proven. With copies about (LinkStep::copies),
 //   a message that reads like a recent one is taken for a copy and passed
 //   over; when nothing else comes in the command's time, a proof then shows
@@ -261,8 +261,9 @@ private:
     };
     struct Seen {
         Kind kind = Kind::Answer;
-        ByteVector lines;     // cleaned, line breaks kept
-        bool repeats = false; // a possible answer that reads like an earlier message
+        ByteVector lines;      // cleaned, line breaks kept
+        bool repeats = false;  // a possible answer that reads like an earlier message
+        bool justSeen = false; // of the last few, and not the command's own last answer
     };
     // `waiting`: the command whose answer is waited for (null: none);
     // `next`: the command about to be written; `unasked`: the message came
@@ -325,7 +326,8 @@ private:
     //    exchange ended and how quiet the link was before the last command,
     //    how many there were, whether the last got an answer the link
     //    vouches for; every line written lately, proofs included (the echo
-    //    rule); the last command whose answer was taken, and its time.
+    //    rule); the last command whose answer was taken, and its time; each
+    //    command's last answer.
     struct Commands {
         ByteVector last;
         ByteVector before;
@@ -335,6 +337,7 @@ private:
         bool answered = false;
         std::vector<ByteVector> recent;
         ByteVector lastTaken;
+        std::vector<std::pair<ByteVector, ByteVector>> lastAnswers;
         uint32_t answerMs = 0;
     } m_commands;
     // 2. The answer owed to the last command: whether it is, since when,
