@@ -837,7 +837,6 @@ TEST(OneCommandInFlight, EvidenceIsSettledAndNeverShowsAnotherRequestsAnswer)
     }
 }
 
-
 // An adapter that accepts the connection and answers nothing (a wrong
 // address, an adapter without power): the set-up ends at the first command
 // that gets not a byte within the wait of an adapter's answer, so the user
