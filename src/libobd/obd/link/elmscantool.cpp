@@ -246,13 +246,17 @@ bool ElmScantool::isObdPro() const
 bool ElmScantool::initialize()
 {
     m_halted = false;
+    m_silent = false;
     m_adapterReset = false;
     m_transport.resume();
-    if (!identifyInterface())
-        return false;
-    updateDeviceIdentifier();
-    // A set-up command that met silence halted the driver: the set-up ends.
-    return configure() && !m_halted;
+    m_settingUp = true;
+    const bool identified = identifyInterface();
+    if (identified)
+        updateDeviceIdentifier();
+    // A set-up command that met silence ends the set-up.
+    const bool configured = identified && configure() && !m_silent;
+    m_settingUp = false;
+    return configured;
 }
 
 bool ElmScantool::identifyInterface()
@@ -264,8 +268,7 @@ bool ElmScantool::identifyInterface()
     // same command proves the link in step once the vehicle is connected).
     m_identityMs = answer.empty() ? 0 : m_transport.lastAnswerMs();
     const bool result = parseInterface(answer);
-    // A silent adapter is not asked for its description: the driver halted
-    // (see adapterAnswer), and the command fails at once.
+    // A silent adapter is not asked for its description (see adapterAnswer).
     updateDeviceDescription();
     return result;
 }
@@ -402,7 +405,11 @@ bool ElmScantool::quickReset()
 
 bool ElmScantool::restoreDefaults()
 {
-    return executeCommonQuery("ATD", "OK", "Failed to restore default settings");
+    // The first command of a connection's set-up (see adapterAnswer).
+    m_settingUp = true;
+    const bool restored = executeCommonQuery("ATD", "OK", "Failed to restore default settings");
+    m_settingUp = false;
+    return restored;
 }
 
 bool ElmScantool::isInterfaceSupported(const std::string& answer) const
@@ -415,8 +422,11 @@ bool ElmScantool::testConnectivity()
     unsigned waitMs = RATE_CHANGE_MS;
     if (!sendString("ATI", waitMs))
         return false;
-    if (isInterfaceSupported(receiveString(waitMs)))
+    if (isInterfaceSupported(receiveString(waitMs))) {
+        // The adapter answers at this rate: the set-up may go on.
+        m_silent = false;
         return true;
+    }
     waitMs = RATE_CHANGE_MS;
     if (!sendString("ATI", waitMs))
         return false;
@@ -1112,6 +1122,9 @@ bool ElmScantool::request(const std::string& command, std::string& answer, unsig
 
 bool ElmScantool::adapterAnswer(const std::string& command, std::string& answer, unsigned waitMs)
 {
+    const bool setUp = !m_enabled && waitMs >= ADAPTER_ANSWER_MS;
+    if (setUp && m_silent)
+        return false;
     unsigned leftMs = waitMs;
     if (!sendString(command, leftMs))
         return false;
@@ -1120,13 +1133,13 @@ bool ElmScantool::adapterAnswer(const std::string& command, std::string& answer,
     // Not a byte within the adapter's own bound during the set-up: nothing
     // answers there (a wrong address, an adapter without power), and asking
     // the next command would only make the user wait longer for the error.
-    // Every later command fails at once, until the set-up starts again.
-    if (answer.empty() && !m_enabled && !m_halted && waitMs >= ADAPTER_ANSWER_MS &&
-        m_transport.messagesHeard() == heard) {
+    // Every later set-up command fails at once, until the set-up starts
+    // again (or a probe at another serial rate gets an answer).
+    if (answer.empty() && setUp && m_settingUp && m_transport.messagesHeard() == heard) {
         LOG_FATAL << "Adapter gave no answer to " << command << " in " << waitMs << " ms";
         // The next set-up does not wait for this answer either.
         m_transport.forgetOwed();
-        setDisabled();
+        m_silent = true;
     }
     return true;
 }

@@ -147,7 +147,7 @@ private:
     // Sends a command that the adapter answers from its own memory and reads
     // its answer within `waitMs` (see ADAPTER_ANSWER_MS); false when it did
     // not go out. During the set-up an adapter that sends not a byte in that
-    // bound is taken as silent: the driver halts.
+    // bound is taken as silent: the set-up's later commands fail at once.
     bool adapterAnswer(const std::string& command, std::string& answer, unsigned waitMs = ADAPTER_ANSWER_MS);
     // `answer`, when given, receives the answer as it came (echo included).
     // `waitMs`: the wait for the answer (see ADAPTER_ANSWER_MS).
@@ -209,6 +209,11 @@ private:
     // Set while the last command goes out as the link closes: the link is not
     // proven for it.
     bool m_closing = false;
+    // Set while a connection's set-up runs (the restore and initialize, not
+    // the serial rate search, which meets silence at wrong rates), and
+    // whether one of its commands got not a byte (see adapterAnswer).
+    bool m_settingUp = false;
+    bool m_silent = false;
     mutable std::mutex m_textLock;
 };
 

@@ -133,20 +133,18 @@ struct ElmTransport::Exchange {
     bool ownPaused = false;
 
     // The proof under way: when its wait began and how long it is, the
-    // proofs' answers owed from before it (they come ahead of its own), how
-    // many proofs the exchange has had, and whether it settles a doubt.
+    // proofs' answers owed from before it (they come ahead of its own), and
+    // whether it settles a doubt.
     bool proving = false;
     uint32_t proofFrom = 0;
     uint32_t proofWait = 0;
     int owedBefore = 0;
-    int proofs = 0;
     bool doubted = false;
 
     // The possible answers since the command went out: how many; the first
-    // of them, its time, whether that time raised a
-    // doubt and whether it read like an earlier answer; whether the others
-    // read the same. Whether another command's answer came; the times the
-    // command was asked again.
+    // of them (as taken, and as seen), its time, whether that time raised a
+    // doubt and whether it read like a copy on its way; whether the others
+    // read the same.
     int candidates = 0;
     ByteVector held;
     ByteVector heldLines;
@@ -161,6 +159,8 @@ struct ElmTransport::Exchange {
     ByteVector alike;
     uint32_t alikeMs = 0;
     bool alikeSame = true;
+    // Whether another command's answer came; the times the command was asked
+    // again; whether an answer was taken.
     bool otherSeen = false;
     int asks = 0;
     bool answered = false;
@@ -624,7 +624,6 @@ void ElmTransport::startProof(Exchange& ex)
     ex.proofFrom = GetTickMs();
     ex.proofWait = m_proof.waitMs();
     ex.proving = true;
-    ++ex.proofs;
     m_answer.owed = false;
 }
 
@@ -647,7 +646,6 @@ bool ElmTransport::askAgain(Exchange& ex)
     ex.alikeCount = 0;
     ex.alikeSame = true;
     ex.otherSeen = false;
-    ex.proofs = 0;
     ex.doubted = false;
     return true;
 }
