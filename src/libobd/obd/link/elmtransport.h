@@ -65,8 +65,10 @@ namespace obd {
 // - one (or several that read the same): it is the command's own;
 // - different ones: one was out of turn (evidence); the command is asked
 //   again within its own time (MAX_ASKS_AGAIN), or fails;
-// - none (only another command's answer, once the command's time ran out):
-//   the command failed, answered (an ECU that answers another PID).
+// - none, once the command's time ran out: when only what read like a copy
+//   came (the same each time), it was the command's own, a reading that did
+//   not change; when another command's answer came, the command failed,
+//   answered (an ECU that answers another PID).
 // A proof whose answer does not come within its wait (LinkProof::waitMs,
 // never what the caller has left) counts as silent and leaves the link out
 // of step: the next command proves it again, until a proof is answered or
