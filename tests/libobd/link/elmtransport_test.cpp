@@ -305,6 +305,26 @@ TEST_F(ProvenFixture, EvidenceBetweenCommandsIsProvenAwayByProofsOnly)
     }
 }
 
+// Copies keep the order and spacing of what they copy: the copy of an answer
+// that was proven comes with the copy of its proof's answer right behind it,
+// just as the proof written for the first copy goes out. The copy is not
+// taken on the strength of that: the request's own answer comes between the
+// two proofs' answers, and the request is asked again.
+TEST_F(ProvenFixture, ACopyWithItsProofsAnswerCopiedBehindItIsNotTaken)
+{
+    pipe->sequence("010C", {"41 0C 00 01\r\r>", "41 0C 00 02\r\r>", "41 0C 00 03\r\r>", "", "41 0C 00 05\r\r>"});
+    for (const char* reading : {"41 0C 00 01", "41 0C 00 02", "41 0C 00 03"})
+        ASSERT_EQ(ask("010C"), reading);
+    const uint32_t start = clock.tickMs();
+    pipe->arriveAt(start + 5, "41 0C 00 02\r\r>");
+    pipe->arriveAt(start + 6, "ELM327 v1.5\r\r>");
+    // The request's own answer; the proofs' answers come behind it.
+    pipe->arriveAt(start + 40, "41 0C 00 04\r\r>");
+    EXPECT_EQ(ask("010C"), "41 0C 00 05");
+    EXPECT_TRUE(logged(log, "Answers out of turn before the proof"));
+    EXPECT_EQ(ask("010C"), "41 0C 00 05");
+}
+
 // Another command's answer that comes while a request waits (a frame the car
 // sends unasked, or the request's own answer from an ECU that answers another
 // PID) is passed over, and no proof is written while the request may still be

@@ -133,13 +133,15 @@ struct ElmTransport::Exchange {
     bool ownPaused = false;
 
     // The proof under way: when its wait began and how long it is, the
-    // proofs' answers owed from before it (they come ahead of its own), and
-    // whether it settles a doubt.
+    // proofs' answers owed from before it (they come ahead of its own),
+    // whether it settles a doubt, and how many proofs went out for the
+    // answer held.
     bool proving = false;
     uint32_t proofFrom = 0;
     uint32_t proofWait = 0;
     int owedBefore = 0;
     bool doubted = false;
+    int proofs = 0;
 
     // The possible answers since the command went out: how many; the first
     // of them (as taken, and as seen), its time, whether that time raised a
@@ -151,6 +153,7 @@ struct ElmTransport::Exchange {
     uint32_t heldMs = 0;
     bool heldSoon = false;
     bool heldJustSeen = false;
+    bool heldRepeats = false;
     bool allAlike = true;
     // The messages that read like a recent one, passed over as copies while
     // copies are about: how many, the first, its time, whether the others
@@ -624,6 +627,7 @@ void ElmTransport::startProof(Exchange& ex)
     ex.proofFrom = GetTickMs();
     ex.proofWait = m_proof.waitMs();
     ex.proving = true;
+    ++ex.proofs;
     m_answer.owed = false;
 }
 
@@ -642,11 +646,13 @@ bool ElmTransport::askAgain(Exchange& ex)
     ex.held.clear();
     ex.heldSoon = false;
     ex.heldJustSeen = false;
+    ex.heldRepeats = false;
     ex.allAlike = true;
     ex.alikeCount = 0;
     ex.alikeSame = true;
     ex.otherSeen = false;
     ex.doubted = false;
+    ex.proofs = 0;
     return true;
 }
 
@@ -680,6 +686,21 @@ bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
         if (m_step.proofAnswered())
             LOG_INFO << "Link back in step with the adapter";
     };
+    // Copies come in the order and at the spacing of what they copy: the
+    // copy of an answer that was proven comes with the copy of its proof's
+    // answer right behind it, which would settle the proof written for the
+    // first copy. An answer held that read like an earlier message and was
+    // in doubt (it came sooner than the adapter answers, read like one of the
+    // last few, or the link was in doubt) is therefore proven twice:
+    // whatever comes between the two proofs' answers shows the first was a
+    // copy.
+    const bool heldLikeRecent =
+        ex.candidates > 0 ? ex.heldRepeats && (ex.heldJustSeen || ex.doubted) : ex.alikeCount > 0;
+    if (heldLikeRecent && ex.proofs == 1 && (ex.candidates == 0 || ex.allAlike) && pipeValid() &&
+        !m_interrupted.load()) {
+        startProof(ex);
+        return false;
+    }
     if (ex.candidates > 0 && ex.allAlike) {
         // The answer before the proof's is the command's own (or a copy of
         // it).
@@ -821,6 +842,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             ex.heldMs = GetTickMs() - m_answer.writtenAt;
             ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.heldMs);
             ex.heldJustSeen = seen.justSeen;
+            ex.heldRepeats = seen.repeats;
             ex.heldLines = seen.lines;
         } else if (asTaken != ex.held) {
             ex.allAlike = false;

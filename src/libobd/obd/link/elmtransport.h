@@ -69,6 +69,11 @@ namespace obd {
 //   came (the same each time), it was the command's own, a reading that did
 //   not change; when another command's answer came, the command failed,
 //   answered (an ECU that answers another PID).
+// An answer held that reads like an earlier message, in doubt (or what was
+// passed over as a copy), is proven twice: copies keep the order and spacing
+// of what they copy, so the copy of a proven answer comes with the copy of
+// its proof's answer right behind it, which would settle the first proof.
+// Whatever comes between the two proofs' answers shows the first was a copy.
 // A proof whose answer does not come within its wait (LinkProof::waitMs,
 // never what the caller has left) counts as silent and leaves the link out
 // of step: the next command proves it again, until a proof is answered or
