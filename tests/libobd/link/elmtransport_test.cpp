@@ -325,6 +325,28 @@ TEST_F(ProvenFixture, ACopyWithItsProofsAnswerCopiedBehindItIsNotTaken)
     EXPECT_EQ(ask("010C"), "41 0C 00 05");
 }
 
+// While copies come, a copy passed over beside a request's answer is
+// evidence: the proof after it is not clean, and the link stays in doubt for
+// as long as copies come, whatever their spacing. (Counted clean, three such
+// proofs would bring trust back, and the next copy from further back than
+// the last few messages would be taken for its request's answer.)
+TEST_F(ProvenFixture, CopiesPassedOverBesideTheAnswersKeepTheLinkInDoubt)
+{
+    EXPECT_EQ(provenReads(10), std::vector<bool>(10, false));
+    // A copy of an answer between commands: copies are about.
+    pipe->arrive("41 0C 00 05\r\r>");
+    // Each answer now comes behind a copy of an older one.
+    const char* copies[] = {"41 0C 00 01", "41 0D 00 01", "41 0C 00 02", "41 0D 00 02", "41 0C 00 03", "41 0D 00 03"};
+    for (int n = 0; n < 6; ++n) {
+        SCOPED_TRACE(n);
+        const std::string pid = n % 2 == 0 ? "0C" : "0D";
+        pipe->arriveAt(clock.tickMs() + 5, std::string(copies[n]) + "\r\r>");
+        bool proven = false;
+        EXPECT_EQ(ask("01" + pid, &proven), "41 " + pid + " 00 0" + std::to_string(6 + n / 2));
+        EXPECT_TRUE(proven);
+    }
+}
+
 // Another command's answer that comes while a request waits (a frame the car
 // sends unasked, or the request's own answer from an ECU that answers another
 // PID) is passed over, and no proof is written while the request may still be

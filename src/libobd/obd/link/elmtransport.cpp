@@ -703,9 +703,13 @@ bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
     }
     if (ex.candidates > 0 && ex.allAlike) {
         // The answer before the proof's is the command's own (or a copy of
-        // it).
+        // it). What was passed over beside it as like a recent message was
+        // a copy (the adapter answers a command once): copies still come,
+        // and this proof is not clean.
         if (ex.candidates > 1)
             noteEvidence("The same answer more than once before the proof", ex.held, true);
+        else if (ex.alikeCount > 0)
+            noteEvidence("A copy came beside the answer", ex.alike, true);
         proofAnswered();
         take(ex, answer);
         return true;
