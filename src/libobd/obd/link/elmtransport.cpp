@@ -102,6 +102,30 @@ constexpr KindRow KINDS[] = {
 // The one exchange of receive: what came since the command went out, and
 // the proof under way.
 struct ElmTransport::Exchange {
+    // Messages of one sort since the command went out: how many, the first
+    // (as the caller takes it, and as seen) with its time, and whether the
+    // others read the same.
+    struct Run {
+        int count = 0;
+        ByteVector first;
+        ByteVector lines;
+        uint32_t ms = 0;
+        bool same = true;
+
+        // Adds one; true when it is the first.
+        bool add(ByteVector asTaken, const ByteVector& seenLines, uint32_t tookMs)
+        {
+            if (count++ > 0) {
+                same = same && asTaken == first;
+                return false;
+            }
+            first = std::move(asTaken);
+            lines = seenLines;
+            ms = tookMs;
+            return true;
+        }
+    };
+
     explicit Exchange(uint32_t timeoutMs)
         : timeoutMs(timeoutMs)
         , ownStart(GetTickMs())
@@ -143,35 +167,25 @@ struct ElmTransport::Exchange {
     bool doubted = false;
     int proofs = 0;
 
-    // The possible answers since the command went out: how many; the first
-    // of them (as taken, and as seen), its time, whether that time raised a
-    // doubt and whether it read like a copy on its way; whether the others
-    // read the same.
-    int candidates = 0;
-    ByteVector held;
-    ByteVector heldLines;
-    uint32_t heldMs = 0;
+    // The possible answers; of the first (the answer held), whether its
+    // time raised a doubt, whether it read like one of the last few messages
+    // (a copy on its way) and whether like an earlier one.
+    Run answers;
     bool heldSoon = false;
     bool heldJustSeen = false;
     bool heldRepeats = false;
-    bool allAlike = true;
     // The messages that read like a recent one, passed over as copies while
-    // copies are about: how many, the first, its time, whether the others
-    // read the same.
-    int alikeCount = 0;
-    ByteVector alike;
-    uint32_t alikeMs = 0;
-    bool alikeSame = true;
+    // copies are about.
+    Run alikes;
     // Whether another command's answer came; the times the command was asked
     // again; whether an answer was taken.
     bool otherSeen = false;
     int asks = 0;
     bool answered = false;
-    // A start-up banner passed over during the set-up: the answer after all
-    // when nothing else comes (an adapter whose answers all begin with a
-    // line end).
-    ByteVector banner;
-    uint32_t bannerMs = 0;
+    // The last start-up banner passed over during the set-up: the answer
+    // after all when nothing else comes (an adapter whose answers all begin
+    // with a line end).
+    Run banner;
 };
 
 ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
@@ -642,14 +656,11 @@ bool ElmTransport::askAgain(Exchange& ex)
     m_answer.writtenAt = GetTickMs();
     m_answer.owed = true;
     m_answer.graceLeftMs = LATE_ANSWER_GRACE_MS;
-    ex.candidates = 0;
-    ex.held.clear();
+    ex.answers = {};
     ex.heldSoon = false;
     ex.heldJustSeen = false;
     ex.heldRepeats = false;
-    ex.allAlike = true;
-    ex.alikeCount = 0;
-    ex.alikeSame = true;
+    ex.alikes = {};
     ex.otherSeen = false;
     ex.doubted = false;
     ex.proofs = 0;
@@ -658,8 +669,8 @@ bool ElmTransport::askAgain(Exchange& ex)
 
 void ElmTransport::take(Exchange& ex, ByteVector& answer)
 {
-    timesOf(m_commands.last).add(ex.heldMs);
-    answer = std::move(ex.held);
+    Exchange::Run& held = ex.answers;
+    timesOf(m_commands.last).add(held.ms);
     ex.answered = true;
     m_commands.answered = true;
     m_commands.lastTaken = m_commands.last;
@@ -670,8 +681,9 @@ void ElmTransport::take(Exchange& ex, ByteVector& answer)
         answers.erase(known);
     else if (answers.size() == LAST_ANSWERS)
         answers.erase(answers.begin());
-    answers.emplace_back(m_commands.last, ex.heldLines);
-    m_commands.answerMs = ex.heldMs;
+    answers.emplace_back(m_commands.last, held.lines);
+    m_commands.answerMs = held.ms;
+    answer = std::move(held.first);
 }
 
 bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
@@ -694,40 +706,39 @@ bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
     // last few, or the link was in doubt) is therefore proven twice:
     // whatever comes between the two proofs' answers shows the first was a
     // copy.
+    const Exchange::Run& answers = ex.answers;
+    const Exchange::Run& alikes = ex.alikes;
     const bool heldLikeRecent =
-        ex.candidates > 0 ? ex.heldRepeats && (ex.heldJustSeen || ex.doubted) : ex.alikeCount > 0;
-    if (heldLikeRecent && ex.proofs == 1 && (ex.candidates == 0 || ex.allAlike) && pipeValid() &&
-        !m_interrupted.load()) {
+        answers.count > 0 ? ex.heldRepeats && (ex.heldJustSeen || ex.doubted) : alikes.count > 0;
+    if (heldLikeRecent && ex.proofs == 1 && answers.same && pipeValid() && !m_interrupted.load()) {
         startProof(ex);
         return false;
     }
-    if (ex.candidates > 0 && ex.allAlike) {
+    if (answers.count > 0 && answers.same) {
         // The answer before the proof's is the command's own (or a copy of
         // it). What was passed over beside it as like a recent message was
         // a copy (the adapter answers a command once): copies still come,
         // and this proof is not clean.
-        if (ex.candidates > 1)
-            noteEvidence("The same answer more than once before the proof", ex.held, true);
-        else if (ex.alikeCount > 0)
-            noteEvidence("A copy came beside the answer", ex.alike, true);
+        if (answers.count > 1)
+            noteEvidence("The same answer more than once before the proof", answers.first, true);
+        else if (alikes.count > 0)
+            noteEvidence("A copy came beside the answer", alikes.first, true);
         proofAnswered();
         take(ex, answer);
         return true;
     }
-    if (ex.candidates == 0 && ex.alikeCount > 0 && !ex.otherSeen && ex.alikeSame) {
+    if (answers.count == 0 && alikes.count > 0 && !ex.otherSeen && alikes.same) {
         // Only what read like a recent message came, and nothing else before
         // the proof's answer: it was the command's own, a reading that did
         // not change (twice: the same answer and its copy).
-        if (ex.alikeCount > 1)
-            noteEvidence("The same answer more than once before the proof", ex.alike, true);
+        if (alikes.count > 1)
+            noteEvidence("The same answer more than once before the proof", alikes.first, true);
         proofAnswered();
-        ex.heldLines = ex.alike;
-        ex.held = std::move(ex.alike);
-        ex.heldMs = ex.alikeMs;
+        ex.answers = std::move(ex.alikes);
         take(ex, answer);
         return true;
     }
-    if (ex.candidates == 0) {
+    if (answers.count == 0) {
         proofAnswered();
         // Only another command's answer came before the proof's: the
         // adapter answered this command so (an ECU that answers another PID).
@@ -739,7 +750,7 @@ bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
     }
     // Different answers: one of them was out of turn, and nothing tells
     // which. Everything up to here is taken; the command is asked again.
-    noteEvidence("Answers out of turn before the proof", ex.held, true);
+    noteEvidence("Answers out of turn before the proof", answers.first, true);
     proofAnswered();
     return !askAgain(ex);
 }
@@ -762,7 +773,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             // go. It settles whether what came in place of its answer was its
             // own: another command's answer (an ECU that answers another
             // PID), or what read like a copy (a reading that did not change).
-            if (!ex.answered && m_answer.owed && (ex.otherSeen || ex.alikeCount > 0) && m_proof.active() &&
+            if (!ex.answered && m_answer.owed && (ex.otherSeen || ex.alikes.count > 0) && m_proof.active() &&
                 pipeValid() && !m_interrupted.load()) {
                 startProof(ex);
                 continue;
@@ -771,6 +782,10 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         }
         const ByteVector* waiting = m_answer.owed || ex.proving ? &m_commands.last : nullptr;
         const Seen seen = see(message, waiting);
+        // The message as the caller takes it, and how long after the
+        // command it came.
+        const auto asTaken = [&] { return keepLineBreaks ? seen.lines : cleaned(message, false); };
+        const auto sinceWritten = [this] { return GetTickMs() - m_answer.writtenAt; };
         switch (seen.kind) {
         case Kind::Restart:
             noteRestart();
@@ -779,7 +794,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             // because its time had come is owed no more (the driver sets the
             // adapter up again before the next command). Otherwise the
             // adapter dropped the command, or the doubt stays: it failed.
-            if (ex.proving && ex.candidates == 1 && !ex.doubted) {
+            if (ex.proving && ex.answers.count == 1 && !ex.doubted) {
                 take(ex, answer);
             } else {
                 LOG_ERROR << "Adapter restarted while " << BytesToText(m_commands.last) << " waited for its answer";
@@ -801,8 +816,8 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             continue;
         case Kind::Banner:
             logPassedOver(KINDS[static_cast<int>(seen.kind)].name, message);
-            ex.banner = cleaned(message, keepLineBreaks);
-            ex.bannerMs = GetTickMs() - m_answer.writtenAt;
+            ex.banner = {};
+            ex.banner.add(asTaken(), seen.lines, sinceWritten());
             continue;
         case Kind::Other:
             logPassedOver(KINDS[static_cast<int>(seen.kind)].name, message);
@@ -819,13 +834,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         case Kind::Copy:
             if (waiting != nullptr) {
                 logPassedOver("An answer like a recent message passed over while copies come", message);
-                const ByteVector asTaken = keepLineBreaks ? seen.lines : cleaned(message, false);
-                if (ex.alikeCount++ == 0) {
-                    ex.alike = asTaken;
-                    ex.alikeMs = GetTickMs() - m_answer.writtenAt;
-                } else if (asTaken != ex.alike) {
-                    ex.alikeSame = false;
-                }
+                ex.alikes.add(asTaken(), seen.lines, sinceWritten());
                 continue;
             }
             takeAside(seen, message);
@@ -839,17 +848,10 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         }
 
         // A possible answer.
-        ++ex.candidates;
-        ByteVector asTaken = keepLineBreaks ? seen.lines : cleaned(message, false);
-        if (ex.candidates == 1) {
-            ex.held = std::move(asTaken);
-            ex.heldMs = GetTickMs() - m_answer.writtenAt;
-            ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.heldMs);
+        if (ex.answers.add(asTaken(), seen.lines, sinceWritten())) {
+            ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.answers.ms);
             ex.heldJustSeen = seen.justSeen;
             ex.heldRepeats = seen.repeats;
-            ex.heldLines = seen.lines;
-        } else if (asTaken != ex.held) {
-            ex.allAlike = false;
         }
         if (ex.proving) {
             // Proofs' answers owed from before the command come ahead of its
@@ -870,10 +872,9 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         take(ex, answer);
         done = true;
     }
-    if (!ex.answered && m_answer.owed && !ex.banner.empty()) {
+    if (!ex.answered && m_answer.owed && !ex.banner.first.empty()) {
         LOG_INFO << "Nothing but a banner came for " << BytesToText(m_commands.last) << "; taken as its answer";
-        ex.held = std::move(ex.banner);
-        ex.heldMs = ex.bannerMs;
+        ex.answers = std::move(ex.banner);
         m_answer.owed = false;
         take(ex, answer);
     }
