@@ -37,6 +37,8 @@ public:
     }
     // The lowest value kept; T{} before any.
     T lowest() const { return m_count == 0 ? T{} : *std::min_element(m_values.begin(), m_values.begin() + used()); }
+    // The highest value kept; T{} before any.
+    T highest() const { return m_count == 0 ? T{} : *std::max_element(m_values.begin(), m_values.begin() + used()); }
 
 private:
     std::ptrdiff_t used() const { return static_cast<std::ptrdiff_t>(m_count); }

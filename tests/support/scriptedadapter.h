@@ -51,6 +51,9 @@ public:
     // Like the adapter, which takes the next command only after its prompt,
     // the reply to a command sent before then comes after them.
     void arriveAt(uint32_t atMs, const std::string& raw) { m_late.push_back({atMs, raw}); }
+    // Every reply from now on comes once more `afterMs` later, as from a
+    // link that sends every answer twice (a negative value: no more copies).
+    void copyEveryReply(int afterMs) { m_copyAfterMs = afterMs; }
     // What an unknown command gets.
     std::string unknownReply = "?\r\r>";
 
@@ -70,13 +73,17 @@ public:
     bool receive(std::vector<uint8_t>& out, long timeoutMs) override
     {
         waits.push_back(timeoutMs);
-        // Late bytes due within this wait arrive at their time.
-        while (m_clock && m_incoming.find(m_delimiter) == std::string::npos && !m_late.empty() &&
-               m_late.front().first <= m_clock->tickMs() + static_cast<uint32_t>(timeoutMs)) {
-            if (m_late.front().first > m_clock->tickMs())
-                m_clock->advance(m_late.front().first - m_clock->tickMs());
-            m_incoming += m_late.front().second;
-            m_late.pop_front();
+        // Late bytes and copies due within this wait arrive at their time.
+        while (m_clock && m_incoming.find(m_delimiter) == std::string::npos) {
+            const bool copyFirst =
+                !m_copies.empty() && (m_late.empty() || m_copies.front().first < m_late.front().first);
+            auto& queue = copyFirst ? m_copies : m_late;
+            if (queue.empty() || queue.front().first > m_clock->tickMs() + static_cast<uint32_t>(timeoutMs))
+                break;
+            if (queue.front().first > m_clock->tickMs())
+                m_clock->advance(queue.front().first - m_clock->tickMs());
+            m_incoming += queue.front().second;
+            queue.pop_front();
         }
         const std::size_t end = m_incoming.find(m_delimiter);
         if (end != std::string::npos) {
@@ -107,6 +114,8 @@ public:
             m_incoming += reply;
         else
             m_late.back().second += reply;
+        if (m_copyAfterMs >= 0 && m_clock && !reply.empty())
+            m_copies.push_back({m_clock->tickMs() + static_cast<uint32_t>(m_copyAfterMs), reply});
     }
 
     // The waits (time-outs) asked since the last clear.
@@ -128,6 +137,8 @@ private:
     std::map<std::string, std::deque<std::string>> m_replies;
     std::string m_incoming;
     std::deque<std::pair<uint32_t, std::string>> m_late;
+    std::deque<std::pair<uint32_t, std::string>> m_copies;
+    int m_copyAfterMs = -1;
     char m_delimiter = 0;
 };
 

@@ -268,116 +268,269 @@ struct ProvenFixture : ::testing::Test {
 
 } // namespace
 
-// What comes while no command waits, and what the link makes of it: a bare
-// prompt, the identity with no proof owed, a copy of an answer, another
-// answer to the command just answered (a surplus, whatever command comes
-// next) are evidence: the next answers are proven until three proofs in a
-// row show nothing out of turn. A frame of a PID that neither the last nor
-// the next request asks is passed over. Proofs, not the clock, bring trust
-// back: a long quiet spell between two proofs counts for nothing.
+// What comes while no command waits, and what the link makes of it. A bare
+// prompt is evidence: the next answers are proven until three proofs in a
+// row show nothing out of turn. The identity with no proof owed, a copy of
+// the last answer, another answer to the command just answered are a
+// surplus: the link waits for the pipe to fall quiet, then for each answer's
+// copy, and a copy that does not come is settled by a proof, until three
+// proofs in a row show the copies gone. A frame of a PID that neither the
+// last nor the next request asks is passed over. Proofs, not the clock,
+// bring trust back: a long quiet spell between two proofs counts for nothing.
 TEST_F(ProvenFixture, EvidenceBetweenCommandsIsProvenAwayByProofsOnly)
 {
     struct Row {
         const char* name;
         std::string unasked;
-        bool evidence;
+        std::vector<bool> proven; // the reads after it (a long pause after the first)
     };
+    const std::vector<bool> doubted{true, true, true, true, false};
+    const std::vector<bool> copies{false, true, true, true, true, false};
     const Row rows[] = {
-        {"a bare prompt", "\r\r>", true},
-        {"the identity, no proof owed", "ELM327 v1.5\r\r>", true},
-        {"a copy of the last answer", "41 0D 00 01\r\r>", true},
-        {"another answer to the command just answered", "41 0D 00 07\r\r>", true},
-        {"a frame of a third PID", "41 05 7B\r\r>", false},
+        {"a bare prompt", "\r\r>", doubted},
+        {"the identity, no proof owed", "ELM327 v1.5\r\r>", copies},
+        {"a copy of the last answer", "41 0D 00 01\r\r>", copies},
+        {"another answer to the command just answered", "41 0D 00 07\r\r>", copies},
+        // (the read after the quiet spell is proven as a keep-alive is)
+        {"a frame of a third PID", "41 05 7B\r\r>", {false, true, false, false, false}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fresh();
         EXPECT_EQ(provenReads(2), (std::vector<bool>{false, false}));
         pipe->arrive(row.unasked);
-        if (!row.evidence) {
-            EXPECT_EQ(provenReads(4), (std::vector<bool>(4, false)));
-            continue;
-        }
-        // The proof right after the evidence is not clean; three after it are.
-        EXPECT_EQ(provenReads(1), (std::vector<bool>{true}));
+        std::vector<bool> proven = provenReads(1);
         clock.advance(20000);
-        EXPECT_EQ(provenReads(4), (std::vector<bool>{true, true, true, false}));
+        const std::vector<bool> rest = provenReads(static_cast<int>(row.proven.size()) - 1);
+        proven.insert(proven.end(), rest.begin(), rest.end());
+        EXPECT_EQ(proven, row.proven);
     }
 }
 
-// Copies keep the order and spacing of what they copy: the copy of an answer
-// that was proven comes with the copy of its proof's answer right behind it,
-// just as the proof written for the first copy goes out. The copy is not
-// taken on the strength of that: the request's own answer comes between the
-// two proofs' answers, and the request is asked again.
-TEST_F(ProvenFixture, ACopyWithItsProofsAnswerCopiedBehindItIsNotTaken)
+namespace {
+
+// A reading that repeats as a real car's does: an engine at idle cycles
+// through a few values, a warm coolant stays where it is.
+std::vector<std::string> Repeating(const std::string& pid, const std::vector<std::string>& values, int count)
 {
-    pipe->sequence("010C", {"41 0C 00 01\r\r>", "41 0C 00 02\r\r>", "41 0C 00 03\r\r>", "", "41 0C 00 05\r\r>"});
-    for (const char* reading : {"41 0C 00 01", "41 0C 00 02", "41 0C 00 03"})
-        ASSERT_EQ(ask("010C"), reading);
-    const uint32_t start = clock.tickMs();
-    pipe->arriveAt(start + 5, "41 0C 00 02\r\r>");
-    pipe->arriveAt(start + 6, "ELM327 v1.5\r\r>");
-    // The request's own answer; the proofs' answers come behind it.
-    pipe->arriveAt(start + 40, "41 0C 00 04\r\r>");
-    EXPECT_EQ(ask("010C"), "41 0C 00 05");
-    EXPECT_TRUE(logged(log, "Answers out of turn before the proof"));
-    EXPECT_EQ(ask("010C"), "41 0C 00 05");
+    std::vector<std::string> replies;
+    for (int n = 0; n < count; ++n)
+        replies.push_back("41 " + pid + " " + values[static_cast<std::size_t>(n) % values.size()] + "\r\r>");
+    return replies;
 }
 
-// While copies come, a copy passed over beside a request's answer is
-// evidence: the proof after it is not clean, and the link stays in doubt for
-// as long as copies come, whatever their spacing. (Counted clean, three such
-// proofs would bring trust back, and the next copy from further back than
-// the last few messages would be taken for its request's answer.)
-TEST_F(ProvenFixture, CopiesPassedOverBesideTheAnswersKeepTheLinkInDoubt)
+struct Polled {
+    int reads = 0;
+    int failed = 0;
+    int wrong = 0;
+    int proven = 0; // reads with a proof written for them
+    std::string notes;
+};
+
+} // namespace
+
+// Every answer sent twice (the identity too), 30, 100 or 300 ms later, on
+// an adapter that answers at once: the first copy may reach one read, and
+// after it every read shows its own request's answer, however its reading
+// repeats, at the pace the copies allow (one read per copy's delay); an
+// answer lost while copies come fails its read and is never stood in for by
+// a copy. Once the copies end, the link reads without proofs again within
+// two seconds.
+TEST_F(ProvenFixture, EveryAnswerSentTwiceIsPassedOverInItsPlace)
 {
-    EXPECT_EQ(provenReads(10), std::vector<bool>(10, false));
-    // A copy of an answer between commands: copies are about.
-    pipe->arrive("41 0C 00 05\r\r>");
-    // Each answer now comes behind a copy of an older one.
-    const char* copies[] = {"41 0C 00 01", "41 0D 00 01", "41 0C 00 02", "41 0D 00 02", "41 0C 00 03", "41 0D 00 03"};
-    for (int n = 0; n < 6; ++n) {
-        SCOPED_TRACE(n);
-        const std::string pid = n % 2 == 0 ? "0C" : "0D";
-        pipe->arriveAt(clock.tickMs() + 5, std::string(copies[n]) + "\r\r>");
-        bool proven = false;
-        EXPECT_EQ(ask("01" + pid, &proven), "41 " + pid + " 00 0" + std::to_string(6 + n / 2));
-        EXPECT_TRUE(proven);
+    struct Row {
+        uint32_t copyMs;
+        bool inTurn;
+        std::vector<std::string> values; // the engine speed's readings, in turn
+    };
+    const std::vector<std::string> idle{"0B B8", "0B C0", "0B B8", "0B B0"};
+    const std::vector<std::string> steady{"1A F8"};
+    const Row rows[] = {
+        {30, false, idle},    {100, false, idle},  {300, false, idle},
+        {100, false, steady}, {100, true, steady}, {300, true, idle},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.copyMs) + " ms, " + (row.inTurn ? "PIDs in turn" : "one PID") + ", " +
+                     std::to_string(row.values.size()) + " values");
+        fresh();
+        std::vector<std::string> rpm = Repeating("0C", row.values, 4000);
+        // One answer lost on the way, some seconds into the copies.
+        rpm[60] = "";
+        pipe->sequence("010C", rpm);
+        pipe->sequence("010D", Repeating("0D", {"32"}, 4000));
+        // The engine speed's n-th answer, by the requests sent so far.
+        const auto ownReplies = [&](std::size_t from) {
+            std::vector<std::string> own;
+            int n = static_cast<int>(
+                std::count(pipe->sent.begin(), pipe->sent.begin() + static_cast<long>(from), std::string("010C")));
+            for (std::size_t i = from; i < pipe->sent.size(); ++i) {
+                if (pipe->sent[i] == "010C") {
+                    own.push_back(
+                        rpm[static_cast<std::size_t>(n)].substr(0, rpm[static_cast<std::size_t>(n)].find('\r')));
+                    ++n;
+                }
+            }
+            return own;
+        };
+        int n = 0; // PIDs in turn across the phases
+        const auto poll = [&](uint32_t forMs) {
+            Polled polled;
+            const uint32_t start = clock.tickMs();
+            for (; clock.tickMs() - start < forMs; ++n) {
+                // The host's own pace between reads.
+                clock.advance(5);
+                const bool speed = row.inTurn && n % 2 == 1;
+                const std::size_t mark = pipe->sent.size();
+                bool proven = false;
+                const std::string got = ask(speed ? "010D" : "010C", &proven, 1000);
+                ++polled.reads;
+                polled.proven += proven ? 1 : 0;
+                if (proven)
+                    polled.notes +=
+                        "read " + std::to_string(n) + " at " + std::to_string(clock.tickMs() - start) + " ms proven\n";
+                if (got.empty()) {
+                    ++polled.failed;
+                    continue;
+                }
+                const std::vector<std::string> own = speed ? std::vector<std::string>{"41 0D 32"} : ownReplies(mark);
+                if (std::find(own.begin(), own.end(), got) == own.end()) {
+                    ++polled.wrong;
+                    polled.notes += "read " + std::to_string(n) + " at " + std::to_string(clock.tickMs() - start) +
+                                    " ms showed " + got + "\n";
+                }
+            }
+            return polled;
+        };
+        EXPECT_EQ(poll(2000).wrong, 0);
+        pipe->copyEveryReply(static_cast<int>(row.copyMs));
+        const Polled onset = poll(2000);
+        const Polled copies = poll(10000);
+        pipe->copyEveryReply(-1);
+        const Polled ending = poll(2000);
+        const Polled after = poll(2000);
+        EXPECT_LE(onset.wrong, 1) << onset.notes;
+        EXPECT_EQ(copies.wrong + ending.wrong + after.wrong, 0) << copies.notes << ending.notes << after.notes;
+        // One read per copy's delay, the periodic proof and the lost answer
+        // aside; failed reads only for the lost answer.
+        EXPECT_GE(copies.reads, static_cast<int>(10000 / row.copyMs) * 3 / 4);
+        EXPECT_LE(copies.failed, 1);
+        EXPECT_EQ(after.failed, 0);
+        // Back to the periodic proof (one a second at most, PIDs in turn none).
+        EXPECT_LE(after.proven, row.inTurn ? 0 : 2) << ending.notes << "after:\n" << after.notes;
+        EXPECT_GE(after.reads, 100);
     }
 }
 
-// Another command's answer that comes while a request waits (a frame the car
-// sends unasked, or the request's own answer from an ECU that answers another
-// PID) is passed over, and no proof is written while the request may still be
-// running (a real ELM327 would stop it). When the request's own answer
-// follows, it is taken and nothing else goes out; when the request's time
-// runs out first, a proof shows what came was all: the request failed,
-// answered, and the next one goes out at once.
-TEST_F(ProvenFixture, NoProofIsWrittenOverARunningCommand)
+// Another command's answer while a request waits ends with the adapter's
+// prompt: the adapter is done with the request. In step, it is the
+// request's own answer, one that does not conform (an ECU that answers
+// another PID or MID): a proof settles that at once, and the read fails,
+// answered, without waiting out its time. Should the request's own answer
+// come before the proof's, what came first was a frame sent unasked: the
+// answer is taken, and from then on such frames are waited out, the proof
+// written only once the request's time ran out. Should the proof stop the
+// request (a real ELM327 still busy with it), the request is asked again.
+TEST_F(ProvenFixture, AnotherCommandsAnswerIsSettledOnceItCame)
 {
-    ASSERT_FALSE(ask("010D").empty());
-    for (bool ownFollows : {true, false}) {
-        SCOPED_TRACE(ownFollows ? "the own answer follows" : "nothing else comes");
-        pipe->on("010C", "");
+    struct Row {
+        const char* name;
+        const char* own;   // the request's own answer, 300 ms on ("": none)
+        std::string proof; // what the adapter says to the first proof
+        std::string answer;
+        std::vector<std::string> sent;
+        uint32_t atMostMs;
+    };
+    const Row rows[] = {
+        {"nothing else comes", "", "ELM327 v1.5\r\r>", "", {"010C", "ATI"}, 20},
+        {"the own answer follows", "41 0C 12 34\r\r>", "ELM327 v1.5\r\r>", "41 0C 12 34", {"010C", "ATI"}, 400},
+        {"the proof stops the request", "", "STOPPED\r\r>?\r\r>", "41 0C 00 01", {"010C", "ATI", "ATI", "010C"}, 40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        ASSERT_FALSE(ask("010D").empty());
+        pipe->sequence("010C", {"", "41 0C 00 01\r\r>"});
+        pipe->sequence("ATI", {row.proof, "ELM327 v1.5\r\r>"});
         const uint32_t start = clock.tickMs();
         pipe->arriveAt(start + 10, "41 05 7B\r\r>");
-        if (ownFollows)
-            pipe->arriveAt(start + 300, "41 0C 12 34\r\r>");
+        if (*row.own != '\0')
+            pipe->arriveAt(start + 300, row.own);
         const std::size_t mark = pipe->sent.size();
-        bool proven = false;
-        const std::string answer = ask("010C", &proven);
-        EXPECT_EQ(answer, ownFollows ? "41 0C 12 34" : "");
-        const std::vector<std::string> sent(pipe->sent.begin() + static_cast<long>(mark), pipe->sent.end());
-        EXPECT_EQ(sent, ownFollows ? (std::vector<std::string>{"010C"}) : (std::vector<std::string>{"010C", "ATI"}));
-        if (!ownFollows) {
-            EXPECT_GE(clock.tickMs() - start, 1000u);
+        EXPECT_EQ(ask("010C"), row.answer);
+        EXPECT_EQ(std::vector<std::string>(pipe->sent.begin() + static_cast<long>(mark), pipe->sent.end()), row.sent);
+        EXPECT_LE(clock.tickMs() - start, row.atMostMs);
+        if (row.answer.empty()) {
             EXPECT_TRUE(link->lastAnswered());
             EXPECT_TRUE(logged(log, "Answer of 010C was another command's"));
+            continue;
         }
-        // Nothing is owed: the next request goes out at once.
+        // Frames come unasked: the next one is waited out, no proof written
+        // while the request may still run (its answer in 6 ms teaches the
+        // time judge nothing, so no proof follows it either).
+        pipe->on("010C", "");
         const uint32_t next = clock.tickMs();
-        EXPECT_FALSE(ask("010D").empty());
-        EXPECT_EQ(clock.tickMs(), next);
+        pipe->arriveAt(next + 2, "41 05 7B\r\r>");
+        pipe->arriveAt(next + 6, "41 0C 43 21\r\r>");
+        const std::size_t later = pipe->sent.size();
+        EXPECT_EQ(ask("010C"), "41 0C 43 21");
+        EXPECT_EQ(std::vector<std::string>(pipe->sent.begin() + static_cast<long>(later), pipe->sent.end()),
+                  std::vector<std::string>{"010C"});
     }
+}
+
+// A request written over another's owed answer stops it on a real ELM327:
+// the chip prints STOPPED, then reads the rest of the stopping line as a
+// command and answers "?". The request goes again; the "?" is no answer of
+// it, and no proof is written while it runs.
+TEST_F(ProvenFixture, TheRestOfAStoppedLineIsNoAnswer)
+{
+    link->setToldApart([](const ByteVector& line, const ByteVector& other) { return line != other; });
+    ASSERT_FALSE(ask("010D").empty());
+    pipe->on("010C", "");
+    EXPECT_EQ(ask("010C", nullptr, 200), "");
+    pipe->sequence("010D", {"STOPPED\r\r>?\r\r>", "41 0D 00 09\r\r>"});
+    const std::size_t mark = pipe->sent.size();
+    EXPECT_EQ(ask("010D"), "41 0D 00 09");
+    EXPECT_EQ(std::vector<std::string>(pipe->sent.begin() + static_cast<long>(mark), pipe->sent.end()),
+              (std::vector<std::string>{"010D", "010D"}));
+    EXPECT_TRUE(logged(log, "The chip's answer to the rest of a stopped line passed over"));
+}
+
+// An adapter that falls silent while the link is idle: the keep-alive after
+// the quiet spell gets nothing, which counts as a silent proof, and a proof
+// follows at once; the next keep-alive's proof gives the adapter up, within
+// 15 s of the silence. Closing writes its last word and waits for no proof,
+// whatever the step.
+TEST_F(ProvenFixture, ASilentAdapterIsGivenUpSoonAndClosingWaitsOnNoProof)
+{
+    ASSERT_FALSE(ask("010C").empty());
+    const uint32_t silent = clock.tickMs();
+    pipe->on("010C", "");
+    pipe->on("0100", "");
+    pipe->on("ATI", "");
+    // Keep-alives (0100, 500 ms) after five seconds of quiet each.
+    int keepAlives = 0;
+    while (!link->lost() && clock.tickMs() - silent < 30000) {
+        clock.advance(5000);
+        ask("0100", nullptr, 500);
+        ++keepAlives;
+    }
+    EXPECT_TRUE(link->lost());
+    EXPECT_LE(clock.tickMs() - silent, 15000u);
+    EXPECT_LE(keepAlives, 2);
+
+    // A link in doubt closes without a proof.
+    fresh();
+    ASSERT_FALSE(ask("010C").empty());
+    pipe->arrive("\r\r>");
+    pipe->on("ATLP", "OK\r\r>");
+    const std::size_t mark = pipe->sent.size();
+    const uint32_t start = clock.tickMs();
+    ASSERT_TRUE(link->drain(1000, nullptr, true));
+    ASSERT_TRUE(link->writeCommand(bytes("ATLP")));
+    ByteVector answer;
+    link->receive(answer, 10);
+    EXPECT_EQ(std::vector<std::string>(pipe->sent.begin() + static_cast<long>(mark), pipe->sent.end()),
+              std::vector<std::string>{"ATLP"});
+    EXPECT_LE(clock.tickMs() - start, 10u);
 }

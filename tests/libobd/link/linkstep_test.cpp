@@ -20,9 +20,9 @@ using State = LinkStep::State;
 void Apply(LinkStep& step, const std::string& what)
 {
     if (what == "evidence")
-        step.evidence(false);
-    else if (what == "copy")
-        step.evidence(true);
+        step.evidence();
+    else if (what == "surplus")
+        step.surplus();
     else if (what == "lost")
         step.lost();
     else if (what == "restart")
@@ -48,23 +48,35 @@ TEST(LinkStep, EveryTransitionNamesItsEvidence)
     const Row rows[] = {
         {"in step, proofs change nothing", {"proof", "proof"}, State::InStep, false},
         {"evidence raises a doubt", {"evidence"}, State::Doubted, false},
-        {"a copy raises a doubt and shows copies", {"copy"}, State::Doubted, true},
+        {"a surplus shows copies", {"surplus"}, State::Copies, true},
+        {"a surplus while in doubt shows copies", {"evidence", "surplus"}, State::Copies, true},
+        {"evidence while copies come keeps them", {"surplus", "evidence"}, State::Copies, true},
         {"the proof right after evidence is not clean", {"evidence", "proof", "proof"}, State::Doubted, false},
         {"three clean proofs bring trust back", {"evidence", "proof", "proof", "proof", "proof"}, State::InStep, false},
-        {"and end the copies", {"copy", "proof", "proof", "proof", "proof"}, State::InStep, false},
+        {"and end the copies", {"surplus", "proof", "proof", "proof", "proof"}, State::InStep, false},
+        {"a copy between proofs keeps them",
+         {"surplus", "proof", "proof", "evidence", "proof", "proof"},
+         State::Copies,
+         true},
         {"evidence between proofs starts the count again",
          {"evidence", "proof", "proof", "proof", "evidence", "proof", "proof", "proof"},
          State::Doubted,
          false},
         {"an answer owed that did not come", {"lost"}, State::OutOfStep, false},
-        {"lost while in doubt", {"copy", "lost"}, State::OutOfStep, true},
+        {"lost while copies come", {"surplus", "lost"}, State::OutOfStep, true},
         {"evidence keeps it out of step", {"lost", "evidence"}, State::OutOfStep, false},
+        {"a surplus keeps it out of step", {"lost", "surplus"}, State::OutOfStep, true},
         {"a proof alone does not bring it back", {"lost", "proof"}, State::OutOfStep, false},
         {"resynced after lost: proven on in doubt", {"lost", "resynced"}, State::Doubted, false},
-        {"copies outlast a resync", {"copy", "lost", "resynced"}, State::Doubted, true},
+        {"copies outlast a resync", {"surplus", "lost", "resynced"}, State::Copies, true},
         {"a restart", {"evidence", "restart"}, State::Restarted, false},
         {"lost after a restart stays a restart", {"restart", "lost"}, State::Restarted, false},
         {"resynced after a restart: nothing can be owed", {"restart", "resynced"}, State::InStep, false},
+        {"copies outlast a restart: the link still copies", {"surplus", "restart", "resynced"}, State::Copies, true},
+        {"and proofs end them after it",
+         {"surplus", "restart", "resynced", "proof", "proof", "proof", "proof"},
+         State::InStep,
+         false},
         {"resynced in step changes nothing", {"resynced"}, State::InStep, false},
     };
     for (const Row& row : rows) {
@@ -77,7 +89,7 @@ TEST(LinkStep, EveryTransitionNamesItsEvidence)
         EXPECT_EQ(step.mustResync(), row.state == State::OutOfStep || row.state == State::Restarted);
     }
     LinkStep step;
-    step.evidence(true);
+    step.surplus();
     step.lost();
     step.reset();
     EXPECT_EQ(step.state(), State::InStep);

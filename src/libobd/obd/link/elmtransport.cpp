@@ -19,18 +19,25 @@ constexpr unsigned char LINE_BREAK = '\n';
 
 // Lines written lately whose echo is still told apart (see m_commands.recent).
 constexpr std::size_t RECENT_LINES = 8;
-// Messages kept to tell a copy by (see m_recent): a copy comes within a few
-// hundred milliseconds of its original, a few reads later; a reading that
-// comes back to a value after more messages than these reads as new.
-constexpr std::size_t RECENT_MESSAGES = 24;
-// Of them, the last few: a copy of one of these comes a read or two later,
-// while a reading comes back to a value after more.
-constexpr std::size_t JUST_SEEN = 6;
-// Commands whose last answer is kept (see Seen::justSeen).
-constexpr std::size_t LAST_ANSWERS = 8;
 // Messages passed over that are logged one by one in a row; a flood of
 // them is not.
 constexpr int PASSED_OVER_LOGGED = 4;
+// The wait for a copy: half as long again as the longest of the last copies
+// took after their originals, and a little more for a jittery link; at
+// least COPY_WAIT_MIN_MS, at most the grace of an answer owed.
+constexpr uint32_t COPY_WAIT_MIN_MS = 100;
+constexpr uint32_t COPY_WAIT_MARGIN_MS = 50;
+// After STOPPED a real ELM327 reads the rest of the stopping line as a
+// command and answers it "?" at once; a line written before that would stop
+// that too. What goes again waits for the "?", this long at most (an adapter
+// that drops the whole line says nothing more).
+constexpr uint32_t REMNANT_WAIT_MS = 100;
+// Where how many copies are on their way is not known, the pipe is waited on
+// until no message came for this long (copies keep the spacing of their
+// originals, a read or two apart), or the copy wait if that is longer; and
+// not longer than the grace of an answer owed in all (a flood never falls
+// quiet).
+constexpr uint32_t QUIET_MS = 250;
 
 void cleanAnswer(ByteVector& answer, bool keepLineBreaks)
 {
@@ -76,49 +83,46 @@ bool IsBare(const ByteVector& message)
                        [](unsigned char c) { return c == 0x00 || c == CR || c == LF || c == PROMPT; });
 }
 
-// What each kind of message is called in the log, and whether it is
-// evidence that the link is out of step (and of copies) when it comes beside
-// the answers. Indexed by
+// What each kind of message is called in the log, indexed by
 // ElmTransport::Kind, in its order.
-struct KindRow {
-    const char* name;
-    bool evidence;
-    bool copy;
+constexpr const char* KINDS[] = {
+    "Adapter restarted",
+    "Identity out of turn",
+    "Empty message passed over",
+    "Start-up banner passed over",
+    "STOPPED: the command before was stopped",
+    "The chip's answer to the rest of a stopped line passed over",
+    "Answer to another command passed over",
+    "Another answer to the command answered before",
+    "Message while no command waited",
 };
-constexpr KindRow KINDS[] = {
-    {"Adapter restarted", false, false},
-    {"Identity out of turn", true, true},
-    {"Empty message passed over", true, false},
-    {"Start-up banner passed over", false, false},
-    {"STOPPED: the command before was stopped", false, false},
-    {"Answer to another command passed over", false, false},
-    {"Another answer to the command answered before", true, false},
-    {"Copy of an earlier message passed over", true, true},
-    {"Message while no command waited", true, false},
-};
+
+// A message of nothing but what the chip says to a line it cannot read.
+bool IsQuery(const ByteVector& message)
+{
+    return std::find(message.begin(), message.end(), '?') != message.end() &&
+           std::all_of(message.begin(), message.end(),
+                       [](unsigned char c) { return c == '?' || c == 0x00 || c == CR || c == LF || c == PROMPT; });
+}
 
 } // namespace
 
 // The one exchange of receive: what came since the command went out, and
 // the proof under way.
 struct ElmTransport::Exchange {
-    // Messages of one sort since the command went out: how many, the first
-    // (as the caller takes it, and as seen) with its time, and whether the
-    // others read the same.
+    // Possible answers since the command went out: how many, the first (as
+    // the caller takes it, and as seen) with its time.
     struct Run {
         int count = 0;
         ByteVector first;
         ByteVector lines;
         uint32_t ms = 0;
-        bool same = true;
 
         // Adds one; true when it is the first.
         bool add(ByteVector asTaken, const ByteVector& seenLines, uint32_t tookMs)
         {
-            if (count++ > 0) {
-                same = same && asTaken == first;
+            if (count++ > 0)
                 return false;
-            }
             first = std::move(asTaken);
             lines = seenLines;
             ms = tookMs;
@@ -158,30 +162,32 @@ struct ElmTransport::Exchange {
 
     // The proof under way: when its wait began and how long it is, the
     // proofs' answers owed from before it (they come ahead of its own),
-    // whether it settles a doubt, and how many proofs went out for the
-    // answer held.
+    // whether it settles a doubt, and whether it stopped the command.
     bool proving = false;
     uint32_t proofFrom = 0;
     uint32_t proofWait = 0;
     int owedBefore = 0;
     bool doubted = false;
-    int proofs = 0;
+    bool stopped = false;
+    int rewrites = 0;
+    // What goes again after STOPPED, once the chip answered the rest of the
+    // stopped line (or REMNANT_WAIT_MS passed): the proof, or the command.
+    enum class Again { Nothing, Proof, Command } again = Again::Nothing;
+    uint32_t stoppedAt = 0;
 
     // The possible answers; of the first (the answer held), whether its
-    // time raised a doubt, whether it read like one of the last few messages
-    // (a copy on its way) and whether like an earlier one.
+    // time raised a doubt.
     Run answers;
     bool heldSoon = false;
-    bool heldJustSeen = false;
-    bool heldRepeats = false;
-    // The messages that read like a recent one, passed over as copies while
-    // copies are about.
-    Run alikes;
+    // Copies owed that come ahead of the answer, in their place.
+    std::size_t copiesAhead = 0;
     // Whether another command's answer came; the times the command was asked
-    // again; whether an answer was taken.
+    // again; whether an answer was taken; the messages heard before it went
+    // out.
     bool otherSeen = false;
     int asks = 0;
     bool answered = false;
+    uint64_t heardBefore = 0;
     // The last start-up banner passed over during the set-up: the answer
     // after all when nothing else comes (an adapter whose answers all begin
     // with a line end).
@@ -197,8 +203,11 @@ void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer, uint32_t usu
 {
     m_proof.set(std::move(command), std::move(isAnswer), usualMs, GetTickMs());
     m_step.reset();
+    m_copies.clear();
     m_passedOver.clear();
     m_wroteOverOwed = false;
+    m_proofOverCommand = false;
+    m_unaskedAbout = false;
 }
 
 bool ElmTransport::lost() const
@@ -214,6 +223,12 @@ ElmTransport::AnswerTimes& ElmTransport::timesOf(const ByteVector& line)
 const ElmTransport::AnswerTimes& ElmTransport::timesOf(const ByteVector& line) const
 {
     return IsAtCommand(line) ? m_commandTimes : m_requestTimes;
+}
+
+uint32_t ElmTransport::Copies::waitMs() const
+{
+    const uint32_t longest = delays.highest();
+    return std::clamp(longest + longest / 2 + COPY_WAIT_MARGIN_MS, COPY_WAIT_MIN_MS, LATE_ANSWER_GRACE_MS);
 }
 
 // ---------------------------------------------------------------------------
@@ -244,61 +259,35 @@ ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteV
     // read by a caller that asked nothing, it is what came.
     if ((waiting != nullptr || unasked) && IsBare(message))
         return is(Kind::Stray);
+    // A real ELM327 stopped by a character reads the rest of that line as a
+    // command, and answers it "?".
+    if (m_afterStop && IsQuery(message))
+        return is(Kind::Remnant);
     // The identity answers the proof only (or the same command written by
     // the caller).
     if (m_proof.isAnswer(seen.lines) && !(waiting != nullptr && m_proof.isCommand(*waiting)))
         return is(Kind::SyncAnswer);
-    // A real ELM327 still busy with the command before stops it when the
-    // next one comes in, and drops the next one.
-    if (waiting != nullptr && m_wroteOverOwed && HoldsWord(message, STOPPED_WORD))
+    // A real ELM327 still busy with a command stops it when a character
+    // comes in, and drops that line.
+    if (waiting != nullptr && (m_wroteOverOwed || m_proofOverCommand) && HoldsWord(message, STOPPED_WORD))
         return is(Kind::Stopped);
     // Another command's answer: its echo names a command written before (an
     // adapter whose echo is on), or its content answers another. One that
     // answers the command answered before, after its answer was taken, is a
     // surplus: that command got two.
     const ByteVector* target = waiting != nullptr ? waiting : next;
+    const ByteVector& before = m_commands.lastTaken;
+    const bool answersBefore = !before.empty() && m_matcher && m_matcher(seen.lines, before) == Match::Answers;
     if (target != nullptr) {
         const std::string echo = EchoLine(seen.lines);
         const bool echoOfAnother = !echo.empty() && echo != SqueezedUpper(*target) &&
                                    std::any_of(m_commands.recent.begin(), m_commands.recent.end(),
                                                [&](const ByteVector& line) { return SqueezedUpper(line) == echo; });
-        if (echoOfAnother || (m_matcher && m_matcher(seen.lines, *target) == Match::Other)) {
-            const ByteVector& before = m_commands.lastTaken;
-            const bool surplus =
-                !before.empty() && before != *target && m_matcher && m_matcher(seen.lines, before) == Match::Answers;
-            return is(surplus ? Kind::Surplus : Kind::Other);
-        }
+        if (echoOfAnother || (m_matcher && m_matcher(seen.lines, *target) == Match::Other))
+            return is(answersBefore && before != *target ? Kind::Surplus : Kind::Other);
     }
-    // A copy reads like an earlier message. While nothing waits, a message
-    // that reads like one, or that answers the command just answered, can
-    // only be one more than that command's answer. The adapter's own
-    // answers ("OK") read alike whatever command they answer: a copy of one
-    // tells nothing of the command waiting.
-    seen.repeats = waiting != nullptr && !IsAtCommand(*waiting) && remembered(seen.lines);
-    // A copy on its way reads like one of the last few messages, other than
-    // the command's own last answer (a reading that did not change).
-    if (seen.repeats) {
-        const auto tail = m_recent.end() - static_cast<std::ptrdiff_t>(std::min(m_recent.size(), JUST_SEEN));
-        const auto last = std::find_if(m_commands.lastAnswers.begin(), m_commands.lastAnswers.end(),
-                                       [&](const auto& entry) { return entry.first == *waiting; });
-        seen.justSeen = std::find(tail, m_recent.end(), seen.lines) != m_recent.end() &&
-                        last != m_commands.lastAnswers.end() && last->second != seen.lines;
-    }
-    if (unasked) {
-        if (remembered(seen.lines))
-            return is(Kind::Copy);
-        const ByteVector& before = m_commands.lastTaken;
-        if (!before.empty() && m_matcher && m_matcher(seen.lines, before) == Match::Answers)
-            return is(Kind::Surplus);
-        return is(Kind::Answer);
-    }
-    // While copies are about, one that reads like a recent message is taken
-    // for a copy and passed over; should nothing else come in the command's
-    // time, a proof tells it was the command's own (a reading that did not
-    // change: see settleProof). Otherwise readings repeat (an engine at
-    // idle) and raise no doubt.
-    if (m_step.copies() && seen.repeats)
-        return is(Kind::Copy);
+    if (unasked && answersBefore)
+        return is(Kind::Surplus);
     return is(Kind::Answer);
 }
 
@@ -306,53 +295,61 @@ ElmTransport::Seen ElmTransport::see(const ByteVector& message, const ByteVector
                                      bool unasked)
 {
     Seen seen = classify(message, waiting, next, unasked);
-    if (seen.kind != Kind::SyncAnswer && seen.kind != Kind::Restart && seen.kind != Kind::Banner && !seen.lines.empty())
-        remember(seen.lines);
+    // STOPPED, whatever it stopped: the chip's "?" to the rest of the
+    // stopping line may follow.
+    m_afterStop = seen.kind == Kind::Stopped || HoldsWord(message, STOPPED_WORD);
     return seen;
 }
 
-void ElmTransport::remember(const ByteVector& lines)
+bool ElmTransport::takeAside(const Seen& seen, const ByteVector& message, bool unasked)
 {
-    // A message that keeps coming (a frame the car repeats) takes one place.
-    const auto known = std::find(m_recent.begin(), m_recent.end(), lines);
-    if (known != m_recent.end())
-        m_recent.erase(known);
-    else if (m_recent.size() == RECENT_MESSAGES)
-        m_recent.erase(m_recent.begin());
-    m_recent.push_back(lines);
-}
-
-bool ElmTransport::remembered(const ByteVector& lines) const
-{
-    return std::find(m_recent.begin(), m_recent.end(), lines) != m_recent.end();
-}
-
-bool ElmTransport::takeAside(const Seen& seen, const ByteVector& message)
-{
-    const KindRow& row = KINDS[static_cast<int>(seen.kind)];
+    const char* name = KINDS[static_cast<int>(seen.kind)];
     switch (seen.kind) {
     case Kind::Restart:
         noteRestart();
         return true;
     case Kind::SyncAnswer:
-        // A proof's answer owed from before is paid; one more is a copy.
-        if (!m_proof.pay())
-            noteEvidence(row.name, message, row.copy);
+        // A proof's answer owed from before is paid; one more is a copy: of
+        // the last proof's answer while copies come (told by its content, it
+        // is waited for nowhere), otherwise a surplus.
+        if (m_proof.pay())
+            return true;
+        if (m_step.copies()) {
+            logPassedOver("A copy of the identity passed over", message);
+            m_step.evidence();
+        } else {
+            noteSurplus(name, message);
+        }
         return true;
     case Kind::Stray:
+        noteEvidence(name, message);
+        return true;
     case Kind::Surplus:
-    case Kind::Copy:
-        noteEvidence(row.name, message, row.copy);
+        if (m_step.copies() && !m_copies.owedSince.empty() && !m_copies.unknown) {
+            copyCame();
+            return true;
+        }
+        noteSurplus(name, message);
         return true;
     case Kind::Banner:
     case Kind::Other:
-        logPassedOver(row.name, message);
+    case Kind::Remnant:
+        logPassedOver(name, message);
         return true;
     case Kind::Stopped:
     case Kind::Answer:
         break;
     }
-    return false;
+    if (!unasked)
+        return false;
+    // A message while no command waits answers none: one more than some
+    // command's answer, in its place a copy when copies are owed.
+    if (seen.kind == Kind::Answer && m_step.copies() && !m_copies.owedSince.empty() && !m_copies.unknown) {
+        copyCame();
+        return true;
+    }
+    noteSurplus(KINDS[static_cast<int>(Kind::Answer)], message);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -368,11 +365,36 @@ void ElmTransport::logPassedOver(const char* what, const ByteVector& message)
         ++m_passedOverLogged;
 }
 
-void ElmTransport::noteEvidence(const char* what, const ByteVector& message, bool copy)
+void ElmTransport::noteEvidence(const char* what, const ByteVector& message)
 {
     logPassedOver(what, message);
-    if (m_proof.active() && m_step.evidence(copy))
+    if (m_proof.active() && m_step.evidence())
         LOG_INFO << "Link in doubt: its answers are proven until proofs show it in step again";
+}
+
+void ElmTransport::noteSurplus(const char* what, const ByteVector& message)
+{
+    logPassedOver(what, message);
+    if (!m_proof.active())
+        return;
+    if (m_step.surplus())
+        LOG_INFO << "Answers come twice: each answer's copy is passed over in its place until proofs show them gone";
+    // How many more are on their way is not known: the pipe is waited on
+    // until it falls quiet before the next command.
+    if (!m_copies.unknown) {
+        m_copies.unknown = true;
+        m_copies.unknownSince = GetTickMs();
+    }
+    m_copies.owedSince.clear();
+}
+
+void ElmTransport::copyCame()
+{
+    const uint32_t now = GetTickMs();
+    m_copies.delays.add(now - m_copies.owedSince.front());
+    m_copies.owedSince.erase(m_copies.owedSince.begin());
+    // Copies still come: a proof since the last one is not clean.
+    m_step.evidence();
 }
 
 void ElmTransport::noteLost(const char* why)
@@ -386,12 +408,17 @@ void ElmTransport::noteRestart()
     m_answer.owed = false;
     m_proof.forgiveAll();
     m_wroteOverOwed = false;
+    m_proofOverCommand = false;
     m_passedOver.clear();
     // The adapter dropped what it was busy with and what it had queued: the
     // link is proven before the next command (the set-up again), and no
-    // answer from before the restart can come after that.
-    if (m_proof.active())
+    // answer from before the restart can come after that. Copies on their
+    // way from the link still may.
+    if (m_proof.active()) {
         m_step.restart();
+        if (m_step.copies() && !m_copies.owedSince.empty())
+            noteSurplus("Copies may still come after the restart", {});
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -463,6 +490,7 @@ bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next, bool lastWo
 {
     if (!m_connection)
         return false;
+    m_commands.lastWord = lastWord;
     const uint32_t start = GetTickMs();
     const auto toldApart = [&](const ByteVector& line) { return m_toldApart && m_toldApart(*next, line); };
     if (m_answer.owed && !m_step.mustResync() && next && toldApart(m_commands.last) &&
@@ -492,12 +520,18 @@ bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next, bool lastWo
         ByteVector message;
         while (m_answer.owed && awaitMessage(message, remainingMs(start, budget))) {
             const Seen seen = see(message, &m_commands.last);
-            if (!takeAside(seen, message)) {
+            if (seen.kind == Kind::Stopped) {
+                // The adapter dropped the command: its answer never comes.
+                logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
+                m_answer.owed = false;
+            } else if (!takeAside(seen, message, false)) {
                 // The last command's own answer, later than its wait.
                 LOG_INFO << "Late answer taken out of the pipe: " << BytesToText(seen.lines);
                 m_answer.owed = false;
                 m_proof.forgiveAll();
                 m_late = {m_commands.written, m_commands.last, seen.lines};
+                if (m_step.copies())
+                    m_copies.owedSince.push_back(GetTickMs());
             }
             if (remainingMs(start, budget) == 0)
                 break;
@@ -514,28 +548,84 @@ bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next, bool lastWo
         }
     }
     drainUnasked(next);
-    if (m_step.mustResync() && !lastWord) {
+    if (lastWord)
+        return true;
+    if (m_step.mustResync()) {
         if (!resync())
             return false;
         drainUnasked(next);
     }
+    if (m_step.copies() && m_proof.active())
+        return awaitCopies(remainingMs(start, maxWaitMs), next);
     return true;
 }
 
 void ElmTransport::drainUnasked(const ByteVector* next)
 {
     // Whatever came while no command of ours waited: a restart, a proof's
-    // answer still owed, another command's answer, or evidence.
+    // answer still owed, another command's answer, a copy in its place, or
+    // a surplus.
     ByteVector message;
     while (m_connection->receive(message, 0)) {
         ++m_heard;
-        const Seen seen = see(message, nullptr, next, true);
-        if (!takeAside(seen, message))
-            noteEvidence(KINDS[static_cast<int>(Kind::Answer)].name, message);
+        takeAside(see(message, nullptr, next, true), message, true);
     }
 }
 
-bool ElmTransport::resync()
+bool ElmTransport::awaitCopies(uint32_t budgetMs, const ByteVector* next)
+{
+    const uint32_t start = GetTickMs();
+    ByteVector message;
+    while (m_step.copies() && (m_copies.unknown || !m_copies.owedSince.empty())) {
+        const uint32_t now = GetTickMs();
+        const uint32_t copyWait = m_copies.waitMs();
+        uint32_t waitMs = 0;
+        if (m_copies.unknown) {
+            // Until the pipe falls quiet, within the grace.
+            const uint32_t quiet = std::max(QUIET_MS, copyWait);
+            const uint32_t sinceUnknown = now - m_copies.unknownSince;
+            waitMs = sinceUnknown >= LATE_ANSWER_GRACE_MS ? 0 : std::min(quiet, LATE_ANSWER_GRACE_MS - sinceUnknown);
+        } else {
+            const uint32_t since = now - m_copies.owedSince.front();
+            waitMs = since >= copyWait ? 0 : copyWait - since;
+        }
+        const uint32_t left = remainingMs(start, budgetMs);
+        if (awaitMessage(message, std::min(waitMs, left))) {
+            takeAside(see(message, nullptr, next, true), message, true);
+            continue;
+        }
+        if (!pipeValid() || m_interrupted.load())
+            return false;
+        if (waitMs > left) {
+            // The caller's time ran out first: copies owed and known come
+            // ahead of the next answer, in their place; while how many is not
+            // known, no command can go.
+            return !m_copies.unknown;
+        }
+        if (m_copies.unknown) {
+            // The pipe fell quiet: nothing is on its way. What came since the
+            // surplus tells how long copies take at least.
+            const uint32_t streamed = GetTickMs() - m_copies.unknownSince;
+            if (m_copies.delays.count() == 0)
+                m_copies.delays.add(streamed > QUIET_MS ? streamed - QUIET_MS : 0);
+            m_copies.clear();
+            LOG_INFO << "Pipe quiet: no copy on its way";
+            break;
+        }
+        // A copy that did not come in its wait: a proof settles it.
+        LOG_INFO << "A copy did not come in " << copyWait << " ms; the link is proven";
+        if (!prove(false))
+            return false;
+        m_copies.clear();
+        return true;
+    }
+    // The periodic proof, between commands while copies come.
+    if (m_step.copies() && m_proof.due(GetTickMs()) && !prove(false))
+        return false;
+    return true;
+}
+
+bool ElmTransport::prove(bool resyncing)
 {
     if (!pipeValid() || m_interrupted.load())
         return false;
@@ -546,29 +636,63 @@ bool ElmTransport::resync()
     const uint32_t from = GetTickMs();
     const uint32_t wait = m_proof.waitMs();
     int rewrites = 0;
+    // After STOPPED, the proof goes again once the chip answered the rest of
+    // its stopped line (see REMNANT_WAIT_MS).
+    bool again = false;
+    uint32_t stoppedAt = 0;
     ByteVector message;
-    while (awaitMessage(message, remainingMs(from, wait))) {
+    for (;;) {
+        uint32_t left = remainingMs(from, wait);
+        if (again && left > 0)
+            left = std::min(left, remainingMs(stoppedAt, REMNANT_WAIT_MS));
+        if (!awaitMessage(message, left)) {
+            if (!again || remainingMs(from, wait) == 0 || !pipeValid() || m_interrupted.load())
+                break;
+            again = false;
+            writeSync();
+            continue;
+        }
         const Seen seen = see(message, nullptr);
+        if (seen.kind == Kind::Remnant) {
+            logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
+            if (again) {
+                again = false;
+                writeSync();
+            }
+            continue;
+        }
         if (seen.kind == Kind::SyncAnswer) {
             m_proof.pay();
             m_proof.answered(GetTickMs() - m_proof.writtenAt(), GetTickMs());
             m_passedOverLogged = 0;
-            if (m_step.resynced())
+            if (resyncing ? m_step.resynced() : m_step.proofAnswered())
                 LOG_INFO << "Link back in step with the adapter";
             return true;
         }
-        if (seen.kind == Kind::Restart)
+        if (seen.kind == Kind::Restart) {
             noteRestart();
-        else
+        } else if (!resyncing && m_step.copies()) {
+            // A copy later than its wait: the wait is learnt from it.
+            if (!m_copies.owedSince.empty())
+                copyCame();
+            else
+                m_step.evidence();
+            logPassedOver("A copy later than its wait dropped", message);
+        } else {
             logPassedOver("Answer out of step dropped", message);
+        }
         // A real ELM327 stops what it is busy with at the first character
         // that comes in and drops the line ("STOPPED"); an adapter that kept
         // an unfinished line (bytes garbled on the way) takes the proof as
         // its end and answers "?" (cleaned away); a restart drops it. Either
         // way the proof goes again: should the adapter answer both, the
         // second answer is known wherever it comes.
-        if (rewrites < MAX_SYNC_REWRITES &&
-            (seen.kind == Kind::Restart || seen.lines.empty() || HoldsWord(message, STOPPED_WORD))) {
+        if (rewrites < MAX_SYNC_REWRITES && HoldsWord(message, STOPPED_WORD)) {
+            m_proof.forgive(1);
+            again = true;
+            stoppedAt = GetTickMs();
+            ++rewrites;
+        } else if (rewrites < MAX_SYNC_REWRITES && (seen.kind == Kind::Restart || seen.lines.empty())) {
             writeSync();
             ++rewrites;
         }
@@ -623,9 +747,22 @@ bool ElmTransport::looksSoon(const ByteVector& line, uint32_t tookMs) const
 bool ElmTransport::mustProve(const Exchange& ex) const
 {
     const ByteVector& line = m_commands.last;
-    if (!m_proof.active() || m_proof.isCommand(line))
+    if (!m_proof.active() || m_proof.isCommand(line) || m_commands.lastWord)
         return false;
-    if (!m_step.inStep() || ex.heldSoon || ex.heldJustSeen)
+    if (ex.heldSoon)
+        return true;
+    // While copies come, each answer is the first message after its
+    // command, the copies owed before it passed over in their place; where
+    // how many copies are on their way is not known, the order tells
+    // nothing, and a proof settles it.
+    if (m_step.copies())
+        return m_copies.unknown;
+    if (!m_step.inStep())
+        return true;
+    // The first requests' answers are proven: only proven answers teach
+    // the time judge, and it judges from JUDGED_AFTER of them on (an answer
+    // faster than JUDGED_ANSWER_MS teaches it nothing it would judge by).
+    if (!IsAtCommand(line) && timesOf(line).count() < JUDGED_AFTER && ex.answers.ms >= JUDGED_ANSWER_MS)
         return true;
     // The periodic proof (see LinkProof::spacingMs): for the same request
     // back to back, and for a request after a quiet spell (a keep-alive),
@@ -637,11 +774,13 @@ void ElmTransport::startProof(Exchange& ex)
 {
     ex.pauseOwn();
     ex.owedBefore = m_proof.owed();
+    // Written before the command's answer came (another command's answer
+    // closed it): should the adapter still have been busy, it stops.
+    m_proofOverCommand = m_answer.owed && ex.answers.count == 0;
     writeSync();
     ex.proofFrom = GetTickMs();
     ex.proofWait = m_proof.waitMs();
     ex.proving = true;
-    ++ex.proofs;
     m_answer.owed = false;
 }
 
@@ -649,6 +788,12 @@ bool ElmTransport::askAgain(Exchange& ex)
 {
     ex.resumeOwn();
     if (ex.asks == MAX_ASKS_AGAIN || ex.ownLeft() == 0 || !pipeValid())
+        return false;
+    // While copies come, the answers seen and the proof's have copies of
+    // their own on the way: the pipe falls quiet first.
+    if (m_step.copies() && !awaitCopies(ex.ownLeft(), &m_commands.last))
+        return false;
+    if (ex.ownLeft() == 0)
         return false;
     ++ex.asks;
     LOG_INFO << BytesToText(m_commands.last) << " asked again";
@@ -658,31 +803,26 @@ bool ElmTransport::askAgain(Exchange& ex)
     m_answer.graceLeftMs = LATE_ANSWER_GRACE_MS;
     ex.answers = {};
     ex.heldSoon = false;
-    ex.heldJustSeen = false;
-    ex.heldRepeats = false;
-    ex.alikes = {};
     ex.otherSeen = false;
     ex.doubted = false;
-    ex.proofs = 0;
+    ex.stopped = false;
+    ex.copiesAhead = 0;
+    ex.heardBefore = m_heard;
     return true;
 }
 
-void ElmTransport::take(Exchange& ex, ByteVector& answer)
+void ElmTransport::take(Exchange& ex, ByteVector& answer, bool proven)
 {
     Exchange::Run& held = ex.answers;
-    timesOf(m_commands.last).add(held.ms);
+    // Only a proven answer teaches the time judge (see ANSWER_TIMES).
+    if (proven)
+        timesOf(m_commands.last).add(held.ms);
     ex.answered = true;
     m_commands.answered = true;
     m_commands.lastTaken = m_commands.last;
-    auto& answers = m_commands.lastAnswers;
-    const auto known =
-        std::find_if(answers.begin(), answers.end(), [&](const auto& entry) { return entry.first == m_commands.last; });
-    if (known != answers.end())
-        answers.erase(known);
-    else if (answers.size() == LAST_ANSWERS)
-        answers.erase(answers.begin());
-    answers.emplace_back(m_commands.last, held.lines);
     m_commands.answerMs = held.ms;
+    if (m_step.copies())
+        m_copies.owedSince.push_back(GetTickMs());
     answer = std::move(held.first);
 }
 
@@ -692,91 +832,98 @@ bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
     m_proof.answered(now - m_proof.writtenAt(), now);
     m_passedOver.clear();
     m_wroteOverOwed = false;
+    m_proofOverCommand = false;
     m_passedOverLogged = 0;
     ex.proving = false;
     const auto proofAnswered = [this] {
         if (m_step.proofAnswered())
             LOG_INFO << "Link back in step with the adapter";
     };
-    // Copies come in the order and at the spacing of what they copy: the
-    // copy of an answer that was proven comes with the copy of its proof's
-    // answer right behind it, which would settle the proof written for the
-    // first copy. An answer held that read like an earlier message and was
-    // in doubt (it came sooner than the adapter answers, read like one of the
-    // last few, or the link was in doubt) is therefore proven twice:
-    // whatever comes between the two proofs' answers shows the first was a
-    // copy.
     const Exchange::Run& answers = ex.answers;
-    const Exchange::Run& alikes = ex.alikes;
-    const bool heldLikeRecent =
-        answers.count > 0 ? ex.heldRepeats && (ex.heldJustSeen || ex.doubted) : alikes.count > 0;
-    if (heldLikeRecent && ex.proofs == 1 && answers.same && pipeValid() && !m_interrupted.load()) {
-        startProof(ex);
-        return false;
-    }
-    if (answers.count > 0 && answers.same) {
-        // The answer before the proof's is the command's own (or a copy of
-        // it). What was passed over beside it as like a recent message was
-        // a copy (the adapter answers a command once): copies still come,
-        // and this proof is not clean.
-        if (answers.count > 1)
-            noteEvidence("The same answer more than once before the proof", answers.first, true);
-        else if (alikes.count > 0)
-            noteEvidence("A copy came beside the answer", alikes.first, true);
+    if (answers.count > 1) {
+        // The adapter answers a command once: one of them is a surplus, and
+        // nothing in the order tells which was the command's own.
+        noteSurplus("More than one answer before the proof", answers.first);
         proofAnswered();
-        take(ex, answer);
-        return true;
+        return !askAgain(ex);
     }
-    if (answers.count == 0 && alikes.count > 0 && !ex.otherSeen && alikes.same) {
-        // Only what read like a recent message came, and nothing else before
-        // the proof's answer: it was the command's own, a reading that did
-        // not change (twice: the same answer and its copy).
-        if (alikes.count > 1)
-            noteEvidence("The same answer more than once before the proof", alikes.first, true);
-        proofAnswered();
-        ex.answers = std::move(ex.alikes);
-        take(ex, answer);
-        return true;
-    }
-    if (answers.count == 0) {
-        proofAnswered();
-        // Only another command's answer came before the proof's: the
-        // adapter answered this command so (an ECU that answers another PID).
-        if (ex.otherSeen) {
-            LOG_ERROR << "Answer of " << BytesToText(m_commands.last) << " was another command's";
-            m_commands.answered = true;
-        }
-        return true;
-    }
-    // Different answers: one of them was out of turn, and nothing tells
-    // which. Everything up to here is taken; the command is asked again.
-    noteEvidence("Answers out of turn before the proof", answers.first, true);
     proofAnswered();
-    return !askAgain(ex);
+    if (ex.stopped) {
+        // The proof stopped the command while it still ran: what closed it
+        // was sent unasked. It is asked again.
+        return !askAgain(ex);
+    }
+    if (answers.count == 1) {
+        // Its own answer came after another command's: frames come unasked.
+        m_unaskedAbout = m_unaskedAbout || ex.otherSeen;
+        take(ex, answer, true);
+        return true;
+    }
+    // Only another command's answer came before the proof's: the adapter
+    // answered this command so (an ECU that answers another PID or MID).
+    if (ex.otherSeen) {
+        LOG_ERROR << "Answer of " << BytesToText(m_commands.last) << " was another command's";
+        m_commands.answered = true;
+        if (m_step.copies())
+            m_copies.owedSince.push_back(GetTickMs());
+    }
+    return true;
+}
+
+void ElmTransport::goAgain(Exchange& ex)
+{
+    const Exchange::Again again = ex.again;
+    ex.again = Exchange::Again::Nothing;
+    if (again == Exchange::Again::Proof) {
+        writeSync();
+        ex.proofFrom = GetTickMs();
+        return;
+    }
+    write(m_commands.last);
+    m_answer.writtenAt = GetTickMs();
 }
 
 TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks)
 {
     answer.clear();
     Exchange ex(timeoutMs);
+    ex.heardBefore = m_heard;
+    if (m_step.copies() && !m_copies.unknown)
+        ex.copiesAhead = m_copies.owedSince.size();
     ByteVector message;
     bool done = false;
     while (!done) {
-        const uint32_t wait = ex.proving ? remainingMs(ex.proofFrom, ex.proofWait) : ex.ownLeft();
+        uint32_t wait = ex.proving ? remainingMs(ex.proofFrom, ex.proofWait) : ex.ownLeft();
+        if (ex.again != Exchange::Again::Nothing && wait > 0)
+            wait = std::min(wait, remainingMs(ex.stoppedAt, REMNANT_WAIT_MS));
         if (!awaitMessage(message, wait)) {
+            if (ex.again != Exchange::Again::Nothing && pipeValid() && !m_interrupted.load()) {
+                goAgain(ex);
+                continue;
+            }
             if (ex.proving) {
                 ex.proving = false;
                 proofSilent(ex.proofFrom);
                 break;
             }
+            if (ex.answered || !m_answer.owed || !m_proof.active() || !pipeValid() || m_interrupted.load())
+                break;
             // The command's time ran out: it no longer runs, and a proof may
-            // go. It settles whether what came in place of its answer was its
-            // own: another command's answer (an ECU that answers another
-            // PID), or what read like a copy (a reading that did not change).
-            if (!ex.answered && m_answer.owed && (ex.otherSeen || ex.alikes.count > 0) && m_proof.active() &&
-                pipeValid() && !m_interrupted.load()) {
+            // go. It settles whether another command's answer that came in
+            // place of its own was its own (an ECU that answers another PID).
+            if (ex.otherSeen) {
                 startProof(ex);
                 continue;
+            }
+            // A keep-alive after a quiet spell that got nothing at all counts
+            // as a silent proof, and a proof follows at once: an adapter
+            // that fell silent while idle is given up soon.
+            if (m_heard == ex.heardBefore && !m_commands.lastWord && !m_proof.isCommand(m_commands.last) &&
+                m_commands.quietBeforeMs >= m_proof.spacingMs()) {
+                m_answer.owed = false;
+                proofSilent(m_answer.writtenAt);
+                if (!lost())
+                    resync();
             }
             break;
         }
@@ -795,7 +942,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             // adapter up again before the next command). Otherwise the
             // adapter dropped the command, or the doubt stays: it failed.
             if (ex.proving && ex.answers.count == 1 && !ex.doubted) {
-                take(ex, answer);
+                take(ex, answer, false);
             } else {
                 LOG_ERROR << "Adapter restarted while " << BytesToText(m_commands.last) << " waited for its answer";
             }
@@ -804,7 +951,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             continue;
         case Kind::SyncAnswer:
             if (!ex.proving) {
-                takeAside(seen, message);
+                takeAside(seen, message, false);
             } else if (ex.owedBefore > 0) {
                 // An answer of a proof from before this one comes ahead.
                 --ex.owedBefore;
@@ -815,44 +962,71 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             }
             continue;
         case Kind::Banner:
-            logPassedOver(KINDS[static_cast<int>(seen.kind)].name, message);
+            logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
             ex.banner = {};
             ex.banner.add(asTaken(), seen.lines, sinceWritten());
             continue;
-        case Kind::Other:
-            logPassedOver(KINDS[static_cast<int>(seen.kind)].name, message);
-            ex.otherSeen = true;
-            continue;
         case Kind::Stopped:
+            ex.stoppedAt = GetTickMs();
+            if (ex.proving) {
+                // The proof stopped the command: it still ran, and what
+                // closed it came unasked. The chip dropped the proof's line;
+                // it goes again once the chip answered the rest of it.
+                LOG_INFO << "The proof stopped " << BytesToText(m_commands.last) << "; it is asked again";
+                ex.stopped = true;
+                m_unaskedAbout = true;
+                m_proofOverCommand = false;
+                m_proof.forgive(1);
+                ex.again = ex.rewrites++ < MAX_SYNC_REWRITES ? Exchange::Again::Proof : Exchange::Again::Nothing;
+                continue;
+            }
             // The command written over an owed answer was dropped: it goes
             // again, once.
             LOG_INFO << "Adapter stopped the command before; " << BytesToText(m_commands.last) << " goes again";
             m_wroteOverOwed = false;
-            write(m_commands.last);
-            m_answer.writtenAt = GetTickMs();
+            ex.again = Exchange::Again::Command;
             continue;
-        case Kind::Copy:
-            if (waiting != nullptr) {
-                logPassedOver("An answer like a recent message passed over while copies come", message);
-                ex.alikes.add(asTaken(), seen.lines, sinceWritten());
+        case Kind::Remnant:
+            logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
+            if (ex.again != Exchange::Again::Nothing)
+                goAgain(ex);
+            continue;
+        case Kind::Other:
+            logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
+            ex.otherSeen = true;
+            // It ends with the adapter's prompt: the command is closed, and
+            // in step it is the command's answer, one that does not conform,
+            // unless frames were seen to come unasked while commands ran (a
+            // proof then waits for the command's time). A proof settles it.
+            if (!ex.proving && m_answer.owed && ex.answers.count == 0 && m_proof.active() && m_step.inStep() &&
+                !m_unaskedAbout && !m_commands.lastWord && !m_proof.isCommand(m_commands.last)) {
+                startProof(ex);
+            }
+            continue;
+        case Kind::Surplus:
+            if (ex.copiesAhead > 0 && !ex.proving) {
+                --ex.copiesAhead;
+                copyCame();
                 continue;
             }
-            takeAside(seen, message);
+            takeAside(seen, message, false);
             continue;
         case Kind::Stray:
-        case Kind::Surplus:
-            takeAside(seen, message);
+            takeAside(seen, message, false);
             continue;
         case Kind::Answer:
             break;
         }
 
-        // A possible answer.
-        if (ex.answers.add(asTaken(), seen.lines, sinceWritten())) {
-            ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.answers.ms);
-            ex.heldJustSeen = seen.justSeen;
-            ex.heldRepeats = seen.repeats;
+        // A possible answer; while copies come, a copy owed comes first.
+        if (ex.copiesAhead > 0 && !ex.proving) {
+            --ex.copiesAhead;
+            copyCame();
+            logPassedOver("A copy passed over in its place", message);
+            continue;
         }
+        if (ex.answers.add(asTaken(), seen.lines, sinceWritten()))
+            ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.answers.ms);
         if (ex.proving) {
             // Proofs' answers owed from before the command come ahead of its
             // answer or not at all.
@@ -869,14 +1043,14 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             startProof(ex);
             continue;
         }
-        take(ex, answer);
+        take(ex, answer, false);
         done = true;
     }
     if (!ex.answered && m_answer.owed && !ex.banner.first.empty()) {
         LOG_INFO << "Nothing but a banner came for " << BytesToText(m_commands.last) << "; taken as its answer";
         ex.answers = std::move(ex.banner);
         m_answer.owed = false;
-        take(ex, answer);
+        take(ex, answer, false);
     }
     m_commands.servedAt = GetTickMs();
     if (!pipeValid()) {

@@ -28,52 +28,63 @@ namespace obd {
 // Three pieces, each deciding one thing in one place:
 // - classify: what a message is, once, in the order of the table Kind (a
 //   restart, the proof's answer, a bare prompt, a start-up banner, STOPPED,
-//   another command's answer, an answer to the command answered before, a
-//   copy, or a possible answer to the command waiting). The echo rule and
-//   the copy rule live there and nowhere else.
-// - LinkStep (linkstep.h): whether the link is in step, and the evidence
-//   that moves it. Evidence is what a link in step cannot produce; the clock
-//   never moves it back: only proofs bring trust back.
+//   what the adapter says to the rest of a stopped line, another command's
+//   answer, an answer to the command answered before, or a possible answer
+//   to the command waiting). The echo rule lives there and nowhere else. A
+//   Kind means one thing wherever it is met.
+// - LinkStep (linkstep.h): whether the link is in step, whether copies are
+//   expected, and the evidence that moves it. The clock never moves it
+//   back: only proofs bring trust back.
 // - LinkProof (linkproof.h): the proof (the adapter's identity, which no OBD
 //   request can give), with its own clock: its wait, its spacing by cost,
 //   the answers it is owed, its silent attempts and when they give the
 //   adapter up.
 // receive and drain are short loops over the three.
 //
+// A copy is told by its place in the order of the pipe, never by what it
+// reads like: the adapter answers a command once, so a second message for a
+// command already answered is a surplus. Once surplus answers were seen
+// (LinkStep::Copies), each answer taken is owed its copy (Copies below):
+// before the next command goes out the copy is waited for and passed over
+// in its place; one that does not come within its wait (learnt from the
+// copies that came) is settled by a proof, and where how many copies are
+// still on their way is not known, the pipe is waited on until it falls
+// quiet. A reading that does not change is read as often as one that does.
+//
 // A proof goes out only when no command of the caller's is running: right
-// after the command's own answer came, or once the command's time ran out.
-// Never while a command waits: a real ELM327 stops the command it is busy
-// with at the first character that comes in.
+// after the command's own answer came, once the message that closed it
+// (another command's answer, which ends with the adapter's prompt) came,
+// or once the command's time ran out. Should a real ELM327 still have been
+// busy (a frame sent unasked, with a prompt of its own), the proof stops
+// the command ("STOPPED"): the command is asked again, and from then on
+// another command's answer is waited out (unasked frames are about).
 //
 // Reading an answer, by the step (LinkStep):
 // - InStep: an answer is taken as it comes. It is proven first only when
-//   its time raises a doubt (sooner than the adapter answers: ANSWER_TIMES),
-//   when it reads like one of the last few messages other than the
-//   command's own last answer (a copy on its way), or when the periodic proof is due and the same request repeats back
-//   to back (with one request repeated, one extra message would leave every later answer one request behind with
-//   nothing in them to show it) or comes after a quiet spell (a keep-alive: an idle adapter that no longer answers is
-//   found soon).
-// - Doubted: every answer is proven. With copies about (LinkStep::copies),
-//   a message that reads like a recent one is taken for a copy and passed
-//   over; when nothing else comes in the command's time, a proof then shows
-//   it was the command's own (a reading that did not change).
+//   its time raises a doubt (sooner than the proven answers came:
+//   ANSWER_TIMES; the first requests' answers are proven to teach it), or
+//   when the periodic proof is due and the same request
+//   repeats back to back (with one request repeated, one extra message
+//   would leave every later answer one request behind with nothing in them
+//   to show it) or comes after a quiet spell (a keep-alive: an idle adapter
+//   that no longer answers is found soon; a keep-alive that gets nothing at
+//   all counts as a silent proof, and a proof follows at once).
+// - Doubted: every answer is proven.
+// - Copies: the first message after a command, once the copies owed came,
+//   is its answer; it is proven only when its time raises a doubt.
 // - OutOfStep, Restarted: before the next command a proof goes out, and
 //   everything before its answer is dropped (resync).
 //
 // Settling a proof: when the proof's answer comes, the possible answers
 // that came before it since the command went out tell:
-// - one (or several that read the same): it is the command's own;
-// - different ones: one was out of turn (evidence); the command is asked
-//   again within its own time (MAX_ASKS_AGAIN), or fails;
-// - none, once the command's time ran out: when only what read like a copy
-//   came (the same each time), it was the command's own, a reading that did
-//   not change; when another command's answer came, the command failed,
-//   answered (an ECU that answers another PID).
-// An answer held that reads like an earlier message, in doubt (or what was
-// passed over as a copy), is proven twice: copies keep the order and spacing
-// of what they copy, so the copy of a proven answer comes with the copy of
-// its proof's answer right behind it, which would settle the first proof.
-// Whatever comes between the two proofs' answers shows the first was a copy.
+// - one: it is the command's own (only such a proven answer teaches the
+//   time judge);
+// - more than one: a surplus (copies), and nothing in the order tells which
+//   was the command's; the command is asked again within its own time, once
+//   the pipe fell quiet (MAX_ASKS_AGAIN), or fails;
+// - none, but another command's answer: the command was answered so (an
+//   ECU that answers another PID or MID), unless the proof stopped it;
+// - none at all, once the command's time ran out: it failed.
 // A proof whose answer does not come within its wait (LinkProof::waitMs,
 // never what the caller has left) counts as silent and leaves the link out
 // of step: the next command proves it again, until a proof is answered or
@@ -88,8 +99,11 @@ namespace obd {
 //   pipe as the late answer of its command (lateAnswer);
 // - a command whose answers tell apart from the last one's (setToldApart)
 //   need not wait for the answer the last still owes; should an ELM327 stop
-//   the last with it ("STOPPED"), it goes again, once. The answer passed
-//   over may still come: a command it would answer waits for a proof.
+//   the last with it ("STOPPED"), it goes again, once, and the "?" the chip
+//   gives the rest of the stopped line is no answer. The answer passed over
+//   may still come: a command it would answer waits for a proof;
+// - the last word before the link closes (drain's lastWord) is never
+//   proven.
 //
 // Before the proof is set (the adapter's set-up, whose settings are not
 // known yet) there are no proofs: an answer is taken as it comes, a message
@@ -117,18 +131,20 @@ public:
     // Answer times (from the command's write to its answer), kept apart for
     // AT commands (the adapter answers them from its own memory, in a
     // millisecond or two) and for OBD requests (the vehicle's bus and its
-    // control units take tens of milliseconds, and vary). An answer that
+    // control units take tens of milliseconds, and vary). Only answers that a
+    // proof settled count: one taken unproven may have been a frame sent
+    // unasked, and would teach the judge to pass such frames. An answer that
     // comes in less than three quarters of the shortest of the last
-    // ANSWER_TIMES answers of its kind may have been on its way before the
-    // command reached the adapter (an answer sent twice, one left behind by
-    // a queueing adapter): it is proven at once, never failed for its time.
-    // The shortest recent time is the measure, so that an adapter whose
-    // answers vary (20 to 200 ms) raises few doubts. Judged once
-    // JUDGED_AFTER answers of the kind are known, and only for adapters
-    // whose shortest answer takes at least JUDGED_ANSWER_MS (a faster one
-    // leaves nothing to tell by time; the periodic proof covers it).
+    // ANSWER_TIMES proven answers of its kind may have been on its way before
+    // the command reached the adapter (an answer sent twice, one left behind
+    // by a queueing adapter, a frame sent unasked): it is proven at once,
+    // never failed for its time. The shortest recent time is the measure, so
+    // that an adapter whose answers vary (20 to 200 ms) raises few doubts.
+    // Judged once JUDGED_AFTER answers of the kind are known, and only for
+    // adapters whose shortest answer takes at least JUDGED_ANSWER_MS (a faster
+    // one leaves nothing to tell by time; the periodic proof covers it).
     static constexpr std::size_t ANSWER_TIMES = 128;
-    static constexpr std::size_t JUDGED_AFTER = 8;
+    static constexpr std::size_t JUDGED_AFTER = 6;
     static constexpr uint32_t JUDGED_ANSWER_MS = 8;
 
     // What an answer's content tells of the command it answers.
@@ -254,38 +270,37 @@ public:
 
 private:
     // What one message is, decided once by classify, in this order; each
-    // kind's name and whether it is evidence stand in KINDS (elmtransport.cpp).
+    // kind's name stands in KINDS (elmtransport.cpp).
     enum class Kind {
         Restart,    // the adapter restarted (AdapterSign): it owes nothing any more
-        SyncAnswer, // the proof's answer (the identity), unless the caller's command is the sync command
+        SyncAnswer, // the identity, unless the caller's command is the sync command
         Stray,      // no answer of any command: a bare prompt
         Banner,     // a start-up banner during the set-up (AdapterSign)
-        Stopped,    // STOPPED, after a command went out over an owed answer
+        Stopped,    // STOPPED, after a command went out while the one before may have run
+        Remnant,    // "?" right after STOPPED: the chip read the rest of the stopped line
         Other,      // an answer to another command (its echo, or its content)
         Surplus,    // another answer to the command answered before (its content)
-        Copy,       // reads like a recent message, while no command waits or while copies are about
-        Answer,     // a possible answer to the command waiting (while nothing waits: evidence)
+        Answer,     // a possible answer to the command waiting (while nothing waits: a surplus)
     };
     struct Seen {
         Kind kind = Kind::Answer;
-        ByteVector lines;      // cleaned, line breaks kept
-        bool repeats = false;  // a possible answer that reads like an earlier message
-        bool justSeen = false; // of the last few, and not the command's own last answer
+        ByteVector lines; // cleaned, line breaks kept
     };
     // `waiting`: the command whose answer is waited for (null: none);
     // `next`: the command about to be written; `unasked`: the message came
     // while no command of ours waited (between commands).
     Seen classify(const ByteVector& message, const ByteVector* waiting, const ByteVector* next, bool unasked) const;
-    // Classifies a message and remembers it (see m_recent).
+    // Classifies a message and notes whether it was STOPPED (see Remnant).
     Seen see(const ByteVector& message, const ByteVector* waiting, const ByteVector* next = nullptr,
              bool unasked = false);
     // Takes what comes beside the answers (a restart, the proof's answer owed
-    // from before, evidence, a message passed over): true when the message
-    // was one of them.
-    bool takeAside(const Seen& seen, const ByteVector& message);
+    // from before, evidence, a copy, a message passed over): true when the
+    // message was one of them. `unasked`: no command waited.
+    bool takeAside(const Seen& seen, const ByteVector& message, bool unasked);
 
     // The step's transitions, logged once each.
-    void noteEvidence(const char* what, const ByteVector& message, bool copy = false);
+    void noteEvidence(const char* what, const ByteVector& message);
+    void noteSurplus(const char* what, const ByteVector& message);
     void noteLost(const char* why);
     void noteRestart();
     // Logs a message passed over, a few in a row at most.
@@ -297,16 +312,29 @@ private:
     bool settleProof(Exchange& ex, ByteVector& answer);
     void startProof(Exchange& ex);
     bool askAgain(Exchange& ex);
-    // Takes the answer held as the command's own.
-    void take(Exchange& ex, ByteVector& answer);
+    // Writes again what STOPPED dropped (see Exchange::again).
+    void goAgain(Exchange& ex);
+    // Takes the answer held as the command's own; `proven`: a proof settled it.
+    void take(Exchange& ex, ByteVector& answer, bool proven);
     // Whether an answer just come must be proven before it is taken.
     bool mustProve(const Exchange& ex) const;
 
     // Takes whatever else waits in the pipe out of it (see drain); `next`,
     // when known, is the command about to be written.
     void drainUnasked(const ByteVector* next);
-    // Brings the link back in step (see OutOfStep): a proof, in its own wait.
-    bool resync();
+    // Waits, within `budgetMs`, for the copies still owed (see Copies): true
+    // when the next command may go; copies owed and known may still come
+    // ahead of its answer (receive passes them over in their place).
+    bool awaitCopies(uint32_t budgetMs, const ByteVector* next);
+    // A copy came in its place: the oldest original owed one is paid.
+    void copyCame();
+    // Writes the proof (unless one is still owed) and waits for its answer
+    // in its own time; everything before it is dropped. `resyncing`: the link
+    // was out of step (see OutOfStep); otherwise the proof settles copies or
+    // is the periodic one. True when its answer came.
+    bool prove(bool resyncing);
+    // Brings the link back in step (see OutOfStep).
+    bool resync() { return prove(true); }
     // A proof that got no answer within its wait, begun at `waitedFrom`
     // (counted unless the wait was cut by closing).
     void proofSilent(uint32_t waitedFrom);
@@ -315,9 +343,6 @@ private:
     // Writes a line and a CR.
     void write(const ByteVector& line);
     void writeSync();
-    // Remembers a message that came (see Copies).
-    void remember(const ByteVector& lines);
-    bool remembered(const ByteVector& lines) const;
 
     // Whether an answer to `line` that took `tookMs` came sooner than the
     // adapter answers (see ANSWER_TIMES).
@@ -333,8 +358,8 @@ private:
     //    exchange ended and how quiet the link was before the last command,
     //    how many there were, whether the last got an answer the link
     //    vouches for; every line written lately, proofs included (the echo
-    //    rule); the last command whose answer was taken, and its time; each
-    //    command's last answer.
+    //    rule); the last command whose answer was taken, and its time;
+    //    whether the next command is the last word before the link closes.
     struct Commands {
         ByteVector last;
         ByteVector before;
@@ -344,8 +369,8 @@ private:
         bool answered = false;
         std::vector<ByteVector> recent;
         ByteVector lastTaken;
-        std::vector<std::pair<ByteVector, ByteVector>> lastAnswers;
         uint32_t answerMs = 0;
+        bool lastWord = false;
     } m_commands;
     // 2. The answer owed to the last command: whether it is, since when,
     //    and what is left of its grace.
@@ -354,22 +379,45 @@ private:
         uint32_t writtenAt = 0;
         uint32_t graceLeftMs = 0;
     } m_answer;
-    // 3. The step, and the messages that came lately (cleaned, line breaks
-    //    kept; the proof's answers left out): a copy reads like one of them.
+    // 3. The step.
     LinkStep m_step;
-    std::vector<ByteVector> m_recent;
-    // 4. The proof.
+    // 4. The copies expected while LinkStep::copies(): when each answer
+    //    taken since the pipe was last quiet came (its copy is owed), whether
+    //    how many are on their way is not known (the pipe is then waited on
+    //    until it falls quiet), and how long after its original each of the
+    //    last copies came (the wait for a copy is learnt from them).
+    struct Copies {
+        std::vector<uint32_t> owedSince;
+        bool unknown = false;
+        uint32_t unknownSince = 0;
+        vantrel::RecentMedian<uint32_t, 8> delays;
+        uint32_t waitMs() const;
+        void clear()
+        {
+            owedSince.clear();
+            unknown = false;
+        }
+    } m_copies;
+    // 5. The proof.
     LinkProof m_proof;
-    // 5. The answer times per kind (see ANSWER_TIMES), and the last answer
+    // 6. The answer times per kind (see ANSWER_TIMES), and the last answer
     //    that came after its command's wait had ended.
     AnswerTimes m_commandTimes;
     AnswerTimes m_requestTimes;
     LateAnswer m_late;
-    // 6. Commands written over an owed answer (see setToldApart): whether
-    //    the last went so, and the commands whose answers were passed over
-    //    since the link was last proven in step.
+    // 7. Commands written while the adapter may still run another (see
+    //    setToldApart): whether the last went over an owed answer, whether a
+    //    proof went over a command whose answer had not come, whether the
+    //    last message was STOPPED (the chip's "?" to the rest of the stopped
+    //    line may follow), whether frames of other commands were seen to
+    //    come unasked while a command ran (another command's answer is then
+    //    waited out), and the commands whose answers were passed over since
+    //    the link was last proven in step.
     ToldApart m_toldApart;
     bool m_wroteOverOwed = false;
+    bool m_proofOverCommand = false;
+    bool m_afterStop = false;
+    bool m_unaskedAbout = false;
     std::vector<ByteVector> m_passedOver;
 
     AdapterSign m_adapterSign;

@@ -2,14 +2,23 @@
 
 namespace obd {
 
-bool LinkStep::evidence(bool copy)
+bool LinkStep::evidence()
 {
     m_cleanProofs = 0;
     m_evidenceSinceProof = true;
-    m_copies = m_copies || copy;
     if (m_state != State::InStep)
         return false;
     m_state = State::Doubted;
+    return true;
+}
+
+bool LinkStep::surplus()
+{
+    evidence();
+    m_copies = true;
+    if (mustResync() || m_state == State::Copies)
+        return false;
+    m_state = State::Copies;
     return true;
 }
 
@@ -32,7 +41,7 @@ bool LinkStep::proofAnswered()
 {
     m_cleanProofs = m_evidenceSinceProof ? 0 : m_cleanProofs + 1;
     m_evidenceSinceProof = false;
-    if (m_state != State::Doubted || m_cleanProofs < TRUST_PROOFS)
+    if ((m_state != State::Doubted && m_state != State::Copies) || m_cleanProofs < TRUST_PROOFS)
         return false;
     m_state = State::InStep;
     m_copies = false;
@@ -45,8 +54,12 @@ bool LinkStep::resynced()
     if (!mustResync())
         return false;
     // After a restart nothing from before can come; otherwise what was owed
-    // still may, and answers are proven until proofs show it gone.
-    m_state = m_state == State::Restarted ? State::InStep : State::Doubted;
+    // still may, and answers are proven until proofs show it gone. Copies
+    // come from the link as much as from the chip: they are still expected.
+    if (m_copies)
+        m_state = State::Copies;
+    else
+        m_state = m_state == State::Restarted ? State::InStep : State::Doubted;
     m_cleanProofs = 0;
     return true;
 }
