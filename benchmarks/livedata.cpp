@@ -142,7 +142,9 @@ void BM_ProofCostOnASlowAdapter(benchmark::State& state)
 }
 
 BENCHMARK(BM_ProofCostOnASlowAdapter)
+    ->Arg(50)
     ->Arg(100)
+    ->Arg(200)
     ->Arg(250)
     ->Arg(1600)
     ->Iterations(1)

@@ -97,8 +97,8 @@ TEST(LinkStep, EveryTransitionNamesItsEvidence)
 }
 
 // A proof's wait and spacing follow its usual time within their bounds: its
-// cost stays under 5 % of the link's time, and a one-behind fault that no
-// evidence shows ends within 5 s on a link whose proof takes 250 ms.
+// cost stays under 5 % of the reads, and a one-behind fault that no
+// evidence shows ends within 5 s on a link whose proof takes 200 ms.
 TEST(LinkProof, WaitAndSpacingFollowTheProofsUsualTime)
 {
     struct Row {
@@ -109,10 +109,10 @@ TEST(LinkProof, WaitAndSpacingFollowTheProofsUsualTime)
     const Row rows[] = {
         {0, LinkProof::WAIT_MS, LinkProof::INTERVAL_MS},
         {1, LinkProof::WAIT_MS, LinkProof::INTERVAL_MS},
-        {250, LinkProof::WAIT_MS, 5000},
-        {800, 1600, 16000},
-        {1600, 3200, 32000},
-        {5000, LinkProof::MAX_WAIT_MS, 100000},
+        {200, LinkProof::WAIT_MS, 4400},
+        {800, 1600, 17600},
+        {1600, 3200, 35200},
+        {5000, LinkProof::MAX_WAIT_MS, 110000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.usualMs);

@@ -48,13 +48,14 @@ public:
     static constexpr int MAX_FAILED = 2;
     static constexpr uint32_t GIVE_UP_MS = 7500;
     // Periodic proofs are at least this far apart, and at least COST_SHARE
-    // times the proof's usual time: a proof costs one round trip, so they
-    // take at most 1/(COST_SHARE + 1) (under 5 %) of the link's time however
-    // slow the adapter answers them, and no more proofs go out than that
-    // needs: on a link whose proof takes 250 ms a one-behind fault that
-    // nothing else shows ends within 5 s.
-    static constexpr uint32_t INTERVAL_MS = 1000;
-    static constexpr uint32_t COST_SHARE = 20;
+    // times the proof's usual time: a proof costs one round trip and a little
+    // of the worker's own pace, so they take under 5 % of the reads however
+    // slow the adapter answers them (about 1/(COST_SHARE + 1), and 50 ms in
+    // INTERVAL_MS on a fast link), and no more proofs go out than that needs:
+    // on a link whose proof takes 200 ms a one-behind fault that nothing else
+    // shows ends within 5 s.
+    static constexpr uint32_t INTERVAL_MS = 1250;
+    static constexpr uint32_t COST_SHARE = 22;
 
     // Sets the command and how its answer is told, and its usual time (its
     // answer time at set-up: the first measure of its cost); an empty
