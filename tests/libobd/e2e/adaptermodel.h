@@ -5,8 +5,8 @@
 // plays the chip's command language and the car; the model adds time: how
 // long the adapter takes over a command, what it does with a character that
 // comes in while it is busy (a real ELM327 stops the command, prints
-// "STOPPED" and drops what came in; some emulators and Wi-Fi bridges queue
-// the command instead), and what the link does to its answers on the way
+// "STOPPED", loses that character and answers the rest of its line "?";
+// some emulators and Wi-Fi bridges queue the command instead), and what the link does to its answers on the way
 // (a delay, a copy, a loss, the end of an answer held back as a TCP stack
 // under Nagle's algorithm holds a small write until the host's next
 // segment or its delayed acknowledgement). Its answers to the live-data
@@ -218,13 +218,16 @@ private:
             return;
         if (now < m_busyUntil) {
             if (m_kind == Kind::Elm327) {
-                // Stopped: what it had not written yet is never written, and
-                // the line that stopped it is dropped.
+                // Stopped: what it had not written yet is never written; the
+                // character that stopped it is lost, and the chip reads the
+                // rest of the line as a command of its own ("?").
                 m_wire.erase(std::remove_if(m_wire.begin(), m_wire.end(),
                                             [&](const Chunk& c) { return c.writtenAt > now && c.command != 0; }),
                              m_wire.end());
                 m_busyUntil = now;
                 schedule(now, now, "STOPPED\r\r>", 0, false);
+                if (line.size() > 1)
+                    schedule(now, now, "?\r\r>", 0, false);
                 return;
             }
             run(line, m_busyUntil);

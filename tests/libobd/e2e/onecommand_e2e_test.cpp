@@ -383,30 +383,104 @@ TEST(OneCommandInFlight, ALateFrameAnswerIsAFrameOrAFailureNeverNoFrame)
 }
 
 // An in-order answer that does not conform (a supported-MIDs answer without
-// its MID byte) or answers another PID: nothing tells it from a frame the car
-// sent unasked while the request still runs, so no proof is written over the
-// request; once the request's time ran out, a proof shows the link in step.
-// The connection is made, a live read fails within its time-out and its
-// proof, and the next read shows its own answer at once.
+// its MID byte, as an ELM327 emulator gives it) or answers another PID ends
+// with the adapter's prompt: the adapter is done with the request, and a
+// proof settles at once that it was the request's own answer. The
+// connection is made about as fast as with a car that conforms (one ECU or
+// two answering so), a live read answered so fails within its answer's time
+// and the proof's, and the next read shows its own answer.
 TEST(OneCommandInFlight, AnInOrderAnswerThatDoesNotConformCostsItsRequestOnly)
 {
-    ModelCar car;
-    car.adapter->fault({"0600", Fault::Answer, 0, -1, "7E8 05 46 C0 00 00 01"});
-    ASSERT_TRUE(car.connect());
+    uint32_t cleanMs = 0;
+    {
+        ModelCar car;
+        const uint32_t start = car.now();
+        ASSERT_TRUE(car.connect());
+        cleanMs = car.now() - start;
+    }
+    for (const char* ecus : {"7E8", ""}) {
+        SCOPED_TRACE(*ecus ? "one ECU answers so" : "every ECU answers so");
+        ModelCar car;
+        car.adapter->fault({"0600", Fault::Answer, 0, -1,
+                            *ecus ? "7E8 05 46 C0 00 00 01\r7E9 06 46 00 C0 00 00 01"
+                                  : "7E8 05 46 C0 00 00 01\r7E9 05 46 C0 00 00 01"});
+        const uint32_t start = car.now();
+        ASSERT_TRUE(car.connect());
+        // Measured: the same as the clean connection and a proof of 1 ms.
+        EXPECT_LE(car.now() - start, cleanMs + 200);
 
-    car.adapter->fault({"010C", Fault::Answer, 0, 1, "7E8 03 41 0D 37"});
-    const std::size_t mark = car.adapter->commands().size();
-    const Read wrong = car.read(RPM);
-    EXPECT_FALSE(wrong.ok);
-    EXPECT_LE(wrong.waitedMs, PROVEN_READ_LIMIT_MS);
-    // No proof went out while the request could still be running.
-    const auto commands = car.adapter->commands();
-    ASSERT_GT(commands.size(), mark + 1);
-    EXPECT_EQ(commands[mark], "010C");
-    const Read next = car.read(RPM);
-    EXPECT_TRUE(next.ok);
-    EXPECT_EQ(next.shows, next.own);
-    EXPECT_LE(next.waitedMs, 2 * PACING_MS + car.adapter->answerMs);
+        car.adapter->fault({"010C", Fault::Answer, 0, 1, "7E8 03 41 0D 37"});
+        const Read wrong = car.read(RPM);
+        EXPECT_FALSE(wrong.ok);
+        EXPECT_LE(wrong.waitedMs, 2 * PACING_MS + 2 * car.adapter->answerMs + 10);
+        const Read next = car.read(RPM);
+        EXPECT_TRUE(next.right());
+        EXPECT_LE(next.waitedMs, 2 * PACING_MS + car.adapter->answerMs);
+    }
+}
+
+// Frames the car sends unasked, as messages of their own, 20 ms into every
+// read of 40 ms: of another PID (an unasked frame closes no request once
+// such frames were seen to come while a request ran), or of the very PID
+// being read. Nothing but its time tells the second from the read's answer;
+// the time judge, taught by proven answers only, doubts it, a proof shows
+// two answers, and the read is asked again or fails: a frame is shown as a
+// reading once at most. Over an adapter that queues commands and an ELM327
+// that stops one at a character.
+TEST(OneCommandInFlight, UnaskedFramesAsMessagesOfTheirOwnAreShownOnceAtMost)
+{
+    for (AdapterModel::Kind kind : {AdapterModel::Kind::Queueing, AdapterModel::Kind::Elm327}) {
+        for (bool samePid : {false, true}) {
+            SCOPED_TRACE(std::string(kind == AdapterModel::Kind::Elm327 ? "ELM327" : "queueing") +
+                         (samePid ? ", frames of the PID read" : ", frames of another PID"));
+            ModelCar car(kind);
+            car.adapter->answerMs = 40;
+            car.adapter->atMs = 1;
+            ASSERT_TRUE(car.connect());
+            for (int n = 0; n < 20; ++n)
+                ASSERT_TRUE(car.read(RPM).right());
+            // The frame's engine speed stands for the count 127.
+            car.adapter->fault(
+                {"010C", Fault::Stray, 20, -1, samePid ? "7E8 04 41 0C 7F 00\r\r>" : "7E8 03 41 05 7B\r\r>"});
+            int shown = 0;
+            int read = 0;
+            const uint32_t start = car.now();
+            while (car.now() - start < 10000) {
+                const Read one = car.read(RPM);
+                shown += one.ok && one.shows == 127 && !one.right() ? 1 : 0;
+                read += one.right() ? 1 : 0;
+            }
+            EXPECT_LE(shown, 1);
+            if (!samePid)
+                EXPECT_GT(read, 10000 / (40 + 2 * PACING_MS + 10) * 9 / 10);
+        }
+    }
+}
+
+// An ELM327 that stops a command at the first character that comes in, PIDs
+// in turn, and one answer slower than its request's time-out: the next
+// request stops it, the chip answers the rest of that request's line "?",
+// and the request goes again. The "?" is no answer of it and no proof goes
+// out over it: the slow answer's read fails, and no other.
+TEST(OneCommandInFlight, AStoppedCommandCostsItsOwnReadOnly)
+{
+    ModelCar car(AdapterModel::Kind::Elm327);
+    car.adapter->answerMs = 40;
+    car.adapter->atMs = 1;
+    ASSERT_TRUE(car.connect());
+    for (int n = 0; n < 20; ++n)
+        ASSERT_TRUE(car.read(n % 2 == 0 ? RPM : SPEED).right());
+    for (int event = 0; event < 3; ++event) {
+        SCOPED_TRACE(event);
+        car.adapter->fault({"010C", Fault::Slow, READ_TIMEOUT_MS + 500});
+        int failed = 0;
+        for (int n = 0; n < 20; ++n) {
+            const Read read = car.read(n % 2 == 0 ? RPM : SPEED);
+            failed += read.ok ? 0 : 1;
+            EXPECT_TRUE(!read.ok || read.right()) << n;
+        }
+        EXPECT_LE(failed, 1);
+    }
 }
 
 // A flood of unasked messages while nothing is asked: the link keeps a

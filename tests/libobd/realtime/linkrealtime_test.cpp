@@ -699,6 +699,9 @@ TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
         {"ATI 800 ms, the adapter frozen while one PID is polled", 800, true, true, 24000,
          [](TcpAdapter& a) { a.freeze(); }},
         {"ATI silent while idle", 0, false, true, 27000, [](TcpAdapter& a) { a.silence("ATI"); }},
+        // The keep-alive that gets nothing counts as a silent proof, and a
+        // proof follows it at once (at most 15 s, held in virtual time).
+        {"the adapter frozen while idle", 0, false, true, 30000, [](TcpAdapter& a) { a.freeze(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
