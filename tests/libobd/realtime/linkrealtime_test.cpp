@@ -390,9 +390,9 @@ TEST(LinkInRealTime, AnExtraMessageLeavesTheLinkBehindForAWhileOnly)
 // while one PID is polled or RPM and speed are read in turn: nothing in the
 // copies tells them from the answers that follow. One read at most shows
 // another request's value, and only at the onset (within a second of the
-// first copy): once copies are seen, an answer that reads like a recent one
-// is not taken for new. Reads may fail while the link proves itself, but
-// they go on.
+// first copy): once copies are seen, each answer's copy is passed over in
+// its place before the next request goes out. Reads may fail while the link
+// proves itself, but they go on.
 TEST(LinkInRealTime, EveryAnswerSentTwiceShowsAnotherRequestsValueAtTheOnsetAtMost)
 {
     struct Row {
