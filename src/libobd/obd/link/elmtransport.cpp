@@ -993,6 +993,12 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             continue;
         case Kind::Other:
             logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
+            // The late answer of a command whose answer was passed over
+            // closes nothing.
+            if (m_matcher && std::any_of(m_passedOver.begin(), m_passedOver.end(), [&](const ByteVector& line) {
+                    return m_matcher(seen.lines, line) == Match::Answers;
+                }))
+                continue;
             ex.otherSeen = true;
             // It ends with the adapter's prompt: the command is closed, and
             // in step it is the command's answer, one that does not conform,
