@@ -1,20 +1,24 @@
 // elmsim: serves a simulated ELM327 adapter and car over TCP or a pseudo-terminal.
 //
-//   elmsim --tcp [PORT] SCENARIO     listen on 127.0.0.1:PORT (default 35000)
-//   elmsim --pty SCENARIO            open a pseudo-terminal and print its path
+//   elmsim --tcp [PORT] SCENARIO [FAULTS...]  listen on 127.0.0.1:PORT (default 35000)
+//   elmsim --pty SCENARIO [FAULTS...]         open a pseudo-terminal and print its path
 //
-// SCENARIO is a JSON file or the name of a shipped scenario (petrol_can ...).
+// SCENARIO is a JSON file or the name of a shipped scenario (petrol_can ...);
+// the faults of the adapter and its link follow (options.cpp lists them).
 // Runs until interrupted (Ctrl-C) or terminated. While it runs, SIGUSR1 makes
 // the car answer "NO DATA" to every OBD request (the adapter still answers),
-// and SIGUSR2 lifts every fault again, the scenario's own too.
+// and SIGUSR2 lifts every fault again, the scenario's and the command line's too.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "options.h"
 #include "scenario.h"
 #include "servers.h"
 
@@ -48,39 +52,38 @@ void run(elmsim::Engine& engine)
             std::printf("elmsim: NO DATA to every request\n");
         } else {
             engine.clearFaults();
+            engine.setLinkFaults({});
             std::printf("elmsim: no faults\n");
         }
         std::fflush(stdout);
     }
 }
 
-int usage()
+int usage(const std::string& error)
 {
-    std::fprintf(stderr, "usage: elmsim --tcp [PORT] SCENARIO\n       elmsim --pty SCENARIO\n");
+    std::fprintf(stderr, "elmsim: %s\n%s", error.c_str(), elmsim::USAGE);
     return 2;
+}
+
+// Sets the faults asked for; returns the line that names those in force.
+std::string applyFaults(elmsim::Engine& engine, const elmsim::Scenario& scenario, const elmsim::Options& options)
+{
+    const elmsim::LinkFaults faults = elmsim::CombineFaults(scenario.linkFaults, options.faults);
+    engine.setLinkFaults(faults);
+    for (const auto& [command, ms] : options.latencies)
+        engine.setLatency(command, ms);
+    return "elmsim: faults: " + elmsim::DescribeFaults(faults, options.latencies);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return usage();
-    const std::string mode = argv[1];
-    std::string scenarioName;
-    int port = 35000;
-    if (mode == "--tcp" && argc == 4) {
-        char* end = nullptr;
-        long p = std::strtol(argv[2], &end, 10);
-        if (!end || *end || p < 0 || p > 65535)
-            return usage();
-        port = static_cast<int>(p);
-        scenarioName = argv[3];
-    } else if ((mode == "--tcp" || mode == "--pty") && argc == 3) {
-        scenarioName = argv[2];
-    } else {
-        return usage();
-    }
+    std::string error;
+    const std::optional<elmsim::Options> options =
+        elmsim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options)
+        return usage(error);
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -88,17 +91,19 @@ int main(int argc, char** argv)
     std::signal(SIGUSR1, onSwitch);
     std::signal(SIGUSR2, onSwitch);
     try {
-        const elmsim::Scenario scenario = elmsim::Scenario::load(scenarioName);
-        if (mode == "--tcp") {
+        const elmsim::Scenario scenario = elmsim::Scenario::load(options->scenario);
+        if (!options->pty) {
             elmsim::TcpServer server(scenario);
-            server.start(static_cast<uint16_t>(port));
-            std::printf("elmsim: %s on 127.0.0.1:%u\n", scenario.name.c_str(), server.port());
+            const std::string faults = applyFaults(server.engine(), scenario, *options);
+            server.start(options->port);
+            std::printf("elmsim: %s on 127.0.0.1:%u\n%s\n", scenario.name.c_str(), server.port(), faults.c_str());
             std::fflush(stdout);
             run(server.engine());
         } else {
             elmsim::PtyServer server(scenario);
+            const std::string faults = applyFaults(server.engine(), scenario, *options);
             server.start();
-            std::printf("%s\n", server.path().c_str());
+            std::printf("%s\n%s\n", server.path().c_str(), faults.c_str());
             std::fflush(stdout);
             run(server.engine());
         }

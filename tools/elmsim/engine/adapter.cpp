@@ -208,9 +208,39 @@ Reply Adapter::execute(const std::string& line)
 
     const bool obd = command.compare(0, 2, "AT") != 0;
     Reply reply = obd ? obdRequest(command) : atCommand(command);
+    reply.command = command;
+    reply.obd = obd;
     if (const FaultRule* fault = matchFault(command, obd))
         applyFault(*fault, reply);
     return reply;
+}
+
+std::string Adapter::restart(bool lvReset)
+{
+    defaults();
+    return (lvReset ? "LV RESET" + eol() : std::string()) + eol() + identity() + eol() + eol() + ">";
+}
+
+std::vector<std::string> Adapter::unaskedFrames(uint8_t pid)
+{
+    const int protocol = m_scenario.protocol;
+    if (protocol == 0)
+        return {};
+    // The first unit that has the PID sends it; the others' values stay where they were.
+    for (const EcuModel& unit : m_vehicle.ecus()) {
+        const std::vector<EcuAnswer> answers =
+            m_vehicle.request({0x01, pid}, IsCanProtocol(protocol), [&](const EcuModel& ecu) { return &ecu == &unit; });
+        if (answers.empty())
+            continue;
+        FrameFormat format;
+        format.protocol = protocol;
+        format.headers = m_headers;
+        format.spaces = m_spaces;
+        format.autoFormat = m_autoFormat;
+        format.padding = m_scenario.padding;
+        return FormatAnswer(format, unit, answers.front().messages);
+    }
+    return {};
 }
 
 void Adapter::applyFault(const FaultRule& fault, Reply& reply)
@@ -291,10 +321,8 @@ void Adapter::applyFault(const FaultRule& fault, Reply& reply)
         // The answer goes out as it was; then the supply dips (or the chip
         // resets for its own reasons) and it starts again with its defaults,
         // saying so unasked while the host is not waiting for anything.
-        defaults();
         reply.lateDelayMs = fault.delayMs;
-        reply.lateText = (fault.kind == FaultKind::Restart ? "LV RESET" + eol() : std::string()) + eol() + identity() +
-                         eol() + eol() + ">";
+        reply.lateText = restart(fault.kind == FaultKind::Restart);
         break;
     case FaultKind::DuplicateFrame:
     case FaultKind::MissingFrame:
@@ -532,6 +560,14 @@ Reply Adapter::obdRequest(const std::string& command)
 {
     const int delay = latency(command, m_scenario.timing.obdMs);
     std::string hex = command;
+    // A unit that answers another PID or MID than the one asked.
+    std::string otherPrefix;
+    for (const auto& [asked, answered] : m_answersOther) {
+        if (hex.compare(0, asked.size(), asked) == 0 && asked.size() > otherPrefix.size())
+            otherPrefix = asked;
+    }
+    if (!otherPrefix.empty())
+        hex = m_answersOther.at(otherPrefix) + hex.substr(otherPrefix.size());
     size_t limit = 0; // an odd last digit limits the number of answers
     if (!isHex(hex) || hex.size() < 2)
         return lines({"?"}, 0);
@@ -609,6 +645,7 @@ Reply Adapter::obdRequest(const std::string& command)
     if (shown == 0)
         text.push_back("NO DATA");
 
+    reply.bus = true;
     Segment body;
     body.delayMs = searchDelay + delay;
     body.interruptible = true;

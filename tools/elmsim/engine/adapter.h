@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct Reply {
     bool disconnect = false; // the link drops in the middle of the answer
     int lateDelayMs = -1;    // a second answer this long after the prompt
     std::string lateText;
+    std::string command; // the command run (upper case, no spaces; a lone CR's repeat named)
+    bool obd = false;    // an OBD request, not an AT command
+    bool bus = false;    // the answer came off the vehicle bus
 };
 
 class Adapter {
@@ -49,7 +53,17 @@ public:
     bool lowPower() const { return m_lowPower; }
     void wake() { m_lowPower = false; }
 
+    // The chip restarts: every setting back at its default. Returns what it
+    // prints unasked: "LV RESET" (with `lvReset`), its banner and prompt.
+    std::string restart(bool lvReset);
+    // The lines of the car's answer to service 01 `pid` as the adapter
+    // prints them now (headers, spaces): the frames a car sends unasked.
+    // Empty when no unit has the PID or no car is behind the adapter.
+    std::vector<std::string> unaskedFrames(uint8_t pid);
+
     // Run-time changes (the simulator's API).
+    // Request prefix -> the request the car answers instead.
+    void setAnswersOther(const std::map<std::string, std::string>& answersOther) { m_answersOther = answersOther; }
     void addFault(const FaultRule& rule);
     void clearFaults();
     Timing& timing() { return m_scenario.timing; }
@@ -91,6 +105,7 @@ private:
     Scenario m_scenario;
     Vehicle m_vehicle;
     std::vector<Rule> m_rules;
+    std::map<std::string, std::string> m_answersOther;
     std::deque<std::string> m_commandLog;
     size_t m_commandLogLimit = DEFAULT_COMMAND_LOG_LIMIT;
     std::string m_last;

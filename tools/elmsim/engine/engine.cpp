@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <thread>
 
 namespace elmsim {
@@ -11,6 +12,19 @@ namespace {
 constexpr size_t MAX_LINE = 512;
 // How often an idle engine looks at its stop flag.
 constexpr int IDLE_POLL_MS = 20;
+// Unasked frames that a link left alone for long still gets.
+constexpr int MAX_FRAMES_BEHIND = 8;
+
+// Upper case, spaces removed, as the adapter keys its commands.
+std::string normalisedCommand(const std::string& command)
+{
+    std::string key;
+    for (char c : command) {
+        if (c != ' ')
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
 
 // The link of a transcript: the host says nothing while the adapter answers.
 class ScriptLink : public Link {
@@ -40,6 +54,29 @@ char Garble(char c)
 Engine::Engine(const Scenario& scenario)
     : m_adapter(scenario)
 {
+    setLinkFaults(scenario.linkFaults);
+}
+
+void Engine::setLinkFaults(const LinkFaults& faults)
+{
+    faults.check();
+    LinkFaults f = faults;
+    f.answersOther.clear();
+    for (const auto& [asked, answered] : faults.answersOther)
+        f.answersOther[normalisedCommand(asked)] = normalisedCommand(answered);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_faults = f;
+    m_adapter.setAnswersOther(f.answersOther);
+    m_faultsChanged = true;
+    m_restarted = false;
+    if (!m_serving)
+        m_linkCounted = false; // counted again from the next byte
+}
+
+LinkFaults Engine::linkFaults() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_faults;
 }
 
 void Engine::addFault(const FaultRule& rule)
@@ -56,11 +93,7 @@ void Engine::clearFaults()
 
 void Engine::setLatency(const std::string& command, int ms)
 {
-    std::string key;
-    for (char c : command) {
-        if (c != ' ')
-            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    const std::string key = normalisedCommand(command);
     std::lock_guard<std::mutex> lock(m_lock);
     m_adapter.timing().commands[key] = ms;
 }
@@ -84,10 +117,19 @@ std::vector<std::string> Engine::commandLog() const
     return m_adapter.commandLog();
 }
 
+std::vector<AnsweredRequest> Engine::answerLog() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return {m_answers.begin(), m_answers.end()};
+}
+
 void Engine::setCommandLogLimit(size_t limit)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_adapter.setCommandLogLimit(limit);
+    m_answerLogLimit = limit;
+    while (m_answers.size() > m_answerLogLimit)
+        m_answers.pop_front();
 }
 
 int Engine::baudRate() const
@@ -106,12 +148,171 @@ std::string Engine::transcript(const std::string& input)
 void Engine::feed(Link& link, const std::string& input)
 {
     std::atomic<bool> stop{false};
+    if (!writeDue(link, true))
+        return;
     std::string pending = input;
-    while (!pending.empty() && process(link, pending, m_line, stop)) {}
-    if (m_lateDue) {
-        std::this_thread::sleep_until(m_lateAt);
-        m_lateDue = false;
-        writeChunked(link, m_lateText);
+    while (!pending.empty()) {
+        if (!process(link, pending, m_line, stop))
+            return;
+    }
+    // The late answers of the commands fed go out before the feed returns.
+    for (;;) {
+        std::optional<TimePoint> due;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (const auto& [at, write] : m_later) {
+                if (write.kind == Later::Answer) {
+                    due = at;
+                    break;
+                }
+            }
+        }
+        if (!due)
+            return;
+        const TimePoint now = link.now();
+        if (*due > now) {
+            std::string ignored;
+            bool gone = false;
+            wait(link, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*due - now).count()), false,
+                 ignored, stop, gone);
+            if (gone)
+                return;
+        }
+        if (!writeDue(link, true))
+            return;
+    }
+}
+
+bool Engine::pump(Link& link)
+{
+    return writeDue(link, true);
+}
+
+std::optional<std::chrono::steady_clock::time_point> Engine::nextDue() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return firstDue(true);
+}
+
+void Engine::followLink(TimePoint now)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_linkCounted)
+        startLink(now);
+    else if (m_faultsChanged)
+        schedule(now);
+}
+
+void Engine::startLink(TimePoint now)
+{
+    m_linkCounted = true;
+    m_linkStart = now;
+    // Copies and frames on their way belonged to the link before.
+    std::erase_if(m_later, [](const auto& entry) { return entry.second.kind != Later::Answer; });
+    m_glued.clear();
+    schedule(now);
+}
+
+void Engine::schedule(TimePoint now)
+{
+    m_faultsChanged = false;
+    std::erase_if(m_later, [](const auto& entry) {
+        return entry.second.kind == Later::Unasked || entry.second.kind == Later::Restart;
+    });
+    if (!m_faults.copies)
+        m_glued.clear();
+    m_monitored.clear();
+    const auto every = std::chrono::milliseconds(m_faults.unaskedEveryMs);
+    if (m_faults.unaskedPid && m_faults.unaskedInside)
+        m_nextInside = now + every;
+    else if (m_faults.unaskedPid)
+        m_later.emplace(now + every, LaterWrite{Later::Unasked, {}});
+    if (m_faults.restartAtMs && !m_restarted)
+        m_later.emplace(m_linkStart + std::chrono::milliseconds(*m_faults.restartAtMs), LaterWrite{Later::Restart, {}});
+}
+
+std::optional<Engine::TimePoint> Engine::firstDue(bool idle) const
+{
+    for (const auto& [at, write] : m_later) {
+        if (idle || write.kind == Later::Copy)
+            return at;
+    }
+    return std::nullopt;
+}
+
+bool Engine::silent(TimePoint now) const
+{
+    return m_faults.silentAfterMs && m_linkCounted &&
+           now - m_linkStart >= std::chrono::milliseconds(*m_faults.silentAfterMs);
+}
+
+void Engine::monitor(TimePoint now)
+{
+    if (!m_faults.unaskedPid || !m_faults.unaskedInside || !m_linkCounted || now < m_nextInside)
+        return;
+    const auto every = std::chrono::milliseconds(m_faults.unaskedEveryMs);
+    const auto frames = (now - m_nextInside) / every + 1;
+    m_nextInside += frames * every;
+    for (long long i = 0; i < std::min<long long>(frames, MAX_FRAMES_BEHIND); ++i) {
+        for (const std::string& line : m_adapter.unaskedFrames(*m_faults.unaskedPid))
+            m_monitored.push_back(line);
+    }
+    while (m_monitored.size() > MAX_FRAMES_BEHIND)
+        m_monitored.pop_front();
+}
+
+bool Engine::writeDue(Link& link, bool idle)
+{
+    for (;;) {
+        const TimePoint now = link.now();
+        followLink(now);
+        std::string text;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            auto it = m_later.begin();
+            while (it != m_later.end() && it->first <= now && !idle && it->second.kind != Later::Copy)
+                ++it;
+            if (it == m_later.end() || it->first > now)
+                return true;
+            const TimePoint due = it->first;
+            LaterWrite write = std::move(it->second);
+            m_later.erase(it);
+            // A silent chip says nothing more; what the link carries still arrives.
+            const bool quiet = silent(now);
+            switch (write.kind) {
+            case Later::Copy:
+                text = std::move(write.text);
+                break;
+            case Later::Answer:
+                if (!quiet)
+                    text = std::move(write.text);
+                break;
+            case Later::Restart:
+                m_restarted = true;
+                if (!quiet)
+                    text = m_adapter.restart(m_faults.restartLvReset);
+                break;
+            case Later::Unasked: {
+                if (!m_faults.unaskedPid || m_faults.unaskedInside)
+                    break;
+                if (!quiet) {
+                    for (const std::string& line : m_adapter.unaskedFrames(*m_faults.unaskedPid))
+                        text += line + m_adapter.eol();
+                    if (!text.empty())
+                        text += m_adapter.eol() + ">";
+                }
+                // A link left alone for long gets the latest few frames only.
+                const auto every = std::chrono::milliseconds(m_faults.unaskedEveryMs);
+                TimePoint next = due + every;
+                if (now - next > MAX_FRAMES_BEHIND * every)
+                    next = now - MAX_FRAMES_BEHIND * every;
+                m_later.emplace(next, LaterWrite{Later::Unasked, {}});
+                break;
+            }
+            }
+        }
+        if (!text.empty() && !writeChunked(link, text))
+            return false;
     }
 }
 
@@ -149,14 +350,25 @@ bool Engine::wait(Link& link, int ms, bool interruptible, std::string& pending, 
 {
     if (ms <= 0)
         return false;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const TimePoint deadline = link.now() + std::chrono::milliseconds(ms);
     while (!stop) {
-        const Clock::time_point now = Clock::now();
+        // The link delivers its copies while the adapter waits.
+        if (!writeDue(link, false)) {
+            linkGone = true;
+            return false;
+        }
+        const TimePoint now = link.now();
         if (now >= deadline)
             return false;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        TimePoint until = std::min(deadline, now + std::chrono::milliseconds(IDLE_POLL_MS));
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (const std::optional<TimePoint> copy = firstDue(false))
+                until = std::max(now, std::min(until, *copy));
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
         const size_t before = pending.size();
-        if (!link.read(pending, static_cast<int>(std::min<long long>(left, IDLE_POLL_MS)))) {
+        if (!link.read(pending, static_cast<int>(left))) {
             linkGone = true;
             return false;
         }
@@ -186,11 +398,11 @@ bool Engine::baudHandshake(Link& link, int rate, std::string& pending, const std
     if (gone || !link.write(id + eol))
         return false;
     // Keep the new rate only when a CR arrives within the window.
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(window);
+    const TimePoint deadline = link.now() + std::chrono::milliseconds(window);
     std::string answer;
     bool confirmed = false;
     while (!stop && !confirmed) {
-        const Clock::time_point now = Clock::now();
+        const TimePoint now = link.now();
         if (now >= deadline)
             break;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
@@ -214,11 +426,36 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
 {
     Reply reply;
     std::string eol;
+    const TimePoint start = link.now();
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        monitor(start); // the frames on the bus before the request
         reply = m_adapter.execute(line);
         eol = m_adapter.eol();
+        // They come in front of the answer's lines.
+        if (reply.bus && !reply.segments.empty()) {
+            std::string frames;
+            for (const std::string& frame : m_monitored)
+                frames += frame + eol;
+            m_monitored.clear();
+            reply.segments.back().text.insert(0, frames);
+        }
     }
+    // Everything written for the command after its echo; a copy held for
+    // the next answer goes out in the same write as its first piece.
+    std::string answer;
+    auto put = [&](const std::string& text) {
+        if (text.empty())
+            return true;
+        std::string out;
+        if (answer.empty()) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            out.swap(m_glued);
+        }
+        out += text;
+        answer += text;
+        return writeChunked(link, out);
+    };
     // Play the answer back.
     std::string text;
     for (size_t i = 0; i < reply.segments.size(); ++i) {
@@ -226,7 +463,10 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
         bool gone = false;
         if (wait(link, segment.delayMs, segment.interruptible, pending, stop, gone)) {
             // The host spoke before the answer was complete.
-            return writeChunked(link, text) && writeChunked(link, "STOPPED" + eol + eol + ">");
+            const bool written = put(text) && put("STOPPED" + eol + eol + ">");
+            if (written)
+                answered(reply, answer, link.now());
+            return written;
         }
         if (gone)
             return false;
@@ -234,22 +474,23 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
         if (i + 1 == reply.segments.size() && reply.prompt)
             piece += eol + ">";
         if (reply.disconnect && i + 1 == reply.segments.size()) {
-            writeChunked(link, text + piece.substr(0, piece.size() / 2));
+            put(text + piece.substr(0, piece.size() / 2));
             link.close();
             return false;
         }
         // Text before a wait goes out at once; the rest is written together.
         text += piece;
         if (i + 1 < reply.segments.size() && reply.segments[i + 1].delayMs > 0) {
-            if (!writeChunked(link, text))
+            if (!put(text))
                 return false;
             text.clear();
         }
     }
     if (reply.segments.empty() && reply.prompt)
         text += eol + ">";
-    if (!writeChunked(link, text))
+    if (!put(text))
         return false;
+    answered(reply, answer, link.now());
 
     if (reply.tryBaudRate)
         return baudHandshake(link, reply.tryBaudRate, pending, stop);
@@ -259,29 +500,63 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
         link.setAdapterBaudRate(reply.switchBaudRate);
     }
     if (reply.lateDelayMs >= 0) {
-        m_lateDue = true;
-        m_lateAt = Clock::now() + std::chrono::milliseconds(reply.lateDelayMs);
-        m_lateText = reply.lateText;
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_later.emplace(link.now() + std::chrono::milliseconds(reply.lateDelayMs),
+                        LaterWrite{Later::Answer, reply.lateText});
     }
     return true;
 }
 
+void Engine::answered(const Reply& reply, const std::string& answer, TimePoint now)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (reply.obd && m_answerLogLimit > 0) {
+        if (m_answers.size() >= m_answerLogLimit)
+            m_answers.pop_front();
+        m_answers.push_back({reply.command, answer, now});
+    }
+    const LinkFaults& f = m_faults;
+    if (!f.copies || answer.empty() || (f.copyObdOnly && !reply.obd) || !m_linkCounted)
+        return;
+    const auto since = now - m_linkStart;
+    if (since < std::chrono::milliseconds(f.copyFromMs) ||
+        (f.copyUntilMs && since >= std::chrono::milliseconds(*f.copyUntilMs)))
+        return;
+    if (f.copyGlued)
+        m_glued = answer;
+    else
+        m_later.emplace(now + std::chrono::milliseconds(f.copyDelayMs), LaterWrite{Later::Copy, answer});
+}
+
 void Engine::serve(Link& link, const std::atomic<bool>& stop)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_serving = true;
+        startLink(link.now());
+    }
+    struct Served {
+        Engine& engine;
+        ~Served()
+        {
+            std::lock_guard<std::mutex> lock(engine.m_lock);
+            engine.m_serving = false;
+        }
+    } served{*this};
     std::string pending; // bytes received and not yet looked at
     while (!stop) {
-        if (m_lateDue && Clock::now() >= m_lateAt) {
-            m_lateDue = false;
-            if (!writeChunked(link, m_lateText))
-                return;
-        }
+        if (!writeDue(link, true))
+            return;
         if (pending.empty()) {
-            int timeout = IDLE_POLL_MS;
-            if (m_lateDue) {
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(m_lateAt - Clock::now()).count();
-                timeout = static_cast<int>(std::clamp<long long>(left, 0, IDLE_POLL_MS));
+            const TimePoint now = link.now();
+            TimePoint until = now + std::chrono::milliseconds(IDLE_POLL_MS);
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (const std::optional<TimePoint> due = firstDue(true))
+                    until = std::max(now, std::min(until, *due));
             }
-            if (!link.read(pending, timeout))
+            if (!link.read(pending,
+                           static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count())))
                 return;
             continue;
         }
@@ -292,10 +567,18 @@ void Engine::serve(Link& link, const std::atomic<bool>& stop)
 
 bool Engine::process(Link& link, std::string& pending, std::string& line, const std::atomic<bool>& stop)
 {
+    const TimePoint now = link.now();
+    followLink(now);
     bool echo = false;
     std::string eol;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (silent(now)) {
+            // The adapter hangs: it takes every byte and says nothing.
+            pending.clear();
+            line.clear();
+            return true;
+        }
         if (m_adapter.lowPower())
             m_adapter.wake(); // any byte from the host wakes the adapter
         echo = m_adapter.echo();

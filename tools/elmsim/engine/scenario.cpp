@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -351,7 +353,129 @@ FaultKind parseFaultKind(const std::string& name)
     return it->second;
 }
 
+bool isHexText(const std::string& s)
+{
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Seconds of a JSON number as milliseconds.
+int64_t secondsMs(const json& j, const char* what)
+{
+    if (!j.is_number())
+        throw error(std::string(what) + " is a number of seconds");
+    const double s = j.get<double>();
+    if (!(s >= 0 && s <= 1e9))
+        throw error(std::string(what) + " is out of range");
+    return std::llround(s * 1000);
+}
+
+LinkFaults parseLinkFaults(const json& j)
+{
+    LinkFaults f;
+    if (j.contains("copies")) {
+        const json& c = j.at("copies");
+        f.copies = true;
+        f.copyDelayMs = c.value("delayMs", 0);
+        f.copyGlued = c.value("glued", false);
+        f.copyObdOnly = c.value("obdOnly", false);
+        if (c.contains("from"))
+            f.copyFromMs = secondsMs(c.at("from"), "copies.from");
+        if (c.contains("until"))
+            f.copyUntilMs = secondsMs(c.at("until"), "copies.until");
+    }
+    if (j.contains("unasked")) {
+        const json& u = j.at("unasked");
+        f.unaskedPid = hexKey(u.at("pid").get<std::string>(), "unasked pid");
+        f.unaskedEveryMs = u.at("everyMs").get<int>();
+        f.unaskedInside = u.value("inside", false);
+    }
+    if (j.contains("answersOther")) {
+        const json& a = j.at("answersOther");
+        for (auto it = a.begin(); it != a.end(); ++it)
+            f.answersOther[upperNoSpaces(it.key())] = upperNoSpaces(it.value().get<std::string>());
+    }
+    if (j.contains("restart")) {
+        const json& r = j.at("restart");
+        f.restartAtMs = secondsMs(r.at("at"), "restart.at");
+        f.restartLvReset = r.value("lvReset", true);
+    }
+    if (j.contains("silentAfter"))
+        f.silentAfterMs = secondsMs(j.at("silentAfter"), "silentAfter");
+    f.check();
+    return f;
+}
+
+// "5 s", "2.5 s".
+std::string seconds(int64_t ms)
+{
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000) {
+        char fraction[8];
+        std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(ms % 1000));
+        std::string f = fraction;
+        while (f.back() == '0')
+            f.pop_back();
+        text += f;
+    }
+    return text + " s";
+}
+
 } // namespace
+
+bool LinkFaults::any() const
+{
+    return copies || unaskedPid || !answersOther.empty() || restartAtMs || silentAfterMs;
+}
+
+std::string LinkFaults::describe() const
+{
+    std::vector<std::string> parts;
+    if (copies) {
+        std::string p = std::string("a copy of every ") + (copyObdOnly ? "OBD " : "") + "answer ";
+        p += copyGlued ? std::string("glued in front of the next answer") : std::to_string(copyDelayMs) + " ms later";
+        if (copyFromMs > 0)
+            p += " from " + seconds(copyFromMs);
+        if (copyUntilMs)
+            p += " until " + seconds(*copyUntilMs);
+        parts.push_back(p);
+    }
+    if (unaskedPid) {
+        char pid[3];
+        std::snprintf(pid, sizeof pid, "%02X", *unaskedPid);
+        parts.push_back(std::string("unasked frames of PID ") + pid + " every " + std::to_string(unaskedEveryMs) +
+                        " ms" + (unaskedInside ? " inside the next answer" : ""));
+    }
+    for (const auto& [asked, answered] : answersOther)
+        parts.push_back(asked + " answered as " + answered);
+    if (restartAtMs)
+        parts.push_back(std::string(restartLvReset ? "a restart" : "a restart banner") + " at " +
+                        seconds(*restartAtMs));
+    if (silentAfterMs)
+        parts.push_back("silent after " + seconds(*silentAfterMs));
+    if (parts.empty())
+        return "none";
+    std::string text;
+    for (const std::string& p : parts)
+        text += (text.empty() ? "" : "; ") + p;
+    return text;
+}
+
+void LinkFaults::check() const
+{
+    if (copyDelayMs < 0)
+        throw std::runtime_error("link faults: the copies' delay is negative");
+    if (copyFromMs < 0 || (copyUntilMs && *copyUntilMs <= copyFromMs))
+        throw std::runtime_error("link faults: the copies' end comes before their start");
+    if (unaskedPid && unaskedEveryMs <= 0)
+        throw std::runtime_error("link faults: unasked frames need a period above 0 ms");
+    for (const auto& [asked, answered] : answersOther) {
+        if (!isHexText(asked) || !isHexText(answered))
+            throw std::runtime_error("link faults: an answer to another request maps hex to hex");
+    }
+    if ((restartAtMs && *restartAtMs < 0) || (silentAfterMs && *silentAfterMs < 0))
+        throw std::runtime_error("link faults: a time of the link is negative");
+}
 
 Bytes PidValue::at(uint64_t n) const
 {
@@ -544,6 +668,8 @@ Scenario Scenario::fromJson(const std::string& text)
                 s.faults.push_back(rule);
             }
         }
+        if (j.contains("linkFaults"))
+            s.linkFaults = parseLinkFaults(j.at("linkFaults"));
         return s;
     } catch (const json::exception& e) {
         throw error(std::string("unexpected content: ") + e.what());

@@ -144,6 +144,41 @@ struct FaultRule {
     std::string text; // LateAnswer: the second answer (default: the first again)
 };
 
+// Faults of the adapter's link (a Wi-Fi bridge or a proxy on the way) and of
+// the chip between commands, set as a whole (Engine::setLinkFaults). A time
+// "of the link" counts from when the current client's link began to be
+// served (Engine::serve, or the first byte fed or pumped).
+struct LinkFaults {
+    // Every answer (what follows the echo, prompt included) written a second time.
+    bool copies = false;
+    int copyDelayMs = 0;                // the copy this long after the original ...
+    bool copyGlued = false;             // ... or held and written in front of the next answer, in its write
+    bool copyObdOnly = false;           // only the answers to OBD requests (default: AT answers too)
+    int64_t copyFromMs = 0;             // answers written from this time of the link ...
+    std::optional<int64_t> copyUntilMs; // ... and before this one (none: no end)
+
+    // Frames of one service 01 PID that nobody asked for, every unaskedEveryMs.
+    std::optional<uint8_t> unaskedPid;
+    int unaskedEveryMs = 0;
+    bool unaskedInside = false; // printed in front of the next OBD answer's lines, not as messages of their own
+
+    // Request prefix (upper-case hex) -> the request the car answers instead ("0600" -> "0620").
+    std::map<std::string, std::string> answersOther;
+
+    // The chip restarts unasked at this time of the link, once per setting of the faults.
+    std::optional<int64_t> restartAtMs;
+    bool restartLvReset = true; // "LV RESET" before the banner
+
+    // From this time of the link on the adapter takes every byte and answers nothing.
+    std::optional<int64_t> silentAfterMs;
+
+    bool any() const;
+    // One line naming the faults in force ("none").
+    std::string describe() const;
+    // Throws std::runtime_error naming what is out of range.
+    void check() const;
+};
+
 struct Scenario {
     std::string name;
     AdapterModel adapter;
@@ -154,6 +189,7 @@ struct Scenario {
     std::vector<FaultRule> faults;
     std::vector<size_t> chunkSizes; // answers are written in chunks of these sizes, cycled; empty: whole
     Bytes bannerNoise;              // bytes sent before the reset banner (0xFF, NUL ...)
+    LinkFaults linkFaults;
 
     // A scenario shipped in tools/elmsim/scenarios by name ("petrol_can"),
     // or a path to a JSON file. Throws std::runtime_error when it cannot be read.

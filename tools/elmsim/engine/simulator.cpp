@@ -167,6 +167,16 @@ void Simulator::setChunkSizes(const std::vector<size_t>& sizes)
     m_engine.setChunkSizes(sizes);
 }
 
+void Simulator::setLinkFaults(const LinkFaults& faults)
+{
+    m_engine.setLinkFaults(faults);
+}
+
+std::vector<AnsweredRequest> Simulator::answers() const
+{
+    return m_engine.answerLog();
+}
+
 void Simulator::setHostBaudRate(int rate)
 {
     m_hostBaudRate = rate;

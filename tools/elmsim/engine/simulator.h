@@ -17,6 +17,7 @@
 // Fault injection and timing (thread-safe, applied from the next command):
 //   sim.addFault({"010C", elmsim::FaultKind::NoData});   // command prefix, kind, skip, count ...
 //   sim.setLatency("0100", 200);   sim.setChunkSizes({3, 1, 7});
+//   sim.setLinkFaults(faults);     // copies, unasked frames, a restart ... (LinkFaults)
 // Everything is instant unless a latency is set. `commands()` lists the
 // latest commands the adapter received (upper case, spaces removed; the
 // last 10,000, or as many as setCommandLogLimit allows, 0 for none).
@@ -51,11 +52,15 @@ public:
     void setLatency(const std::string& command, int ms);
     void setTiming(const Timing& timing);
     void setChunkSizes(const std::vector<size_t>& sizes);
+    // The faults of the adapter's link, as a whole (see LinkFaults).
+    void setLinkFaults(const LinkFaults& faults);
     // Models the host's serial rate: while it differs from the adapter's,
     // bytes in both directions arrive garbled. 0 (the default) models nothing.
     void setHostBaudRate(int rate);
 
     std::vector<std::string> commands() const;
+    // The latest OBD requests with the answers written, in order (bounded like commands()).
+    std::vector<AnsweredRequest> answers() const;
     void setCommandLogLimit(size_t limit);
     int adapterBaudRate() const;
     Engine& engine() { return m_engine; }
