@@ -7,7 +7,9 @@
 // GUI's transport hands them over, and a wait that finds no message moves
 // the virtual clock by its whole time-out: the adapter has said all it will
 // say by then, so a wait of the library for "anything more" costs no real
-// time. Beside the faults that the engine injects, the pipe plays three of
+// time. The engine's own writes (the link faults' copies, unasked frames, a
+// restart) reach the pipe as the virtual clock reaches them. Beside the
+// faults that the engine injects, the pipe plays three of
 // the transport's own: a host at the wrong serial rate (bytes garbled both
 // ways), a link that the adapter drops (the pipe turns invalid, as the GUI's
 // transport makes it) and a link that stalls (a wireless link holding back
@@ -47,11 +49,14 @@ public:
     {
         const uint32_t deadline = m_clock.tickMs() + static_cast<uint32_t>(std::max(timeoutMs, 0L));
         for (;;) {
+            pumpEngine();
             deliverHeld(m_clock.tickMs());
             if (m_bridge.receive(out, 0))
                 return true;
-            // Held bytes that the link lets through within the wait.
-            const uint32_t next = nextHeld();
+            // Held bytes that the link lets through, and what the engine
+            // writes by itself (copies, unasked frames, a restart), within
+            // the wait.
+            const uint32_t next = std::min(nextHeld(), nextEngineWrite());
             const uint32_t now = m_clock.tickMs();
             if (next == NOTHING_HELD || next > deadline) {
                 if (deadline > now)
@@ -115,12 +120,32 @@ private:
             c = elmsim::Garble(c);
     }
 
-    // The adapter's end of the wire.
+    // What the engine writes by itself once the virtual clock reaches it.
+    void pumpEngine()
+    {
+        std::lock_guard<std::mutex> lock(m_feedLock);
+        AdapterSide link(*this);
+        m_engine.pump(link);
+    }
+    uint32_t nextEngineWrite() const
+    {
+        const auto due = m_engine.nextDue();
+        if (!due)
+            return NOTHING_HELD;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due->time_since_epoch()).count();
+        return static_cast<uint32_t>(std::clamp<long long>(ms, 0, NOTHING_HELD - 1));
+    }
+
+    // The adapter's end of the wire, on the virtual clock.
     class AdapterSide : public elmsim::Link {
     public:
         explicit AdapterSide(VirtualPipe& pipe)
             : m_pipe(pipe)
         {
+        }
+        std::chrono::steady_clock::time_point now() override
+        {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m_pipe.m_clock.tickMs()));
         }
         // Only the engine's own waits read (none without a latency).
         bool read(std::string&, int timeoutMs) override

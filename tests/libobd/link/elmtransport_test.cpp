@@ -272,9 +272,10 @@ struct ProvenFixture : ::testing::Test {
 // prompt is evidence: the next answers are proven until three proofs in a
 // row show nothing out of turn. The identity with no proof owed, a copy of
 // the last answer, another answer to the command just answered are a
-// surplus: the link waits for the pipe to fall quiet, then for each answer's
-// copy, and a copy that does not come is settled by a proof, until three
-// proofs in a row show the copies gone. A frame of a PID that neither the
+// surplus: the link waits for the pipe to fall quiet and proves itself (a
+// copy the link held back comes before the proof's answer), then waits for
+// each answer's copy, and a copy that does not come is settled by a proof,
+// until three proofs in a row show the copies gone. A frame of a PID that neither the
 // last nor the next request asks is passed over. Proofs, not the clock,
 // bring trust back: a long quiet spell between two proofs counts for nothing.
 TEST_F(ProvenFixture, EvidenceBetweenCommandsIsProvenAwayByProofsOnly)
@@ -285,7 +286,7 @@ TEST_F(ProvenFixture, EvidenceBetweenCommandsIsProvenAwayByProofsOnly)
         std::vector<bool> proven; // the reads after it (a long pause after the first)
     };
     const std::vector<bool> doubted{true, true, true, true, false};
-    const std::vector<bool> copies{false, true, true, true, true, false};
+    const std::vector<bool> copies{true, true, true, true, false};
     const Row rows[] = {
         {"a bare prompt", "\r\r>", doubted},
         {"the identity, no proof owed", "ELM327 v1.5\r\r>", copies},

@@ -32,6 +32,8 @@ constexpr uint32_t COPY_WAIT_MARGIN_MS = 50;
 // that too. What goes again waits for the "?", this long at most (an adapter
 // that drops the whole line says nothing more).
 constexpr uint32_t REMNANT_WAIT_MS = 100;
+// A copy that comes within this of the proof's answer came with it.
+constexpr uint32_t HELD_TOGETHER_MS = 5;
 // Where how many copies are on their way is not known, the pipe is waited on
 // until no message came for this long (copies keep the spacing of their
 // originals, a read or two apart), or the copy wait if that is longer; and
@@ -388,13 +390,15 @@ void ElmTransport::noteSurplus(const char* what, const ByteVector& message)
     m_copies.owedSince.clear();
 }
 
-void ElmTransport::copyCame()
+uint32_t ElmTransport::copyCame(bool learn)
 {
-    const uint32_t now = GetTickMs();
-    m_copies.delays.add(now - m_copies.owedSince.front());
+    const uint32_t delay = GetTickMs() - m_copies.owedSince.front();
+    if (learn)
+        m_copies.delays.add(delay);
     m_copies.owedSince.erase(m_copies.owedSince.begin());
     // Copies still come: a proof since the last one is not clean.
     m_step.evidence();
+    return delay;
 }
 
 void ElmTransport::noteLost(const char* why)
@@ -609,7 +613,11 @@ bool ElmTransport::awaitCopies(uint32_t budgetMs, const ByteVector* next)
             if (m_copies.delays.count() == 0)
                 m_copies.delays.add(streamed > QUIET_MS ? streamed - QUIET_MS : 0);
             m_copies.clear();
-            LOG_INFO << "Pipe quiet: no copy on its way";
+            // A copy the link holds back until the next write (one glued in
+            // front of the next answer) comes before a proof's answer.
+            LOG_INFO << "Pipe quiet: the link is proven before the next command";
+            if (!prove(false))
+                return false;
             break;
         }
         // A copy that did not come in its wait: a proof settles it.
@@ -640,6 +648,11 @@ bool ElmTransport::prove(bool resyncing)
     // its stopped line (see REMNANT_WAIT_MS).
     bool again = false;
     uint32_t stoppedAt = 0;
+    // A copy later than its wait, and when it came: the wait is learnt from
+    // it unless it came with the proof's answer (a copy the link held back
+    // until something was written tells nothing of how late copies come).
+    uint32_t lateDelay = 0;
+    uint32_t lateAt = 0;
     ByteVector message;
     for (;;) {
         uint32_t left = remainingMs(from, wait);
@@ -662,6 +675,8 @@ bool ElmTransport::prove(bool resyncing)
             continue;
         }
         if (seen.kind == Kind::SyncAnswer) {
+            if (lateAt != 0 && GetTickMs() - lateAt >= HELD_TOGETHER_MS)
+                m_copies.delays.add(lateDelay);
             m_proof.pay();
             m_proof.answered(GetTickMs() - m_proof.writtenAt(), GetTickMs());
             m_passedOverLogged = 0;
@@ -672,11 +687,12 @@ bool ElmTransport::prove(bool resyncing)
         if (seen.kind == Kind::Restart) {
             noteRestart();
         } else if (!resyncing && m_step.copies()) {
-            // A copy later than its wait: the wait is learnt from it.
-            if (!m_copies.owedSince.empty())
-                copyCame();
-            else
+            if (!m_copies.owedSince.empty()) {
+                lateDelay = copyCame(false);
+                lateAt = GetTickMs();
+            } else {
                 m_step.evidence();
+            }
             logPassedOver("A copy later than its wait dropped", message);
         } else {
             logPassedOver("Answer out of step dropped", message);

@@ -326,8 +326,9 @@ private:
     // when the next command may go; copies owed and known may still come
     // ahead of its answer (receive passes them over in their place).
     bool awaitCopies(uint32_t budgetMs, const ByteVector* next);
-    // A copy came in its place: the oldest original owed one is paid.
-    void copyCame();
+    // A copy came in its place: the oldest original owed one is paid; how
+    // late it came (learnt for the copies' wait, unless not `learn`).
+    uint32_t copyCame(bool learn = true);
     // Writes the proof (unless one is still owed) and waits for its answer
     // in its own time; everything before it is dropped. `resyncing`: the link
     // was out of step (see OutOfStep); otherwise the proof settles copies or
