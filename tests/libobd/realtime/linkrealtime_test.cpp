@@ -422,6 +422,45 @@ TEST(LinkInRealTime, EveryAnswerSentTwiceShowsAnotherRequestsValueAtTheOnsetAtMo
     }
 }
 
+// Every answer sent twice 100 ms later on an adapter whose identity (the
+// proof) takes 1.6 s, longer than the proof's shortest wait: a copy of an
+// earlier identity never settles a later proof, no read that began after
+// the first copy shows another request's value, and the values keep coming:
+// no gap between two of them over 5 s.
+TEST(LinkInRealTime, ASlowIdentityWhileEveryAnswerComesTwice)
+{
+    const uint32_t forMs = Length(6000, 20000);
+    TcpAdapter adapter({40, 40, 1, false, 1});
+    adapter.answerTime("ATI", 1600, 1600);
+    Host host(adapter);
+    ASSERT_TRUE(host.connect());
+    ASSERT_TRUE(host.read(RPM).ok);
+    adapter.copyEveryAnswer(100, forMs);
+    Polled polled;
+    uint32_t longestGapMs = 0;
+    Clock::time_point lastValue = Clock::now();
+    const Clock::time_point start = Clock::now();
+    for (int n = 0; MsSince(start) < forMs; ++n) {
+        const Read read = host.read(RPM);
+        polled.add(read, n, adapter);
+        if (read.ok) {
+            longestGapMs = std::max(longestGapMs, MsSince(lastValue));
+            lastValue = Clock::now();
+        }
+    }
+    longestGapMs = std::max(longestGapMs, MsSince(lastValue));
+    polled.ms = MsSince(start);
+    Report("ATI 1.6 s, every answer sent twice 100 ms later", polled,
+           "the longest gap " + std::to_string(longestGapMs) + " ms");
+    // Reads under way as the first copy came may show it (the time judge,
+    // taught by proven answers only, has nothing to judge by where a proof
+    // costs forty reads); none that began after it does.
+    EXPECT_LE(polled.lastWrongMs, 0) << polled.notes << host.log();
+    EXPECT_EQ(polled.wrongLate, 0) << polled.notes << host.log();
+    // Measured: 2.0 s, the onset's quiet and its proof of 1.6 s.
+    EXPECT_LE(longestGapMs, 5000u) << polled.notes << host.log();
+}
+
 // Unasked frames that name another PID, one every 1, 50 or 200 ms, while
 // one PID is polled: no read shows a wrong value, and from one every 50 ms
 // on at least 95 % of reads succeed. On an adapter that stops a command at

@@ -776,9 +776,12 @@ bool ElmTransport::mustProve(const Exchange& ex) const
     if (!m_step.inStep())
         return true;
     // The first requests' answers are proven: only proven answers teach
-    // the time judge, and it judges from JUDGED_AFTER of them on (an answer
-    // faster than JUDGED_ANSWER_MS teaches it nothing it would judge by).
-    if (!IsAtCommand(line) && timesOf(line).count() < JUDGED_AFTER && ex.answers.ms >= JUDGED_ANSWER_MS)
+    // the time judge, and it judges from JUDGED_AFTER of them on. Not an
+    // answer faster than JUDGED_ANSWER_MS (it teaches nothing the judge
+    // would judge by), nor where a proof costs more than two such answers
+    // (the periodic proof teaches it then).
+    if (!IsAtCommand(line) && timesOf(line).count() < JUDGED_AFTER && ex.answers.ms >= JUDGED_ANSWER_MS &&
+        m_proof.usualMs() <= 2 * ex.answers.ms)
         return true;
     // The periodic proof (see LinkProof::spacingMs): for the same request
     // back to back, and for a request after a quiet spell (a keep-alive),

@@ -90,6 +90,8 @@ public:
     // Whether the adapter is to be given up (see MAX_FAILED).
     bool lost(uint32_t now) const;
 
+    // How long its answer usually takes (0 before any is known).
+    uint32_t usualMs() const { return m_times.median(); }
     uint32_t waitMs() const;
     uint32_t spacingMs() const;
     // Whether the periodic proof is due.
