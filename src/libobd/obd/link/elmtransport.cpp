@@ -113,20 +113,18 @@ bool IsQuery(const ByteVector& message)
 // the proof under way.
 struct ElmTransport::Exchange {
     // Possible answers since the command went out: how many, the first (as
-    // the caller takes it, and as seen) with its time.
+    // the caller takes it) with its time.
     struct Run {
         int count = 0;
         ByteVector first;
-        ByteVector lines;
         uint32_t ms = 0;
 
         // Adds one; true when it is the first.
-        bool add(ByteVector asTaken, const ByteVector& seenLines, uint32_t tookMs)
+        bool add(ByteVector asTaken, uint32_t tookMs)
         {
             if (count++ > 0)
                 return false;
             first = std::move(asTaken);
-            lines = seenLines;
             ms = tookMs;
             return true;
         }
@@ -983,7 +981,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
         case Kind::Banner:
             logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
             ex.banner = {};
-            ex.banner.add(asTaken(), seen.lines, sinceWritten());
+            ex.banner.add(asTaken(), sinceWritten());
             continue;
         case Kind::Stopped:
             ex.stoppedAt = GetTickMs();
@@ -1050,7 +1048,7 @@ TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, 
             logPassedOver("A copy passed over in its place", message);
             continue;
         }
-        if (ex.answers.add(asTaken(), seen.lines, sinceWritten()))
+        if (ex.answers.add(asTaken(), sinceWritten()))
             ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.answers.ms);
         if (ex.proving) {
             // Proofs' answers owed from before the command come ahead of its
