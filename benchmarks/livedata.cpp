@@ -27,16 +27,34 @@
 //                                  at least 95)
 //   proofs                         sync commands written while one PID was read
 //   failures                       reads of either that gave no value
+//
+// BM_ReadsWhileEveryAnswerComesTwice/<copy ms>: the read rate while the
+// adapter's link writes every answer twice, the copy the given time after it
+// (a bridge that repeats what it carries), on the simulator without latency:
+// once the link has seen copies it waits for each answer's copy and passes it
+// over before the next request. The copies start once the connection is up;
+// the engine speed is read back to back, then the engine speed and the
+// vehicle speed in turn, for LINK_BENCH_SECONDS each (default 30).
+//   one_pid_per_s, in_turn_per_s  reads per second of each (without copies
+//                                  the worker's pacing allows 1000/30)
+//   failed                         reads of either that gave no value
+//   wrong                          values read that are not the answer to
+//                                  their own request (the last request for
+//                                  the PID the adapter had taken when the read
+//                                  returned), by the engine's logs; a copy
+//                                  taken at the onset may show here
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "loggedanswers.h"
 #include "memorysettings.h"
 #include "obd/link/databridge.h"
 #include "obd/services/iconnectionmanager.h"
@@ -147,6 +165,84 @@ BENCHMARK(BM_ProofCostOnASlowAdapter)
     ->Arg(200)
     ->Arg(250)
     ->Arg(1600)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_ReadsWhileEveryAnswerComesTwice(benchmark::State& state)
+{
+    const char* secondsText = std::getenv("LINK_BENCH_SECONDS");
+    const double seconds = secondsText != nullptr ? std::atof(secondsText) : 30.0;
+    auto facade = obd::ObdTorvaneBuilder::create(std::make_shared<obd::test::MemorySettings>());
+    auto connection = obd::ConnectionServiceBuilder::create(facade);
+    auto sensors = obd::SensorServiceBuilder::create(facade, connection);
+    elmsim::Simulator sim(elmsim::Scenario::load("petrol_can"));
+    // Every request and answer of the run stays in the logs.
+    sim.setCommandLogLimit(std::numeric_limits<std::size_t>::max());
+    auto bridge = std::make_shared<obd::DataBridge>();
+    sim.attach(bridge);
+    if (!facade->connectionManager()->openConnection(bridge, obd::DLP_AUTOMATIC, false)) {
+        state.SkipWithError("the simulated adapter did not connect");
+        sim.detach();
+        return;
+    }
+    elmsim::LinkFaults copies;
+    copies.copies = true;
+    copies.copyDelayMs = static_cast<int>(state.range(0));
+    sim.setLinkFaults(copies);
+
+    using Clock = std::chrono::steady_clock;
+    // A value read, with the number of requests for its PID the adapter had taken by then.
+    struct Read {
+        uint8_t pid;
+        double value;
+        std::size_t taken;
+    };
+    std::vector<Read> reads;
+    int64_t failed = 0;
+    // Reads for `seconds`, one PID or two in turn; reads per second.
+    const auto run = [&](bool inTurn) {
+        const Clock::time_point start = Clock::now();
+        int count = 0;
+        while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+            const auto pid = inTurn && count % 2 == 1 ? obd::ParameterIdentifier::PID_VEHICLE_SPEED
+                                                      : obd::ParameterIdentifier::PID_ENGINE_RPM;
+            const auto values = sensors->fetchValues(pid);
+            const std::size_t taken = obd::test::RequestsTaken(sim.commands(), static_cast<uint8_t>(pid));
+            if (values.size() != 1 || !values[0]->value)
+                ++failed;
+            else
+                reads.push_back({static_cast<uint8_t>(pid), std::atof(values[0]->value->value.c_str()), taken});
+            ++count;
+        }
+        return count / std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double onePid = 0;
+    double inTurn = 0;
+    for (auto _ : state) {
+        onePid = run(false);
+        inTurn = run(true);
+    }
+    facade->connectionManager()->closeConnection();
+    sim.detach();
+
+    const std::vector<elmsim::AnsweredRequest> log = sim.answers();
+    const auto rpm = obd::test::EcmValues(log, obd::ParameterIdentifier::PID_ENGINE_RPM);
+    const auto speed = obd::test::EcmValues(log, obd::ParameterIdentifier::PID_VEHICLE_SPEED);
+    const auto wrong = std::count_if(reads.begin(), reads.end(), [&](const Read& read) {
+        return !obd::test::IsOwnAnswer(read.value, read.pid == obd::ParameterIdentifier::PID_ENGINE_RPM ? rpm : speed,
+                                       read.taken);
+    });
+    state.counters["one_pid_per_s"] = onePid;
+    state.counters["in_turn_per_s"] = inTurn;
+    state.counters["failed"] = static_cast<double>(failed);
+    state.counters["wrong"] = static_cast<double>(wrong);
+}
+
+BENCHMARK(BM_ReadsWhileEveryAnswerComesTwice)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
