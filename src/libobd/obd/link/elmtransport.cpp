@@ -32,6 +32,9 @@ constexpr uint32_t COPY_WAIT_MARGIN_MS = 50;
 // that too. What goes again waits for the "?", this long at most (an adapter
 // that drops the whole line says nothing more).
 constexpr uint32_t REMNANT_WAIT_MS = 100;
+// The commands after the proof was set whose answers are proven to teach
+// the time judge (see mustProve).
+constexpr uint64_t TAUGHT_WITHIN = 2 * ElmTransport::JUDGED_AFTER;
 // A copy that comes within this of the proof's answer came with it.
 constexpr uint32_t HELD_TOGETHER_MS = 5;
 // Where how many copies are on their way is not known, the pipe is waited on
@@ -202,6 +205,7 @@ ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
 void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer, uint32_t usualMs)
 {
     m_proof.set(std::move(command), std::move(isAnswer), usualMs, GetTickMs());
+    m_commands.writtenAtSync = m_commands.written;
     m_step.reset();
     m_copies.clear();
     m_passedOver.clear();
@@ -773,12 +777,14 @@ bool ElmTransport::mustProve(const Exchange& ex) const
         return m_copies.unknown;
     if (!m_step.inStep())
         return true;
-    // The first requests' answers are proven: only proven answers teach
-    // the time judge, and it judges from JUDGED_AFTER of them on. Not an
-    // answer faster than JUDGED_ANSWER_MS (it teaches nothing the judge
-    // would judge by), nor where a proof costs more than two such answers
-    // (the periodic proof teaches it then).
-    if (!IsAtCommand(line) && timesOf(line).count() < JUDGED_AFTER && ex.answers.ms >= JUDGED_ANSWER_MS &&
+    // The first requests after the proof was set (the ECU discovery) are
+    // proven: only proven answers teach the time judge, and it judges from
+    // JUDGED_AFTER of them on. Not an answer faster than JUDGED_ANSWER_MS (it
+    // teaches nothing the judge would judge by), nor where a proof costs more
+    // than two such answers (the periodic proof teaches it then, at its own
+    // small cost).
+    if (!IsAtCommand(line) && timesOf(line).count() < JUDGED_AFTER &&
+        m_commands.written - m_commands.writtenAtSync <= TAUGHT_WITHIN && ex.answers.ms >= JUDGED_ANSWER_MS &&
         m_proof.usualMs() <= 2 * ex.answers.ms)
         return true;
     // The periodic proof (see LinkProof::spacingMs): for the same request

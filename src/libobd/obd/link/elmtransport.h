@@ -357,7 +357,7 @@ private:
     // What the link knows.
     // 1. The caller's commands: the last, the one before it, when the last
     //    exchange ended and how quiet the link was before the last command,
-    //    how many there were, whether the last got an answer the link
+    //    how many there were (and when the proof was set), whether the last got an answer the link
     //    vouches for; every line written lately, proofs included (the echo
     //    rule); the last command whose answer was taken, and its time;
     //    whether the next command is the last word before the link closes.
@@ -367,6 +367,7 @@ private:
         uint32_t servedAt = 0;
         uint32_t quietBeforeMs = 0;
         uint64_t written = 0;
+        uint64_t writtenAtSync = 0;
         bool answered = false;
         std::vector<ByteVector> recent;
         ByteVector lastTaken;
