@@ -109,10 +109,10 @@ TEST(LinkProof, WaitAndSpacingFollowTheProofsUsualTime)
     const Row rows[] = {
         {0, LinkProof::WAIT_MS, LinkProof::INTERVAL_MS},
         {1, LinkProof::WAIT_MS, LinkProof::INTERVAL_MS},
-        {200, LinkProof::WAIT_MS, 4400},
-        {800, 1600, 17600},
-        {1600, 3200, 35200},
-        {5000, LinkProof::MAX_WAIT_MS, 110000},
+        {200, LinkProof::WAIT_MS, 4800},
+        {800, 1600, 19200},
+        {1600, 3200, 38400},
+        {5000, LinkProof::MAX_WAIT_MS, 120000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.usualMs);

@@ -53,9 +53,9 @@ public:
     // slow the adapter answers them (about 1/(COST_SHARE + 1), and 50 ms in
     // INTERVAL_MS on a fast link), and no more proofs go out than that needs:
     // on a link whose proof takes 200 ms a one-behind fault that nothing else
-    // shows ends within 5 s.
+    // shows ends within 5 s (4.8 s).
     static constexpr uint32_t INTERVAL_MS = 1250;
-    static constexpr uint32_t COST_SHARE = 22;
+    static constexpr uint32_t COST_SHARE = 24;
 
     // Sets the command and how its answer is told, and its usual time (its
     // answer time at set-up: the first measure of its cost); an empty
