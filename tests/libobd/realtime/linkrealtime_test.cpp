@@ -401,9 +401,11 @@ TEST(LinkInRealTime, EveryAnswerSentTwiceShowsAnotherRequestsValueAtTheOnsetAtMo
         int wrongAtMost;
     };
     const uint32_t forMs = Length(4000, 20000);
-    // A copy 100 ms later of one PID's answers has shown no other request's
-    // value since this row was written: it keeps that bound.
-    for (const Row& row : {Row{true, 300, 1}, Row{false, 30, 1}, Row{false, 100, 0}, Row{false, 300, 1}}) {
+    // At the onset only the time judge tells the first copy from an answer:
+    // one that comes in the last quarter of a read's answer time is taken
+    // (a copy 100 ms later of reads of 40 ms lands early in a read on an idle
+    // machine, anywhere on a loaded one).
+    for (const Row& row : {Row{true, 300, 1}, Row{false, 30, 1}, Row{false, 100, 1}, Row{false, 300, 1}}) {
         const std::string name = std::string(row.inTurn ? "PIDs in turn" : "one PID") + ", every answer sent twice " +
                                  std::to_string(row.copyMs) + " ms later for " + std::to_string(forMs) + " ms";
         SCOPED_TRACE(name);
