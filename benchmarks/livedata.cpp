@@ -102,6 +102,24 @@ void BM_LiveDataTransaction(benchmark::State& state)
 
 BENCHMARK(BM_LiveDataTransaction)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Reads for `seconds` the engine speed back to back, or the engine speed and
+// the vehicle speed in turn, handing each read's PID and values to `took`;
+// reads per second.
+template <typename Took>
+double ReadFor(obd::ISensorService& sensors, double seconds, bool inTurn, Took took)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    int reads = 0;
+    while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+        const auto pid = inTurn && reads % 2 == 1 ? obd::ParameterIdentifier::PID_VEHICLE_SPEED
+                                                  : obd::ParameterIdentifier::PID_ENGINE_RPM;
+        took(pid, sensors.fetchValues(pid));
+        ++reads;
+    }
+    return reads / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void BM_ProofCostOnASlowAdapter(benchmark::State& state)
 {
     const uint32_t syncMs = static_cast<uint32_t>(state.range(0));
@@ -123,21 +141,12 @@ void BM_ProofCostOnASlowAdapter(benchmark::State& state)
         sim.detach();
         return;
     }
-    using Clock = std::chrono::steady_clock;
     int64_t failures = 0;
-    // Reads for `seconds`, one PID or two in turn; reads per second.
     const auto run = [&](bool inTurn) {
-        const Clock::time_point start = Clock::now();
-        int reads = 0;
-        while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
-            const auto pid = inTurn && reads % 2 == 1 ? obd::ParameterIdentifier::PID_VEHICLE_SPEED
-                                                      : obd::ParameterIdentifier::PID_ENGINE_RPM;
-            const auto values = sensors->fetchValues(pid);
+        return ReadFor(*sensors, seconds, inTurn, [&](auto, const auto& values) {
             if (values.size() != 1 || !values[0]->value)
                 ++failures;
-            ++reads;
-        }
-        return reads / std::chrono::duration<double>(Clock::now() - start).count();
+        });
     };
     double onePid = 0;
     double inTurn = 0;
@@ -191,7 +200,6 @@ void BM_ReadsWhileEveryAnswerComesTwice(benchmark::State& state)
     copies.copyDelayMs = static_cast<int>(state.range(0));
     sim.setLinkFaults(copies);
 
-    using Clock = std::chrono::steady_clock;
     // A value read, with the number of requests for its PID the adapter had taken by then.
     struct Read {
         uint8_t pid;
@@ -200,22 +208,14 @@ void BM_ReadsWhileEveryAnswerComesTwice(benchmark::State& state)
     };
     std::vector<Read> reads;
     int64_t failed = 0;
-    // Reads for `seconds`, one PID or two in turn; reads per second.
     const auto run = [&](bool inTurn) {
-        const Clock::time_point start = Clock::now();
-        int count = 0;
-        while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
-            const auto pid = inTurn && count % 2 == 1 ? obd::ParameterIdentifier::PID_VEHICLE_SPEED
-                                                      : obd::ParameterIdentifier::PID_ENGINE_RPM;
-            const auto values = sensors->fetchValues(pid);
+        return ReadFor(*sensors, seconds, inTurn, [&](auto pid, const auto& values) {
             const std::size_t taken = obd::test::RequestsTaken(sim.commands(), static_cast<uint8_t>(pid));
             if (values.size() != 1 || !values[0]->value)
                 ++failed;
             else
                 reads.push_back({static_cast<uint8_t>(pid), std::atof(values[0]->value->value.c_str()), taken});
-            ++count;
-        }
-        return count / std::chrono::duration<double>(Clock::now() - start).count();
+        });
     };
     double onePid = 0;
     double inTurn = 0;

@@ -101,6 +101,32 @@ struct Tally {
     }
 };
 
+// The readings a model sends, kept on the pool thread as they are sent and
+// read on the test's thread.
+template <typename T>
+class ReadingLog {
+public:
+    void add(const T& reading)
+    {
+        std::lock_guard lock(m_lock);
+        m_readings.push_back(reading);
+    }
+    std::vector<T> all() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_readings;
+    }
+    std::size_t count() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_readings.size();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<T> m_readings;
+};
+
 class LiveTableOverARepeatingLink : public PageFixture, public testing::WithParamInterface<uint32_t> {
 protected:
     ~LiveTableOverARepeatingLink() override
@@ -139,22 +165,13 @@ protected:
                     item->sensors.isEmpty() ? 0 : item->sensors.first()->value.section(' ', 0, 0).toDouble(&numeric);
                 if (numeric)
                     reading.shows = TcpAdapter::countOf(RPM, value);
-                std::lock_guard lock(m_lock);
-                m_readings.push_back(reading);
+                m_readings.add(reading);
             },
             Qt::DirectConnection);
     }
 
-    std::vector<Reading> readings() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_readings;
-    }
-    std::size_t readingCount() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_readings.size();
-    }
+    std::vector<Reading> readings() const { return m_readings.all(); }
+    std::size_t readingCount() const { return m_readings.count(); }
 
     std::unique_ptr<TcpAdapter> adapter;
 
@@ -169,8 +186,7 @@ private:
         return -1;
     }
 
-    mutable std::mutex m_lock;
-    std::vector<Reading> m_readings;
+    ReadingLog<Reading> m_readings;
 };
 
 // Readings per second between two instants.
@@ -305,26 +321,16 @@ protected:
                     item->sensors.isEmpty() ? 0 : item->sensors.first()->value.section(' ', 0, 0).toDouble(&numeric);
                 if (numeric)
                     reading.shows = value;
-                std::lock_guard lock(m_lock);
-                m_readings.push_back(reading);
+                m_readings.add(reading);
             },
             Qt::DirectConnection);
     }
 
-    std::vector<CarReading> readings() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_readings;
-    }
-    std::size_t readingCount() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_readings.size();
-    }
+    std::vector<CarReading> readings() const { return m_readings.all(); }
+    std::size_t readingCount() const { return m_readings.count(); }
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<CarReading> m_readings;
+    ReadingLog<CarReading> m_readings;
 };
 
 } // namespace
