@@ -232,13 +232,7 @@ std::vector<std::string> Adapter::unaskedFrames(uint8_t pid)
             m_vehicle.request({0x01, pid}, IsCanProtocol(protocol), [&](const EcuModel& ecu) { return &ecu == &unit; });
         if (answers.empty())
             continue;
-        FrameFormat format;
-        format.protocol = protocol;
-        format.headers = m_headers;
-        format.spaces = m_spaces;
-        format.autoFormat = m_autoFormat;
-        format.padding = m_scenario.padding;
-        return FormatAnswer(format, unit, answers.front().messages);
+        return FormatAnswer(frameFormat(protocol), unit, answers.front().messages);
     }
     return {};
 }
@@ -556,6 +550,17 @@ bool Adapter::addressed(const EcuModel& ecu) const
     return true;
 }
 
+FrameFormat Adapter::frameFormat(int protocol) const
+{
+    FrameFormat format;
+    format.protocol = protocol;
+    format.headers = m_headers;
+    format.spaces = m_spaces;
+    format.autoFormat = m_autoFormat;
+    format.padding = m_scenario.padding;
+    return format;
+}
+
 Reply Adapter::obdRequest(const std::string& command)
 {
     const int delay = latency(command, m_scenario.timing.obdMs);
@@ -615,12 +620,7 @@ Reply Adapter::obdRequest(const std::string& command)
     if (!multiPid || m_scenario.adapter.multiPid != MultiPid::NoData)
         answers = m_vehicle.request(asked, can, [this](const EcuModel& ecu) { return addressed(ecu); });
 
-    FrameFormat format;
-    format.protocol = m_protocol;
-    format.headers = m_headers;
-    format.spaces = m_spaces;
-    format.autoFormat = m_autoFormat;
-    format.padding = m_scenario.padding;
+    FrameFormat format = frameFormat(m_protocol);
     for (const Rule& r : m_rules) {
         const std::string& c = r.rule.command;
         bool match = c.empty() || command.compare(0, c.size(), c) == 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framer.h"
 #include "scenario.h"
 #include "vehicle.h"
 
@@ -89,6 +90,8 @@ private:
     Reply lines(const std::vector<std::string>& text, int delayMs = 0) const;
     Reply atCommand(const std::string& command);
     Reply obdRequest(const std::string& command);
+    // How frames are printed under the adapter's settings, on `protocol`.
+    FrameFormat frameFormat(int protocol) const;
     std::string protocolText(int protocol) const;
     std::string describeProtocol() const;
     std::string protocolNumber() const;
