@@ -11,12 +11,18 @@ const char* const USAGE =
     "usage: elmsim --tcp [PORT] SCENARIO [FAULTS...]\n"
     "       elmsim --pty SCENARIO [FAULTS...]\n"
     "faults of the adapter and its link (times of the link in seconds from the client's start):\n"
-    "  --copies MS              every answer written a second time MS ms later\n"
-    "  --glued                  the copy held and written in front of the next answer instead\n"
+    "  --copies MS[-MAX]        every answer written again MS ms later (a delay drawn from MS to MAX)\n"
+    "  --glued                  the copies held and written in front of the next answer instead\n"
+    "  --copy-times N           N copies of every answer (1 to 3), each with its own delay\n"
+    "  --copy-late N:MS         every N-th copy comes MS ms later still\n"
+    "  --held                   the link keeps its order: what the adapter writes while a copy\n"
+    "                           is due waits and goes out right behind it\n"
     "  --copies-obd-only        only the answers to OBD requests are copied\n"
-    "  --from S, --until S      only answers written from S and before S are copied\n"
-    "  --unasked PID:MS[:inside]  frames of service 01 PID every MS ms, unasked, as messages\n"
-    "                           of their own or inside the next answer\n"
+    "  --unasked PID:MS[:inside][:value=HEX]  frames of service 01 PID every MS ms, unasked,\n"
+    "                           as messages of their own or inside the next answer, with the\n"
+    "                           car's value or HEX (repeatable, one PID each)\n"
+    "  --from S, --until S      only answers written from S and before S are copied, and the\n"
+    "                           unasked frames of the command line come from S and before S\n"
     "  --latency CMD=MS         CMD answered after MS ms (repeatable)\n"
     "  --answers-other R=R2     a request beginning with R answered as if R2 were asked (repeatable)\n"
     "  --restart-at S[:banner]  the chip restarts unasked at S: \"LV RESET\" and its banner, or the banner only\n"
@@ -111,47 +117,80 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
 
     LinkFaults& f = o.faults;
-    bool copyDetails = false; // --copies-obd-only, --from or --until given
+    std::vector<std::string> copyDetails; // options that shape the copies, given
+    std::string bound;                    // --from or --until, given
+    int64_t fromMs = 0;
+    std::optional<int64_t> untilMs;
     for (; i < args.size(); ++i) {
         const std::string& option = args[i];
-        static const char* const KNOWN[] = {"--copies",     "--glued",       "--copies-obd-only", "--from",
-                                            "--until",      "--unasked",     "--latency",         "--answers-other",
-                                            "--restart-at", "--silent-after"};
+        static const char* const KNOWN[] = {
+            "--copies", "--glued",   "--copy-times",    "--copy-late",  "--held",         "--copies-obd-only", "--from",
+            "--until",  "--unasked", "--answers-other", "--restart-at", "--silent-after", "--latency"};
         if (std::find(std::begin(KNOWN), std::end(KNOWN), option) == std::end(KNOWN))
             return fail(isOption(option) ? "unknown option " + option : "unexpected argument '" + option + "'");
-        const bool flag = option == "--glued" || option == "--copies-obd-only";
+        const bool flag = option == "--glued" || option == "--copies-obd-only" || option == "--held";
         if (!flag && i + 1 >= args.size())
             return fail(option + " needs a value");
         const std::string value = flag ? std::string() : args[++i];
         if (option == "--copies") {
-            if (!parseInt(value, MAX_MS, f.copyDelayMs))
-                return fail("--copies takes milliseconds, not '" + value + "'");
+            const std::vector<std::string> parts = split(value, '-');
+            int max = 0;
+            if (parts.size() > 2 || !parseInt(parts[0], MAX_MS, f.copyDelayMs) ||
+                (parts.size() == 2 && (!parseInt(parts[1], MAX_MS, max) || max < f.copyDelayMs)))
+                return fail("--copies takes milliseconds MS or MS-MAX (MAX not below MS), not '" + value + "'");
+            f.copyDelayMaxMs = max;
             f.copies = true;
         } else if (option == "--glued") {
             f.copies = true;
             f.copyGlued = true;
+        } else if (option == "--copy-times") {
+            if (!parseInt(value, 3, f.copyTimes) || f.copyTimes < 1)
+                return fail("--copy-times takes 1 to 3, not '" + value + "'");
+            copyDetails.push_back(option);
+        } else if (option == "--copy-late") {
+            const std::vector<std::string> parts = split(value, ':');
+            if (parts.size() != 2 || !parseInt(parts[0], 1000000, f.copyLateEvery) || f.copyLateEvery < 1 ||
+                !parseInt(parts[1], MAX_MS, f.copyLateMs))
+                return fail("--copy-late takes N:MS (every N-th copy MS ms later), not '" + value + "'");
+            copyDetails.push_back(option);
+        } else if (option == "--held") {
+            f.copyHeld = true;
+            copyDetails.push_back(option);
         } else if (option == "--copies-obd-only") {
             f.copyObdOnly = true;
-            copyDetails = true;
+            copyDetails.push_back(option);
         } else if (option == "--from") {
-            if (!parseSeconds(value, f.copyFromMs))
+            if (!parseSeconds(value, fromMs))
                 return fail("--from takes seconds, not '" + value + "'");
-            copyDetails = true;
+            bound = option;
         } else if (option == "--until") {
             int64_t ms = 0;
             if (!parseSeconds(value, ms))
                 return fail("--until takes seconds, not '" + value + "'");
-            f.copyUntilMs = ms;
-            copyDetails = true;
+            untilMs = ms;
+            bound = option;
         } else if (option == "--unasked") {
             const std::vector<std::string> parts = split(value, ':');
-            int every = 0;
-            if (parts.size() < 2 || parts.size() > 3 || !isHex(parts[0], 2) || parts[0].size() != 2 ||
-                !parseInt(parts[1], MAX_MS, every) || every == 0 || (parts.size() == 3 && parts[2] != "inside"))
-                return fail("--unasked takes PID:MS[:inside], not '" + value + "'");
-            f.unaskedPid = static_cast<uint8_t>(std::stoul(parts[0], nullptr, 16));
-            f.unaskedEveryMs = every;
-            f.unaskedInside = parts.size() == 3;
+            UnaskedFrames frames;
+            bool good = parts.size() >= 2 && parts.size() <= 4 && isHex(parts[0], 2) && parts[0].size() == 2 &&
+                        parseInt(parts[1], MAX_MS, frames.everyMs) && frames.everyMs > 0;
+            bool valued = false;
+            for (size_t p = 2; good && p < parts.size(); ++p) {
+                if (parts[p] == "inside" && !frames.inside) {
+                    frames.inside = true;
+                } else if (parts[p].rfind("value=", 0) == 0 && !valued) {
+                    frames.value = upper(parts[p].substr(6));
+                    valued = true;
+                    good = isHex(frames.value, 64) && frames.value.size() % 2 == 0;
+                } else {
+                    good = false;
+                }
+            }
+            if (!good)
+                return fail("--unasked takes PID:MS[:inside][:value=HEX] (a PID and whole bytes in hex), not '" +
+                            value + "'");
+            frames.pid = static_cast<uint8_t>(std::stoul(parts[0], nullptr, 16));
+            f.addUnasked(frames);
         } else if (option == "--latency") {
             const std::vector<std::string> parts = split(value, '=');
             int ms = 0;
@@ -180,10 +219,21 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             f.silentAfterMs = ms;
         }
     }
-    if (copyDetails && !f.copies)
-        return fail("--copies-obd-only, --from and --until go with --copies or --glued");
-    if (f.copyUntilMs && *f.copyUntilMs <= f.copyFromMs)
+    if (!copyDetails.empty() && !f.copies)
+        return fail(copyDetails.front() + " goes with --copies or --glued");
+    if (!bound.empty() && !f.copies && f.unasked.empty())
+        return fail(bound + " goes with --copies, --glued or --unasked");
+    if (untilMs && *untilMs <= fromMs)
         return fail("--until comes before --from");
+    // They bound the command line's copies and its unasked frames.
+    if (f.copies) {
+        f.copyFromMs = fromMs;
+        f.copyUntilMs = untilMs;
+    }
+    for (UnaskedFrames& frames : f.unasked) {
+        frames.fromMs = fromMs;
+        frames.untilMs = untilMs;
+    }
     return o;
 }
 
@@ -193,17 +243,20 @@ LinkFaults CombineFaults(const LinkFaults& scenario, const LinkFaults& commandLi
     const LinkFaults& c = commandLine;
     if (c.copies) {
         f.copies = true;
+        f.copyTimes = c.copyTimes;
         f.copyDelayMs = c.copyDelayMs;
+        f.copyDelayMaxMs = c.copyDelayMaxMs;
+        f.copyLateEvery = c.copyLateEvery;
+        f.copyLateMs = c.copyLateMs;
         f.copyGlued = c.copyGlued;
+        f.copyHeld = c.copyHeld;
         f.copyObdOnly = c.copyObdOnly;
         f.copyFromMs = c.copyFromMs;
         f.copyUntilMs = c.copyUntilMs;
     }
-    if (c.unaskedPid) {
-        f.unaskedPid = c.unaskedPid;
-        f.unaskedEveryMs = c.unaskedEveryMs;
-        f.unaskedInside = c.unaskedInside;
-    }
+    // Added to the scenario's, in place of those of the same PID.
+    for (const UnaskedFrames& frames : c.unasked)
+        f.addUnasked(frames);
     for (const auto& [asked, answered] : c.answersOther)
         f.answersOther[asked] = answered;
     if (c.restartAtMs) {

@@ -23,7 +23,9 @@ struct Options {
     bool pty = false; // a pseudo-terminal, else TCP
     uint16_t port = 35000;
     std::string scenario; // a shipped scenario's name or a JSON file
-    // The link's faults given (each one given replaces the scenario's of its kind).
+    // The link's faults given: the copies replace the scenario's, unasked
+    // frames and answers to other requests add to them (in place of those of
+    // the same PID or request), the others replace the scenario's of their kind.
     LinkFaults faults;
     std::map<std::string, int> latencies; // command (upper case, no spaces) -> milliseconds
 };
@@ -32,7 +34,8 @@ struct Options {
 // are malformed.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
-// The scenario's link faults with those of the command line laid over them.
+// The scenario's link faults with those of the command line laid over them
+// (as Options::faults tells).
 LinkFaults CombineFaults(const LinkFaults& scenario, const LinkFaults& commandLine);
 
 // One line naming the faults in force: the link's and the latencies.

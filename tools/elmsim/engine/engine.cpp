@@ -14,6 +14,10 @@ constexpr size_t MAX_LINE = 512;
 constexpr int IDLE_POLL_MS = 20;
 // Unasked frames that a link left alone for long still gets.
 constexpr int MAX_FRAMES_BEHIND = 8;
+// The copies' delays are drawn from this seed whenever the faults are set, so that runs repeat.
+constexpr uint32_t COPY_SEED = 0x5EED1A7E;
+
+using Ms = std::chrono::milliseconds;
 
 // Upper case, spaces removed, as the adapter keys its commands.
 std::string normalisedCommand(const std::string& command)
@@ -53,6 +57,8 @@ char Garble(char c)
 
 Engine::Engine(const Scenario& scenario)
     : m_adapter(scenario)
+    , m_protocol(scenario.protocol)
+    , m_padding(scenario.padding)
 {
     setLinkFaults(scenario.linkFaults);
 }
@@ -69,6 +75,8 @@ void Engine::setLinkFaults(const LinkFaults& faults)
     m_adapter.setAnswersOther(f.answersOther);
     m_faultsChanged = true;
     m_restarted = false;
+    m_random.seed(COPY_SEED);
+    m_copiesMade = 0;
     if (!m_serving)
         m_linkCounted = false; // counted again from the next byte
 }
@@ -197,6 +205,11 @@ std::optional<std::chrono::steady_clock::time_point> Engine::nextDue() const
 void Engine::followLink(TimePoint now)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    follow(now);
+}
+
+void Engine::follow(TimePoint now)
+{
     if (!m_linkCounted)
         startLink(now);
     else if (m_faultsChanged)
@@ -222,11 +235,18 @@ void Engine::schedule(TimePoint now)
     if (!m_faults.copies)
         m_glued.clear();
     m_monitored.clear();
-    const auto every = std::chrono::milliseconds(m_faults.unaskedEveryMs);
-    if (m_faults.unaskedPid && m_faults.unaskedInside)
-        m_nextInside = now + every;
-    else if (m_faults.unaskedPid)
-        m_later.emplace(now + every, LaterWrite{Later::Unasked, {}});
+    m_nextInside.assign(m_faults.unasked.size(), TimePoint::max());
+    for (size_t i = 0; i < m_faults.unasked.size(); ++i) {
+        const UnaskedFrames& u = m_faults.unasked[i];
+        // The first frame one period into the frames' time.
+        const TimePoint first = std::max(now, m_linkStart + Ms(u.fromMs)) + Ms(u.everyMs);
+        if (u.untilMs && first >= m_linkStart + Ms(*u.untilMs))
+            continue;
+        if (u.inside)
+            m_nextInside[i] = first;
+        else
+            m_later.emplace(first, LaterWrite{Later::Unasked, {}, i});
+    }
     if (m_faults.restartAtMs && !m_restarted)
         m_later.emplace(m_linkStart + std::chrono::milliseconds(*m_faults.restartAtMs), LaterWrite{Later::Restart, {}});
 }
@@ -234,10 +254,74 @@ void Engine::schedule(TimePoint now)
 std::optional<Engine::TimePoint> Engine::firstDue(bool idle) const
 {
     for (const auto& [at, write] : m_later) {
-        if (idle || write.kind == Later::Copy)
+        if (idle || ofLink(write.kind))
             return at;
     }
     return std::nullopt;
+}
+
+std::optional<Engine::TimePoint> Engine::owed() const
+{
+    for (auto it = m_later.rbegin(); it != m_later.rend(); ++it) {
+        if (ofLink(it->second.kind))
+            return it->first;
+    }
+    return std::nullopt;
+}
+
+int64_t Engine::nextCopyDelayMs()
+{
+    const LinkFaults& f = m_faults;
+    int64_t ms = f.copyDelayMs;
+    if (f.copyDelayMaxMs > f.copyDelayMs)
+        ms += m_random() % static_cast<uint32_t>(f.copyDelayMaxMs - f.copyDelayMs + 1);
+    ++m_copiesMade;
+    if (f.copyLateEvery > 0 && m_copiesMade % static_cast<uint64_t>(f.copyLateEvery) == 0)
+        ms += f.copyLateMs;
+    return ms;
+}
+
+std::vector<std::string> Engine::unaskedLines(const UnaskedFrames& frames)
+{
+    if (frames.value.empty())
+        return m_adapter.unaskedFrames(frames.pid);
+    return valuedFrames(frames.pid, ParseHex(frames.value));
+}
+
+std::vector<std::string> Engine::valuedFrames(uint8_t pid, const Bytes& value)
+{
+    // The adapter's format of the moment is read off its frames of PID 00,
+    // which the first unit answers from its list of PIDs without moving any
+    // value of the car: the format that prints them as the adapter does
+    // prints the value as the adapter would.
+    const std::vector<EcuModel>& units = m_adapter.vehicle().ecus();
+    const std::vector<std::string> printed = m_adapter.unaskedFrames(0x00);
+    if (units.empty() || printed.empty())
+        return {};
+    Vehicle first(std::vector<EcuModel>{units.front()});
+    const std::vector<EcuAnswer> answers = first.request({0x01, 0x00}, IsCanProtocol(m_protocol), {});
+    if (answers.empty())
+        return {};
+    // The first unit that has the PID sends it; the first of all when none has it.
+    auto sender = std::find_if(units.begin(), units.end(), [&](const EcuModel& unit) { return unit.pids.count(pid); });
+    const EcuModel& unit = sender != units.end() ? *sender : units.front();
+    Bytes message = {0x41, pid};
+    message.insert(message.end(), value.begin(), value.end());
+    for (bool headers : {false, true}) {
+        for (bool spaces : {true, false}) {
+            for (bool autoFormat : {true, false}) {
+                FrameFormat format;
+                format.protocol = m_protocol;
+                format.headers = headers;
+                format.spaces = spaces;
+                format.autoFormat = autoFormat;
+                format.padding = m_padding;
+                if (FormatAnswer(format, units.front(), answers.front().messages) == printed)
+                    return FormatAnswer(format, unit, {message});
+            }
+        }
+    }
+    return {};
 }
 
 bool Engine::silent(TimePoint now) const
@@ -248,16 +332,37 @@ bool Engine::silent(TimePoint now) const
 
 void Engine::monitor(TimePoint now)
 {
-    if (!m_faults.unaskedPid || !m_faults.unaskedInside || !m_linkCounted || now < m_nextInside)
+    if (!m_linkCounted)
         return;
-    const auto every = std::chrono::milliseconds(m_faults.unaskedEveryMs);
-    const auto frames = (now - m_nextInside) / every + 1;
-    m_nextInside += frames * every;
-    for (long long i = 0; i < std::min<long long>(frames, MAX_FRAMES_BEHIND); ++i) {
-        for (const std::string& line : m_adapter.unaskedFrames(*m_faults.unaskedPid))
+    // The frames on the bus by now, in the order they came: when, and of which kind.
+    std::vector<std::pair<TimePoint, size_t>> frames;
+    size_t kinds = 0;
+    for (size_t i = 0; i < m_faults.unasked.size() && i < m_nextInside.size(); ++i) {
+        const UnaskedFrames& u = m_faults.unasked[i];
+        TimePoint& next = m_nextInside[i];
+        kinds += u.inside ? 1 : 0;
+        if (!u.inside || now < next)
+            continue;
+        const Ms every(u.everyMs);
+        long long due = (now - next) / every + 1;
+        std::optional<TimePoint> until;
+        if (u.untilMs) {
+            until = m_linkStart + Ms(*u.untilMs);
+            due = std::min<long long>(due, next < *until ? (*until - next - Clock::duration(1)) / every + 1 : 0);
+        }
+        // A link left alone for long gets the latest few.
+        for (long long k = std::max<long long>(0, due - MAX_FRAMES_BEHIND); k < due; ++k)
+            frames.emplace_back(next + k * every, i);
+        next += due * every;
+        if (until && next >= *until)
+            next = TimePoint::max();
+    }
+    std::stable_sort(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& frame : frames) {
+        for (const std::string& line : unaskedLines(m_faults.unasked[frame.second]))
             m_monitored.push_back(line);
     }
-    while (m_monitored.size() > MAX_FRAMES_BEHIND)
+    while (m_monitored.size() > MAX_FRAMES_BEHIND * std::max<size_t>(kinds, 1))
         m_monitored.pop_front();
 }
 
@@ -265,12 +370,12 @@ bool Engine::writeDue(Link& link, bool idle)
 {
     for (;;) {
         const TimePoint now = link.now();
-        followLink(now);
         std::string text;
         {
             std::lock_guard<std::mutex> lock(m_lock);
+            follow(now);
             auto it = m_later.begin();
-            while (it != m_later.end() && it->first <= now && !idle && it->second.kind != Later::Copy)
+            while (it != m_later.end() && it->first <= now && !idle && !ofLink(it->second.kind))
                 ++it;
             if (it == m_later.end() || it->first > now)
                 return true;
@@ -281,6 +386,7 @@ bool Engine::writeDue(Link& link, bool idle)
             const bool quiet = silent(now);
             switch (write.kind) {
             case Later::Copy:
+            case Later::Held:
                 text = std::move(write.text);
                 break;
             case Later::Answer:
@@ -293,22 +399,31 @@ bool Engine::writeDue(Link& link, bool idle)
                     text = m_adapter.restart(m_faults.restartLvReset);
                 break;
             case Later::Unasked: {
-                if (!m_faults.unaskedPid || m_faults.unaskedInside)
+                if (write.unasked >= m_faults.unasked.size() || m_faults.unasked[write.unasked].inside)
                     break;
+                const UnaskedFrames& u = m_faults.unasked[write.unasked];
                 if (!quiet) {
-                    for (const std::string& line : m_adapter.unaskedFrames(*m_faults.unaskedPid))
+                    for (const std::string& line : unaskedLines(u))
                         text += line + m_adapter.eol();
                     if (!text.empty())
                         text += m_adapter.eol() + ">";
                 }
                 // A link left alone for long gets the latest few frames only.
-                const auto every = std::chrono::milliseconds(m_faults.unaskedEveryMs);
+                const Ms every(u.everyMs);
                 TimePoint next = due + every;
                 if (now - next > MAX_FRAMES_BEHIND * every)
                     next = now - MAX_FRAMES_BEHIND * every;
-                m_later.emplace(next, LaterWrite{Later::Unasked, {}});
+                if (!u.untilMs || next < m_linkStart + Ms(*u.untilMs))
+                    m_later.emplace(next, LaterWrite{Later::Unasked, {}, write.unasked});
                 break;
             }
+            }
+            // What the adapter says while the link owes a copy goes out behind it.
+            if (!text.empty() && !ofLink(write.kind) && m_faults.copyHeld) {
+                if (const std::optional<TimePoint> behind = owed()) {
+                    m_later.emplace(std::max(*behind, now), LaterWrite{Later::Held, std::move(text)});
+                    text.clear();
+                }
             }
         }
         if (!text.empty() && !writeChunked(link, text))
@@ -429,6 +544,7 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
     const TimePoint start = link.now();
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        follow(start);
         monitor(start); // the frames on the bus before the request
         reply = m_adapter.execute(line);
         eol = m_adapter.eol();
@@ -441,9 +557,10 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
             reply.segments.back().text.insert(0, frames);
         }
     }
-    // Everything written for the command after its echo; a copy held for
-    // the next answer goes out in the same write as its first piece.
+    // Everything written for the command after its echo; copies glued to
+    // the next answer go out in the same write as its first piece.
     std::string answer;
+    std::optional<TimePoint> wentOut; // when the answer's latest piece went out (or goes out, held behind a copy)
     auto put = [&](const std::string& text) {
         if (text.empty())
             return true;
@@ -454,7 +571,16 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
         }
         out += text;
         answer += text;
-        return writeChunked(link, out);
+        TimePoint at;
+        if (!writeOrHold(link, out, at))
+            return false;
+        wentOut = at;
+        return true;
+    };
+    // When the answer was written.
+    auto written = [&] {
+        const TimePoint now = link.now();
+        return wentOut && *wentOut > now ? *wentOut : now;
     };
     // Play the answer back.
     std::string text;
@@ -463,10 +589,10 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
         bool gone = false;
         if (wait(link, segment.delayMs, segment.interruptible, pending, stop, gone)) {
             // The host spoke before the answer was complete.
-            const bool written = put(text) && put("STOPPED" + eol + eol + ">");
-            if (written)
-                answered(reply, answer, link.now());
-            return written;
+            const bool ok = put(text) && put("STOPPED" + eol + eol + ">");
+            if (ok)
+                answered(reply, answer, written());
+            return ok;
         }
         if (gone)
             return false;
@@ -490,7 +616,7 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
         text += eol + ">";
     if (!put(text))
         return false;
-    answered(reply, answer, link.now());
+    answered(reply, answer, written());
 
     if (reply.tryBaudRate)
         return baudHandshake(link, reply.tryBaudRate, pending, stop);
@@ -507,25 +633,54 @@ bool Engine::runCommand(Link& link, const std::string& line, std::string& pendin
     return true;
 }
 
-void Engine::answered(const Reply& reply, const std::string& answer, TimePoint now)
+void Engine::answered(const Reply& reply, const std::string& answer, TimePoint at)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (reply.obd && m_answerLogLimit > 0) {
         if (m_answers.size() >= m_answerLogLimit)
             m_answers.pop_front();
-        m_answers.push_back({reply.command, answer, now});
+        m_answers.push_back({reply.command, answer, at});
     }
     const LinkFaults& f = m_faults;
     if (!f.copies || answer.empty() || (f.copyObdOnly && !reply.obd) || !m_linkCounted)
         return;
-    const auto since = now - m_linkStart;
-    if (since < std::chrono::milliseconds(f.copyFromMs) ||
-        (f.copyUntilMs && since >= std::chrono::milliseconds(*f.copyUntilMs)))
+    const auto since = at - m_linkStart;
+    if (since < Ms(f.copyFromMs) || (f.copyUntilMs && since >= Ms(*f.copyUntilMs)))
         return;
-    if (f.copyGlued)
-        m_glued = answer;
-    else
-        m_later.emplace(now + std::chrono::milliseconds(f.copyDelayMs), LaterWrite{Later::Copy, answer});
+    if (f.copyGlued) {
+        m_glued.clear();
+        for (int i = 0; i < f.copyTimes; ++i)
+            m_glued += answer;
+        return;
+    }
+    // Each copy on its own delay; copies due at the same time go out in the order made.
+    for (int i = 0; i < f.copyTimes; ++i)
+        m_later.emplace(at + Ms(nextCopyDelayMs()), LaterWrite{Later::Copy, answer});
+}
+
+bool Engine::writeOrHold(Link& link, const std::string& text, TimePoint& at)
+{
+    at = link.now();
+    if (text.empty())
+        return true;
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        held = m_faults.copyHeld;
+    }
+    // The copies due by now go out first; a copy still to come holds the text behind it.
+    if (held) {
+        if (!writeDue(link, false))
+            return false;
+        at = link.now();
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (const std::optional<TimePoint> behind = owed()) {
+            at = std::max(*behind, at);
+            m_later.emplace(at, LaterWrite{Later::Held, text});
+            return true;
+        }
+    }
+    return writeChunked(link, text);
 }
 
 void Engine::serve(Link& link, const std::atomic<bool>& stop)
@@ -600,7 +755,8 @@ bool Engine::process(Link& link, std::string& pending, std::string& line, const 
                 line += c;
         }
     }
-    if (echo && !echoed.empty() && !writeChunked(link, echoed))
+    TimePoint at;
+    if (echo && !writeOrHold(link, echoed, at))
         return false;
     if (cr == std::string::npos)
         return true;

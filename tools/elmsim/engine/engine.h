@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,11 @@ public:
 
 // What the adapter answered to one OBD request.
 struct AnsweredRequest {
-    std::string command;                      // upper case, no spaces
-    std::string answer;                       // as written after the echo, prompt included
-    std::chrono::steady_clock::time_point at; // when it was written, by the link's clock
+    std::string command; // upper case, no spaces
+    std::string answer;  // as written after the echo, prompt included (without copies glued in front)
+    // When it was written, by the link's clock (an answer held behind a
+    // copy: when it went out behind it).
+    std::chrono::steady_clock::time_point at;
 };
 
 class Engine {
@@ -102,19 +105,26 @@ private:
     enum class Later {
         Answer,  // a late answer or a restart's banner after a command (fault rules)
         Copy,    // the link's copy of an answer
+        Held,    // what the adapter wrote while a copy was due, behind it (copyHeld)
         Unasked, // a frame the car sent unasked (its text made when due)
         Restart, // the chip restarting unasked (its text made when due)
     };
+    // The link's own writes, which arrive while the adapter is busy or silent.
+    static bool ofLink(Later kind) { return kind == Later::Copy || kind == Later::Held; }
     struct LaterWrite {
         Later kind;
         std::string text;
+        size_t unasked = 0; // Unasked: which of the faults' unasked frames
     };
 
     // Takes the pending bytes up to the next CR: echo, then the command.
     bool process(Link& link, std::string& pending, std::string& line, const std::atomic<bool>& stop);
     bool runCommand(Link& link, const std::string& line, std::string& pending, const std::atomic<bool>& stop);
-    // Logs the answer written and schedules its copy.
-    void answered(const Reply& reply, const std::string& answer, TimePoint now);
+    // Logs the answer written at `at` and schedules its copies.
+    void answered(const Reply& reply, const std::string& answer, TimePoint at);
+    // Writes what the adapter says now or, while the link owes a copy and
+    // keeps its order, holds it behind; `at` is when it goes out.
+    bool writeOrHold(Link& link, const std::string& text, TimePoint& at);
     bool writeChunked(Link& link, const std::string& text);
     bool baudHandshake(Link& link, int rate, std::string& pending, const std::atomic<bool>& stop);
     // Waits ms; bytes that arrive go to `pending`. With `interruptible`, true
@@ -128,8 +138,17 @@ private:
     void followLink(TimePoint now);
 
     // All guarded by m_lock.
+    void follow(TimePoint now);
     void startLink(TimePoint now);
     void schedule(TimePoint now);
+    // When the last write the link owes (a copy, or what is held behind one) goes out; none when it owes none.
+    std::optional<TimePoint> owed() const;
+    // The delay of the next copy: drawn, and late now and then.
+    int64_t nextCopyDelayMs();
+    // The lines of one kind of unasked frames as the adapter prints them now.
+    std::vector<std::string> unaskedLines(const UnaskedFrames& frames);
+    // Frames of service 01 `pid` carrying `value` in the adapter's format of the moment.
+    std::vector<std::string> valuedFrames(uint8_t pid, const Bytes& value);
     std::optional<TimePoint> firstDue(bool idle) const;
     bool silent(TimePoint now) const;
     // Takes the frames monitored by `now` when unasked frames are printed
@@ -138,6 +157,8 @@ private:
 
     mutable std::mutex m_lock; // guards the adapter and the link's state against the API's callers
     Adapter m_adapter;
+    int m_protocol;    // the car's (the scenario's) protocol
+    uint8_t m_padding; // its CAN padding byte
     // The command being typed: adapter state, kept across links and transcripts
     // (bytes without their CR wait for it, whoever connects next).
     std::string m_line;
@@ -149,9 +170,11 @@ private:
     bool m_linkCounted = false; // m_linkStart holds the current link's start
     TimePoint m_linkStart;
     bool m_restarted = false;            // the restart of the faults set happened
-    TimePoint m_nextInside;              // the next unasked frame printed inside an answer
+    std::vector<TimePoint> m_nextInside; // by unasked frames printed inside answers: the next one (max: none)
     std::deque<std::string> m_monitored; // lines of unasked frames for the next answer off the bus
-    std::string m_glued;                 // a copy waiting for the next answer
+    std::string m_glued;                 // copies waiting for the next answer
+    std::mt19937 m_random;               // draws the copies' delays; seeded afresh with the faults
+    uint64_t m_copiesMade = 0;           // copies scheduled since the faults were set
     std::deque<AnsweredRequest> m_answers;
     size_t m_answerLogLimit = Adapter::DEFAULT_COMMAND_LOG_LIMIT;
 };

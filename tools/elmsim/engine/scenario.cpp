@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 
@@ -359,49 +360,214 @@ bool isHexText(const std::string& s)
            std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-// Seconds of a JSON number as milliseconds.
-int64_t secondsMs(const json& j, const char* what)
+// What a JSON value is, as a refusal names it.
+std::string jsonKind(const json& j)
 {
-    if (!j.is_number())
-        throw error(std::string(what) + " is a number of seconds");
-    const double s = j.get<double>();
-    if (!(s >= 0 && s <= 1e9))
-        throw error(std::string(what) + " is out of range");
-    return std::llround(s * 1000);
+    switch (j.type()) {
+    case json::value_t::object:
+        return "an object";
+    case json::value_t::array:
+        return "a list";
+    case json::value_t::string:
+        return "a string";
+    case json::value_t::boolean:
+        return "a boolean";
+    case json::value_t::null:
+        return "null";
+    default:
+        return "a number";
+    }
+}
+
+// The value given, as a refusal quotes it: a scalar as written, else its kind.
+std::string jsonGiven(const json& j)
+{
+    if (j.is_object() || j.is_array())
+        return jsonKind(j);
+    std::string text = j.dump();
+    if (text.size() > 40)
+        text = text.substr(0, 37) + "...";
+    return text;
+}
+
+// "1AF8", "1A F8": whole bytes in hex, 1 to 32 of them.
+bool isHexBytes(const std::string& text)
+{
+    size_t digits = 0;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        ++digits;
+    }
+    return digits > 0 && digits % 2 == 0 && digits <= 64;
+}
+
+// One object of the link faults read key by key: an unknown key, a missing
+// one or a value of the wrong kind is refused with the key's path
+// ("linkFaults.copies.delayMs").
+class FaultFields {
+public:
+    FaultFields(const json& j, std::string path, std::initializer_list<const char*> keys)
+        : m_j(j)
+        , m_path(std::move(path))
+    {
+        if (!j.is_object())
+            throw error(m_path + ": an object, not " + jsonKind(j));
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (std::none_of(keys.begin(), keys.end(), [&](const char* key) { return it.key() == key; }))
+                throw error(m_path + "." + it.key() + ": unknown key");
+        }
+    }
+
+    bool has(const char* key) const { return m_j.contains(key); }
+    std::string path(const char* key) const { return m_path + "." + key; }
+    const json& at(const char* key) const
+    {
+        if (!has(key))
+            throw error(path(key) + ": missing");
+        return m_j.at(key);
+    }
+    [[noreturn]] void refuse(const char* key, const std::string& wanted) const
+    {
+        throw error(path(key) + ": " + wanted + ", not " + jsonGiven(m_j.at(key)));
+    }
+
+    // A whole number from min to max.
+    int number(const char* key, int fallback, int min, int max) const
+    {
+        if (!has(key))
+            return fallback;
+        const json& j = m_j.at(key);
+        if (!j.is_number())
+            refuse(key, "a number");
+        const double v = j.get<double>();
+        if (v != std::floor(v))
+            refuse(key, "a whole number");
+        if (v < min || v > max)
+            refuse(key, "a number from " + std::to_string(min) + " to " + std::to_string(max));
+        return static_cast<int>(v);
+    }
+    bool flag(const char* key, bool fallback) const
+    {
+        if (!has(key))
+            return fallback;
+        if (!m_j.at(key).is_boolean())
+            refuse(key, "true or false");
+        return m_j.at(key).get<bool>();
+    }
+    std::string text(const char* key) const
+    {
+        if (!at(key).is_string())
+            refuse(key, "a string");
+        return m_j.at(key).get<std::string>();
+    }
+    // Seconds of the link as milliseconds.
+    std::optional<int64_t> seconds(const char* key) const
+    {
+        if (!has(key))
+            return std::nullopt;
+        const json& j = m_j.at(key);
+        if (!j.is_number())
+            refuse(key, "a number of seconds");
+        const double s = j.get<double>();
+        if (!(s >= 0 && s <= 1e9))
+            refuse(key, "a number of seconds from 0");
+        return std::llround(s * 1000);
+    }
+
+private:
+    const json& m_j;
+    std::string m_path;
+};
+
+// Milliseconds a link fault takes, at most a day.
+constexpr int MAX_FAULT_MS = 86400000;
+
+void parseCopies(const json& j, LinkFaults& f)
+{
+    const FaultFields c(
+        j, "linkFaults.copies",
+        {"delayMs", "delayMaxMs", "times", "lateEvery", "lateMs", "glued", "held", "obdOnly", "from", "until"});
+    f.copies = true;
+    f.copyDelayMs = c.number("delayMs", 0, 0, MAX_FAULT_MS);
+    f.copyDelayMaxMs = c.number("delayMaxMs", 0, 0, MAX_FAULT_MS);
+    if (c.has("delayMaxMs") && f.copyDelayMaxMs < f.copyDelayMs)
+        c.refuse("delayMaxMs", "a number not below delayMs (" + std::to_string(f.copyDelayMs) + ")");
+    f.copyTimes = c.number("times", 1, 1, 3);
+    f.copyLateEvery = c.number("lateEvery", 0, 0, 1000000);
+    f.copyLateMs = c.number("lateMs", 0, 0, MAX_FAULT_MS);
+    f.copyGlued = c.flag("glued", false);
+    f.copyHeld = c.flag("held", false);
+    f.copyObdOnly = c.flag("obdOnly", false);
+    f.copyFromMs = c.seconds("from").value_or(0);
+    f.copyUntilMs = c.seconds("until");
+    if (f.copyUntilMs && *f.copyUntilMs <= f.copyFromMs)
+        c.refuse("until", "a time after from");
+}
+
+UnaskedFrames parseUnasked(const json& j, const std::string& path)
+{
+    const FaultFields u(j, path, {"pid", "everyMs", "inside", "value", "from", "until"});
+    UnaskedFrames frames;
+    const std::string pid = u.text("pid");
+    if (!isHexText(pid) || pid.size() > 2)
+        u.refuse("pid", "a PID in hex (\"0C\")");
+    frames.pid = static_cast<uint8_t>(std::stoul(pid, nullptr, 16));
+    u.at("everyMs"); // required
+    frames.everyMs = u.number("everyMs", 0, 1, MAX_FAULT_MS);
+    frames.inside = u.flag("inside", false);
+    if (u.has("value")) {
+        frames.value = upperNoSpaces(u.text("value"));
+        if (!isHexBytes(frames.value))
+            u.refuse("value", "1 to 32 data bytes in hex (\"1AF8\")");
+    }
+    frames.fromMs = u.seconds("from").value_or(0);
+    frames.untilMs = u.seconds("until");
+    if (frames.untilMs && *frames.untilMs <= frames.fromMs)
+        u.refuse("until", "a time after from");
+    return frames;
 }
 
 LinkFaults parseLinkFaults(const json& j)
 {
+    const FaultFields top(j, "linkFaults", {"copies", "unasked", "answersOther", "restart", "silentAfter"});
     LinkFaults f;
-    if (j.contains("copies")) {
-        const json& c = j.at("copies");
-        f.copies = true;
-        f.copyDelayMs = c.value("delayMs", 0);
-        f.copyGlued = c.value("glued", false);
-        f.copyObdOnly = c.value("obdOnly", false);
-        if (c.contains("from"))
-            f.copyFromMs = secondsMs(c.at("from"), "copies.from");
-        if (c.contains("until"))
-            f.copyUntilMs = secondsMs(c.at("until"), "copies.until");
-    }
-    if (j.contains("unasked")) {
+    if (top.has("copies"))
+        parseCopies(j.at("copies"), f);
+    if (top.has("unasked")) {
+        // A list, or one object as a list of one.
         const json& u = j.at("unasked");
-        f.unaskedPid = hexKey(u.at("pid").get<std::string>(), "unasked pid");
-        f.unaskedEveryMs = u.at("everyMs").get<int>();
-        f.unaskedInside = u.value("inside", false);
+        if (u.is_object()) {
+            f.addUnasked(parseUnasked(u, top.path("unasked")));
+        } else if (u.is_array()) {
+            for (size_t i = 0; i < u.size(); ++i)
+                f.addUnasked(parseUnasked(u.at(i), top.path("unasked") + "[" + std::to_string(i) + "]"));
+        } else {
+            top.refuse("unasked", "a list of objects");
+        }
     }
-    if (j.contains("answersOther")) {
+    if (top.has("answersOther")) {
         const json& a = j.at("answersOther");
-        for (auto it = a.begin(); it != a.end(); ++it)
+        if (!a.is_object())
+            throw error(top.path("answersOther") + ": an object, not " + jsonKind(a));
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const std::string path = top.path("answersOther") + "." + it.key();
+            if (!isHexText(upperNoSpaces(it.key())))
+                throw error(path + ": a request in hex as key");
+            if (!it.value().is_string() || !isHexText(upperNoSpaces(it.value().get<std::string>())))
+                throw error(path + ": a request in hex, not " + jsonGiven(it.value()));
             f.answersOther[upperNoSpaces(it.key())] = upperNoSpaces(it.value().get<std::string>());
+        }
     }
-    if (j.contains("restart")) {
-        const json& r = j.at("restart");
-        f.restartAtMs = secondsMs(r.at("at"), "restart.at");
-        f.restartLvReset = r.value("lvReset", true);
+    if (top.has("restart")) {
+        const FaultFields r(j.at("restart"), top.path("restart"), {"at", "lvReset"});
+        r.at("at"); // required
+        f.restartAtMs = r.seconds("at");
+        f.restartLvReset = r.flag("lvReset", true);
     }
-    if (j.contains("silentAfter"))
-        f.silentAfterMs = secondsMs(j.at("silentAfter"), "silentAfter");
+    f.silentAfterMs = top.seconds("silentAfter");
     f.check();
     return f;
 }
@@ -423,28 +589,84 @@ std::string seconds(int64_t ms)
 
 } // namespace
 
+void LinkFaults::addUnasked(const UnaskedFrames& frames)
+{
+    auto same = std::find_if(unasked.begin(), unasked.end(),
+                             [&](const UnaskedFrames& listed) { return listed.pid == frames.pid; });
+    if (same != unasked.end())
+        *same = frames;
+    else
+        unasked.push_back(frames);
+}
+
 bool LinkFaults::any() const
 {
-    return copies || unaskedPid || !answersOther.empty() || restartAtMs || silentAfterMs;
+    return copies || !unasked.empty() || !answersOther.empty() || restartAtMs || silentAfterMs;
 }
+
+namespace {
+
+// " from 5 s until 25.5 s"
+std::string window(int64_t fromMs, const std::optional<int64_t>& untilMs)
+{
+    std::string text;
+    if (fromMs > 0)
+        text += " from " + seconds(fromMs);
+    if (untilMs)
+        text += " until " + seconds(*untilMs);
+    return text;
+}
+
+// "copy", "2nd copy", "3rd copy", "11th copy"
+std::string nthCopy(int n)
+{
+    if (n == 1)
+        return "copy";
+    const int tens = n % 100;
+    const char* suffix = "th";
+    if (tens < 11 || tens > 13)
+        suffix = n % 10 == 1 ? "st" : n % 10 == 2 ? "nd" : n % 10 == 3 ? "rd" : "th";
+    return std::to_string(n) + suffix + " copy";
+}
+
+std::string hexPid(uint8_t pid)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", pid);
+    return text;
+}
+
+} // namespace
 
 std::string LinkFaults::describe() const
 {
     std::vector<std::string> parts;
     if (copies) {
-        std::string p = std::string("a copy of every ") + (copyObdOnly ? "OBD " : "") + "answer ";
-        p += copyGlued ? std::string("glued in front of the next answer") : std::to_string(copyDelayMs) + " ms later";
-        if (copyFromMs > 0)
-            p += " from " + seconds(copyFromMs);
-        if (copyUntilMs)
-            p += " until " + seconds(*copyUntilMs);
+        std::string p = copyTimes == 1 ? std::string("a copy") : std::to_string(copyTimes) + " copies";
+        p += std::string(" of every ") + (copyObdOnly ? "OBD " : "") + "answer ";
+        if (copyGlued) {
+            p += "glued in front of the next answer";
+        } else {
+            p += std::to_string(copyDelayMs);
+            if (copyDelayMaxMs > copyDelayMs)
+                p += " to " + std::to_string(copyDelayMaxMs);
+            p += " ms later";
+        }
+        p += window(copyFromMs, copyUntilMs);
+        if (!copyGlued && copyLateEvery > 0)
+            p += ", every " + nthCopy(copyLateEvery) + " " + std::to_string(copyLateMs) + " ms late";
+        if (!copyGlued && copyHeld)
+            p += ", what the adapter writes meanwhile held behind";
         parts.push_back(p);
     }
-    if (unaskedPid) {
-        char pid[3];
-        std::snprintf(pid, sizeof pid, "%02X", *unaskedPid);
-        parts.push_back(std::string("unasked frames of PID ") + pid + " every " + std::to_string(unaskedEveryMs) +
-                        " ms" + (unaskedInside ? " inside the next answer" : ""));
+    for (const UnaskedFrames& u : unasked) {
+        std::string p = "unasked frames of PID " + hexPid(u.pid);
+        if (!u.value.empty())
+            p += " valued " + upperNoSpaces(u.value);
+        p += " every " + std::to_string(u.everyMs) + " ms";
+        if (u.inside)
+            p += " inside the next answer";
+        parts.push_back(p + window(u.fromMs, u.untilMs));
     }
     for (const auto& [asked, answered] : answersOther)
         parts.push_back(asked + " answered as " + answered);
@@ -463,18 +685,45 @@ std::string LinkFaults::describe() const
 
 void LinkFaults::check() const
 {
-    if (copyDelayMs < 0)
-        throw std::runtime_error("link faults: the copies' delay is negative");
-    if (copyFromMs < 0 || (copyUntilMs && *copyUntilMs <= copyFromMs))
-        throw std::runtime_error("link faults: the copies' end comes before their start");
-    if (unaskedPid && unaskedEveryMs <= 0)
-        throw std::runtime_error("link faults: unasked frames need a period above 0 ms");
+    auto refuse = [](const std::string& what) { throw std::runtime_error("link faults: " + what); };
+    auto notNegative = [&](const char* field, int64_t value) {
+        if (value < 0)
+            refuse(std::string(field) + " is negative (" + std::to_string(value) + ")");
+    };
+    if (copyTimes < 1 || copyTimes > 3)
+        refuse("copyTimes is 1 to 3, not " + std::to_string(copyTimes));
+    notNegative("copyDelayMs", copyDelayMs);
+    notNegative("copyDelayMaxMs", copyDelayMaxMs);
+    if (copyDelayMaxMs > 0 && copyDelayMaxMs < copyDelayMs)
+        refuse("copyDelayMaxMs (" + std::to_string(copyDelayMaxMs) + ") is below copyDelayMs (" +
+               std::to_string(copyDelayMs) + ")");
+    notNegative("copyLateEvery", copyLateEvery);
+    notNegative("copyLateMs", copyLateMs);
+    notNegative("copyFromMs", copyFromMs);
+    if (copyUntilMs && *copyUntilMs <= copyFromMs)
+        refuse("copyUntilMs is not after copyFromMs");
+    std::set<uint8_t> pids;
+    for (const UnaskedFrames& u : unasked) {
+        const std::string which = " of the unasked frames of PID " + hexPid(u.pid);
+        if (!pids.insert(u.pid).second)
+            refuse("unasked lists PID " + hexPid(u.pid) + " twice");
+        if (u.everyMs <= 0)
+            refuse("everyMs" + which + " is not above 0 ms");
+        if (!u.value.empty() && !isHexBytes(u.value))
+            refuse("value" + which + " is not 1 to 32 data bytes in hex: '" + u.value + "'");
+        if (u.fromMs < 0)
+            refuse("fromMs" + which + " is negative");
+        if (u.untilMs && *u.untilMs <= u.fromMs)
+            refuse("untilMs" + which + " is not after fromMs");
+    }
     for (const auto& [asked, answered] : answersOther) {
         if (!isHexText(asked) || !isHexText(answered))
-            throw std::runtime_error("link faults: an answer to another request maps hex to hex");
+            refuse("answersOther maps hex to hex, not '" + asked + "' to '" + answered + "'");
     }
-    if ((restartAtMs && *restartAtMs < 0) || (silentAfterMs && *silentAfterMs < 0))
-        throw std::runtime_error("link faults: a time of the link is negative");
+    if (restartAtMs)
+        notNegative("restartAtMs", *restartAtMs);
+    if (silentAfterMs)
+        notNegative("silentAfterMs", *silentAfterMs);
 }
 
 Bytes PidValue::at(uint64_t n) const

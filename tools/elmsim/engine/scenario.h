@@ -144,23 +144,37 @@ struct FaultRule {
     std::string text; // LateAnswer: the second answer (default: the first again)
 };
 
+// Frames of one service 01 PID that nobody asked for, every everyMs.
+struct UnaskedFrames {
+    uint8_t pid = 0;
+    int everyMs = 0;
+    bool inside = false; // printed in front of the next OBD answer's lines, not as messages of their own
+    std::string value;   // the data bytes after the PID in hex ("1AF8"); empty: the car's own value at that time
+    int64_t fromMs = 0;  // frames due from this time of the link ...
+    std::optional<int64_t> untilMs; // ... and before this one (none: no end)
+};
+
 // Faults of the adapter's link (a Wi-Fi bridge or a proxy on the way) and of
 // the chip between commands, set as a whole (Engine::setLinkFaults). A time
 // "of the link" counts from when the current client's link began to be
 // served (Engine::serve, or the first byte fed or pumped).
 struct LinkFaults {
-    // Every answer (what follows the echo, prompt included) written a second time.
+    // Every answer (what follows the echo, prompt included) written again.
     bool copies = false;
-    int copyDelayMs = 0;                // the copy this long after the original ...
-    bool copyGlued = false;             // ... or held and written in front of the next answer, in its write
+    int copyTimes = 1;                  // copies of each answer (1 to 3), each with its own delay
+    int copyDelayMs = 0;                // each copy this long after the original ...
+    int copyDelayMaxMs = 0;             // ... or, when above copyDelayMs, a delay drawn from copyDelayMs..this
+    int copyLateEvery = 0;              // every n-th copy (0: none) comes ...
+    int copyLateMs = 0;                 // ... this much later than its delay
+    bool copyGlued = false;             // every copy held and written in front of the next answer, in its write
+    bool copyHeld = false;              // the link keeps its order: what the adapter writes while a copy is
+                                        // due is held and written right behind it
     bool copyObdOnly = false;           // only the answers to OBD requests (default: AT answers too)
     int64_t copyFromMs = 0;             // answers written from this time of the link ...
     std::optional<int64_t> copyUntilMs; // ... and before this one (none: no end)
 
-    // Frames of one service 01 PID that nobody asked for, every unaskedEveryMs.
-    std::optional<uint8_t> unaskedPid;
-    int unaskedEveryMs = 0;
-    bool unaskedInside = false; // printed in front of the next OBD answer's lines, not as messages of their own
+    // One entry per PID.
+    std::vector<UnaskedFrames> unasked;
 
     // Request prefix (upper-case hex) -> the request the car answers instead ("0600" -> "0620").
     std::map<std::string, std::string> answersOther;
@@ -172,10 +186,12 @@ struct LinkFaults {
     // From this time of the link on the adapter takes every byte and answers nothing.
     std::optional<int64_t> silentAfterMs;
 
+    // Adds unasked frames, in place of those of the same PID if listed.
+    void addUnasked(const UnaskedFrames& frames);
     bool any() const;
     // One line naming the faults in force ("none").
     std::string describe() const;
-    // Throws std::runtime_error naming what is out of range.
+    // Throws std::runtime_error naming the field out of range.
     void check() const;
 };
 
