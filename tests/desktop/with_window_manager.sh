@@ -4,22 +4,34 @@
 # one core (the program's own threads, the X server and the window manager
 # take turns there).
 #   with_window_manager.sh <program> [arguments...]
-# The program starts once openbox manages the display; it fails with the
-# cause when the X server or openbox does not come up.
+# The program starts once openbox manages the display. When the X server or
+# openbox does not come up, that X server is stopped and a new one picks a
+# display again, three attempts in all; the test then fails with each
+# attempt's cause and the X server's and openbox's own messages.
 set -euo pipefail
 for tool in Xvfb xauth mcookie openbox xprop taskset; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/deps)" >&2; exit 1; }
 done
-# One of the cores this script may run on ("0-3,6"), picked by its id.
+# One of the cores this script may run on ("0-3,6"), picked by its id. The
+# script holds itself to that core, and so everything it starts.
 cores=()
 IFS=, read -ra ranges <<<"$(taskset -cp $$ | sed 's/.*: //')"
 for range in "${ranges[@]}"; do
   for ((c = ${range%-*}; c <= ${range#*-}; c++)); do cores+=("$c"); done
 done
 core=${cores[$(($$ % ${#cores[@]}))]}
+taskset -cp "$core" $$ >/dev/null
 work=$(mktemp -d)
 xvfb=
-trap '[ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$work"' EXIT
+wm=
+# Ends the processes given (openbox, then the X server), those that run.
+stop() {
+  local pid
+  for pid in "$@"; do
+    [ -z "$pid" ] || { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+  done
+}
+trap 'stop "$wm" "$xvfb"; rm -rf "$work"' EXIT
 # Under the leak checker: libdbus keeps a buffer when no session bus answers
 # the X platform; that is the system library's, not the program's.
 echo "leak:libdbus-1.so" >"$work/suppressions"
@@ -34,58 +46,109 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/suppressi
 cookie=$(mcookie)
 touch "$work/authority"
 xauth -q -f "$work/authority" add :0 . "$cookie"
-mkfifo "$work/display"
-taskset -c "$core" Xvfb -displayfd 3 -auth "$work/authority" -nolisten tcp -screen 0 1366x768x24 \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-number=
-read -r -t "${X_SERVER_START_SECONDS:-30}" number <"$work/display" || true
-if [ -z "$number" ]; then
-  echo "with_window_manager: the X server did not come up:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-xauth -q -f "$work/authority" add ":$number" . "$cookie"
-export DISPLAY=":$number" XAUTHORITY="$work/authority"
+export XAUTHORITY="$work/authority"
+# Starts an X server and waits until it names its display, which DISPLAY
+# then names; what went wrong goes to $failure.
+start_x_server() {
+  local waited=0 number=
+  mkfifo "$work/display.$attempt"
+  Xvfb -displayfd 3 -auth "$work/authority" -nolisten tcp -screen 0 1366x768x24 \
+    3>"$work/display.$attempt" >>"$work/xvfb.$attempt.log" 2>&1 &
+  xvfb=$!
+  read -r -t "${X_SERVER_START_SECONDS:-30}" number <"$work/display.$attempt" || waited=$?
+  if [ -n "$number" ]; then
+    xauth -q -f "$work/authority" add ":$number" . "$cookie"
+    export DISPLAY=":$number"
+  elif [ "$waited" -gt 128 ]; then
+    failure="the X server did not name a display within ${X_SERVER_START_SECONDS:-30} s"
+  else
+    failure="the X server ended before it named a display"
+  fi
+}
+# The window a _NET_SUPPORTING_WM_CHECK property names (xprop's arguments
+# say whose property), nothing while there is none.
+check_window() {
+  local property
+  property=$(xprop "$@" -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null) || true
+  if [[ $property =~ window\ id\ \#\ (0x[0-9a-f]+) ]]; then
+    echo "${BASH_REMATCH[1]}"
+  fi
+}
 # The test program starts only once openbox has taken the display: a window
 # mapped while openbox is still starting is, in about half of the runs, never
 # framed. Openbox selects the root window's structure events before it names
 # its check window in the root's _NET_SUPPORTING_WM_CHECK (and that window's
 # own property names itself), so from then on it frames every window mapped.
 # Openbox's own messages (its session and theme) are left out of the test's
-# output, but kept for the message when it does not come up.
-status=0
-taskset -c "$core" sh -c 'wm_log=$(mktemp)
-openbox --sm-disable >"$wm_log" 2>&1 & wm=$!
-wm_check() {
-  xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n "s/.*window id # \(0x[0-9a-f]*\).*/\1/p"
+# output, but kept for the message when it does not come up. What went wrong
+# goes to $failure.
+start_window_manager() {
+  local seconds=${WINDOW_MANAGER_START_SECONDS:-30} check status=0
+  local deadline=$((SECONDS + seconds))
+  openbox --sm-disable >"$work/openbox.$attempt.log" 2>&1 &
+  wm=$!
+  while :; do
+    check=$(check_window -root)
+    if [ -n "$check" ] && [ "$(check_window -id "$check")" = "$check" ]; then
+      return
+    fi
+    if ! kill -0 "$xvfb" 2>/dev/null; then
+      wait "$xvfb" || status=$?
+      xvfb=
+      failure="the X server of display $DISPLAY ended (exit status $status) while openbox started"
+      return
+    fi
+    if ! kill -0 "$wm" 2>/dev/null; then
+      wait "$wm" || status=$?
+      wm=
+      failure="openbox ended (exit status $status) before it took display $DISPLAY"
+      return
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      failure="openbox did not take display $DISPLAY within $seconds s (no _NET_SUPPORTING_WM_CHECK on the root window)"
+      return
+    fi
+    # Polled: openbox tells no one when it is ready.
+    sleep 0.02
+  done
 }
-seconds=${WINDOW_MANAGER_START_SECONDS:-30}
-deadline=$(($(date +%s) + seconds))
-while :; do
-  check=$(wm_check)
-  if [ -n "$check" ] &&
-    xprop -id "$check" -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id # $check\$"; then
-    break
+# A file's lines indented under a heading, "(nothing)" when it has none.
+print_log() {
+  echo "  $1:"
+  if [ -s "$2" ]; then sed 's/^/    /' "$2"; else echo "    (nothing)"; fi
+}
+# Openbox now and then could not open the display its X server had just
+# named, though that server ran on (under ctest -j, with many of these
+# scripts starting at once); an X server may also end early, or either may
+# be late. Each attempt waits at most X_SERVER_START_SECONDS and
+# WINDOW_MANAGER_START_SECONDS (30 s each): the three take at most 3 of the
+# 5 minutes ctest gives these tests (tests/desktop/CMakeLists.txt), and the
+# program has the rest.
+attempts=3
+for ((attempt = 1; ; attempt++)); do
+  failure=
+  start_x_server
+  if [ -z "$failure" ]; then
+    # The shell's own line on an X server or openbox that a signal ended
+    # goes with this attempt's messages.
+    start_window_manager 2>"$work/shell.$attempt.log"
   fi
-  if ! kill -0 "$wm" 2>/dev/null; then
-    echo "with_window_manager: openbox ended before it took display $DISPLAY:" >&2
-    cat "$wm_log" >&2
-    rm -f "$wm_log"
-    exit 1
+  [ -n "$failure" ] || break
+  if ((attempt < attempts)); then
+    echo "with_window_manager: attempt $attempt of $attempts: $failure; trying a new display" >&2
+  else
+    echo "with_window_manager: attempt $attempt of $attempts: $failure; giving up" >&2
   fi
-  if [ "$(date +%s)" -ge "$deadline" ]; then
-    echo "with_window_manager: openbox did not take display $DISPLAY within $seconds s (no _NET_SUPPORTING_WM_CHECK on the root window):" >&2
-    cat "$wm_log" >&2
-    kill "$wm" 2>/dev/null
-    rm -f "$wm_log"
-    exit 1
-  fi
-  # Polled: openbox tells no one when it is ready.
-  sleep 0.02
+  {
+    [ ! -s "$work/shell.$attempt.log" ] || sed 's/^/  /' "$work/shell.$attempt.log"
+    print_log "X server" "$work/xvfb.$attempt.log"
+    [ ! -e "$work/openbox.$attempt.log" ] || print_log openbox "$work/openbox.$attempt.log"
+  } >&2
+  ((attempt < attempts)) || exit 1
+  stop "$wm" "$xvfb"
+  wm=
+  xvfb=
 done
-rm -f "$wm_log"
-"$@"; status=$?
-kill "$wm" 2>/dev/null
-exit "$status"' with_window_manager "$@" || status=$?
+status=0
+"$@" || status=$?
 exit "$status"
