@@ -56,9 +56,13 @@ TEST(MatchAnswer, TellsTheRequestFromTheFramesOfEachBus)
         {TP_CAN_11BIT, "NO DATA", "010D", Match::Unsure, "0101", Match::Unsure},
         {TP_CAN_11BIT, "CAN ERROR", "010D", Match::Unsure, "0101", Match::Unsure},
         {TP_CAN_11BIT, "", "010D", Match::Unsure, "0101", Match::Unsure},
-        // A command that is no request is never told apart.
+        // The adapter answers an AT command itself, in its own words: a
+        // frame answering a service answers none; hex text may be its word.
         {TP_CAN_11BIT, "12.3V", "ATRV", Match::Unsure, "ATDP", Match::Unsure},
-        {TP_CAN_11BIT, "7E8 03 41 0D 32", "ATRV", Match::Unsure, "AT@1", Match::Unsure},
+        {TP_CAN_11BIT, "123456", "AT@2", Match::Unsure, "ATRV", Match::Unsure},
+        {TP_CAN_11BIT, "7E8 03 41 0D 32", "ATRV", Match::Other, "AT@1", Match::Other},
+        // "OK" is the adapter's, never a request's answer.
+        {TP_CAN_11BIT, "OK", "ATE0", Match::Unsure, "010D", Match::Other},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.answer) + " / " + row.request);

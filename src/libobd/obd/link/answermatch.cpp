@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "obd/link/adaptertext.h"
+
 namespace obd {
 
 namespace {
@@ -59,6 +61,18 @@ ByteVector leadingData(TransportProtocol protocol, const std::vector<int>& digit
     return bytesFrom(digits, 6, LEADING_BYTES);
 }
 
+// The leading data of a line in each form the adapter may print it: with
+// the protocol's headers, or, while they are to be off (the set-up, the
+// protocol maybe not known yet), without them and with any bus's (an
+// adapter that prints them all the same).
+std::vector<ByteVector> dataForms(TransportProtocol protocol, const std::vector<int>& digits, bool headers)
+{
+    if (headers)
+        return {leadingData(protocol, digits)};
+    return {bytesFrom(digits, 0, LEADING_BYTES), leadingData(TP_CAN_11BIT, digits), leadingData(TP_CAN_29BIT, digits),
+            leadingData(TP_ISO_9141, digits)};
+}
+
 bool isObdResponse(const ByteVector& data)
 {
     if (data.empty())
@@ -93,25 +107,51 @@ bool answers(const ByteVector& data, const ByteVector& request)
     }
 }
 
+// Whether every line of an answer is a frame answering an OBD service.
+bool onlyResponses(TransportProtocol protocol, const ByteVector& answer, bool headers)
+{
+    std::vector<int> digits;
+    bool any = false;
+    auto line = answer.begin();
+    while (line != answer.end()) {
+        const auto end = std::find(line, answer.end(), static_cast<unsigned char>('\n'));
+        if (!hexDigits(line, end, digits))
+            return false;
+        const std::vector<ByteVector> forms = dataForms(protocol, digits, headers);
+        if (std::none_of(forms.begin(), forms.end(), isObdResponse))
+            return false;
+        any = true;
+        line = end == answer.end() ? end : end + 1;
+    }
+    return any;
+}
+
 } // namespace
 
-ElmTransport::Match MatchAnswer(TransportProtocol protocol, const ByteVector& answer, const ByteVector& command)
+ElmTransport::Match MatchAnswer(TransportProtocol protocol, const ByteVector& answer, const ByteVector& command,
+                                bool headers)
 {
     using Match = ElmTransport::Match;
+    if (IsAtCommand(command))
+        return onlyResponses(protocol, answer, headers) ? Match::Other : Match::Unsure;
     std::vector<int> digits;
     if (!hexDigits(command.begin(), command.end(), digits) || digits.size() < 2 || digits.size() % 2 != 0)
         return Match::Unsure;
     const ByteVector request = bytesFrom(digits, 0, digits.size() / 2);
+    // The adapter's own "OK" answers an AT command, never a request.
+    if (SqueezedUpper(answer) == "OK")
+        return Match::Other;
 
     bool other = false;
     auto line = answer.begin();
     while (line != answer.end()) {
         const auto end = std::find(line, answer.end(), static_cast<unsigned char>('\n'));
         if (hexDigits(line, end, digits)) {
-            const ByteVector data = leadingData(protocol, digits);
-            if (answers(data, request))
-                return Match::Answers;
-            other = other || isObdResponse(data);
+            for (const ByteVector& data : dataForms(protocol, digits, headers)) {
+                if (answers(data, request))
+                    return Match::Answers;
+                other = other || isObdResponse(data);
+            }
         }
         line = end == answer.end() ? end : end + 1;
     }

@@ -18,7 +18,13 @@ namespace obd {
 // negative response (7F) to the service. An answer whose frames answer
 // other services or PIDs of 01 to 0A is Other; one with no frame that tells
 // ("NO DATA", an error word, plain text, segments without their first
-// frame), or a command that is no request, is Unsure.
-ElmTransport::Match MatchAnswer(TransportProtocol protocol, const ByteVector& answer, const ByteVector& command);
+// frame) is Unsure. An AT command (the adapter answers it itself, in words)
+// is never answered by frames: an answer whose every line is a frame
+// answering a service is Other; nor is a request answered "OK" (Other). Another
+// command that is no request is Unsure.
+// `headers`: whether the adapter prints the frames' headers; while they are
+// to be off (the set-up) a line is read both with and without them.
+ElmTransport::Match MatchAnswer(TransportProtocol protocol, const ByteVector& answer, const ByteVector& command,
+                                bool headers = true);
 
 } // namespace obd
