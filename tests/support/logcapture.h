@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,7 +11,9 @@
 namespace obd::test {
 
 // Captures the log statements of the scope (level and text, without the date
-// and thread prefix) and restores an empty logger slot at its end.
+// and thread prefix) and restores an empty logger slot at its end. With
+// TORVANE_TEST_LOG set in the environment, each statement is also printed to
+// the standard error, to follow a failing test.
 class LogCapture : public vantrel::TraceLogger {
 public:
     struct Entry {
@@ -18,6 +22,7 @@ public:
     };
 
     LogCapture()
+        : m_echo(std::getenv("TORVANE_TEST_LOG") != nullptr)
     {
         enabled = true;
         vantrel::setTraceLogger(this);
@@ -30,6 +35,8 @@ public:
     {
         std::lock_guard lock(m_lock);
         m_entries.push_back({level, text});
+        if (m_echo)
+            std::fprintf(stderr, "log %d %s\n", level, text.c_str());
     }
     void write(const std::string& /*line*/) override {}
 
@@ -67,6 +74,7 @@ public:
     }
 
 private:
+    const bool m_echo;
     mutable std::mutex m_lock;
     std::vector<Entry> m_entries;
 };

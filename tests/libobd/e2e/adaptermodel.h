@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -183,6 +184,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         const uint32_t now = m_clock.tickMs();
+        trace(">>", std::string(bytes.begin(), bytes.end()));
         // The host's segment carries the acknowledgement a held prompt waits for.
         for (Chunk& chunk : m_wire) {
             if (chunk.nagle)
@@ -358,11 +360,24 @@ private:
     {
         while (!m_wire.empty() && m_wire.front().at <= now) {
             const std::string& bytes = m_wire.front().bytes;
+            trace("<<", bytes);
             m_bridge.set(std::vector<uint8_t>(bytes.begin(), bytes.end()));
             m_wire.pop_front();
         }
     }
 
+    // With TORVANE_TEST_LOG set, the dialogue goes to the standard error.
+    void trace(const char* way, const std::string& bytes) const
+    {
+        if (!m_trace)
+            return;
+        std::string text;
+        for (char c : bytes)
+            text += c == '\r' ? std::string("\\r") : std::string(1, c);
+        std::fprintf(stderr, "[%u] %s %s\n", m_clock.tickMs(), way, text.c_str());
+    }
+
+    const bool m_trace = std::getenv("TORVANE_TEST_LOG") != nullptr;
     elmsim::Engine& m_engine;
     obd::test::VirtualClock& m_clock;
     const Kind m_kind;

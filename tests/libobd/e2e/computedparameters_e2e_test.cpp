@@ -122,6 +122,7 @@ TEST(ComputedE2e, ConsumptionWhenTheAdapterRefusesCombinedRequests)
             ConnectedCar car(scenario);
             ASSERT_TRUE(car.connect());
             std::string combined;
+            int triedFirst = 0;
             for (int fetch = 0; fetch < 3; ++fetch) {
                 car.advance(200);
                 auto fuel = car.fuelFetch();
@@ -133,11 +134,15 @@ TEST(ComputedE2e, ConsumptionWhenTheAdapterRefusesCombinedRequests)
                         std::snprintf(hex, sizeof hex, "%02X", byte);
                         combined += hex;
                     }
+                    triedFirst = car.sent(combined);
                 }
                 const auto values = fuel->values(*car.ecu(), UNIT_SYSTEM_METRIC);
                 EXPECT_EQ(values.size(), 1u) << "fetch " << fetch;
             }
-            EXPECT_EQ(car.sent(combined), 1) << combined;
+            // The first fetch tries it (asked again at most when its "NO
+            // DATA" reads like another request's), the later ones do not.
+            EXPECT_GE(triedFirst, 1) << combined;
+            EXPECT_EQ(car.sent(combined), triedFirst) << combined;
             EXPECT_GE(car.sent("010D"), 3);
         }
     }

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,10 +58,16 @@ struct Bench {
                 return true;
         return false;
     }
+    // The commands the driver wrote from the n-th on, but for the proofs the
+    // link writes when it doubts an answer (they have tests of their own).
     Commands sentSince(size_t from) const
     {
-        return Commands(pipe->sent.begin() + static_cast<long>(from), pipe->sent.end());
+        Commands sent;
+        std::copy_if(pipe->sent.begin() + static_cast<long>(from), pipe->sent.end(), std::back_inserter(sent),
+                     [this](const std::string& line) { return !proofs.count(line); });
+        return sent;
     }
+    std::set<std::string> proofs{"ATI"};
     TransactionResult request(const ByteVector& bytes, Responses& responses, unsigned timeout = 1000)
     {
         responses.clear();
@@ -272,6 +281,7 @@ TEST(ElmScantoolSimulated, EchoThatStaysOnStillConnectsDecodesAndReadsTheVoltage
         ASSERT_TRUE(bench.driver.detectVehicle(DLP_AUTOMATIC));
         EXPECT_EQ(bench.driver.getTransportProtocol(), GetTransportProtocol(GetDataLinkProtocol(protocol)));
         const size_t mark = bench.pipe->sent.size();
+        bench.proofs.insert("ATDP");
         Responses responses;
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(bench.request({0x01, 0x0C}, responses), TR_SUCCESS);

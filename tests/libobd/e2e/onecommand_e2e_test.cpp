@@ -451,8 +451,9 @@ TEST(OneCommandInFlight, UnaskedFramesAsMessagesOfTheirOwnAreShownOnceAtMost)
                 read += one.right() ? 1 : 0;
             }
             EXPECT_LE(shown, 1);
-            if (!samePid)
+            if (!samePid) {
                 EXPECT_GT(read, 10000 / (40 + 2 * PACING_MS + 10) * 9 / 10);
+            }
         }
     }
 }

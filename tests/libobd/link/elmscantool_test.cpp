@@ -61,6 +61,18 @@ namespace {
 
 const char* const OK = "OK\r\r>";
 
+// The commands without the proofs the link writes between them where it is
+// in doubt: the adapter's identity, and once the vehicle is set up the
+// protocol's description too.
+Commands withoutProofs(Commands sent, bool vehicleSetUp)
+{
+    for (const char* proof : {"ATI", "ATDP"}) {
+        if (vehicleSetUp || std::string(proof) == "ATI")
+            sent.erase(std::remove(sent.begin(), sent.end(), proof), sent.end());
+    }
+    return sent;
+}
+
 struct DriverFixture : ::testing::Test {
     obd::test::ScopedVirtualClock virtualTime;
     obd::test::VirtualClock& clock = virtualTime.clock();
@@ -600,9 +612,13 @@ TEST_F(DriverFixture, ChosenProtocolOnAnElmAdapter)
     EXPECT_TRUE(logged(log, "failed to detect protocol"));
     EXPECT_FALSE(driver->isEnabled());
 
+    // The answer the vehicle did not give may still come: the link is
+    // proven in step before the next command, and in doubt until proofs in a
+    // row show it so.
     pipe->sent.clear();
     EXPECT_TRUE(driver->detectVehicle(DLP_ISO_15765_4_CAN_11BIT_500K));
-    EXPECT_EQ(pipe->sent, (Commands{"ATTP6", "0100", "ATDPN", "ATDP", "ATH1"}));
+    EXPECT_EQ(pipe->sent.front(), "ATI");
+    EXPECT_EQ(withoutProofs(pipe->sent, false), (Commands{"ATTP6", "0100", "ATDPN", "ATDP", "ATH1"}));
     EXPECT_TRUE(driver->isEnabled());
     EXPECT_TRUE(Probe::headersOn(*driver));
     EXPECT_EQ(Probe::protocol(*driver), DLP_ISO_15765_4_CAN_11BIT_500K);
@@ -639,7 +655,8 @@ TEST_F(DriverFixture, AutomaticSearchTriesEveryProtocolTwice)
         for (const std::string& c : {tp, std::string("0100"), tp, std::string("0100"), std::string("ATPC")})
             expected.push_back(c);
     }
-    EXPECT_EQ(pipe->sent, expected);
+    // Each try's answer may still come: the link is proven in step after it.
+    EXPECT_EQ(withoutProofs(pipe->sent, false), expected);
     EXPECT_TRUE(logged(log, "Got error from adapter: 12"));
     // ATTP0 answered at once; then 18 tries of 2.5 s, each followed by the
     // grace for the answer it still owes; answered commands cost nothing
@@ -657,8 +674,8 @@ TEST_F(DriverFixture, AutomaticSearchStopsAtTheFirstAnsweringProtocol)
     pipe->on("ATDPN", "2\r\r>");
     pipe->on("ATDP", "SAE J1850 VPW\r\r>");
     EXPECT_TRUE(driver->detectVehicle(DLP_AUTOMATIC));
-    EXPECT_EQ(pipe->sent, (Commands{"ATTP0", "0100", "ATTP1", "0100", "ATTP1", "0100", "ATPC", "ATTP2", "0100", "ATDPN",
-                                    "ATDP", "ATH1"}));
+    EXPECT_EQ(withoutProofs(pipe->sent, false), (Commands{"ATTP0", "0100", "ATTP1", "0100", "ATTP1", "0100", "ATPC",
+                                                          "ATTP2", "0100", "ATDPN", "ATDP", "ATH1"}));
     EXPECT_EQ(driver->getTransportProtocol(), TP_J1850);
     EXPECT_TRUE(driver->isEnabled());
 }
@@ -865,7 +882,7 @@ TEST_F(DriverFixture, TextRequests)
         {"NO DATA\r\r>", false, TR_FAILURE, ""},
         {"", true, TR_TIMEOUT, ""},
         {"", false, TR_FAILURE, ""},
-        {"ELM327 v1.5\r\r>", false, TR_SUCCESS, "ELM327 v1.5"},
+        {"41 00 BE 3F B8 13\r\r>", false, TR_SUCCESS, "41 00 BE 3F B8 13"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);
@@ -1077,16 +1094,23 @@ TEST_F(DriverFixture, ALateAnswerIsNeverTakenForTheNextCommandsOwn)
             EXPECT_EQ(responses, (Responses{{0x7E8, row.nextPayload}}));
         }
         // Nothing the link still held reaches the request after it.
+        // It is answered at once; while the link is in doubt an answer alike
+        // to the one before is proven, and a proof's answer that comes before
+        // the command's longest proven time (here the request's queued behind
+        // the late answer) is held that long.
         const uint32_t after = clock.tickMs();
         EXPECT_EQ(driver->execute(row.next, responses, 2500), TR_SUCCESS);
         EXPECT_EQ(responses.at(0x7E8).at(1), row.next[1]);
         if (row.nextResult == TR_SUCCESS) {
-            EXPECT_EQ(clock.tickMs(), after);
+            EXPECT_LE(clock.tickMs() - after,
+                      row.lateAtMs > row.earlierTimeoutMs ? row.lateAtMs - row.earlierTimeoutMs : 0);
         }
-        // Besides the sync commands (the adapter's identity); a request that
-        // timed out before the link was back in step never went out.
+        // Besides the proofs (the adapter's identity, the protocol's
+        // description); a request that timed out before the link was back in
+        // step never went out.
         Commands requests = pipe->sent;
-        requests.erase(std::remove(requests.begin(), requests.end(), "ATI"), requests.end());
+        for (const char* proof : {"ATI", "ATDP"})
+            requests.erase(std::remove(requests.begin(), requests.end(), proof), requests.end());
         const Commands expected =
             row.nextResult == TR_SUCCESS ? Commands{earlier, next, next} : Commands{earlier, next};
         EXPECT_EQ(requests, expected);
@@ -1198,7 +1222,11 @@ TEST_F(DriverFixture, AdapterThatRestartedIsSetUpAgainBeforeTheNextRequest)
     EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
     EXPECT_EQ(pipe->sent, (Commands{"ATE0", "ATL0", "ATS0", "ATM0", "ATST4b", "ATSW64", "ATSP6", "ATH1", "010C"}));
     EXPECT_EQ(responses.at(0x7E8), (ByteVector{0x41, 0x0C, 0x1A, 0xF8}));
-    // Once set up, requests go out alone again.
+    // Once set up, requests go out alone again (the same reading again
+    // starts a run: its answer is proven once).
+    pipe->sent.clear();
+    EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
+    EXPECT_EQ(withoutProofs(pipe->sent, true), (Commands{"010C"}));
     pipe->sent.clear();
     EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
     EXPECT_EQ(pipe->sent, (Commands{"010C"}));
@@ -1261,10 +1289,11 @@ TEST_F(DriverFixture, RestartSignsBetweenRequestsSetTheAdapterUpAgain)
             EXPECT_EQ(pipe->sent, expected);
         }
         EXPECT_TRUE(logged(rowLog, "Adapter restarted: setting it up again"));
-        // Set up once; the next request goes out alone.
+        // Set up once; the next request goes out alone (its answer, the same
+        // reading again, is proven once: it starts a run).
         pipe->sent.clear();
         EXPECT_EQ(driver->execute(ByteVector{0x01, 0x0C}, responses, 1000), TR_SUCCESS);
-        EXPECT_EQ(pipe->sent, Commands{"010C"});
+        EXPECT_EQ(withoutProofs(pipe->sent, true), Commands{"010C"});
     }
 
     // Before the vehicle set-up nothing is lost: a late banner (after ATZ)

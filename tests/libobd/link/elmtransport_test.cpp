@@ -226,11 +226,13 @@ struct ProvenFixture : ::testing::Test {
         pipe = std::make_shared<ScriptedConnection>(&clock);
         pipe->setDelimiter('>');
         pipe->on("ATI", "ELM327 v1.5\r\r>");
+        pipe->on("ATDP", "ISO 15765-4 (CAN 11/500)\r\r>");
         pipe->sequence("010C", Readings("0C", 60));
         pipe->sequence("010D", Readings("0D", 60));
         link = std::make_unique<ElmTransport>(pipe);
-        link->setSync(
-            bytes("ATI"), [](const ByteVector& m) { return text(m).find("ELM327") != std::string::npos; }, 1);
+        link->setProofs(
+            {{bytes("ATI"), [](const ByteVector& m) { return text(m).find("ELM327") != std::string::npos; }, 1},
+             {bytes("ATDP"), [](const ByteVector& m) { return text(m).find("ISO") != std::string::npos; }, 1}});
         link->setMatcher([](const ByteVector& answer, const ByteVector& command) {
             const std::string a = text(answer);
             if (a.rfind("41 ", 0) != 0 || command.size() != 4)
@@ -249,8 +251,8 @@ struct ProvenFixture : ::testing::Test {
         ByteVector answer;
         link->receive(answer, timeoutMs, true);
         if (proven)
-            *proven =
-                std::find(pipe->sent.begin() + static_cast<long>(before), pipe->sent.end(), "ATI") != pipe->sent.end();
+            *proven = std::any_of(pipe->sent.begin() + static_cast<long>(before), pipe->sent.end(),
+                                  [](const std::string& line) { return line == "ATI" || line == "ATDP"; });
         return text(answer);
     }
     // Whether each of the next `count` requests (in turn) was proven.
@@ -269,15 +271,13 @@ struct ProvenFixture : ::testing::Test {
 } // namespace
 
 // What comes while no command waits, and what the link makes of it. A bare
-// prompt is evidence: the next answers are proven until three proofs in a
-// row show nothing out of turn. The identity with no proof owed, a copy of
-// the last answer, another answer to the command just answered are a
-// surplus: the link waits for the pipe to fall quiet and proves itself (a
-// copy the link held back comes before the proof's answer), then waits for
-// each answer's copy, and a copy that does not come is settled by a proof,
-// until three proofs in a row show the copies gone. A frame of a PID that neither the
-// last nor the next request asks is passed over. Proofs, not the clock,
-// bring trust back: a long quiet spell between two proofs counts for nothing.
+// prompt is evidence, and a message alike to nothing seen a frame sent
+// unasked: the answers after it are proven until three proofs in a row after
+// the first show nothing more. A copy (the identity with no proof owed, a
+// copy of the last answer) is known by its content: the answers after it,
+// alike to nothing seen, need no proof. Proofs, not the clock, bring trust
+// back: a long quiet spell between two proofs counts for nothing (the read
+// after it is proven as a keep-alive is).
 TEST_F(ProvenFixture, EvidenceBetweenCommandsIsProvenAwayByProofsOnly)
 {
     struct Row {
@@ -286,14 +286,13 @@ TEST_F(ProvenFixture, EvidenceBetweenCommandsIsProvenAwayByProofsOnly)
         std::vector<bool> proven; // the reads after it (a long pause after the first)
     };
     const std::vector<bool> doubted{true, true, true, true, false};
-    const std::vector<bool> copies{true, true, true, true, false};
+    const std::vector<bool> known{false, true, false, false, false};
     const Row rows[] = {
         {"a bare prompt", "\r\r>", doubted},
-        {"the identity, no proof owed", "ELM327 v1.5\r\r>", copies},
-        {"a copy of the last answer", "41 0D 00 01\r\r>", copies},
-        {"another answer to the command just answered", "41 0D 00 07\r\r>", copies},
-        // (the read after the quiet spell is proven as a keep-alive is)
-        {"a frame of a third PID", "41 05 7B\r\r>", {false, true, false, false, false}},
+        {"the identity, no proof owed", "ELM327 v1.5\r\r>", known},
+        {"a copy of the last answer", "41 0D 00 01\r\r>", known},
+        {"another answer to the command just answered", "41 0D 00 07\r\r>", doubted},
+        {"a frame of a third PID", "41 05 7B\r\r>", doubted},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -330,47 +329,58 @@ struct Polled {
 
 } // namespace
 
-// Every answer sent twice (the identity too), 30, 100 or 300 ms later, on
-// an adapter that answers at once: the first copy may reach one read, and
-// after it every read shows its own request's answer, however its reading
-// repeats, at the pace the copies allow (one read per copy's delay); an
-// answer lost while copies come fails its read and is never stood in for by
-// a copy. Once the copies end, the link reads without proofs again within
-// two seconds.
+// Every answer sent twice (the identity and the description too), 30, 100
+// or 300 ms later, on an adapter that answers at once: the first copy may
+// reach one read, and after it every read shows its own request's answer,
+// however its reading repeats; an answer lost while copies come fails its
+// read and is never stood in for by a copy. Readings that change are read at
+// the clean pace (a copy is told by its content); a reading that does not
+// change waits for its copy, one read per copy's delay; an idle engine's few
+// values, each alike to one seen, cost a proof a read. Once the copies have
+// been over for five seconds, the link reads without proofs again.
 TEST_F(ProvenFixture, EveryAnswerSentTwiceIsPassedOverInItsPlace)
 {
+    enum class Values { Changing, Steady, Idle };
     struct Row {
         uint32_t copyMs;
         bool inTurn;
-        std::vector<std::string> values; // the engine speed's readings, in turn
+        Values values;
     };
-    const std::vector<std::string> idle{"0B B8", "0B C0", "0B B8", "0B B0"};
-    const std::vector<std::string> steady{"1A F8"};
     const Row rows[] = {
-        {30, false, idle},    {100, false, idle},  {300, false, idle},
-        {100, false, steady}, {100, true, steady}, {300, true, idle},
+        {30, false, Values::Idle},     {100, false, Values::Idle},     {300, false, Values::Idle},
+        {100, false, Values::Steady},  {100, true, Values::Steady},    {300, true, Values::Idle},
+        {30, false, Values::Changing}, {300, false, Values::Changing},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.copyMs) + " ms, " + (row.inTurn ? "PIDs in turn" : "one PID") + ", " +
-                     std::to_string(row.values.size()) + " values");
+                     (row.values == Values::Idle     ? "idle"
+                      : row.values == Values::Steady ? "steady"
+                                                     : "changing"));
         fresh();
-        std::vector<std::string> rpm = Repeating("0C", row.values, 4000);
-        // One answer lost on the way, some seconds into the copies.
-        rpm[60] = "";
+        // The engine speed's readings, in turn.
+        std::vector<std::string> values{"0B B8", "0B C0", "0B B8", "0B B0"};
+        if (row.values == Values::Steady)
+            values = {"1A F8"};
+        if (row.values == Values::Changing) {
+            values.clear();
+            for (int v = 0; v < 8000; ++v) {
+                char reading[8];
+                std::snprintf(reading, sizeof(reading), "%02X %02X", v / 256, v % 256);
+                values.push_back(reading);
+            }
+        }
+        std::vector<std::string> rpm = Repeating("0C", values, 8000);
         pipe->sequence("010C", rpm);
-        pipe->sequence("010D", Repeating("0D", {"32"}, 4000));
+        pipe->sequence("010D", Repeating("0D", {"32"}, 8000));
         // The engine speed's n-th answer, by the requests sent so far.
+        const auto asked = [&](std::size_t upTo) {
+            return static_cast<std::size_t>(
+                std::count(pipe->sent.begin(), pipe->sent.begin() + static_cast<long>(upTo), std::string("010C")));
+        };
         const auto ownReplies = [&](std::size_t from) {
             std::vector<std::string> own;
-            int n = static_cast<int>(
-                std::count(pipe->sent.begin(), pipe->sent.begin() + static_cast<long>(from), std::string("010C")));
-            for (std::size_t i = from; i < pipe->sent.size(); ++i) {
-                if (pipe->sent[i] == "010C") {
-                    own.push_back(
-                        rpm[static_cast<std::size_t>(n)].substr(0, rpm[static_cast<std::size_t>(n)].find('\r')));
-                    ++n;
-                }
-            }
+            for (std::size_t n = asked(from); n < asked(pipe->sent.size()); ++n)
+                own.push_back(rpm[n].substr(0, rpm[n].find('\r')));
             return own;
         };
         int n = 0; // PIDs in turn across the phases
@@ -402,22 +412,39 @@ TEST_F(ProvenFixture, EveryAnswerSentTwiceIsPassedOverInItsPlace)
             }
             return polled;
         };
-        EXPECT_EQ(poll(2000).wrong, 0);
+        const Polled clean = poll(2000);
+        EXPECT_EQ(clean.wrong, 0);
         pipe->copyEveryReply(static_cast<int>(row.copyMs));
         const Polled onset = poll(2000);
+        // One answer lost on the way, some seconds into the copies.
+        const std::size_t lost = asked(pipe->sent.size()) + 10;
+        rpm[lost] = "";
+        pipe->sequence("010C",
+                       std::vector<std::string>(rpm.begin() + static_cast<long>(asked(pipe->sent.size())), rpm.end()));
         const Polled copies = poll(10000);
         pipe->copyEveryReply(-1);
-        const Polled ending = poll(2000);
+        const Polled ending = poll(6000);
         const Polled after = poll(2000);
         EXPECT_LE(onset.wrong, 1) << onset.notes;
-        EXPECT_EQ(copies.wrong + ending.wrong + after.wrong, 0) << copies.notes << ending.notes << after.notes;
-        // One read per copy's delay, the periodic proof and the lost answer
-        // aside; failed reads only for the lost answer.
-        EXPECT_GE(copies.reads, static_cast<int>(10000 / row.copyMs) * 3 / 4);
-        EXPECT_LE(copies.failed, 1);
-        EXPECT_EQ(after.failed, 0);
-        // Back to the periodic proof (one a second at most, PIDs in turn none).
-        EXPECT_LE(after.proven, row.inTurn ? 0 : 2) << ending.notes << "after:\n" << after.notes;
+        // The read whose answer was lost fails, or shows a copy of its own
+        // request's earlier answer (nothing the adapter sent tells them
+        // apart); no other read fails or shows another's answer.
+        EXPECT_LE(onset.failed + copies.failed + copies.wrong, 1) << onset.notes << copies.notes;
+        EXPECT_EQ(ending.wrong + after.wrong, 0) << ending.notes << after.notes;
+        EXPECT_EQ(ending.failed + after.failed, 0);
+        // At least half the clean pace where readings change; one read per
+        // copy's delay where they do not (three quarters, the proofs
+        // aside); idle, one per four.
+        const int perCopy = static_cast<int>(10000 / row.copyMs);
+        const int least = row.values == Values::Changing ? clean.reads * 5 / 2
+                          : row.values == Values::Steady ? perCopy * 3 / 4
+                                                         : perCopy / 4;
+        EXPECT_GE(copies.reads, least);
+        // Back to the periodic proof (one a second at most, PIDs in turn
+        // none); an idle reading alike to one seen is proven still.
+        if (row.values != Values::Idle) {
+            EXPECT_LE(after.proven, row.inTurn ? 0 : 2) << ending.notes << "after:\n" << after.notes;
+        }
         EXPECT_GE(after.reads, 100);
     }
 }
@@ -444,7 +471,13 @@ TEST_F(ProvenFixture, AnotherCommandsAnswerIsSettledOnceItCame)
     const Row rows[] = {
         {"nothing else comes", "", "ELM327 v1.5\r\r>", "", {"010C", "ATI"}, 20},
         {"the own answer follows", "41 0C 12 34\r\r>", "ELM327 v1.5\r\r>", "41 0C 12 34", {"010C", "ATI"}, 400},
-        {"the proof stops the request", "", "STOPPED\r\r>?\r\r>", "41 0C 00 01", {"010C", "ATI", "ATI", "010C"}, 40},
+        // (the frame came unasked: the answer asked again is proven)
+        {"the proof stops the request",
+         "",
+         "STOPPED\r\r>?\r\r>",
+         "41 0C 00 01",
+         {"010C", "ATI", "ATDP", "010C", "ATI"},
+         40},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -465,24 +498,25 @@ TEST_F(ProvenFixture, AnotherCommandsAnswerIsSettledOnceItCame)
             EXPECT_TRUE(logged(log, "Answer of 010C was another command's"));
             continue;
         }
-        // Frames come unasked: the next one is waited out, no proof written
-        // while the request may still run (its answer in 6 ms teaches the
-        // time judge nothing, so no proof follows it either).
+        // Frames come unasked: another is passed over, and the answer after
+        // it is proven once it came (never while the request may still run).
         pipe->on("010C", "");
         const uint32_t next = clock.tickMs();
         pipe->arriveAt(next + 2, "41 05 7B\r\r>");
         pipe->arriveAt(next + 6, "41 0C 43 21\r\r>");
         const std::size_t later = pipe->sent.size();
         EXPECT_EQ(ask("010C"), "41 0C 43 21");
-        EXPECT_EQ(std::vector<std::string>(pipe->sent.begin() + static_cast<long>(later), pipe->sent.end()),
-                  std::vector<std::string>{"010C"});
+        const std::vector<std::string> sent(pipe->sent.begin() + static_cast<long>(later), pipe->sent.end());
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0], "010C");
+        EXPECT_TRUE(sent[1] == "ATI" || sent[1] == "ATDP") << sent[1];
     }
 }
 
 // A request written over another's owed answer stops it on a real ELM327:
 // the chip prints STOPPED, then reads the rest of the stopping line as a
 // command and answers "?". The request goes again; the "?" is no answer of
-// it, and no proof is written while it runs.
+// it, and the proof the stop calls for goes only once its answer came.
 TEST_F(ProvenFixture, TheRestOfAStoppedLineIsNoAnswer)
 {
     link->setToldApart([](const ByteVector& line, const ByteVector& other) { return line != other; });
@@ -493,7 +527,7 @@ TEST_F(ProvenFixture, TheRestOfAStoppedLineIsNoAnswer)
     const std::size_t mark = pipe->sent.size();
     EXPECT_EQ(ask("010D"), "41 0D 00 09");
     EXPECT_EQ(std::vector<std::string>(pipe->sent.begin() + static_cast<long>(mark), pipe->sent.end()),
-              (std::vector<std::string>{"010D", "010D"}));
+              (std::vector<std::string>{"010D", "010D", "ATI"}));
     EXPECT_TRUE(logged(log, "The chip's answer to the rest of a stopped line passed over"));
 }
 

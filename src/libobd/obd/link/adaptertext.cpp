@@ -49,6 +49,32 @@ bool EchoNames(const ByteVector& message, const ByteVector& command)
     return !echo.empty() && echo == SqueezedUpper(command);
 }
 
+ByteVector Cleaned(const ByteVector& message, bool keepLineBreaks)
+{
+    ByteVector clean;
+    clean.reserve(message.size());
+    bool pendingBreak = false;
+    for (unsigned char c : message) {
+        if (c == 0x00 || c == '>' || c == '?')
+            continue;
+        if (c == '\r' || c == '\n') {
+            pendingBreak = keepLineBreaks && !clean.empty();
+            continue;
+        }
+        if (pendingBreak)
+            clean.push_back('\n');
+        pendingBreak = false;
+        clean.push_back(c);
+    }
+    return clean;
+}
+
+bool IsBare(const ByteVector& message)
+{
+    return std::all_of(message.begin(), message.end(),
+                       [](unsigned char c) { return c == 0x00 || c == '\r' || c == '\n' || c == '>'; });
+}
+
 bool HoldsWord(const ByteVector& message, const char* word)
 {
     return SqueezedUpper(BytesToText(message)).find(word) != std::string::npos;

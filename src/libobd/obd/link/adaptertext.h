@@ -25,6 +25,13 @@ std::string EchoLine(const ByteVector& message);
 // Whether a message's echo line names `command` (any spacing or case).
 bool EchoNames(const ByteVector& message, const ByteVector& command);
 
+// A message as the caller takes it: NUL, the prompt and '?' removed; line
+// ends removed as well, or, with keepLineBreaks, every run of them one '\n'
+// between two lines.
+ByteVector Cleaned(const ByteVector& message, bool keepLineBreaks);
+// Whether a message holds nothing but line ends, NULs and the prompt.
+bool IsBare(const ByteVector& message);
+
 // Whether the message holds `word` (a word in capitals, no spaces) anywhere,
 // whatever its spacing or case.
 bool HoldsWord(const ByteVector& message, const char* word);

@@ -18,6 +18,8 @@ namespace obd {
 namespace {
 
 constexpr char PROMPT_CHARACTER = '>';
+// What an adapter's protocol description names (see namesProtocol).
+constexpr const char* PROTOCOL_WORDS[] = {"AUTO", "ISO", "SAE", "J1939", "USER"};
 constexpr char CARRIAGE_RETURN = '\r';
 
 std::string upper(std::string text)
@@ -55,6 +57,14 @@ bool LiveRequestsToldApart(const ByteVector& line, const ByteVector& other)
 bool containsWord(const std::string& text, const std::string& word)
 {
     return text.find(word) != std::string::npos;
+}
+
+// Whether a text (squeezed, in capitals) names a vehicle protocol's family
+// or the automatic search, as the adapter's description of its protocol does.
+bool namesProtocol(const std::string& text)
+{
+    return std::any_of(std::begin(PROTOCOL_WORDS), std::end(PROTOCOL_WORDS),
+                       [&](const char* word) { return containsWord(text, word); });
 }
 
 std::string trimWhiteSpace(const std::string& text)
@@ -163,6 +173,14 @@ ElmScantool::ElmScantool(std::shared_ptr<IDataConnection> connection)
     m_transport.setAdapterSign([this](const ByteVector& message, const ByteVector* command, bool proofOwed) {
         return adapterSign(message, command, proofOwed);
     });
+    // An answer's frames show which request it answers, in the form the
+    // adapter prints them (headers on or off, the protocol found so far); an
+    // AT command is never answered by a frame. A frame sent unasked, or
+    // another command's answer, is so told from the answer of the command
+    // waiting, during the set-up too.
+    m_transport.setMatcher([this](const ByteVector& answer, const ByteVector& command) {
+        return MatchAnswer(GetTransportProtocol(m_protocol), answer, command, m_headersOn);
+    });
 }
 
 ElmScantool::~ElmScantool() = default;
@@ -251,8 +269,11 @@ bool ElmScantool::initialize()
     m_transport.resume();
     m_settingUp = true;
     const bool identified = identifyInterface();
-    if (identified)
+    if (identified) {
+        // From here on the identity proves the link in step (see ElmTransport).
+        m_transport.setProofs({identityProof()});
         updateDeviceIdentifier();
+    }
     // A set-up command that met silence ends the set-up.
     const bool configured = identified && configure() && !m_silent;
     m_settingUp = false;
@@ -517,14 +538,19 @@ bool ElmScantool::handleBaudRateChange()
     if (isObdPro())
         return testConnectivity();
     // Cut at CR, the answer comes a line a message: the second line is
-    // read as well.
+    // read as well. The adapter greets with its identity at the new rate:
+    // the answer here, no proof's (the proofs go on once it is confirmed).
+    m_transport.setProofs({});
     setDelimiter(CARRIAGE_RETURN);
     std::string answer = receiveString(RATE_CHANGE_MS);
     answer += receiveString(200);
     setDelimiter(PROMPT_CHARACTER);
-    if (!isInterfaceSupported(answer))
-        return false;
-    return executeCommonQuery("", "OK", "Failed to get final response to baud rate change", nullptr, RATE_CHANGE_MS);
+    const bool confirmed =
+        isInterfaceSupported(answer) &&
+        executeCommonQuery("", "OK", "Failed to get final response to baud rate change", nullptr, RATE_CHANGE_MS);
+    if (!m_device.empty())
+        m_transport.setProofs({identityProof()});
+    return confirmed;
 }
 
 bool ElmScantool::setBaudRateSetTimeout(unsigned milliseconds)
@@ -580,9 +606,8 @@ void ElmScantool::setDisabled()
 {
     m_halted = true;
     m_enabled = false;
-    m_transport.setSync({}, {});
+    m_transport.setProofs({});
     m_transport.setToldApart({});
-    m_transport.setMatcher({});
     {
         std::lock_guard<std::mutex> lock(m_textLock);
         m_device.clear();
@@ -593,6 +618,7 @@ void ElmScantool::setDisabled()
     m_versionMajor = 1;
     m_versionMinor = 0;
     m_identityMs = 0;
+    m_descriptionMs = 0;
     m_protocol = DLP_AUTOMATIC;
 }
 
@@ -619,9 +645,8 @@ bool ElmScantool::detectVehicle(DataLinkProtocol protocol)
 bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
 {
     m_enabled = false;
-    m_transport.setSync({}, {});
+    m_transport.setProofs({identityProof()});
     m_transport.setToldApart({});
-    m_transport.setMatcher({});
     if (!configureProtocol(protocol))
         return false;
     std::string answer;
@@ -639,19 +664,18 @@ bool ElmScantool::setupProtocol(DataLinkProtocol protocol, unsigned timeoutMs)
     }
     m_enabled = true;
     // From here on every command is answered in turn, echo off: the
-    // adapter's identity brings the link back in step when it has lost it.
-    m_transport.setSync(
-        ByteVector{'A', 'T', 'I'}, [this](const ByteVector& message) { return isIdentityAnswer(message); },
-        m_identityMs);
+    // adapter's identity and its protocol's description, in turn, bring the
+    // link back in step when it has lost it. Headers on, the protocol known:
+    // an answer's frames show which request it answers (see the matcher),
+    // so one that came late, behind its own request's time-out, is never
+    // taken for another's.
+    std::vector<LinkProof::Command> proofs{identityProof()};
+    if (namesProtocol(SqueezedUpper(getTransportProtocolDescription())))
+        proofs.push_back({ByteVector{'A', 'T', 'D', 'P'},
+                          [this](const ByteVector& message) { return isDescriptionAnswer(message); }, m_descriptionMs});
+    m_transport.setProofs(std::move(proofs), true);
     m_transport.setToldApart(
         [](const ByteVector& line, const ByteVector& other) { return LiveRequestsToldApart(line, other); });
-    // Headers on, the protocol known: an answer's frames show which request
-    // it answers, so one that came late, behind its own request's time-out,
-    // is never taken for another's.
-    const TransportProtocol transport = GetTransportProtocol(m_protocol);
-    m_transport.setMatcher([transport](const ByteVector& answer, const ByteVector& command) {
-        return MatchAnswer(transport, answer, command);
-    });
     return true;
 }
 
@@ -746,6 +770,7 @@ bool ElmScantool::queryProtocolDescription()
     std::string answer;
     if (!adapterAnswer("ATDP", answer))
         return false;
+    m_descriptionMs = answer.empty() ? 0 : m_transport.lastAnswerMs();
     cropWord("ATDP", answer);
     cropWord("AUTO", answer);
     cropWord(",", answer);
@@ -883,15 +908,20 @@ TransactionResult ElmScantool::lateAnswer(const std::vector<unsigned char>& requ
         return TR_FAILURE;
     ByteVector text;
     BytesToHex(request, text);
-    // The request just made: answered in step (an error word, "NO DATA", or
-    // an answer without what was asked), or not (still owed, never come, or
-    // an answer the link could not vouch for).
-    if (m_transport.lastLine() == text)
-        return m_transport.lastAnswered() ? TR_FAILURE : TR_TIMEOUT;
-    // Only the command just before the last one: the caller asks right
-    // after the command whose wait took the answer out of the pipe.
+    // The answer that came after the request's time: of the request just
+    // made (proven once its time had run out), or of the command just
+    // before the last one (the caller asks right after the command whose
+    // wait took the answer out of the pipe).
     const ElmTransport::LateAnswer& late = m_transport.lateAnswer();
-    if (late.command == 0 || late.command + 1 != m_transport.commandsWritten() || late.line != text)
+    const bool lateOfThis = late.command != 0 && late.line == text &&
+                            (late.command == m_transport.commandsWritten() ||
+                             (late.command + 1 == m_transport.commandsWritten() && m_transport.lastLine() != text));
+    // Otherwise the request just made: answered in step (an error word, "NO
+    // DATA", or an answer without what was asked), or not (still owed,
+    // never come, or an answer the link could not vouch for).
+    if (!lateOfThis && m_transport.lastLine() == text)
+        return m_transport.lastAnswered() ? TR_FAILURE : TR_TIMEOUT;
+    if (!lateOfThis)
         return TR_FAILURE;
     ByteVector answer = late.answer;
     const ProxyError error = checkForErrors(answer);
@@ -906,6 +936,21 @@ TransactionResult ElmScantool::lateAnswer(const std::vector<unsigned char>& requ
     // A restart its form shows (see adapterSign) leaves the answer readable,
     // or not.
     return decodeAnswer(request, text, answer, responses);
+}
+
+LinkProof::Command ElmScantool::identityProof()
+{
+    return {ByteVector{'A', 'T', 'I'}, [this](const ByteVector& message) { return isIdentityAnswer(message); },
+            m_identityMs};
+}
+
+bool ElmScantool::isDescriptionAnswer(const ByteVector& message) const
+{
+    // A protocol's description names its family or the search ("AUTO, ISO
+    // 15765-4 (CAN 11/500)", "SAE J1850 PWM", "AUTO" after a restart); no
+    // OBD answer does (hex digits and the adapter's few words), nor the
+    // identity.
+    return namesProtocol(SqueezedUpper(BytesToText(message))) && !isIdentityAnswer(message);
 }
 
 bool ElmScantool::isIdentityAnswer(const ByteVector& message) const
@@ -957,7 +1002,7 @@ ElmTransport::Sign ElmScantool::adapterSign(const ByteVector& message, const Byt
     // came as the identity was asked (the adapter restarting as its port
     // opened), whose own answer follows.
     const bool identityAsked =
-        (m_enabled && (proofOwed || asked == "ATI")) || (!asked.empty() && EchoLine(message) == asked);
+        proofOwed || (m_enabled && asked == "ATI") || (!asked.empty() && EchoLine(message) == asked);
     if (!identityAsked && looksLikeBanner(message)) {
         if (!m_enabled)
             return restarting ? ElmTransport::Sign::None : ElmTransport::Sign::NoAnswer;

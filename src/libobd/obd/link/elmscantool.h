@@ -162,9 +162,13 @@ private:
     // of each control unit.
     TransactionResult decodeAnswer(const std::vector<unsigned char>& request, const ByteVector& text, ByteVector answer,
                                    std::map<unsigned, std::vector<unsigned char>>& responses);
-    // Whether a cleaned message is the adapter's answer to the sync command
-    // (it holds the adapter's identity).
+    // The proofs that the link is in step (see ElmTransport): the identity,
+    // and the protocol's description once the adapter gave one at set-up.
+    LinkProof::Command identityProof();
+    // Whether a cleaned message is the adapter's answer to the identity (it
+    // holds the adapter's identity), or to the protocol's description.
     bool isIdentityAnswer(const ByteVector& message) const;
+    bool isDescriptionAnswer(const ByteVector& message) const;
     bool restoreAfterReset();
     // What a message (as it came) says of the adapter itself: the answer to
     // `command`, or said unasked (`command` null), while the proof's answer
@@ -188,8 +192,10 @@ private:
     std::string m_device;
     std::string m_description;
     std::string m_identification;
-    // How long the identity took at set-up (0: not known).
+    // How long the identity and the protocol's description took at set-up
+    // (0: not known).
     uint32_t m_identityMs = 0;
+    uint32_t m_descriptionMs = 0;
     unsigned int m_versionMajor = 1;
     unsigned int m_versionMinor = 0;
     std::string m_protocolDescription;

@@ -12,711 +12,335 @@ namespace obd {
 
 namespace {
 
-constexpr unsigned char CR = 0x0D;
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char PROMPT = '>';
-constexpr unsigned char LINE_BREAK = '\n';
-
-// Lines written lately whose echo is still told apart (see m_commands.recent).
+// Lines written lately whose echo is told apart; messages passed over that
+// are logged one by one in a row.
 constexpr std::size_t RECENT_LINES = 8;
-// Messages passed over that are logged one by one in a row; a flood of
-// them is not.
 constexpr int PASSED_OVER_LOGGED = 4;
-// The wait for a copy: half as long again as the longest of the last copies
-// took after their originals, and a little more for a jittery link; at
-// least COPY_WAIT_MIN_MS, at most the grace of an answer owed.
-constexpr uint32_t COPY_WAIT_MIN_MS = 100;
-constexpr uint32_t COPY_WAIT_MARGIN_MS = 50;
 // After STOPPED a real ELM327 reads the rest of the stopping line as a
-// command and answers it "?" at once; a line written before that would stop
-// that too. What goes again waits for the "?", this long at most (an adapter
-// that drops the whole line says nothing more).
+// command and answers it "?" at once; what goes again waits for that "?",
+// this long at most (an adapter that drops the whole line says nothing).
 constexpr uint32_t REMNANT_WAIT_MS = 100;
-// The commands after the proof was set whose answers are proven to teach
-// the time judge (see mustProve).
+// The session's first commands, whose answers teach the time judge.
 constexpr uint64_t TAUGHT_WITHIN = 2 * ElmTransport::JUDGED_AFTER;
-// A copy that comes within this of the proof's answer came with it.
-constexpr uint32_t HELD_TOGETHER_MS = 5;
-// Where how many copies are on their way is not known, the pipe is waited on
-// until no message came for this long (copies keep the spacing of their
-// originals, a read or two apart), or the copy wait if that is longer; and
-// not longer than the grace of an answer owed in all (a flood never falls
-// quiet).
-constexpr uint32_t QUIET_MS = 250;
 
-void cleanAnswer(ByteVector& answer, bool keepLineBreaks)
+// What is left until the tick `at` (the ticks wrap).
+uint32_t UntilMs(uint32_t at)
 {
-    ByteVector clean;
-    clean.reserve(answer.size());
-    bool pendingBreak = false;
-    for (unsigned char c : answer) {
-        if (c == 0x00 || c == PROMPT || c == '?')
-            continue;
-        if (c == CR || c == LF) {
-            pendingBreak = keepLineBreaks && !clean.empty();
-            continue;
-        }
-        if (pendingBreak) {
-            clean.push_back(LINE_BREAK);
-            pendingBreak = false;
-        }
-        clean.push_back(c);
-    }
-    answer = std::move(clean);
+    const auto left = static_cast<int32_t>(at - GetTickMs());
+    return left > 0 ? static_cast<uint32_t>(left) : 0;
 }
 
-ByteVector cleaned(const ByteVector& message, bool keepLineBreaks)
-{
-    ByteVector copy = message;
-    cleanAnswer(copy, keepLineBreaks);
-    return copy;
-}
-
-// What is left of `budgetMs` since `startMs`.
-uint32_t remainingMs(uint32_t startMs, uint32_t budgetMs)
-{
-    const uint32_t spent = GetTickMs() - startMs;
-    return spent >= budgetMs ? 0 : budgetMs - spent;
-}
-
-// Nothing but line ends and the prompt: no answer of any command (the
-// adapter answers every command with some text; one it does not know gets
-// "?").
-bool IsBare(const ByteVector& message)
-{
-    return std::all_of(message.begin(), message.end(),
-                       [](unsigned char c) { return c == 0x00 || c == CR || c == LF || c == PROMPT; });
-}
-
-// What each kind of message is called in the log, indexed by
-// ElmTransport::Kind, in its order.
+// Each ElmTransport::Kind's name in the log.
 constexpr const char* KINDS[] = {
     "Adapter restarted",
-    "Identity out of turn",
+    "A proof's answer out of turn",
     "Empty message passed over",
     "Start-up banner passed over",
     "STOPPED: the command before was stopped",
     "The chip's answer to the rest of a stopped line passed over",
     "Answer to another command passed over",
-    "Another answer to the command answered before",
     "Message while no command waited",
 };
 
-// A message of nothing but what the chip says to a line it cannot read.
-bool IsQuery(const ByteVector& message)
-{
-    return std::find(message.begin(), message.end(), '?') != message.end() &&
-           std::all_of(message.begin(), message.end(),
-                       [](unsigned char c) { return c == '?' || c == 0x00 || c == CR || c == LF || c == PROMPT; });
-}
-
 } // namespace
 
-// The one exchange of receive: what came since the command went out, and
-// the proof under way.
+// What came since the command went out (its window), and the proof under
+// way. A proof before the next command (resync) has no command.
 struct ElmTransport::Exchange {
-    // Possible answers since the command went out: how many, the first (as
-    // the caller takes it) with its time.
-    struct Run {
-        int count = 0;
-        ByteVector first;
-        uint32_t ms = 0;
-
-        // Adds one; true when it is the first.
-        bool add(ByteVector asTaken, uint32_t tookMs)
-        {
-            if (count++ > 0)
-                return false;
-            first = std::move(asTaken);
-            ms = tookMs;
-            return true;
-        }
+    // A possible answer, one per text, in the order they came.
+    struct Text {
+        ByteVector message; // as it came
+        ByteVector asTaken; // as the caller takes it
+        uint32_t ms = 0;    // after the command's write
+        bool known = false; // alike to a message seen before the window
+        bool soon = false;  // sooner than the adapter answers
     };
+    // The proof: none; due (written once ready); written, waited for until
+    // `waitUntil`; or answered while the window held nothing new, settled at
+    // `waitUntil` unless a new message shows it a copy.
+    enum class Proof { None, Due, Written, Answered };
+    // What goes again after STOPPED, once the chip answered the rest of the
+    // stopped line (or REMNANT_WAIT_MS passed).
+    enum class Again { Nothing, Proof, Command };
 
-    explicit Exchange(uint32_t timeoutMs)
-        : timeoutMs(timeoutMs)
-        , ownStart(GetTickMs())
+    Exchange(uint32_t timeoutMs, bool keepLineBreaks, bool resync, uint64_t heard)
+        : keepLineBreaks(keepLineBreaks)
+        , resync(resync)
+        , ownUntil(GetTickMs() + timeoutMs)
+        , heardBefore(heard)
     {
     }
 
     // The command's own time runs while its answer is waited for, not while
-    // a proof's is.
-    uint32_t ownLeft() const
-    {
-        const uint32_t spent = ownSpent + (ownPaused ? 0 : GetTickMs() - ownStart);
-        return spent >= timeoutMs ? 0 : timeoutMs - spent;
-    }
-    void pauseOwn()
-    {
-        if (!ownPaused)
-            ownSpent += GetTickMs() - ownStart;
-        ownPaused = true;
-    }
+    // a proof's is (paused: what was left).
+    uint32_t ownLeft() const { return paused ? *paused : UntilMs(ownUntil); }
+    void pauseOwn() { paused = ownLeft(); }
     void resumeOwn()
     {
-        ownStart = GetTickMs();
-        ownPaused = false;
+        ownUntil = GetTickMs() + ownLeft();
+        paused.reset();
     }
 
-    const uint32_t timeoutMs;
-    uint32_t ownStart;
-    uint32_t ownSpent = 0;
-    bool ownPaused = false;
-
-    // The proof under way: when its wait began and how long it is, the
-    // proofs' answers owed from before it (they come ahead of its own),
-    // whether it settles a doubt, and whether it stopped the command.
-    bool proving = false;
-    uint32_t proofFrom = 0;
-    uint32_t proofWait = 0;
-    int owedBefore = 0;
-    bool doubted = false;
-    bool stopped = false;
+    const bool keepLineBreaks;
+    const bool resync;
+    const uint32_t startedAt = GetTickMs();
+    uint32_t ownUntil;
+    std::optional<uint32_t> paused;
+    uint64_t heardBefore; // messages heard before the command went out
+    std::vector<Text> texts;
+    std::optional<ByteVector> other; // another command's answer came (the last)
+    bool stopped = false;            // the proof stopped the command
+    bool doubted = false;            // the step or time had it proven
+    Proof proof = Proof::None;
+    uint32_t waitUntil = 0;
+    uint32_t proofCame = 0;
+    bool held = false; // settled once the command's own answer could no longer come
     int rewrites = 0;
-    // What goes again after STOPPED, once the chip answered the rest of the
-    // stopped line (or REMNANT_WAIT_MS passed): the proof, or the command.
-    enum class Again { Nothing, Proof, Command } again = Again::Nothing;
+    Again again = Again::Nothing;
     uint32_t stoppedAt = 0;
-
-    // The possible answers; of the first (the answer held), whether its
-    // time raised a doubt.
-    Run answers;
-    bool heldSoon = false;
-    // Copies owed that come ahead of the answer, in their place.
-    std::size_t copiesAhead = 0;
-    // Whether another command's answer came; the times the command was asked
-    // again; whether an answer was taken; the messages heard before it went
-    // out.
-    bool otherSeen = false;
     int asks = 0;
+    bool done = false;
     bool answered = false;
-    uint64_t heardBefore = 0;
+    bool proven = false;
+    ByteVector taken; // the answer taken, as it came
     // The last start-up banner passed over during the set-up: the answer
     // after all when nothing else comes (an adapter whose answers all begin
     // with a line end).
-    Run banner;
+    std::optional<Text> banner;
 };
 
-ElmTransport::ElmTransport(std::shared_ptr<IDataConnection> connection)
-    : m_connection(std::move(connection))
+void ElmTransport::setProofs(std::vector<LinkProof::Command> commands, bool teach)
 {
-}
-
-void ElmTransport::setSync(ByteVector command, SyncAnswer isAnswer, uint32_t usualMs)
-{
-    m_proof.set(std::move(command), std::move(isAnswer), usualMs, GetTickMs());
-    m_commands.writtenAtSync = m_commands.written;
+    m_proof.set(std::move(commands), GetTickMs());
+    m_commands.writtenAtProofs = m_commands.written;
+    m_commands.teach = teach;
     m_step.reset();
-    m_copies.clear();
     m_passedOver.clear();
-    m_wroteOverOwed = false;
-    m_proofOverCommand = false;
-    m_unaskedAbout = false;
 }
 
-bool ElmTransport::lost() const
+ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteVector* waiting, bool unasked)
 {
-    return m_proof.active() && m_proof.lost(GetTickMs());
-}
-
-ElmTransport::AnswerTimes& ElmTransport::timesOf(const ByteVector& line)
-{
-    return IsAtCommand(line) ? m_commandTimes : m_requestTimes;
-}
-
-const ElmTransport::AnswerTimes& ElmTransport::timesOf(const ByteVector& line) const
-{
-    return IsAtCommand(line) ? m_commandTimes : m_requestTimes;
-}
-
-uint32_t ElmTransport::Copies::waitMs() const
-{
-    const uint32_t longest = delays.highest();
-    return std::clamp(longest + longest / 2 + COPY_WAIT_MARGIN_MS, COPY_WAIT_MIN_MS, LATE_ANSWER_GRACE_MS);
-}
-
-// ---------------------------------------------------------------------------
-// What a message is
-
-ElmTransport::Seen ElmTransport::classify(const ByteVector& message, const ByteVector* waiting, const ByteVector* next,
-                                          bool unasked) const
-{
-    Seen seen;
-    seen.lines = cleaned(message, true);
+    // After STOPPED, whatever it stopped, the chip's "?" may follow.
+    const bool afterStop = std::exchange(m_afterStop, HoldsWord(message, STOPPED_WORD));
+    Seen seen{Kind::Answer, Cleaned(message, true), -1, m_step.alike(message, GetTickMs()) != nullptr};
     const auto is = [&seen](Kind kind) {
         seen.kind = kind;
         return seen;
     };
-    // What the adapter says of itself comes first: a restart is a restart
-    // whatever else its text could be taken for.
-    if (m_adapterSign) {
-        switch (m_adapterSign(message, waiting, m_proof.owed() > 0)) {
-        case Sign::Restart:
-            return is(Kind::Restart);
-        case Sign::NoAnswer:
-            return is(Kind::Banner);
-        case Sign::None:
-            break;
-        }
-    }
-    // A message of nothing but line ends and a prompt answers no command;
-    // read by a caller that asked nothing, it is what came.
+    // What the adapter says of itself comes first; a message alike to one
+    // seen may be a copy of an earlier banner (a real restart shows itself
+    // in what follows it).
+    const Sign sign =
+        m_adapterSign && !seen.known ? m_adapterSign(message, waiting, m_proof.pending() >= 0) : Sign::None;
+    if (sign != Sign::None)
+        return is(sign == Sign::Restart ? Kind::Restart : Kind::Banner);
+    // Read by a caller that asked nothing, a bare prompt is what came.
     if ((waiting != nullptr || unasked) && IsBare(message))
         return is(Kind::Stray);
-    // A real ELM327 stopped by a character reads the rest of that line as a
-    // command, and answers it "?".
-    if (m_afterStop && IsQuery(message))
+    if (afterStop && seen.lines.empty() && !IsBare(message))
         return is(Kind::Remnant);
-    // The identity answers the proof only (or the same command written by
-    // the caller).
-    if (m_proof.isAnswer(seen.lines) && !(waiting != nullptr && m_proof.isCommand(*waiting)))
-        return is(Kind::SyncAnswer);
-    // A real ELM327 still busy with a command stops it when a character
-    // comes in, and drops that line.
-    if (waiting != nullptr && (m_wroteOverOwed || m_proofOverCommand) && HoldsWord(message, STOPPED_WORD))
+    seen.proof = m_proof.answerOf(seen.lines);
+    if (seen.proof >= 0 && !(waiting != nullptr && m_proof.isCommand(*waiting)))
+        return is(Kind::ProofAnswer);
+    seen.proof = -1;
+    if (waiting == nullptr)
+        return seen;
+    // A real ELM327 still busy stops the command when a character comes in.
+    if (HoldsWord(message, STOPPED_WORD))
         return is(Kind::Stopped);
-    // Another command's answer: its echo names a command written before (an
-    // adapter whose echo is on), or its content answers another. One that
-    // answers the command answered before, after its answer was taken, is a
-    // surplus: that command got two.
-    const ByteVector* target = waiting != nullptr ? waiting : next;
-    const ByteVector& before = m_commands.lastTaken;
-    const bool answersBefore = !before.empty() && m_matcher && m_matcher(seen.lines, before) == Match::Answers;
-    if (target != nullptr) {
-        const std::string echo = EchoLine(seen.lines);
-        const bool echoOfAnother = !echo.empty() && echo != SqueezedUpper(*target) &&
-                                   std::any_of(m_commands.recent.begin(), m_commands.recent.end(),
-                                               [&](const ByteVector& line) { return SqueezedUpper(line) == echo; });
-        if (echoOfAnother || (m_matcher && m_matcher(seen.lines, *target) == Match::Other))
-            return is(answersBefore && before != *target ? Kind::Surplus : Kind::Other);
-    }
-    if (unasked && answersBefore)
-        return is(Kind::Surplus);
-    return is(Kind::Answer);
-}
-
-ElmTransport::Seen ElmTransport::see(const ByteVector& message, const ByteVector* waiting, const ByteVector* next,
-                                     bool unasked)
-{
-    Seen seen = classify(message, waiting, next, unasked);
-    // STOPPED, whatever it stopped: the chip's "?" to the rest of the
-    // stopping line may follow.
-    m_afterStop = seen.kind == Kind::Stopped || HoldsWord(message, STOPPED_WORD);
+    const std::string echo = EchoLine(seen.lines);
+    const bool echoOfAnother = !echo.empty() && echo != SqueezedUpper(*waiting) &&
+                               std::any_of(m_commands.recent.begin(), m_commands.recent.end(),
+                                           [&](const ByteVector& line) { return SqueezedUpper(line) == echo; });
+    if (echoOfAnother || (m_matcher && m_matcher(seen.lines, *waiting) == Match::Other))
+        return is(Kind::Other);
     return seen;
 }
 
-bool ElmTransport::takeAside(const Seen& seen, const ByteVector& message, bool unasked)
+bool ElmTransport::answersPassedOver(const Seen& seen) const
 {
-    const char* name = KINDS[static_cast<int>(seen.kind)];
-    switch (seen.kind) {
-    case Kind::Restart:
-        noteRestart();
-        return true;
-    case Kind::SyncAnswer:
-        // A proof's answer owed from before is paid; one more is a copy: of
-        // the last proof's answer while copies come (told by its content, it
-        // is waited for nowhere), otherwise a surplus.
-        if (m_proof.pay())
-            return true;
-        if (m_step.copies()) {
-            logPassedOver("A copy of the identity passed over", message);
-            m_step.evidence();
-        } else {
-            noteSurplus(name, message);
-        }
-        return true;
-    case Kind::Stray:
-        noteEvidence(name, message);
-        return true;
-    case Kind::Surplus:
-        if (m_step.copies() && !m_copies.owedSince.empty() && !m_copies.unknown) {
-            copyCame();
-            return true;
-        }
-        noteSurplus(name, message);
-        return true;
-    case Kind::Banner:
-    case Kind::Other:
-    case Kind::Remnant:
-        logPassedOver(name, message);
-        return true;
-    case Kind::Stopped:
-    case Kind::Answer:
-        break;
-    }
-    if (!unasked)
-        return false;
-    // A message while no command waits answers none: one more than some
-    // command's answer, in its place a copy when copies are owed.
-    if (seen.kind == Kind::Answer && m_step.copies() && !m_copies.owedSince.empty() && !m_copies.unknown) {
-        copyCame();
-        return true;
-    }
-    noteSurplus(KINDS[static_cast<int>(Kind::Answer)], message);
-    return true;
+    return m_matcher && std::any_of(m_passedOver.begin(), m_passedOver.end(), [&](const ByteVector& line) {
+               return m_matcher(seen.lines, line) == Match::Answers;
+           });
 }
 
-// ---------------------------------------------------------------------------
-// The step's transitions
+void ElmTransport::aside(const Seen& seen, const ByteVector& message)
+{
+    const char* name = KINDS[static_cast<int>(seen.kind)];
+    if (seen.kind == Kind::Restart)
+        return noteRestart();
+    if (seen.kind == Kind::ProofAnswer)
+        m_proof.stale(seen.proof, GetTickMs());
+    if (seen.kind == Kind::Stray || seen.kind == Kind::Stopped || seen.kind == Kind::ProofAnswer)
+        return note(seen.kind == Kind::ProofAnswer ? Note::Copy : Note::Doubt, name, message);
+    if (seen.kind == Kind::Banner)
+        m_step.see(message, GetTickMs());
+    if (seen.kind == Kind::Banner || seen.kind == Kind::Remnant)
+        return logPassedOver(name, message);
+    const uint32_t now = GetTickMs();
+    const LinkStep::Seen* original = m_step.alike(message, now);
+    if (answersPassedOver(seen))
+        return logPassedOver(KINDS[static_cast<int>(Kind::Other)], message);
+    if (original != nullptr)
+        note(Note::Copy, "A copy passed over", message, now - original->at);
+    else
+        note(Note::Unasked, name, message);
+    m_step.see(message, now);
+}
 
 void ElmTransport::logPassedOver(const char* what, const ByteVector& message)
 {
     if (m_passedOverLogged < PASSED_OVER_LOGGED)
-        LOG_INFO << what << ": " << BytesToText(cleaned(message, true));
+        LOG_INFO << what << ": " << BytesToText(Cleaned(message, true));
     else if (m_passedOverLogged == PASSED_OVER_LOGGED)
         LOG_INFO << "More messages passed over; no longer logged one by one";
-    if (m_passedOverLogged <= PASSED_OVER_LOGGED)
-        ++m_passedOverLogged;
+    m_passedOverLogged = std::min(m_passedOverLogged + 1, PASSED_OVER_LOGGED + 1);
 }
 
-void ElmTransport::noteEvidence(const char* what, const ByteVector& message)
+void ElmTransport::note(Note what, const char* text, const ByteVector& message, uint32_t delayMs)
 {
-    logPassedOver(what, message);
-    if (m_proof.active() && m_step.evidence())
-        LOG_INFO << "Link in doubt: its answers are proven until proofs show it in step again";
-}
-
-void ElmTransport::noteSurplus(const char* what, const ByteVector& message)
-{
-    logPassedOver(what, message);
+    if (text != nullptr)
+        logPassedOver(text, message);
     if (!m_proof.active())
         return;
-    if (m_step.surplus())
-        LOG_INFO << "Answers come twice: each answer's copy is passed over in its place until proofs show them gone";
-    // How many more are on their way is not known: the pipe is waited on
-    // until it falls quiet before the next command.
-    if (!m_copies.unknown) {
-        m_copies.unknown = true;
-        m_copies.unknownSince = GetTickMs();
-    }
-    m_copies.owedSince.clear();
-}
-
-uint32_t ElmTransport::copyCame(bool learn)
-{
-    const uint32_t delay = GetTickMs() - m_copies.owedSince.front();
-    if (learn)
-        m_copies.delays.add(delay);
-    m_copies.owedSince.erase(m_copies.owedSince.begin());
-    // Copies still come: a proof since the last one is not clean.
-    m_step.evidence();
-    return delay;
+    const uint32_t now = GetTickMs();
+    if (what == Note::Doubt && m_step.evidence())
+        LOG_INFO << "Link in doubt: its answers are proven until proofs show it in step again";
+    if (what == Note::Copy && m_step.copy(delayMs, now))
+        LOG_INFO << "Copies come: an answer alike to one seen is proven until proofs show them gone";
+    if (what == Note::Unasked && m_step.unaskedFrame(now))
+        LOG_INFO << "Frames come unasked: every answer is proven until proofs show them gone";
 }
 
 void ElmTransport::noteLost(const char* why)
 {
-    if (m_proof.active() && m_step.lost())
+    if (!m_proof.active())
+        LOG_ERROR << why << "; going on";
+    else if (m_step.lost())
         LOG_ERROR << why << ": out of step";
 }
 
 void ElmTransport::noteRestart()
 {
+    // The adapter dropped what it was busy with and what it had queued.
     m_answer.owed = false;
-    m_proof.forgiveAll();
-    m_wroteOverOwed = false;
-    m_proofOverCommand = false;
     m_passedOver.clear();
-    // The adapter dropped what it was busy with and what it had queued: the
-    // link is proven before the next command (the set-up again), and no
-    // answer from before the restart can come after that. Copies on their
-    // way from the link still may.
-    if (m_proof.active()) {
+    m_proof.restarted();
+    if (m_proof.active())
         m_step.restart();
-        if (m_step.copies() && !m_copies.owedSince.empty())
-            noteSurplus("Copies may still come after the restart", {});
-    }
 }
 
-// ---------------------------------------------------------------------------
-// Writing
-
-void ElmTransport::write(const ByteVector& line)
+void ElmTransport::write(const ByteVector& line, bool owed)
 {
     ByteVector out(line);
-    out.push_back(CR);
+    out.push_back(0x0D);
     m_connection->send(out);
     if (m_commands.recent.size() == RECENT_LINES)
         m_commands.recent.erase(m_commands.recent.begin());
     m_commands.recent.push_back(line);
-}
-
-void ElmTransport::writeSync()
-{
-    write(m_proof.command());
-    m_proof.written(GetTickMs());
+    if (!owed)
+        return;
+    m_proof.lineWritten();
+    m_answer = {true, GetTickMs(), LATE_ANSWER_GRACE_MS};
 }
 
 bool ElmTransport::send(const ByteVector& line, uint32_t maxWaitMs)
 {
-    if (!pipeValid()) {
-        LOG_ERROR << "Invalid connection -> skip";
-        return false;
-    }
-    // A late answer to an earlier command must not be taken for the next one.
-    if (!drain(maxWaitMs, &line))
-        return false;
-    return writeCommand(line);
+    return (!pipeValid() || drain(maxWaitMs, &line)) && writeCommand(line);
 }
 
-bool ElmTransport::writeCommand(const ByteVector& line)
+bool ElmTransport::newCommand(const ByteVector& line, bool owed)
 {
     if (!pipeValid()) {
         LOG_ERROR << "Invalid connection -> skip";
         return false;
     }
-    write(line);
     m_commands.quietBeforeMs = m_commands.written == 0 ? 0 : GetTickMs() - m_commands.servedAt;
-    m_answer.writtenAt = GetTickMs();
-    m_commands.before = std::move(m_commands.last);
-    m_commands.last = line;
-    ++m_commands.written;
-    m_commands.answered = false;
-    m_answer.owed = true;
-    m_answer.graceLeftMs = LATE_ANSWER_GRACE_MS;
-    return true;
-}
-
-bool ElmTransport::sendNow(const ByteVector& line)
-{
-    if (!pipeValid())
-        return false;
-    write(line);
-    m_commands.before = std::move(m_commands.last);
-    m_commands.last = line;
+    m_commands.before = std::exchange(m_commands.last, line);
     ++m_commands.written;
     m_commands.answered = false;
     m_answer.owed = false;
+    write(line, owed);
     return true;
 }
-
-// ---------------------------------------------------------------------------
-// Getting the link ready for a command
 
 bool ElmTransport::drain(uint32_t maxWaitMs, const ByteVector* next, bool lastWord)
 {
     if (!m_connection)
         return false;
     m_commands.lastWord = lastWord;
-    const uint32_t start = GetTickMs();
     const auto toldApart = [&](const ByteVector& line) { return m_toldApart && m_toldApart(*next, line); };
-    if (m_answer.owed && !m_step.mustResync() && next && toldApart(m_commands.last) &&
-        std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
-        // The owed answer cannot be taken for the next command's: its
-        // content names the other (see classify, which passes it over). A
-        // lost answer or an adapter busy for seconds then costs the one
-        // command whose answer it was, not the next one as well.
+    const bool allToldApart = next && std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart);
+    if (m_answer.owed && !m_step.mustResync() && allToldApart && toldApart(m_commands.last)) {
+        // The owed answer cannot be taken for the next command's (classify
+        // passes it over): a lost answer costs its own command only. What
+        // came meanwhile (a copy held since) is proven.
         LOG_INFO << "Answer still owed to " << BytesToText(m_commands.last) << "; the next command goes on";
+        note(Note::Doubt, nullptr, {});
         m_answer.owed = false;
-        m_wroteOverOwed = true;
         m_passedOver.push_back(m_commands.last);
-        drainUnasked(next);
+        drainUnasked();
         return true;
     }
-    // The answer passed over may still come, and would answer a command
-    // like it: the link is proven in step before such a command.
-    if (!m_passedOver.empty() && next && !std::all_of(m_passedOver.begin(), m_passedOver.end(), toldApart)) {
+    // An answer passed over may still come, and would answer this command.
+    if (!m_passedOver.empty() && next && !allToldApart) {
         m_passedOver.clear();
         noteLost("An answer passed over may still come");
     }
-    if (m_answer.owed) {
-        // The adapter takes no command before its prompt; one written now
-        // would get the earlier command's answer. The grace is spent across
-        // the waits of several callers when each may wait less.
-        const uint32_t budget = std::min(m_answer.graceLeftMs, maxWaitMs);
-        ByteVector message;
-        while (m_answer.owed && awaitMessage(message, remainingMs(start, budget))) {
-            const Seen seen = see(message, &m_commands.last);
-            if (seen.kind == Kind::Stopped) {
-                // The adapter dropped the command: its answer never comes.
-                logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
-                m_answer.owed = false;
-            } else if (!takeAside(seen, message, false)) {
-                // The last command's own answer, later than its wait.
-                LOG_INFO << "Late answer taken out of the pipe: " << BytesToText(seen.lines);
-                m_answer.owed = false;
-                m_proof.forgiveAll();
-                m_late = {m_commands.written, m_commands.last, seen.lines};
-                if (m_step.copies())
-                    m_copies.owedSince.push_back(GetTickMs());
-            }
-            if (remainingMs(start, budget) == 0)
-                break;
-        }
-        if (m_answer.owed) {
-            m_answer.graceLeftMs -= std::min(m_answer.graceLeftMs, budget);
-            if (m_answer.graceLeftMs > 0)
-                return false;
+    // The adapter takes no command before its prompt. The grace is spent
+    // across the waits of several callers when each may wait less.
+    const uint32_t budget = std::min(m_answer.graceLeftMs, maxWaitMs);
+    const uint32_t until = GetTickMs() + budget;
+    ByteVector message;
+    while (m_answer.owed && awaitMessage(message, UntilMs(until))) {
+        const Seen seen = classify(message, &m_commands.last, false);
+        if (seen.kind == Kind::Stopped) {
+            // The adapter dropped the command: its answer never comes.
+            logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
             m_answer.owed = false;
-            if (m_proof.active())
-                noteLost("Adapter owes an answer that did not come");
-            else
-                LOG_ERROR << "Adapter owes an answer that did not come; going on";
-        }
-    }
-    drainUnasked(next);
-    if (lastWord)
-        return true;
-    if (m_step.mustResync()) {
-        if (!resync())
-            return false;
-        drainUnasked(next);
-    }
-    if (m_step.copies() && m_proof.active())
-        return awaitCopies(remainingMs(start, maxWaitMs), next);
-    return true;
-}
-
-void ElmTransport::drainUnasked(const ByteVector* next)
-{
-    // Whatever came while no command of ours waited: a restart, a proof's
-    // answer still owed, another command's answer, a copy in its place, or
-    // a surplus.
-    ByteVector message;
-    while (m_connection->receive(message, 0)) {
-        ++m_heard;
-        takeAside(see(message, nullptr, next, true), message, true);
-    }
-}
-
-bool ElmTransport::awaitCopies(uint32_t budgetMs, const ByteVector* next)
-{
-    const uint32_t start = GetTickMs();
-    ByteVector message;
-    while (m_step.copies() && (m_copies.unknown || !m_copies.owedSince.empty())) {
-        const uint32_t now = GetTickMs();
-        const uint32_t copyWait = m_copies.waitMs();
-        uint32_t waitMs = 0;
-        if (m_copies.unknown) {
-            // Until the pipe falls quiet, within the grace.
-            const uint32_t quiet = std::max(QUIET_MS, copyWait);
-            const uint32_t sinceUnknown = now - m_copies.unknownSince;
-            waitMs = sinceUnknown >= LATE_ANSWER_GRACE_MS ? 0 : std::min(quiet, LATE_ANSWER_GRACE_MS - sinceUnknown);
+        } else if (seen.kind != Kind::Answer || (seen.known && m_proof.active() && !lastAlike(message))) {
+            aside(seen, message);
         } else {
-            const uint32_t since = now - m_copies.owedSince.front();
-            waitMs = since >= copyWait ? 0 : copyWait - since;
+            LOG_INFO << "Late answer taken out of the pipe: " << BytesToText(seen.lines);
+            m_answer.owed = false;
+            m_late = {m_commands.written, m_commands.last, seen.lines};
+            m_step.see(message, GetTickMs(), m_commands.last);
         }
-        const uint32_t left = remainingMs(start, budgetMs);
-        if (awaitMessage(message, std::min(waitMs, left))) {
-            takeAside(see(message, nullptr, next, true), message, true);
-            continue;
-        }
-        if (!pipeValid() || m_interrupted.load())
-            return false;
-        if (waitMs > left) {
-            // The caller's time ran out first: copies owed and known come
-            // ahead of the next answer, in their place; while how many is not
-            // known, no command can go.
-            return !m_copies.unknown;
-        }
-        if (m_copies.unknown) {
-            // The pipe fell quiet: nothing is on its way. What came since the
-            // surplus tells how long copies take at least.
-            const uint32_t streamed = GetTickMs() - m_copies.unknownSince;
-            if (m_copies.delays.count() == 0)
-                m_copies.delays.add(streamed > QUIET_MS ? streamed - QUIET_MS : 0);
-            m_copies.clear();
-            // A copy the link holds back until the next write (one glued in
-            // front of the next answer) comes before a proof's answer.
-            LOG_INFO << "Pipe quiet: the link is proven before the next command";
-            if (!prove(false))
-                return false;
+        if (UntilMs(until) == 0)
             break;
-        }
-        // A copy that did not come in its wait: a proof settles it.
-        LOG_INFO << "A copy did not come in " << copyWait << " ms; the link is proven";
-        if (!prove(false))
-            return false;
-        m_copies.clear();
-        return true;
     }
-    // The periodic proof, between commands while copies come.
-    if (m_step.copies() && m_proof.due(GetTickMs()) && !prove(false))
+    if (m_answer.owed) {
+        m_answer.graceLeftMs -= std::min(m_answer.graceLeftMs, budget);
+        if (m_answer.graceLeftMs > 0)
+            return false;
+        m_answer.owed = false;
+        noteLost("Adapter owes an answer that did not come");
+    }
+    drainUnasked();
+    if (lastWord || !m_step.mustResync())
+        return true;
+    if (!resync())
         return false;
+    drainUnasked();
     return true;
 }
 
-bool ElmTransport::prove(bool resyncing)
+void ElmTransport::drainUnasked()
+{
+    ByteVector message;
+    while (awaitMessage(message, 0))
+        aside(classify(message, nullptr, true), message);
+}
+
+bool ElmTransport::resync()
 {
     if (!pipeValid() || m_interrupted.load())
         return false;
-    // A proof still unanswered is waited for rather than written again: an
-    // adapter that queues commands would answer both.
-    if (m_proof.mustWrite(GetTickMs()))
-        writeSync();
-    const uint32_t from = GetTickMs();
-    const uint32_t wait = m_proof.waitMs();
-    int rewrites = 0;
-    // After STOPPED, the proof goes again once the chip answered the rest of
-    // its stopped line (see REMNANT_WAIT_MS).
-    bool again = false;
-    uint32_t stoppedAt = 0;
-    // A copy later than its wait, and when it came: the wait is learnt from
-    // it unless it came with the proof's answer (a copy the link held back
-    // until something was written tells nothing of how late copies come).
-    uint32_t lateDelay = 0;
-    uint32_t lateAt = 0;
-    ByteVector message;
-    for (;;) {
-        uint32_t left = remainingMs(from, wait);
-        if (again && left > 0)
-            left = std::min(left, remainingMs(stoppedAt, REMNANT_WAIT_MS));
-        if (!awaitMessage(message, left)) {
-            if (!again || remainingMs(from, wait) == 0 || !pipeValid() || m_interrupted.load())
-                break;
-            again = false;
-            writeSync();
-            continue;
-        }
-        const Seen seen = see(message, nullptr);
-        if (seen.kind == Kind::Remnant) {
-            logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
-            if (again) {
-                again = false;
-                writeSync();
-            }
-            continue;
-        }
-        if (seen.kind == Kind::SyncAnswer) {
-            if (lateAt != 0 && GetTickMs() - lateAt >= HELD_TOGETHER_MS)
-                m_copies.delays.add(lateDelay);
-            m_proof.pay();
-            m_proof.answered(GetTickMs() - m_proof.writtenAt(), GetTickMs());
-            m_passedOverLogged = 0;
-            if (resyncing ? m_step.resynced() : m_step.proofAnswered())
-                LOG_INFO << "Link back in step with the adapter";
-            return true;
-        }
-        if (seen.kind == Kind::Restart) {
-            noteRestart();
-        } else if (!resyncing && m_step.copies()) {
-            if (!m_copies.owedSince.empty()) {
-                lateDelay = copyCame(false);
-                lateAt = GetTickMs();
-            } else {
-                m_step.evidence();
-            }
-            logPassedOver("A copy later than its wait dropped", message);
-        } else {
-            logPassedOver("Answer out of step dropped", message);
-        }
-        // A real ELM327 stops what it is busy with at the first character
-        // that comes in and drops the line ("STOPPED"); an adapter that kept
-        // an unfinished line (bytes garbled on the way) takes the proof as
-        // its end and answers "?" (cleaned away); a restart drops it. Either
-        // way the proof goes again: should the adapter answer both, the
-        // second answer is known wherever it comes.
-        if (rewrites < MAX_SYNC_REWRITES && HoldsWord(message, STOPPED_WORD)) {
-            m_proof.forgive(1);
-            again = true;
-            stoppedAt = GetTickMs();
-            ++rewrites;
-        } else if (rewrites < MAX_SYNC_REWRITES && (seen.kind == Kind::Restart || seen.lines.empty())) {
-            writeSync();
-            ++rewrites;
-        }
-    }
-    proofSilent(from);
-    return false;
+    Exchange ex(0, false, true, m_heard);
+    startProof(ex);
+    ByteVector none;
+    run(ex, none);
+    return ex.done && !m_step.mustResync();
 }
 
 void ElmTransport::proofSilent(uint32_t waitedFrom)
@@ -730,9 +354,8 @@ void ElmTransport::proofSilent(uint32_t waitedFrom)
 
 bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
 {
-    // The wait ends when its slices add up to the time-out or when the
-    // library's clock says the time-out has passed, whichever comes first.
-    const uint32_t start = GetTickMs();
+    // Slices until the time-out, by their sum or by the library's clock.
+    const uint32_t until = GetTickMs() + timeoutMs;
     uint32_t remaining = timeoutMs;
     while (pipeValid() && !m_interrupted.load()) {
         const uint32_t slice = std::min(remaining, SLICE_MS);
@@ -740,71 +363,58 @@ bool ElmTransport::awaitMessage(ByteVector& message, uint32_t timeoutMs)
             ++m_heard;
             return true;
         }
-        remaining -= slice;
-        const uint32_t elapsed = GetTickMs() - start;
-        remaining = elapsed >= timeoutMs ? 0 : std::min(remaining, timeoutMs - elapsed);
+        remaining = std::min(remaining - slice, UntilMs(until));
         if (remaining == 0)
             break;
     }
     return false;
 }
 
-// ---------------------------------------------------------------------------
-// Reading an answer
-
-bool ElmTransport::looksSoon(const ByteVector& line, uint32_t tookMs) const
+bool ElmTransport::looksSoon(const ByteVector& line, uint32_t tookMs)
 {
-    // See ANSWER_TIMES.
     const AnswerTimes& times = timesOf(line);
-    if (times.count() < JUDGED_AFTER)
-        return false;
     const uint32_t shortest = times.lowest();
-    return shortest >= JUDGED_ANSWER_MS && tookMs * 4 < shortest * 3;
+    return times.count() >= JUDGED_AFTER && shortest >= JUDGED_ANSWER_MS && tookMs * 4 < shortest * 3;
 }
 
-bool ElmTransport::mustProve(const Exchange& ex) const
+bool ElmTransport::lastAlike(const ByteVector& message) const
+{
+    const LinkStep::Latest* latest = m_step.latest(m_commands.last);
+    return latest != nullptr && latest->message == message;
+}
+
+bool ElmTransport::mustProve(Exchange& ex, const ByteVector& message)
 {
     const ByteVector& line = m_commands.last;
     if (!m_proof.active() || m_proof.isCommand(line) || m_commands.lastWord)
         return false;
-    if (ex.heldSoon)
+    const Exchange::Text& first = ex.texts.front();
+    // The step, time or content (see above; every AT command says "OK").
+    const bool sameAgain = lastAlike(message) && m_step.latest(line)->run && !m_step.copies();
+    ex.doubted = !m_step.inStep() || m_step.unasked() || first.soon;
+    if (ex.doubted || (first.known && !sameAgain && (m_step.copies() || !IsAtCommand(line))))
         return true;
-    // While copies come, each answer is the first message after its
-    // command, the copies owed before it passed over in their place; where
-    // how many copies are on their way is not known, the order tells
-    // nothing, and a proof settles it.
-    if (m_step.copies())
-        return m_copies.unknown;
-    if (!m_step.inStep())
+    // The session's first requests teach the time judge (not an answer it
+    // would not judge, nor where a proof costs more than two such answers).
+    if (m_commands.teach && !IsAtCommand(line) && timesOf(line).count() < JUDGED_AFTER &&
+        m_commands.written - m_commands.writtenAtProofs <= TAUGHT_WITHIN && first.ms >= JUDGED_ANSWER_MS &&
+        m_proof.usualMs() <= 2 * first.ms)
         return true;
-    // The first requests after the proof was set (the ECU discovery) are
-    // proven: only proven answers teach the time judge, and it judges from
-    // JUDGED_AFTER of them on. Not an answer faster than JUDGED_ANSWER_MS (it
-    // teaches nothing the judge would judge by), nor where a proof costs more
-    // than two such answers (the periodic proof teaches it then, at its own
-    // small cost).
-    if (!IsAtCommand(line) && timesOf(line).count() < JUDGED_AFTER &&
-        m_commands.written - m_commands.writtenAtSync <= TAUGHT_WITHIN && ex.answers.ms >= JUDGED_ANSWER_MS &&
-        m_proof.usualMs() <= 2 * ex.answers.ms)
-        return true;
-    // The periodic proof (see LinkProof::spacingMs): for the same request
-    // back to back, and for a request after a quiet spell (a keep-alive),
-    // which also shows soon that an idle adapter no longer answers.
+    // The periodic proof: one extra message would leave the same request
+    // back to back one behind with nothing to show it; a keep-alive shows
+    // soon that an idle adapter no longer answers.
     return m_proof.due(GetTickMs()) && (line == m_commands.before || m_commands.quietBeforeMs >= m_proof.spacingMs());
 }
 
 void ElmTransport::startProof(Exchange& ex)
 {
     ex.pauseOwn();
-    ex.owedBefore = m_proof.owed();
-    // Written before the command's answer came (another command's answer
-    // closed it): should the adapter still have been busy, it stops.
-    m_proofOverCommand = m_answer.owed && ex.answers.count == 0;
-    writeSync();
-    ex.proofFrom = GetTickMs();
-    ex.proofWait = m_proof.waitMs();
-    ex.proving = true;
     m_answer.owed = false;
+    ex.proof = Exchange::Proof::Due;
+    if (ex.resync && m_proof.reopen(GetTickMs())) {
+        ex.proof = Exchange::Proof::Written;
+        ex.waitUntil = GetTickMs() + m_proof.waitMs();
+    }
 }
 
 bool ElmTransport::askAgain(Exchange& ex)
@@ -812,279 +422,323 @@ bool ElmTransport::askAgain(Exchange& ex)
     ex.resumeOwn();
     if (ex.asks == MAX_ASKS_AGAIN || ex.ownLeft() == 0 || !pipeValid())
         return false;
-    // While copies come, the answers seen and the proof's have copies of
-    // their own on the way: the pipe falls quiet first.
-    if (m_step.copies() && !awaitCopies(ex.ownLeft(), &m_commands.last))
-        return false;
-    if (ex.ownLeft() == 0)
-        return false;
     ++ex.asks;
     LOG_INFO << BytesToText(m_commands.last) << " asked again";
-    write(m_commands.last);
-    m_answer.writtenAt = GetTickMs();
-    m_answer.owed = true;
-    m_answer.graceLeftMs = LATE_ANSWER_GRACE_MS;
-    ex.answers = {};
-    ex.heldSoon = false;
-    ex.otherSeen = false;
-    ex.doubted = false;
-    ex.stopped = false;
-    ex.copiesAhead = 0;
+    write(m_commands.last, true);
+    ex.texts.clear();
+    ex.other.reset();
+    ex.stopped = ex.doubted = false;
     ex.heardBefore = m_heard;
     return true;
 }
 
-void ElmTransport::take(Exchange& ex, ByteVector& answer, bool proven)
+void ElmTransport::take(Exchange& ex, std::size_t text, ByteVector& answer, bool proven)
 {
-    Exchange::Run& held = ex.answers;
-    // Only a proven answer teaches the time judge (see ANSWER_TIMES).
+    Exchange::Text& taken = ex.texts[text];
     if (proven)
-        timesOf(m_commands.last).add(held.ms);
-    ex.answered = true;
+        timesOf(m_commands.last).add(taken.ms);
+    ex.answered = ex.done = true;
+    ex.proven = proven;
+    ex.taken = taken.message;
+    m_answer.owed = false;
     m_commands.answered = true;
-    m_commands.lastTaken = m_commands.last;
-    m_commands.answerMs = held.ms;
-    if (m_step.copies())
-        m_copies.owedSince.push_back(GetTickMs());
-    answer = std::move(held.first);
+    m_commands.answerMs = taken.ms;
+    m_step.see(taken.message, GetTickMs(), m_commands.last);
+    answer = std::move(taken.asTaken);
 }
 
-bool ElmTransport::settleProof(Exchange& ex, ByteVector& answer)
+bool ElmTransport::lone(const Exchange& ex) const
+{
+    // Unless alike to another request's answer only ("NO DATA" of another
+    // PID; every AT command says "OK").
+    return ex.texts.size() == 1 && !(ex.texts[0].known && !IsAtCommand(m_commands.last) &&
+                                     m_step.onlyOthersAlike(ex.texts[0].message, m_commands.last, GetTickMs()));
+}
+
+bool ElmTransport::settle(Exchange& ex, ByteVector& answer)
 {
     const uint32_t now = GetTickMs();
-    m_proof.answered(now - m_proof.writtenAt(), now);
+    m_proof.answered(ex.proofCame);
     m_passedOver.clear();
-    m_wroteOverOwed = false;
-    m_proofOverCommand = false;
     m_passedOverLogged = 0;
-    ex.proving = false;
-    const auto proofAnswered = [this] {
-        if (m_step.proofAnswered())
+    ex.proof = Exchange::Proof::None;
+    if (ex.resync) {
+        if (m_step.resynced())
             LOG_INFO << "Link back in step with the adapter";
-    };
-    const Exchange::Run& answers = ex.answers;
-    if (answers.count > 1) {
-        // The adapter answers a command once: one of them is a surplus, and
-        // nothing in the order tells which was the command's own.
-        noteSurplus("More than one answer before the proof", answers.first);
-        proofAnswered();
-        return !askAgain(ex);
-    }
-    proofAnswered();
-    if (ex.stopped) {
-        // The proof stopped the command while it still ran: what closed it
-        // was sent unasked. It is asked again.
-        return !askAgain(ex);
-    }
-    if (answers.count == 1) {
-        // Its own answer came after another command's: frames come unasked.
-        m_unaskedAbout = m_unaskedAbout || ex.otherSeen;
-        take(ex, answer, true);
         return true;
     }
-    // Only another command's answer came before the proof's: the adapter
-    // answered this command so (an ECU that answers another PID or MID).
-    if (ex.otherSeen) {
+    // New: alike to nothing seen before the window, and not too soon (the
+    // late answer of a command before).
+    std::vector<std::size_t> news;
+    for (std::size_t i = 0; i < ex.texts.size(); ++i) {
+        if (!ex.texts[i].known && !ex.texts[i].soon)
+            news.push_back(i);
+    }
+    // Stopped by the proof, the command still ran: what came was unasked.
+    std::optional<std::size_t> chosen;
+    if (!ex.stopped && lone(ex))
+        chosen = 0;
+    else if (!ex.stopped && news.size() == 1 && !m_step.unasked())
+        chosen = news.front();
+    // What else came is evidence (this proof is not clean).
+    for (std::size_t i = 0; i < ex.texts.size(); ++i) {
+        if (chosen != i && ex.texts[i].known)
+            note(Note::Copy, "A copy in the window passed over", ex.texts[i].message);
+        else if (chosen != i && (news.size() > 1 || ex.stopped))
+            note(Note::Unasked, "A message in the window passed over", ex.texts[i].message);
+    }
+    if (ex.other && (chosen || ex.stopped))
+        note(Note::Unasked, nullptr, {});
+    // Held and taken: should it have been a copy (the proof's answer too),
+    // the command's own answer is still on its way.
+    if (chosen && ex.held)
+        note(Note::Doubt, nullptr, {});
+    if (m_step.proofAnswered(now))
+        LOG_INFO << "Link back in step with the adapter";
+    if (!m_step.copies())
+        m_proof.copiesGone();
+    if (chosen) {
+        take(ex, *chosen, answer, true);
+        return true;
+    }
+    // Alike to another request's answer only: should it come again, it is
+    // this one's.
+    if (ex.texts.size() == 1 && !ex.stopped)
+        m_step.see(ex.texts[0].message, now, m_commands.last);
+    if (!ex.texts.empty() || ex.stopped)
+        return !askAgain(ex);
+    // Only another command's answer: the adapter answered this one so.
+    if (ex.other) {
         LOG_ERROR << "Answer of " << BytesToText(m_commands.last) << " was another command's";
         m_commands.answered = true;
-        if (m_step.copies())
-            m_copies.owedSince.push_back(GetTickMs());
+        m_step.see(*ex.other, now, m_commands.last);
     }
     return true;
 }
 
-void ElmTransport::goAgain(Exchange& ex)
+void ElmTransport::onAnswer(Exchange& ex, const Seen& seen, const ByteVector& message, ByteVector& answer)
 {
-    const Exchange::Again again = ex.again;
-    ex.again = Exchange::Again::Nothing;
-    if (again == Exchange::Again::Proof) {
-        writeSync();
-        ex.proofFrom = GetTickMs();
+    const uint32_t now = GetTickMs();
+    const auto same = std::find_if(ex.texts.begin(), ex.texts.end(),
+                                   [&](const Exchange::Text& text) { return text.message == message; });
+    if (same != ex.texts.end()) {
+        // The same message twice: one of them answers no command. After the
+        // proof's write it may have been held till then: its delay counts
+        // from there (the link's own wait is not the copy's).
+        const uint32_t from = m_answer.writtenAt + same->ms;
+        const bool held = ex.proof == Exchange::Proof::Written && static_cast<int32_t>(m_proof.writtenAt() - from) > 0;
+        note(Note::Copy, "A copy in the window passed over", message, now - (held ? m_proof.writtenAt() : from));
+    } else {
+        const uint32_t ms = now - m_answer.writtenAt;
+        ex.texts.push_back({message, ex.keepLineBreaks ? seen.lines : Cleaned(message, false), ms, seen.known,
+                            looksSoon(m_commands.last, ms)});
+    }
+    m_step.see(message, now);
+    if (ex.proof == Exchange::Proof::Answered && !ex.texts.back().known) {
+        // The command's own answer after the proof's: that was a copy.
+        note(Note::Copy, KINDS[static_cast<int>(Kind::ProofAnswer)], {});
+        m_proof.stale(m_proof.pending(), ex.proofCame);
+        ex.proof = Exchange::Proof::Written;
+        ex.waitUntil = now + m_proof.waitMs();
+    }
+    // The window is closed by the proof's answer only.
+    if (ex.proof != Exchange::Proof::None)
+        return;
+    if (m_answer.owed && mustProve(ex, message))
+        startProof(ex);
+    else
+        take(ex, 0, answer, false);
+}
+
+uint32_t ElmTransport::waitOf(const Exchange& ex) const
+{
+    using Proof = Exchange::Proof;
+    const uint32_t wait = ex.proof == Proof::None  ? ex.ownLeft()
+                          : ex.proof == Proof::Due ? UntilMs(m_proof.readyAt(m_step.copyDelayMs()))
+                                                   : UntilMs(ex.waitUntil);
+    return ex.again == Exchange::Again::Nothing ? wait : std::min(wait, UntilMs(ex.stoppedAt + REMNANT_WAIT_MS));
+}
+
+bool ElmTransport::onQuiet(Exchange& ex, ByteVector& answer)
+{
+    using Proof = Exchange::Proof;
+    if (ex.again == Exchange::Again::Proof || ex.proof == Proof::Due) {
+        const int kind = m_proof.next();
+        write(m_proof.command(kind), false);
+        m_proof.written(kind, GetTickMs());
+        ex.proof = Proof::Written;
+        ex.waitUntil = GetTickMs() + m_proof.waitMs();
+        ex.again = Exchange::Again::Nothing;
+        return true;
+    }
+    if (ex.again == Exchange::Again::Command) {
+        write(m_commands.last, true);
+        ex.again = Exchange::Again::Nothing;
+        return true;
+    }
+    if (ex.proof == Proof::Written) {
+        proofSilent(m_proof.writtenAt());
+        return false;
+    }
+    if (ex.proof == Proof::Answered) {
+        ex.held = true;
+        ex.done = settle(ex, answer);
+        return true;
+    }
+    // The command's time ran out: a proof may go, settling whether another
+    // command's answer in place of its own was its own.
+    if (ex.answered || !m_answer.owed || !m_proof.active())
+        return false;
+    if (ex.other) {
+        startProof(ex);
+        return true;
+    }
+    // A keep-alive that got nothing at all counts as a silent proof, and a
+    // proof follows: an adapter silent while idle is given up soon.
+    if (m_heard == ex.heardBefore && !m_commands.lastWord && !m_proof.isCommand(m_commands.last) &&
+        m_commands.quietBeforeMs >= m_proof.spacingMs()) {
+        m_answer.owed = false;
+        proofSilent(m_answer.writtenAt);
+        if (!lost())
+            resync();
+    }
+    return false;
+}
+
+void ElmTransport::onMessage(Exchange& ex, const ByteVector& message, ByteVector& answer)
+{
+    using Proof = Exchange::Proof;
+    const bool waits = !ex.resync && (m_answer.owed || ex.proof != Proof::None);
+    const Seen seen = classify(message, waits ? &m_commands.last : nullptr, ex.resync);
+    const char* name = KINDS[static_cast<int>(seen.kind)];
+    switch (seen.kind) {
+    case Kind::Restart:
+        noteRestart();
+        if (ex.resync) {
+            // The restart dropped the proof: it goes again.
+            if (ex.proof == Proof::Written && ex.rewrites++ < MAX_SYNC_REWRITES)
+                ex.proof = Proof::Due;
+            return;
+        }
+        // An answer before the restart, no doubt raised by the step or
+        // time, is the command's own (or a copy of its last): the driver sets
+        // the adapter up again. Otherwise the command failed.
+        if (ex.proof != Proof::None && lone(ex) && !ex.doubted)
+            take(ex, 0, answer, false);
+        else
+            LOG_ERROR << "Adapter restarted while " << BytesToText(m_commands.last) << " waited for its answer";
+        ex.done = true;
+        return;
+    case Kind::ProofAnswer:
+        if (ex.proof != Proof::Written || seen.proof != m_proof.pending())
+            return aside(seen, message);
+        ex.proofCame = GetTickMs();
+        // Nothing new in the window, and the command's own answer may still
+        // come (its longest proven time, an odd one aside): held.
+        if (!ex.resync && std::all_of(ex.texts.begin(), ex.texts.end(), [](const auto& t) { return t.known; })) {
+            const AnswerTimes& times = timesOf(m_commands.last);
+            ex.waitUntil = m_answer.writtenAt + std::min(times.highest(), 2 * times.median());
+            if (UntilMs(ex.waitUntil) > 0) {
+                ex.proof = Proof::Answered;
+                return;
+            }
+        }
+        ex.done = settle(ex, answer);
+        return;
+    case Kind::Banner:
+        // Seen: its copy is known as one.
+        logPassedOver(name, message);
+        m_step.see(message, GetTickMs());
+        ex.banner = Exchange::Text{message, ex.keepLineBreaks ? seen.lines : Cleaned(message, false),
+                                   GetTickMs() - m_answer.writtenAt};
+        return;
+    case Kind::Stopped:
+        ex.stoppedAt = GetTickMs();
+        if (ex.proof == Proof::Written) {
+            // The proof stopped the command, and the chip dropped its line.
+            LOG_INFO << "The proof stopped " << BytesToText(m_commands.last) << "; it is asked again";
+            ex.stopped = true;
+            if (ex.rewrites++ < MAX_SYNC_REWRITES)
+                ex.again = Exchange::Again::Proof;
+            return;
+        }
+        // The command written over an owed answer was dropped: it goes again.
+        LOG_INFO << "Adapter stopped the command before; " << BytesToText(m_commands.last) << " goes again";
+        ex.again = Exchange::Again::Command;
+        return;
+    case Kind::Remnant:
+        logPassedOver(name, message);
+        if (ex.again != Exchange::Again::Nothing)
+            ex.stoppedAt -= REMNANT_WAIT_MS;
+        return;
+    case Kind::Stray:
+        return note(Note::Doubt, name, message);
+    case Kind::Other:
+        logPassedOver(name, message);
+        m_step.see(message, GetTickMs());
+        // A late answer passed over, or a copy, closes nothing (but the
+        // answer an ECU gave this command before).
+        if (answersPassedOver(seen))
+            return;
+        if (seen.known && !lastAlike(message))
+            return note(Note::Copy, "A copy passed over", message);
+        ex.other = message;
+        // In step it closed the command: proven at once, unless frames come
+        // unasked (the proof then waits for the command's time).
+        if (ex.proof == Proof::None && m_answer.owed && ex.texts.empty() && m_proof.active() && m_step.inStep() &&
+            !m_step.unasked() && !m_commands.lastWord && !m_proof.isCommand(m_commands.last))
+            startProof(ex);
+        return;
+    case Kind::Answer:
+        break;
+    }
+    if (!ex.resync)
+        return onAnswer(ex, seen, message, answer);
+    // Dropped before the proof's answer. The proof goes again after STOPPED
+    // (once the chip answered the rest of the line) or a "?" (a line garbled
+    // on the way took the proof as its end).
+    if (ex.proof == Proof::Written && ex.again == Exchange::Again::Nothing &&
+        (seen.lines.empty() || HoldsWord(message, STOPPED_WORD)) && ex.rewrites++ < MAX_SYNC_REWRITES) {
+        logPassedOver("Answer out of step dropped", message);
+        ex.stoppedAt = GetTickMs() - (seen.lines.empty() ? REMNANT_WAIT_MS : 0);
+        ex.again = Exchange::Again::Proof;
         return;
     }
-    write(m_commands.last);
-    m_answer.writtenAt = GetTickMs();
+    aside(seen, message);
+}
+
+void ElmTransport::run(Exchange& ex, ByteVector& answer)
+{
+    ByteVector message;
+    while (!ex.done) {
+        if (awaitMessage(message, waitOf(ex)))
+            onMessage(ex, message, answer);
+        else if (!pipeValid() || m_interrupted.load() || !onQuiet(ex, answer))
+            break;
+    }
 }
 
 TransactionResult ElmTransport::receive(ByteVector& answer, uint32_t timeoutMs, bool keepLineBreaks)
 {
     answer.clear();
-    Exchange ex(timeoutMs);
-    ex.heardBefore = m_heard;
-    if (m_step.copies() && !m_copies.unknown)
-        ex.copiesAhead = m_copies.owedSince.size();
-    ByteVector message;
-    bool done = false;
-    while (!done) {
-        uint32_t wait = ex.proving ? remainingMs(ex.proofFrom, ex.proofWait) : ex.ownLeft();
-        if (ex.again != Exchange::Again::Nothing && wait > 0)
-            wait = std::min(wait, remainingMs(ex.stoppedAt, REMNANT_WAIT_MS));
-        if (!awaitMessage(message, wait)) {
-            if (ex.again != Exchange::Again::Nothing && pipeValid() && !m_interrupted.load()) {
-                goAgain(ex);
-                continue;
-            }
-            if (ex.proving) {
-                ex.proving = false;
-                proofSilent(ex.proofFrom);
-                break;
-            }
-            if (ex.answered || !m_answer.owed || !m_proof.active() || !pipeValid() || m_interrupted.load())
-                break;
-            // The command's time ran out: it no longer runs, and a proof may
-            // go. It settles whether another command's answer that came in
-            // place of its own was its own (an ECU that answers another PID).
-            if (ex.otherSeen) {
-                startProof(ex);
-                continue;
-            }
-            // A keep-alive after a quiet spell that got nothing at all counts
-            // as a silent proof, and a proof follows at once: an adapter
-            // that fell silent while idle is given up soon.
-            if (m_heard == ex.heardBefore && !m_commands.lastWord && !m_proof.isCommand(m_commands.last) &&
-                m_commands.quietBeforeMs >= m_proof.spacingMs()) {
-                m_answer.owed = false;
-                proofSilent(m_answer.writtenAt);
-                if (!lost())
-                    resync();
-            }
-            break;
-        }
-        const ByteVector* waiting = m_answer.owed || ex.proving ? &m_commands.last : nullptr;
-        const Seen seen = see(message, waiting);
-        // The message as the caller takes it, and how long after the
-        // command it came.
-        const auto asTaken = [&] { return keepLineBreaks ? seen.lines : cleaned(message, false); };
-        const auto sinceWritten = [this] { return GetTickMs() - m_answer.writtenAt; };
-        switch (seen.kind) {
-        case Kind::Restart:
-            noteRestart();
-            // An answer that came before the restart, in step as far as the
-            // link knows, is the command's own; the proof that was due only
-            // because its time had come is owed no more (the driver sets the
-            // adapter up again before the next command). Otherwise the
-            // adapter dropped the command, or the doubt stays: it failed.
-            if (ex.proving && ex.answers.count == 1 && !ex.doubted) {
-                take(ex, answer, false);
-            } else {
-                LOG_ERROR << "Adapter restarted while " << BytesToText(m_commands.last) << " waited for its answer";
-            }
-            ex.proving = false;
-            done = true;
-            continue;
-        case Kind::SyncAnswer:
-            if (!ex.proving) {
-                takeAside(seen, message, false);
-            } else if (ex.owedBefore > 0) {
-                // An answer of a proof from before this one comes ahead.
-                --ex.owedBefore;
-                m_proof.pay();
-            } else {
-                m_proof.pay();
-                done = settleProof(ex, answer);
-            }
-            continue;
-        case Kind::Banner:
-            logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
-            ex.banner = {};
-            ex.banner.add(asTaken(), sinceWritten());
-            continue;
-        case Kind::Stopped:
-            ex.stoppedAt = GetTickMs();
-            if (ex.proving) {
-                // The proof stopped the command: it still ran, and what
-                // closed it came unasked. The chip dropped the proof's line;
-                // it goes again once the chip answered the rest of it.
-                LOG_INFO << "The proof stopped " << BytesToText(m_commands.last) << "; it is asked again";
-                ex.stopped = true;
-                m_unaskedAbout = true;
-                m_proofOverCommand = false;
-                m_proof.forgive(1);
-                ex.again = ex.rewrites++ < MAX_SYNC_REWRITES ? Exchange::Again::Proof : Exchange::Again::Nothing;
-                continue;
-            }
-            // The command written over an owed answer was dropped: it goes
-            // again, once.
-            LOG_INFO << "Adapter stopped the command before; " << BytesToText(m_commands.last) << " goes again";
-            m_wroteOverOwed = false;
-            ex.again = Exchange::Again::Command;
-            continue;
-        case Kind::Remnant:
-            logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
-            if (ex.again != Exchange::Again::Nothing)
-                goAgain(ex);
-            continue;
-        case Kind::Other:
-            logPassedOver(KINDS[static_cast<int>(seen.kind)], message);
-            // The late answer of a command whose answer was passed over
-            // closes nothing.
-            if (m_matcher && std::any_of(m_passedOver.begin(), m_passedOver.end(), [&](const ByteVector& line) {
-                    return m_matcher(seen.lines, line) == Match::Answers;
-                }))
-                continue;
-            ex.otherSeen = true;
-            // It ends with the adapter's prompt: the command is closed, and
-            // in step it is the command's answer, one that does not conform,
-            // unless frames were seen to come unasked while commands ran (a
-            // proof then waits for the command's time). A proof settles it.
-            if (!ex.proving && m_answer.owed && ex.answers.count == 0 && m_proof.active() && m_step.inStep() &&
-                !m_unaskedAbout && !m_commands.lastWord && !m_proof.isCommand(m_commands.last)) {
-                startProof(ex);
-            }
-            continue;
-        case Kind::Surplus:
-            if (ex.copiesAhead > 0 && !ex.proving) {
-                --ex.copiesAhead;
-                copyCame();
-                continue;
-            }
-            takeAside(seen, message, false);
-            continue;
-        case Kind::Stray:
-            takeAside(seen, message, false);
-            continue;
-        case Kind::Answer:
-            break;
-        }
-
-        // A possible answer; while copies come, a copy owed comes first.
-        if (ex.copiesAhead > 0 && !ex.proving) {
-            --ex.copiesAhead;
-            copyCame();
-            logPassedOver("A copy passed over in its place", message);
-            continue;
-        }
-        if (ex.answers.add(asTaken(), sinceWritten()))
-            ex.heldSoon = waiting != nullptr && looksSoon(m_commands.last, ex.answers.ms);
-        if (ex.proving) {
-            // Proofs' answers owed from before the command come ahead of its
-            // answer or not at all.
-            m_proof.forgive(ex.owedBefore);
-            ex.owedBefore = 0;
-            continue;
-        }
-        m_wroteOverOwed = false;
-        m_answer.owed = false;
-        // A proof's answer still owed would have come ahead of this answer.
-        m_proof.forgiveAll();
-        if (waiting != nullptr && mustProve(ex)) {
-            ex.doubted = !m_step.inStep() || ex.heldSoon;
-            startProof(ex);
-            continue;
-        }
-        take(ex, answer, false);
-        done = true;
-    }
-    if (!ex.answered && m_answer.owed && !ex.banner.first.empty()) {
+    Exchange ex(timeoutMs, keepLineBreaks, false, m_heard);
+    run(ex, answer);
+    if (!ex.answered && m_answer.owed && ex.banner) {
         LOG_INFO << "Nothing but a banner came for " << BytesToText(m_commands.last) << "; taken as its answer";
-        ex.answers = std::move(ex.banner);
-        m_answer.owed = false;
-        take(ex, answer, false);
+        ex.texts.assign(1, *ex.banner);
+        take(ex, 0, answer, false);
     }
     m_commands.servedAt = GetTickMs();
     if (!pipeValid()) {
         LOG_ERROR << "Invalid connection -> skip";
         return TR_FAILURE;
+    }
+    // The caller's time ran out while the proof was out.
+    if (ex.proven && GetTickMs() - ex.startedAt > timeoutMs) {
+        LOG_INFO << BytesToText(m_commands.last) << " proven after its time; kept as its late answer";
+        m_late = {m_commands.written, m_commands.last, Cleaned(ex.taken, true)};
+        m_commands.answered = false;
+        answer.clear();
     }
     if (!answer.empty())
         return TR_SUCCESS;
