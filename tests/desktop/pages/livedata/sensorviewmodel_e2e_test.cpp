@@ -17,17 +17,28 @@
 // the counting adapter and shows here; each value shown is matched to its
 // request by the engine's logs instead.
 //
+// The simulated car's link has more faults than copies a while later: copies
+// held in order behind the next answer or glued in front of it, from the
+// connect on too; frames of the PID being read that nobody asked for, with
+// the car's own value or another; and an ECU that answers the vehicle speed
+// request with its engine speed frame.
+//
 // With LINK_REPORT set, every row prints its counts, its readings per second
-// before, during and after the copies, and the first wrong readings; with
-// LINK_FULL set, the copies go on for 20 s instead of CI's 5 s.
+// before, during and after the faults, and the first wrong readings; with
+// LINK_FULL set, the faults go on for 20 s instead of CI's 5 s. With
+// TORVANE_TEST_LOG set, the simulated car's rows print the library's log on
+// the standard error.
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,8 +49,10 @@
 
 #include "loggedanswers.h"
 #include "obd/framework/parameteridentifier.h"
+#include "obd/libobd.h"
 #include "pagefixture.h"
 #include "pages/livedata/sensorviewmodel.h"
+#include "scenario.h"
 #include "tcpadapter.h"
 #include "transport/connectionmethod.h"
 #include "transport/iconnectionoptions.h"
@@ -270,22 +283,61 @@ INSTANTIATE_TEST_SUITE_P(CopyLater, LiveTableOverARepeatingLink, testing::Values
 
 namespace {
 
-// A row of the simulated car: the sensors on the table (of the ECM, 7E8) and
-// how much later each answer's copy comes.
+// A row of the simulated car: the sensors on the table (of the ECM, 7E8), the
+// faults the link gets after a second of clean reads, and how much later the
+// first of them reaches the program (a copy's delay, an unasked frame's
+// period).
 struct CarRow {
     const char* name;
     std::vector<uint8_t> pids;
-    uint32_t copyAfterMs;
-    // The values shown per second while the copies come, the sensors
+    elmsim::LinkFaults faults;
+    uint32_t onsetMs;
+    // The values shown per second while the faults last, the sensors
     // together, at least: a floor 40 % or more below the rate measured on a
     // loaded core (a benchmark measures the rate itself).
     double minPerSecond;
+    // The longest stretch without a value from the faults on, less than
+    // this: unasked frames in a window cost a read asked again, or failed.
+    int maxGapMs = 2000;
 };
 
 // A row by its name in test listings.
 void PrintTo(const CarRow& row, std::ostream* out)
 {
     *out << row.name;
+}
+
+// Every answer written again delayMs later. Held: the link keeps its order,
+// and what the adapter writes while the copy is due comes right behind it.
+elmsim::LinkFaults Copies(int delayMs, bool held = false)
+{
+    elmsim::LinkFaults faults;
+    faults.copies = true;
+    faults.copyDelayMs = delayMs;
+    faults.copyHeld = held;
+    return faults;
+}
+
+// Every answer's copy written in front of the next answer, in its write.
+elmsim::LinkFaults GluedCopies()
+{
+    elmsim::LinkFaults faults;
+    faults.copies = true;
+    faults.copyGlued = true;
+    return faults;
+}
+
+// A frame of the PID that nobody asked for, every everyMs: the car's own
+// value of the moment, or these data bytes after the PID.
+elmsim::LinkFaults Unasked(uint8_t pid, int everyMs, const std::string& value = {})
+{
+    elmsim::LinkFaults faults;
+    elmsim::UnaskedFrames frames;
+    frames.pid = pid;
+    frames.everyMs = everyMs;
+    frames.value = value;
+    faults.addUnasked(frames);
+    return faults;
 }
 
 // One value the table was given for one sensor of the simulated car.
@@ -296,9 +348,177 @@ struct CarReading {
     std::size_t taken = 0;       // requests for the PID the adapter had taken by then
 };
 
-class LiveTableOverASimulatedRepeatingLink : public PageFixture, public testing::WithParamInterface<CarRow> {
+// The readings of one sensor in a stretch of time, counted.
+struct CarTally {
+    int shown = 0;  // values
+    int failed = 0; // reads without one
+    int wrong = 0;  // values not their own request's
+    std::string notes;
+};
+
+// The live table of the simulated car (petrol_can), polled as the page
+// polls, every value it shows matched to its request by the engine's logs.
+class LiveTableOverASimulatedLink : public PageFixture {
 protected:
-    ~LiveTableOverASimulatedRepeatingLink() override { disconnectAdapter(); }
+    LiveTableOverASimulatedLink()
+    {
+        // The library keeps a log of its own: to a file of the row's, printed
+        // on the standard error at its end, to follow a failing row.
+        if (std::getenv("TORVANE_TEST_LOG") != nullptr && m_logDir.isValid())
+            obd::LIBOBDOpen(m_logDir.filePath("libobd.log").toStdString());
+    }
+    ~LiveTableOverASimulatedLink() override
+    {
+        stopTable();
+        disconnectAdapter();
+        if (std::getenv("TORVANE_TEST_LOG") == nullptr || !m_logDir.isValid())
+            return;
+        obd::LIBOBDClose();
+        std::ifstream log(m_logDir.filePath("libobd.log").toStdString());
+        for (std::string line; std::getline(log, line);)
+            std::fprintf(stderr, "libobd %s\n", line.c_str());
+    }
+
+    // The simulated car, every request and answer of the run kept in the logs.
+    void startCar()
+    {
+        startSimulator("petrol_can");
+        simulator().engine().setCommandLogLimit(1000000);
+    }
+
+    // Puts these sensors of the ECM on a new table and starts it polling, as
+    // the page does once it is shown; when it started.
+    Clock::time_point startTable(const std::vector<uint8_t>& pids)
+    {
+        std::vector<obd::ParameterIdentifier::Id> ids;
+        for (const uint8_t pid : pids)
+            ids.push_back(static_cast<obd::ParameterIdentifier::Id>(pid));
+        chooseSensors({{0x7E8, ids}});
+        m_model = std::make_unique<SensorViewModel>(services().parameterRepository(), services().ecuManager(),
+                                                    services().vehicleManager());
+        m_model->load();
+        m_busyEnds = 0;
+        QObject::connect(m_model.get(), &SensorViewModel::busy, m_model.get(),
+                         [this](bool busy) { m_busyEnds += busy ? 0 : 1; });
+        watch(*m_model);
+        const Clock::time_point started = Clock::now();
+        m_model->start();
+        return started;
+    }
+
+    // Stops the table and waits for the end of its last pass; whether it ended.
+    bool stopTable()
+    {
+        if (!m_model)
+            return true;
+        m_model->stop();
+        const bool ended = processEventsUntil([&] { return m_busyEnds == 2; });
+        m_model.reset();
+        return ended;
+    }
+
+    // Runs the event loop until then.
+    static void runUntil(Clock::time_point until)
+    {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        processEventsUntil([&] { return Clock::now() >= until; }, static_cast<int>(std::max<long long>(ms, 0) + 2000));
+    }
+
+    // Runs the event loop until the table shows a value of the PID after
+    // `since`; when it came, none within timeoutMs.
+    std::optional<Clock::time_point> firstValue(uint8_t pid, Clock::time_point since, int timeoutMs) const
+    {
+        std::optional<Clock::time_point> first;
+        processEventsUntil(
+            [&] {
+                for (const CarReading& reading : m_readings.all()) {
+                    if (reading.pid == pid && reading.shows && reading.at >= since) {
+                        first = reading.at;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return first;
+    }
+
+    std::vector<CarReading> readings() const { return m_readings.all(); }
+    std::size_t readingCount() const { return m_readings.count(); }
+
+    // Takes the car's answers from the engine's log, for the matching below:
+    // after the table has stopped.
+    void readAnswers()
+    {
+        const std::vector<elmsim::AnsweredRequest> log = simulator().engine().answerLog();
+        m_answers.clear();
+        for (const CarReading& reading : m_readings.all()) {
+            if (m_answers.count(reading.pid) == 0)
+                m_answers[reading.pid] = obd::test::EcmValues(log, reading.pid);
+        }
+    }
+
+    // Whether a value shown is its own request's answer (the display rounds:
+    // within half a unit).
+    bool isOwn(const CarReading& reading) const
+    {
+        return obd::test::IsOwnAnswer(*reading.shows, answers(reading.pid), reading.taken);
+    }
+
+    // Whether a value shown is the answer to an earlier request for its PID.
+    bool isEarlierAnswer(const CarReading& reading) const
+    {
+        for (std::size_t earlier = 1; earlier < reading.taken; ++earlier) {
+            if (obd::test::IsOwnAnswer(*reading.shows, answers(reading.pid), earlier))
+                return true;
+        }
+        return false;
+    }
+
+    // One line on a wrong value shown: the n-th reading, and how long after
+    // the faults' onset it came.
+    std::string note(std::size_t n, const CarReading& reading, Clock::time_point onset) const
+    {
+        const std::vector<std::optional<double>>& own = answers(reading.pid);
+        const bool known = reading.taken > 0 && reading.taken <= own.size() && own[reading.taken - 1];
+        char line[200];
+        std::snprintf(
+            line, sizeof line, "reading %zu, PID %02X, %lld ms after the onset, showed %g, its own %s\n", n,
+            reading.pid,
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(reading.at - onset).count()),
+            *reading.shows, known ? std::to_string(*own[reading.taken - 1]).c_str() : "unknown");
+        return line;
+    }
+
+    // The PID's readings from `from` until `to`, counted (after readAnswers).
+    CarTally tally(uint8_t pid, Clock::time_point from, Clock::time_point to, Clock::time_point onset) const
+    {
+        CarTally counted;
+        const std::vector<CarReading> all = m_readings.all();
+        for (std::size_t n = 0; n < all.size(); ++n) {
+            const CarReading& reading = all[n];
+            if (reading.pid != pid || reading.at < from || reading.at >= to)
+                continue;
+            if (!reading.shows) {
+                ++counted.failed;
+                continue;
+            }
+            ++counted.shown;
+            if (isOwn(reading))
+                continue;
+            if (++counted.wrong <= 20)
+                counted.notes += note(n, reading, onset);
+        }
+        return counted;
+    }
+
+private:
+    const std::vector<std::optional<double>>& answers(uint8_t pid) const
+    {
+        static const std::vector<std::optional<double>> none;
+        const auto found = m_answers.find(pid);
+        return found == m_answers.end() ? none : found->second;
+    }
 
     // Keeps every value the model sends, on the pool thread as it is sent,
     // with the number of requests for its PID the adapter had taken: the
@@ -326,91 +546,71 @@ protected:
             Qt::DirectConnection);
     }
 
-    std::vector<CarReading> readings() const { return m_readings.all(); }
-    std::size_t readingCount() const { return m_readings.count(); }
-
-private:
+    QTemporaryDir m_logDir;
+    std::unique_ptr<SensorViewModel> m_model;
+    int m_busyEnds = 0;
     ReadingLog<CarReading> m_readings;
+    std::map<uint8_t, std::vector<std::optional<double>>> m_answers;
 };
+
+class LiveTableOverASimulatedRepeatingLink : public LiveTableOverASimulatedLink,
+                                             public testing::WithParamInterface<CarRow> {};
 
 } // namespace
 
 // The simulated car's sensors on the live table, polled as the page polls;
-// after a second of clean reads every answer comes twice, the copy 30, 100
-// or 300 ms after it, for seconds on end, then the copies stop. At most one
-// value shown in the first second of the copies is not its own request's,
-// none after; the reads go on at a useful rate while the copies come, and
-// the clean rate is back 2 s after the last copy.
+// after a second of clean reads the link's faults come for seconds on end,
+// then they stop. At most one value shown in the first second of the faults
+// is not its own request's, none after; the reads go on at a useful rate
+// while the faults last, and the clean rate is back 6 s after the last of
+// them (copies stop being expected once proofs have met none for 5 s).
 TEST_P(LiveTableOverASimulatedRepeatingLink, EveryValueShownIsItsOwnRequests)
 {
     const CarRow& row = GetParam();
-    const auto copiesMs = std::chrono::milliseconds(CopiesMs());
-    const auto copyAfter = std::chrono::milliseconds(row.copyAfterMs);
-    startSimulator("petrol_can");
-    // Every request and answer of the run stays in the logs.
-    simulator().engine().setCommandLogLimit(1000000);
+    const auto faultsMs = std::chrono::milliseconds(CopiesMs());
+    const auto onsetAfter = std::chrono::milliseconds(row.onsetMs);
+    startCar();
     ASSERT_EQ(connectAdapter(), nullptr);
     // The VIN read after the connection is over before the table polls.
     ASSERT_TRUE(waitForVehicleIdentified());
-    std::vector<obd::ParameterIdentifier::Id> ids;
-    for (const uint8_t pid : row.pids)
-        ids.push_back(static_cast<obd::ParameterIdentifier::Id>(pid));
-    chooseSensors({{0x7E8, ids}});
+    const Clock::time_point started = startTable(row.pids);
 
-    SensorViewModel model(services().parameterRepository(), services().ecuManager(), services().vehicleManager());
-    model.load();
-    int busyEnds = 0;
-    QObject::connect(&model, &SensorViewModel::busy, &model, [&](bool busy) { busyEnds += busy ? 0 : 1; });
-    watch(model);
-    model.start();
-
-    const auto runUntil = [](Clock::time_point until) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        processEventsUntil([&] { return Clock::now() >= until; }, static_cast<int>(std::max<long long>(ms, 0) + 2000));
-    };
     // A second of clean polling with at least one reading in it.
-    const Clock::time_point started = Clock::now();
     ASSERT_TRUE(processEventsUntil(
         [&] { return readingCount() > 0 && Clock::now() - started >= std::chrono::seconds(1); }, 10000));
-    elmsim::LinkFaults copies;
-    copies.copies = true;
-    copies.copyDelayMs = static_cast<int>(row.copyAfterMs);
-    const Clock::time_point copiesFrom = Clock::now();
-    simulator().engine().setLinkFaults(copies);
-    runUntil(copiesFrom + copiesMs);
-    const Clock::time_point copiesTo = Clock::now();
+    const Clock::time_point faultsFrom = Clock::now();
+    simulator().engine().setLinkFaults(row.faults);
+    runUntil(faultsFrom + faultsMs);
+    const Clock::time_point faultsTo = Clock::now();
     simulator().engine().setLinkFaults({});
-    // The last copy, then 3 s of clean reads.
-    const Clock::time_point lastCopy = copiesTo + copyAfter;
-    runUntil(lastCopy + std::chrono::seconds(3));
-    model.stop();
-    ASSERT_TRUE(processEventsUntil([&] { return busyEnds == 2; }));
+    // The last copy or frame, then 7 s of clean reads.
+    const Clock::time_point lastFault = faultsTo + onsetAfter;
+    runUntil(lastFault + std::chrono::seconds(7));
+    ASSERT_TRUE(stopTable());
 
-    std::map<uint8_t, std::vector<std::optional<double>>> answers;
-    const std::vector<elmsim::AnsweredRequest> log = simulator().engine().answerLog();
-    for (const uint8_t pid : row.pids)
-        answers[pid] = obd::test::EcmValues(log, pid);
-    // The first copy follows the first answer written after the faults were set.
-    const Clock::time_point onset = copiesFrom + copyAfter;
+    readAnswers();
+    // The first copy follows the first answer written after the faults were
+    // set; the first unasked frame comes a period after.
+    const Clock::time_point onset = faultsFrom + onsetAfter;
     const Clock::time_point settled = onset + std::chrono::seconds(1);
-    const Clock::time_point recoveryFrom = lastCopy + std::chrono::seconds(2);
-    const Clock::time_point recoveryTo = lastCopy + std::chrono::seconds(3);
+    const Clock::time_point recoveryFrom = lastFault + std::chrono::seconds(6);
+    const Clock::time_point recoveryTo = lastFault + std::chrono::seconds(7);
     int failedBefore = 0;
     int wrongBefore = 0;
     int failedAfter = 0;
-    int wrong = 0;          // from the copies on
-    int wrongLate = 0;      // of them, a second or more after the first copy
+    int wrong = 0;          // from the faults on
+    int wrongLate = 0;      // of them, a second or more after the onset
     int copiesShown = 0;    // of them, the value of an earlier answer to the PID
-    int shownBefore = 0;    // values shown before the copies
+    int shownBefore = 0;    // values shown before the faults
     int shownDuring = 0;    // while they were switched on
-    int shownRecovered = 0; // 2 to 3 s after the last copy
-    Clock::time_point lastShown = copiesFrom;
+    int shownRecovered = 0; // 6 to 7 s after the last of them
+    Clock::time_point lastShown = faultsFrom;
     Clock::duration longestGap{};
     std::string notes;
     const std::vector<CarReading> all = readings();
     for (std::size_t n = 0; n < all.size(); ++n) {
         const CarReading& reading = all[n];
-        const bool before = reading.at < copiesFrom;
+        const bool before = reading.at < faultsFrom;
         if (!reading.shows) {
             ++(before ? failedBefore : failedAfter);
             continue;
@@ -420,47 +620,31 @@ TEST_P(LiveTableOverASimulatedRepeatingLink, EveryValueShownIsItsOwnRequests)
         } else {
             longestGap = std::max(longestGap, reading.at - lastShown);
             lastShown = reading.at;
-            shownDuring += reading.at < copiesTo ? 1 : 0;
+            shownDuring += reading.at < faultsTo ? 1 : 0;
             shownRecovered += reading.at >= recoveryFrom && reading.at < recoveryTo ? 1 : 0;
         }
-        // The display rounds: within half a unit.
-        const std::vector<std::optional<double>>& own = answers[reading.pid];
-        if (obd::test::IsOwnAnswer(*reading.shows, own, reading.taken))
+        if (isOwn(reading))
             continue;
         ++(before ? wrongBefore : wrong);
         if (before)
             continue;
         wrongLate += reading.at >= settled ? 1 : 0;
-        for (std::size_t earlier = 1; earlier < reading.taken; ++earlier) {
-            if (obd::test::IsOwnAnswer(*reading.shows, own, earlier)) {
-                ++copiesShown;
-                break;
-            }
-        }
-        if (wrong <= 20) {
-            const bool known = reading.taken > 0 && reading.taken <= own.size() && own[reading.taken - 1];
-            char note[200];
-            std::snprintf(note, sizeof note,
-                          "reading %zu, PID %02X, %lld ms after the first copy, showed %g, its own %s\n", n,
-                          reading.pid,
-                          static_cast<long long>(
-                              std::chrono::duration_cast<std::chrono::milliseconds>(reading.at - onset).count()),
-                          *reading.shows, known ? std::to_string(*own[reading.taken - 1]).c_str() : "unknown");
-            notes += note;
-        }
+        copiesShown += isEarlierAnswer(reading) ? 1 : 0;
+        if (wrong <= 20)
+            notes += note(n, reading, onset);
     }
     longestGap = std::max(longestGap, recoveryTo - lastShown);
-    const double cleanRate = PerSecond(shownBefore, started, copiesFrom);
-    const double duringRate = PerSecond(shownDuring, copiesFrom, copiesTo);
+    const double cleanRate = PerSecond(shownBefore, started, faultsFrom);
+    const double duringRate = PerSecond(shownDuring, faultsFrom, faultsTo);
     const double recoveredRate = PerSecond(shownRecovered, recoveryFrom, recoveryTo);
     const long long gapMs = std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count();
     if (Reporting()) {
-        std::printf("%s, copies %u ms later for %lld ms: before, %d values (%.1f/s), %d failed, %d wrong; from the "
-                    "copies on, %d failed, %d wrong (%d a second or more after the first copy, %d copies shown), "
-                    "%.1f values/s during the copies, %.1f/s 2-3 s after the last copy, longest gap %lld ms\n",
-                    row.name, row.copyAfterMs, static_cast<long long>(copiesMs.count()), shownBefore, cleanRate,
-                    failedBefore, wrongBefore, failedAfter, wrong, wrongLate, copiesShown, duringRate, recoveredRate,
-                    gapMs);
+        std::printf("%s, %s for %lld ms: before, %d values (%.1f/s), %d failed, %d wrong; from the faults on, %d "
+                    "failed, %d wrong (%d a second or more after the onset, %d earlier answers shown), %.1f values/s "
+                    "during the faults, %.1f/s 6-7 s after the last, longest gap %lld ms\n",
+                    row.name, row.faults.describe().c_str(), static_cast<long long>(faultsMs.count()), shownBefore,
+                    cleanRate, failedBefore, wrongBefore, failedAfter, wrong, wrongLate, copiesShown, duringRate,
+                    recoveredRate, gapMs);
         std::printf("%s", notes.c_str());
     }
 
@@ -468,24 +652,187 @@ TEST_P(LiveTableOverASimulatedRepeatingLink, EveryValueShownIsItsOwnRequests)
     EXPECT_EQ(wrongBefore, 0);
     EXPECT_LE(wrong, 1) << notes;
     EXPECT_EQ(wrongLate, 0) << notes;
-    // The reads go on: no stretch of 2 s without a value, from the copies to the end.
-    EXPECT_LT(gapMs, 2000);
+    // The reads go on, from the faults to the end.
+    EXPECT_LT(gapMs, row.maxGapMs);
     EXPECT_GE(duringRate, row.minPerSecond);
-    EXPECT_GE(recoveredRate, 0.6 * cleanRate) << "clean " << cleanRate << "/s before the copies";
+    EXPECT_GE(recoveredRate, 0.6 * cleanRate) << "clean " << cleanRate << "/s before the faults";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PetrolCan, LiveTableOverASimulatedRepeatingLink,
-    testing::Values(CarRow{"Rpm30ms", {obd::ParameterIdentifier::PID_ENGINE_RPM}, 30, 15},
-                    CarRow{"Rpm100ms", {obd::ParameterIdentifier::PID_ENGINE_RPM}, 100, 5},
-                    CarRow{"Rpm300ms", {obd::ParameterIdentifier::PID_ENGINE_RPM}, 300, 2},
-                    // A value that never changes: its copies carry it too, and a rule
-                    // that took an equal value for a copy would leave the row empty.
-                    CarRow{"IntakeTemperature100ms", {obd::ParameterIdentifier::PID_INTAKE_AIR_TEMPERATURE}, 100, 5},
-                    CarRow{"FourSensors100ms",
-                           {obd::ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE,
-                            obd::ParameterIdentifier::PID_ENGINE_RPM, obd::ParameterIdentifier::PID_VEHICLE_SPEED,
-                            obd::ParameterIdentifier::PID_INTAKE_AIR_TEMPERATURE},
-                           100,
-                           5.9}),
+    testing::Values(
+        CarRow{"Rpm30ms", {obd::ParameterIdentifier::PID_ENGINE_RPM}, Copies(30), 30, 15},
+        CarRow{"Rpm100ms", {obd::ParameterIdentifier::PID_ENGINE_RPM}, Copies(100), 100, 5},
+        CarRow{"Rpm300ms", {obd::ParameterIdentifier::PID_ENGINE_RPM}, Copies(300), 300, 2},
+        // A value that never changes: its copies carry it too, and a rule
+        // that took an equal value for a copy would leave the row empty.
+        CarRow{"IntakeTemperature100ms", {obd::ParameterIdentifier::PID_INTAKE_AIR_TEMPERATURE}, Copies(100), 100, 5},
+        CarRow{"FourSensors100ms",
+               {obd::ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE, obd::ParameterIdentifier::PID_ENGINE_RPM,
+                obd::ParameterIdentifier::PID_VEHICLE_SPEED, obd::ParameterIdentifier::PID_INTAKE_AIR_TEMPERATURE},
+               Copies(100),
+               100,
+               5.9},
+        // The copy of each answer comes 100 ms later and the next
+        // answer waits behind it: every answer the program reads
+        // has the last one's copy right in front.
+        CarRow{"RpmHeld100ms", {obd::ParameterIdentifier::PID_ENGINE_RPM}, Copies(100, true), 100, 3},
+        // Another unit's engine speed (1726 rpm, a value the car's
+        // ramp never takes) on the bus every 50 ms, between the answers.
+        CarRow{"RpmUnaskedOther50ms",
+               {obd::ParameterIdentifier::PID_ENGINE_RPM},
+               Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50, "1AF8"),
+               50,
+               0.9,
+               4500}),
     [](const testing::TestParamInfo<CarRow>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A link with faults from the program's connect on, the AT commands' answers
+// included, engine RPM alone on the table.
+struct ConnectRow {
+    const char* name;
+    elmsim::LinkFaults faults;
+    // The first value this long after the table starts, at most.
+    int firstValueMs;
+    // The values shown per second, at least, and at least this share of the
+    // rate over a clean link.
+    double minPerSecond;
+    double minShareOfClean;
+};
+
+void PrintTo(const ConnectRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LiveTableOverALinkFaultyFromTheConnect : public LiveTableOverASimulatedLink,
+                                               public testing::WithParamInterface<ConnectRow> {};
+
+} // namespace
+
+// The program connects to the simulated car twice: over a clean link, then
+// over one with faults from its first command on. Both times it sets the
+// adapter up and reads the VIN, then the table polls engine RPM for seconds
+// on end. With the faults the first value comes soon, the values come at a
+// useful rate, a share of the clean link's, and each is its own request's.
+TEST_P(LiveTableOverALinkFaultyFromTheConnect, ReadsOnWithOnlyItsOwnValues)
+{
+    const ConnectRow& row = GetParam();
+    const auto readMs = std::chrono::milliseconds(CopiesMs());
+    startCar();
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    const Clock::time_point cleanStarted = startTable({RPM});
+    const std::optional<Clock::time_point> cleanFirst = firstValue(RPM, cleanStarted, 10000);
+    ASSERT_TRUE(cleanFirst);
+    runUntil(*cleanFirst + readMs);
+    const Clock::time_point cleanEnded = Clock::now();
+    ASSERT_TRUE(stopTable());
+    disconnectAdapter();
+
+    simulator().engine().setLinkFaults(row.faults);
+    const Clock::time_point connecting = Clock::now();
+    // Waits far longer than a clean connect takes, so that a slow one is measured.
+    ASSERT_EQ(connectAdapter(60000), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    const Clock::time_point connected = Clock::now();
+    const Clock::time_point started = startTable({RPM});
+    // Waits far longer than the bound, so that a slow first value is measured.
+    const std::optional<Clock::time_point> first = firstValue(RPM, started, 60000);
+    ASSERT_TRUE(first) << "no value in 60 s";
+    runUntil(*first + readMs);
+    const Clock::time_point ended = Clock::now();
+    ASSERT_TRUE(stopTable());
+
+    readAnswers();
+    const CarTally clean = tally(RPM, cleanStarted, cleanEnded, *cleanFirst);
+    const CarTally faulty = tally(RPM, started, ended, *first);
+    const double cleanRate = PerSecond(clean.shown, *cleanFirst, cleanEnded);
+    const double rate = PerSecond(faulty.shown, *first, ended);
+    const auto ms = [](Clock::duration duration) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    };
+    if (Reporting()) {
+        std::printf("%s, %s: clean, first value after %lld ms, %d values (%.1f/s), %d failed, %d wrong; with the "
+                    "faults, connected in %lld ms, first value after %lld ms, %d values (%.1f/s), %d failed, %d "
+                    "wrong\n",
+                    row.name, row.faults.describe().c_str(), ms(*cleanFirst - cleanStarted), clean.shown, cleanRate,
+                    clean.failed, clean.wrong, ms(connected - connecting), ms(*first - started), faulty.shown, rate,
+                    faulty.failed, faulty.wrong);
+        std::printf("%s", faulty.notes.c_str());
+    }
+
+    EXPECT_EQ(clean.wrong, 0) << clean.notes;
+    EXPECT_EQ(faulty.wrong, 0) << faulty.notes;
+    EXPECT_LE(ms(*first - started), row.firstValueMs);
+    EXPECT_GE(rate, row.minPerSecond);
+    EXPECT_GE(rate, row.minShareOfClean * cleanRate) << "clean " << cleanRate << "/s";
+}
+
+INSTANTIATE_TEST_SUITE_P(PetrolCan, LiveTableOverALinkFaultyFromTheConnect,
+                         testing::Values(
+                             // Each answer's copy, the reset banner's and the
+                             // set-up's too, in front of the next answer.
+                             ConnectRow{"GluedCopies", GluedCopies(), 100, 5, 0},
+                             // The engine speed on the bus every 50 ms, unasked
+                             // and with the car's own value: each frame looks
+                             // like the answer to the request the table makes,
+                             // and a window that holds one is asked again: some
+                             // 5 values a second (a seventh of the clean rate).
+                             ConnectRow{"RpmUnasked50ms", Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50), 100, 2,
+                                        0}),
+                         [](const testing::TestParamInfo<ConnectRow>& info) { return std::string(info.param.name); });
+
+// Four sensors on the table, and after 3 s of clean reads the ECM answers the
+// vehicle speed request with its engine speed frame for seconds on end. The
+// speed shows no value (neither its own, which never comes, nor the engine
+// speed), and the other three read on at most a quarter slower.
+TEST_F(LiveTableOverASimulatedLink, ASpeedAnsweredWithTheEngineSpeedShowsNoValue)
+{
+    const std::vector<uint8_t> pids{
+        obd::ParameterIdentifier::PID_ENGINE_COOLANT_TEMPERATURE, obd::ParameterIdentifier::PID_ENGINE_RPM,
+        obd::ParameterIdentifier::PID_VEHICLE_SPEED, obd::ParameterIdentifier::PID_INTAKE_AIR_TEMPERATURE};
+    const uint8_t speed = obd::ParameterIdentifier::PID_VEHICLE_SPEED;
+    const auto faultsMs = std::chrono::milliseconds(CopiesMs());
+    startCar();
+    ASSERT_EQ(connectAdapter(), nullptr);
+    ASSERT_TRUE(waitForVehicleIdentified());
+    startTable(pids);
+    ASSERT_TRUE(processEventsUntil([&] { return readingCount() > 0; }, 10000));
+    const Clock::time_point cleanFrom = Clock::now();
+    runUntil(cleanFrom + std::chrono::seconds(3));
+    elmsim::LinkFaults other;
+    other.answersOther = {{"010D", "010C"}};
+    const Clock::time_point faultsFrom = Clock::now();
+    simulator().engine().setLinkFaults(other);
+    runUntil(faultsFrom + faultsMs);
+    const Clock::time_point faultsTo = Clock::now();
+    ASSERT_TRUE(stopTable());
+
+    readAnswers();
+    for (const uint8_t pid : pids) {
+        const CarTally clean = tally(pid, cleanFrom, faultsFrom, faultsFrom);
+        const CarTally faulty = tally(pid, faultsFrom, faultsTo, faultsFrom);
+        const double cleanRate = PerSecond(clean.shown, cleanFrom, faultsFrom);
+        const double rate = PerSecond(faulty.shown, faultsFrom, faultsTo);
+        if (Reporting()) {
+            std::printf("PID %02X, 010D answered as 010C for %lld ms: clean, %d values (%.1f/s), %d failed, %d wrong; "
+                        "with the faults, %d values (%.1f/s), %d failed, %d wrong\n",
+                        pid, static_cast<long long>(faultsMs.count()), clean.shown, cleanRate, clean.failed,
+                        clean.wrong, faulty.shown, rate, faulty.failed, faulty.wrong);
+            std::printf("%s", faulty.notes.c_str());
+        }
+        EXPECT_EQ(clean.failed, 0) << "PID " << int(pid);
+        EXPECT_EQ(clean.wrong, 0) << "PID " << int(pid) << "\n" << clean.notes;
+        EXPECT_EQ(faulty.wrong, 0) << "PID " << int(pid) << "\n" << faulty.notes;
+        if (pid == speed) {
+            // The answer in flight when the faults came is the last value shown.
+            EXPECT_LE(faulty.shown, 1);
+            EXPECT_GT(faulty.failed, 0);
+        } else {
+            EXPECT_GE(rate, 0.75 * cleanRate) << "PID " << int(pid);
+        }
+    }
+}
