@@ -219,6 +219,10 @@ TEST_F(HistogramViewTest, ShowingListsTheNumericParametersAndFetchesTheFirst)
     // The list came from the cache; only the first parameter's values were read.
     const auto log = simulator().engine().commandLog();
     std::vector<std::string> sent(log.begin() + static_cast<long>(before), log.end());
+    // The link may prove the session's first answers (the identity or the
+    // protocol's description after them): no read of the page's.
+    std::erase(sent, std::string("ATI"));
+    std::erase(sent, std::string("ATDP"));
     ASSERT_EQ(sent.size(), 1u) << ::testing::PrintToString(sent);
     EXPECT_EQ(sent[0].substr(0, 4), QString("01%1").arg(firstPid, 2, 16, QChar('0')).toUpper().toStdString());
     // One sampleable sensor: no sensor box, the title "description [unit]".

@@ -706,8 +706,10 @@ TEST_F(TroubleCodeExportTest, AfterThePagesLoadedAnExportAsksOnlyForTheMissingFr
     ASSERT_TRUE(exportTo({dir.filePath("second.txt")}, dir.filePath("second.txt")));
     sent = commandsSince(start);
     // The first request repeats the last one of the first export: when that
-    // was more than a second ago, the link proves itself in step first.
+    // was more than a second ago, the link proves itself in step first (the
+    // identity or the protocol's description).
     std::erase(sent, std::string("ATI"));
+    std::erase(sent, std::string("ATDP"));
     EXPECT_EQ(sent, (std::vector<std::string>{"020201", "0101", "020201"}));
     EXPECT_EQ(contents(dir.filePath("first.txt")).mid(contents(dir.filePath("first.txt")).indexOf('\n')),
               contents(dir.filePath("second.txt")).mid(contents(dir.filePath("second.txt")).indexOf('\n')));
