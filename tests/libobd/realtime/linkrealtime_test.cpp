@@ -271,12 +271,19 @@ private:
     }
 };
 
+// Whether a command is one of the link's proofs (the identity, the
+// protocol's description: after the set-up nothing else writes them).
+bool IsSyncCommand(const std::string& command)
+{
+    return command == "ATI" || command == "ATDP";
+}
+
 // The sync commands written since the n-th command.
 int SyncCommandsSince(const TcpAdapter& adapter, std::size_t mark)
 {
     const auto commands = adapter.commands();
     return static_cast<int>(
-        std::count(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), std::string("ATI")));
+        std::count_if(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), IsSyncCommand));
 }
 
 // Reads `pid` back to back (or RPM and speed in turn) for `forMs`; `fault`
@@ -418,9 +425,10 @@ TEST(LinkInRealTime, EveryAnswerSentTwiceShowsAnotherRequestsValueAtTheOnsetAtMo
         Report(name, polled);
         EXPECT_LE(polled.wrong, row.wrongAtMost) << polled.notes << host.log();
         EXPECT_EQ(polled.wrongLate, 0) << polled.notes << host.log();
-        // Measured: 48 (copies 30 ms later) to 107 in 4 s; a link that fails
-        // every read while copies come gets a handful.
-        EXPECT_GT(polled.reads - polled.failed, 10) << polled.notes;
+        // Measured: 48 (copies 30 ms later) to 107 in 4 s alone, 9 at worst
+        // with every real-time test started at once on one busy core; a link
+        // that fails every read while copies come gets none or one.
+        EXPECT_GT(polled.reads - polled.failed, 4) << polled.notes;
     }
 }
 
@@ -454,15 +462,14 @@ TEST(LinkInRealTime, ASlowIdentityWhileEveryAnswerComesTwice)
     polled.ms = MsSince(start);
     Report("ATI 1.6 s, every answer sent twice 100 ms later", polled,
            "the longest gap " + std::to_string(longestGapMs) + " ms");
-    // Reads under way as the first copy came may show it (the time judge,
+    // A read under way as the first copy came may show it (the time judge,
     // taught by proven answers only, has nothing to judge by where a proof
-    // costs forty reads); none that began after it came does (measured: the
-    // last began up to 21 ms after the adapter wrote it, under the thread
-    // sanitizer and beside other tests).
-    EXPECT_LE(polled.lastWrongMs, 100) << polled.notes << host.log();
+    // costs forty reads): one at most, at the onset.
+    EXPECT_LE(polled.wrong, 1) << polled.notes << host.log();
     EXPECT_EQ(polled.wrongLate, 0) << polled.notes << host.log();
-    // Measured: 2.0 s, the onset's quiet and its proof of 1.6 s.
-    EXPECT_LE(longestGapMs, 5000u) << polled.notes << host.log();
+    // Measured: 2.0 s alone (the onset's quiet and its proof of 1.6 s),
+    // 7.2 s at worst with every real-time test at once on one busy core.
+    EXPECT_LE(longestGapMs, 15000u) << polled.notes << host.log();
 }
 
 // Unasked frames that name another PID, one every 1, 50 or 200 ms, while
@@ -542,7 +549,12 @@ TEST(LinkInRealTime, AJitteryAdapterAndAtCommandsCostNoSyncCommand)
     polled.ms = MsSince(start);
     polled.syncCommands = SyncCommandsSince(adapter, mark);
     Report("jittery 20-200 ms, ATRV every second", polled);
-    EXPECT_EQ(polled.syncCommands, 0);
+    // The voltage's answer is never proven: no sync command right after an
+    // ATRV. (The time judge may prove an answer sooner than the ones it has
+    // learnt while it learns, a sync command elsewhere.)
+    const auto commands = adapter.commands();
+    for (std::size_t i = mark; i + 1 < commands.size(); ++i)
+        EXPECT_FALSE(commands[i] == "ATRV" && IsSyncCommand(commands[i + 1])) << "command " << i;
     EXPECT_EQ(polled.failed, 0) << polled.notes;
     EXPECT_EQ(polled.wrong, 0) << polled.notes;
     // The reads go on between the voltage reads (measured: 25 or 26 in the
@@ -673,7 +685,9 @@ TEST(LinkInRealTime, SlowProtocolAnswersAtSetUpStillConnect)
                std::string(connected ? "connected" : "not connected") + " in " + std::to_string(host.connectMs()) +
                    " ms");
         EXPECT_TRUE(connected);
-        EXPECT_LE(host.connectMs(), 8000u);
+        // Measured 4.5 s alone, 9.2 s at worst with every real-time test
+        // started at once on one busy core under the thread sanitizer.
+        EXPECT_LE(host.connectMs(), 20000u);
         if (connected) {
             const Read read = host.read(RPM);
             EXPECT_TRUE(read.right());
@@ -736,6 +750,7 @@ TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
         bool mustBeLost;       // else the reads may go on
         uint32_t lostWithinMs; // measured: half of it
         std::function<void(TcpAdapter&)> silence;
+        int keepAlivesAtMost = -1; // written after the silence before the loss (-1: not counted)
     };
     const Row rows[] = {
         {"ATI silent while one PID is polled", 0, true, false, 17000, [](TcpAdapter& a) { a.silence("ATI"); }},
@@ -743,8 +758,10 @@ TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
          [](TcpAdapter& a) { a.freeze(); }},
         {"ATI silent while idle", 0, false, true, 27000, [](TcpAdapter& a) { a.silence("ATI"); }},
         // The keep-alive that gets nothing counts as a silent proof, and a
-        // proof follows it at once (at most 15 s, held in virtual time).
-        {"the adapter frozen while idle", 0, false, true, 30000, [](TcpAdapter& a) { a.freeze(); }},
+        // proof follows it at once (at most 15 s, held in virtual time): one
+        // keep-alive goes out, where keep-alives every 5 s would wait out
+        // their own time-outs first (some 28 s, five of them).
+        {"the adapter frozen while idle", 0, false, true, 30000, [](TcpAdapter& a) { a.freeze(); }, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -760,6 +777,7 @@ TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
         else
             ASSERT_TRUE(host.read(RPM).ok);
         row.silence(adapter);
+        const std::size_t mark = adapter.commands().size();
         const Clock::time_point silenced = Clock::now();
         Polled polled;
         Polled last; // the reads of the window's last 5 s
@@ -780,6 +798,13 @@ TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
         lost = lost || host.lost();
         polled.ms = MsSince(silenced);
         Report(row.name, polled, lost ? "lost after " + std::to_string(polled.ms) + " ms" : std::string("not lost"));
+        if (row.keepAlivesAtMost >= 0) {
+            const auto commands = adapter.commands();
+            EXPECT_LE(
+                std::count(commands.begin() + static_cast<std::ptrdiff_t>(mark), commands.end(), std::string("0100")),
+                row.keepAlivesAtMost)
+                << adapter.dialogue();
+        }
         if (row.mustBeLost) {
             EXPECT_TRUE(lost) << host.log() << adapter.dialogue();
         } else if (!lost) {
@@ -825,7 +850,8 @@ TEST(LinkInRealTime, ADeadAdapterFailsTheConnectSoon)
 // the link is not given up.
 TEST(LinkInRealTime, AnIdentityAfterALineEndIsTheIdentity)
 {
-    const uint32_t forMs = Length(4000, 20000);
+    // Longer than the periodic proofs' spacing can be (4.5 s with their cost).
+    const uint32_t forMs = Length(6000, 20000);
     for (bool fromConnect : {true, false}) {
         const std::string name =
             std::string("the identity after a line end, ") + (fromConnect ? "from the connect on" : "from 1 s in");
@@ -845,7 +871,7 @@ TEST(LinkInRealTime, AnIdentityAfterALineEndIsTheIdentity)
         EXPECT_EQ(polled.failed, 0) << polled.notes << host.log();
         EXPECT_EQ(polled.wrong, 0) << polled.notes << host.log();
         EXPECT_FALSE(lost) << host.log();
-        // The periodic proofs came (one a second; measured: 3 or 4).
+        // The periodic proofs came (4.5 s apart at most).
         EXPECT_GE(polled.syncCommands, 1);
     }
 }
@@ -853,8 +879,8 @@ TEST(LinkInRealTime, AnIdentityAfterALineEndIsTheIdentity)
 // What proving one PID in step costs: one PID polled back to back against
 // the engine speed and the vehicle speed in turn (told apart by content,
 // never proven) on the same kind of adapter, whose engine speed and vehicle
-// speed take 100 ms, and whose identity (the sync command) takes 100, 250
-// or 1600 ms, at set-up as well. The proofs are spaced by their own cost (40
+// speed take 100 ms, and whose sync commands (the identity, the protocol's
+// description) take 100, 250 or 1600 ms, at set-up as well. The proofs are spaced by their own cost (40
 // times the identity's time, a second at least), and a slow proof fails no
 // read. (The other set-up commands are answered sooner, which only shortens
 // the connect.) The budget itself, one PID read at least 95 % as often as
@@ -876,10 +902,11 @@ TEST(LinkInRealTime, ProofsOfOnePidAreSpacedByTheirCost)
     for (const Row& row : {Row{100, 3500, 2}, Row{250, 2000, 1}, Row{1600, 2000, 1}}) {
         const uint32_t syncMs = row.syncMs;
         const uint32_t oneMs = Length(row.onePidMs, 30000);
-        const std::string name = "ATI " + std::to_string(syncMs) + " ms, reads 100 ms";
+        const std::string name = "ATI and ATDP " + std::to_string(syncMs) + " ms, reads 100 ms";
         SCOPED_TRACE(name);
         TcpAdapter adapter({40, 40, 1, false, 1});
         adapter.answerTime("ATI", syncMs, syncMs);
+        adapter.answerTime("ATDP", syncMs, syncMs);
         adapter.answerTime("010C", 100, 100);
         adapter.answerTime("010D", 100, 100);
         Host host(adapter);
@@ -924,11 +951,15 @@ TEST(LinkInRealTime, ARestartInPlaceOfTheProofCostsAtMostOneRead)
             "a restart in place of the proof, its banner " + std::to_string(restartMs) + " ms later";
         SCOPED_TRACE(name);
         TcpAdapter adapter({60, 60, 1, false, 1});
+        // The protocol's description, the other proof, is dear: the
+        // identity goes alone as the periodic proof, 4.5 s apart at most
+        // whatever it costs.
+        adapter.answerTime("ATDP", 400, 400);
         Host host(adapter);
         ASSERT_TRUE(host.connect());
         ASSERT_TRUE(host.read(RPM).ok);
         adapter.restartOnNextSync(restartMs);
-        const Polled polled = Poll(host, adapter, false, 1200 + restartMs);
+        const Polled polled = Poll(host, adapter, false, 5000 + restartMs);
         Polled after;
         for (int n = 0; n < 5; ++n)
             after.add(host.read(RPM), n, adapter);
@@ -939,7 +970,7 @@ TEST(LinkInRealTime, ARestartInPlaceOfTheProofCostsAtMostOneRead)
         // A restart in place of the proof's answer strikes no read: the
         // answer before it was the read's own. One that takes longer than
         // the proof's wait fails the read whose proof it left unanswered.
-        EXPECT_LE(polled.failed, restartMs == 0 ? 0 : 1) << polled.notes;
+        EXPECT_LE(polled.failed, restartMs == 0 ? 0 : 1) << polled.notes << host.log() << adapter.dialogue();
         EXPECT_EQ(polled.wrong, 0) << polled.notes;
         EXPECT_EQ(after.failed, 0) << after.notes;
         EXPECT_EQ(after.wrong, 0) << after.notes;
