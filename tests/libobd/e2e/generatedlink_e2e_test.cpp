@@ -87,4 +87,16 @@ TEST_P(GeneratedLink, EveryValueShownIsItsOwnRequestsAnswerOrAnAllowance)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedLink, ::testing::Range<uint64_t>(0, BATCHES));
 
+// Seeds beyond the batches' range whose plans showed a wrong value while the
+// link was being shaped (a proof's answer taken before the command's own
+// could come; copy delays learnt from copies held behind the proof; frames
+// that repeat a value taken for copies; copies expected no more too soon):
+// each holds a fault the batches meet once in ten thousand seeds or fewer.
+TEST(GeneratedLink, SeedsThatOnceShowedAWrongValue)
+{
+    int held = 0;
+    for (const uint64_t seed : {5864u, 10055u, 10949u, 31147u, 35899u, 44983u})
+        CheckSeed(seed, held);
+}
+
 } // namespace generatedlink

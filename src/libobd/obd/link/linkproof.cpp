@@ -28,11 +28,6 @@ void LinkProof::set(std::vector<Command> commands, uint32_t now)
     m_provenAt = now;
 }
 
-bool LinkProof::isCommand(const ByteVector& line) const
-{
-    return std::any_of(m_kinds.begin(), m_kinds.end(), [&](const Kind& k) { return k.command.line == line; });
-}
-
 int LinkProof::answerOf(const ByteVector& lines) const
 {
     for (std::size_t kind = 0; kind < m_kinds.size(); ++kind) {
@@ -121,12 +116,6 @@ bool LinkProof::reopen(uint32_t now)
     return true;
 }
 
-void LinkProof::copiesGone()
-{
-    m_copied = false;
-    m_copyDelays.clear();
-}
-
 uint32_t LinkProof::copiesMs(uint32_t linkCopyMs) const
 {
     if (!m_copied && linkCopyMs == 0)
@@ -138,11 +127,6 @@ uint32_t LinkProof::copiesMs(uint32_t linkCopyMs) const
 uint32_t LinkProof::usualMs() const
 {
     return active() ? at(m_pending >= 0 ? m_pending : next()).times.median() : 0;
-}
-
-uint32_t LinkProof::waitMs() const
-{
-    return std::clamp(2 * usualMs(), WAIT_MS, MAX_WAIT_MS);
 }
 
 uint32_t LinkProof::spacingMs() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -54,7 +55,10 @@ public:
     // proofs. Everything the proofs knew is forgotten.
     void set(std::vector<Command> commands, uint32_t now);
     bool active() const { return !m_kinds.empty(); }
-    bool isCommand(const ByteVector& line) const;
+    bool isCommand(const ByteVector& line) const
+    {
+        return std::any_of(m_kinds.begin(), m_kinds.end(), [&](const Kind& k) { return k.command.line == line; });
+    }
     // Which proof command's answer a cleaned message is (-1: none).
     int answerOf(const ByteVector& lines) const;
 
@@ -87,12 +91,16 @@ public:
     // Copies of proofs' answers came since the proofs were set, or since
     // the link's copies were last over.
     bool copied() const { return m_copied; }
-    void copiesGone();
+    void copiesGone()
+    {
+        m_copied = false;
+        m_copyDelays.clear();
+    }
 
     // The usual answer time of the proof pending, or of the next (0: not
     // known), its wait and the periodic spacing.
     uint32_t usualMs() const;
-    uint32_t waitMs() const;
+    uint32_t waitMs() const { return std::clamp(2 * usualMs(), WAIT_MS, MAX_WAIT_MS); }
     uint32_t spacingMs() const;
     bool due(uint32_t now) const { return now - m_provenAt >= spacingMs(); }
 

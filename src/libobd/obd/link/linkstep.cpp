@@ -44,11 +44,6 @@ bool LinkStep::copy(uint32_t delayMs, uint32_t now)
     return m_copies.raise(now);
 }
 
-bool LinkStep::unaskedFrame(uint32_t now)
-{
-    return m_unasked.raise(now);
-}
-
 bool LinkStep::lost()
 {
     m_evidence.cleanProofs = 0;

@@ -28,7 +28,7 @@ namespace obd {
 // - copies: a message alike to one seen answered no command; while set, an
 //   answer alike to one seen is proven, the latest of its command's too.
 // - unasked: one alike to nothing seen did (or a copy: a frame that repeats
-//   a value reads as one); while set, every answer is proven.
+//   a value reads as one); while set, every answer is proven or held.
 // Both outlast new proofs and a restart. The messages seen are those
 // within the copies' reach (reachMs): answers taken, messages passed over.
 class LinkStep {
@@ -52,7 +52,7 @@ public:
     bool evidence();
     // A copy came `delayMs` after its original (0: not known).
     bool copy(uint32_t delayMs, uint32_t now);
-    bool unaskedFrame(uint32_t now);
+    bool unaskedFrame(uint32_t now) { return m_unasked.raise(now); }
     bool lost();
     void restart();
     // A proof's answer came: true when trust came back (in step, no flag).
