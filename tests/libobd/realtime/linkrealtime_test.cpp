@@ -748,7 +748,7 @@ TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
         uint32_t syncMs;       // ATI's time, at set-up as well (0: that of the AT commands)
         bool polled;           // one PID polled back to back (else idle after one read)
         bool mustBeLost;       // else the reads may go on
-        uint32_t lostWithinMs; // measured: half of it
+        uint32_t lostWithinMs; // measured: half of it, or as the row says
         std::function<void(TcpAdapter&)> silence;
         int keepAlivesAtMost = -1; // written after the silence before the loss (-1: not counted)
     };
@@ -756,7 +756,9 @@ TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
         {"ATI silent while one PID is polled", 0, true, false, 17000, [](TcpAdapter& a) { a.silence("ATI"); }},
         {"ATI 800 ms, the adapter frozen while one PID is polled", 800, true, true, 24000,
          [](TcpAdapter& a) { a.freeze(); }},
-        {"ATI silent while idle", 0, false, true, 27000, [](TcpAdapter& a) { a.silence("ATI"); }},
+        // Measured 13.5 s alone, over 27 s on a busy two-core machine (the
+        // identity goes every other proof, the protocol's description between).
+        {"ATI silent while idle", 0, false, true, 60000, [](TcpAdapter& a) { a.silence("ATI"); }},
         // The keep-alive that gets nothing counts as a silent proof, and a
         // proof follows it at once (at most 15 s, held in virtual time): one
         // keep-alive goes out, where keep-alives every 5 s would wait out

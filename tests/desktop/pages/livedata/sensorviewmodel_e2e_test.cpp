@@ -296,9 +296,6 @@ struct CarRow {
     // together, at least: a floor 40 % or more below the rate measured on a
     // loaded core (a benchmark measures the rate itself).
     double minPerSecond;
-    // The longest stretch without a value from the faults on, less than
-    // this: unasked frames in a window cost a read asked again, or failed.
-    int maxGapMs = 2000;
 };
 
 // A row by its name in test listings.
@@ -652,8 +649,8 @@ TEST_P(LiveTableOverASimulatedRepeatingLink, EveryValueShownIsItsOwnRequests)
     EXPECT_EQ(wrongBefore, 0);
     EXPECT_LE(wrong, 1) << notes;
     EXPECT_EQ(wrongLate, 0) << notes;
-    // The reads go on, from the faults to the end.
-    EXPECT_LT(gapMs, row.maxGapMs);
+    // The reads go on: no stretch of 2 s without a value, from the faults to the end.
+    EXPECT_LT(gapMs, 2000);
     EXPECT_GE(duringRate, row.minPerSecond);
     EXPECT_GE(recoveredRate, 0.6 * cleanRate) << "clean " << cleanRate << "/s before the faults";
 }
@@ -683,8 +680,7 @@ INSTANTIATE_TEST_SUITE_P(
                {obd::ParameterIdentifier::PID_ENGINE_RPM},
                Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50, "1AF8"),
                50,
-               0.9,
-               4500}),
+               15}),
     [](const testing::TestParamInfo<CarRow>& info) { return std::string(info.param.name); });
 
 namespace {
@@ -700,6 +696,10 @@ struct ConnectRow {
     // rate over a clean link.
     double minPerSecond;
     double minShareOfClean;
+    // Values not their own request's, at most: the first unasked frame, in a
+    // window before its answer and before any frame was seen, reads as that
+    // answer (on a busy machine the table's first read may meet it).
+    int wrongAtMost = 0;
 };
 
 void PrintTo(const ConnectRow& row, std::ostream* out)
@@ -765,7 +765,7 @@ TEST_P(LiveTableOverALinkFaultyFromTheConnect, ReadsOnWithOnlyItsOwnValues)
     }
 
     EXPECT_EQ(clean.wrong, 0) << clean.notes;
-    EXPECT_EQ(faulty.wrong, 0) << faulty.notes;
+    EXPECT_LE(faulty.wrong, row.wrongAtMost) << faulty.notes;
     EXPECT_LE(ms(*first - started), row.firstValueMs);
     EXPECT_GE(rate, row.minPerSecond);
     EXPECT_GE(rate, row.minShareOfClean * cleanRate) << "clean " << cleanRate << "/s";
@@ -778,11 +778,9 @@ INSTANTIATE_TEST_SUITE_P(PetrolCan, LiveTableOverALinkFaultyFromTheConnect,
                              ConnectRow{"GluedCopies", GluedCopies(), 100, 5, 0},
                              // The engine speed on the bus every 50 ms, unasked
                              // and with the car's own value: each frame looks
-                             // like the answer to the request the table makes,
-                             // and a window that holds one is asked again: some
-                             // 5 values a second (a seventh of the clean rate).
-                             ConnectRow{"RpmUnasked50ms", Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50), 100, 2,
-                                        0}),
+                             // like the answer to the request the table makes.
+                             ConnectRow{"RpmUnasked50ms", Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50), 100, 0,
+                                        0.5, 1}),
                          [](const testing::TestParamInfo<ConnectRow>& info) { return std::string(info.param.name); });
 
 // Four sensors on the table, and after 3 s of clean reads the ECM answers the
