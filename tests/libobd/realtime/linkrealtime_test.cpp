@@ -736,8 +736,8 @@ TEST(LinkInRealTime, AStartUpBannerIsPassedOver)
 // adapter no longer counted as connected). An adapter whose identity takes
 // 800 ms answers nothing at all any more while a PID is polled; a
 // connection left idle after one read (only the dispatcher's keep-alive, a
-// 0100 after every 5 s of quiet, goes out) gets no answer to ATI any more:
-// both are reported lost. The library gives such an adapter up within 15 s, a bound
+// 0100 after every 5 s of quiet, goes out) gets no answer to its proofs
+// (ATI, ATDP) any more: both are reported lost. The library gives such an adapter up within 15 s, a bound
 // held in virtual time for the silent sync command
 // (OneCommandInFlight.EvidenceIsSettledAndNeverShowsAnotherRequestsAnswer);
 // here each row waits twice the time it measured.
@@ -756,9 +756,14 @@ TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
         {"ATI silent while one PID is polled", 0, true, false, 17000, [](TcpAdapter& a) { a.silence("ATI"); }},
         {"ATI 800 ms, the adapter frozen while one PID is polled", 800, true, true, 24000,
          [](TcpAdapter& a) { a.freeze(); }},
-        // Measured 13.5 s alone, over 27 s on a busy two-core machine (the
-        // identity goes every other proof, the protocol's description between).
-        {"ATI silent while idle", 0, false, true, 60000, [](TcpAdapter& a) { a.silence("ATI"); }},
+        // Both proofs silent (the protocol's description, cheaper, may go
+        // alone and the identity never): measured 13.5 s alone, over 27 s on
+        // a busy two-core machine.
+        {"the proofs silent while idle", 0, false, true, 60000,
+         [](TcpAdapter& a) {
+             a.silence("ATI");
+             a.silence("ATDP");
+         }},
         // The keep-alive that gets nothing counts as a silent proof, and a
         // proof follows it at once (at most 15 s, held in virtual time): one
         // keep-alive goes out, where keep-alives every 5 s would wait out

@@ -41,12 +41,12 @@ int LinkProof::next() const
 {
     if (m_kinds.size() < 2)
         return 0;
-    // The cheaper alone while the other is dear and no proof's answer was
-    // copied; otherwise the kind whose answers from before are over first,
-    // in turn when both are.
+    // The cheaper alone while the other is dear, no proof's answer was
+    // copied and none was silent; otherwise the kind whose answers from
+    // before are over first, in turn when both are.
     const uint32_t first = m_kinds[0].times.median();
     const uint32_t second = m_kinds[1].times.median();
-    if (!m_copied && (second > 2 * first + CHEAP_MS || first > 2 * second + CHEAP_MS))
+    if (!m_copied && m_failures == 0 && (second > 2 * first + CHEAP_MS || first > 2 * second + CHEAP_MS))
         return second > first ? 0 : 1;
     const int other = m_last == 0 ? 1 : 0;
     return Before(at(1 - other).staleUntil, at(other).staleUntil) ? 1 - other : other;

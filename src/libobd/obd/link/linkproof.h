@@ -15,8 +15,8 @@ namespace obd {
 // before its answer answered the commands before it. A proof's answer may
 // be a copy of an earlier one's: two commands whose answers differ go in
 // turn, each once no answer of its kind from before can still come
-// (readyAt). Before any copy was seen, the cheaper goes alone where the
-// other costs more than twice as much. The proof keeps its own clock: its
+// (readyAt). Before any copy or silent proof, the cheaper goes alone where
+// the other costs more than twice as much. The proof keeps its own clock: its
 // wait, the periodic spacing by cost, and the silent proofs that give the
 // adapter up.
 class LinkProof {
