@@ -56,10 +56,9 @@ struct ElmTransport::Exchange {
         bool soon = false;  // sooner than the adapter answers
     };
     // The proof: none; due (written once ready); written, waited for until
-    // `waitUntil`; answered while the window held nothing new, settled at
-    // `waitUntil` unless a new message shows it a copy; or not yet: the
-    // window's one message held until `waitUntil`, unless another comes.
-    enum class Proof { None, Due, Written, Answered, Held };
+    // `waitUntil`; or answered while the window held nothing new, settled at
+    // `waitUntil` unless a new message shows it a copy.
+    enum class Proof { None, Due, Written, Answered };
     // What goes again after STOPPED, once the chip answered the rest of the
     // stopped line (or REMNANT_WAIT_MS passed).
     enum class Again { Nothing, Proof, Command };
@@ -535,22 +534,13 @@ void ElmTransport::onAnswer(Exchange& ex, const Seen& seen, const ByteVector& me
         ex.proof = Exchange::Proof::Written;
         ex.waitUntil = now + m_proof.waitMs();
     }
-    if (ex.proof == Exchange::Proof::Held)
-        return startProof(ex);
     // The window is closed by the proof's answer only.
     if (ex.proof != Exchange::Proof::None)
         return;
-    if (!m_answer.owed || !mustProve(ex, message))
-        return take(ex, 0, answer, false);
-    // Unasked frames alone doubt a new answer: held as long as answers take.
-    const AnswerTimes& times = timesOf(m_commands.last);
-    if (m_step.unasked() && m_step.inStep() && !ex.texts[0].soon && !ex.texts[0].known &&
-        times.count() >= JUDGED_AFTER && !m_proof.due(now)) {
-        ex.proof = Exchange::Proof::Held;
-        ex.waitUntil = m_answer.writtenAt + std::min(times.highest(), 2 * times.median());
-        return;
-    }
-    startProof(ex);
+    if (m_answer.owed && mustProve(ex, message))
+        startProof(ex);
+    else
+        take(ex, 0, answer, false);
 }
 
 uint32_t ElmTransport::waitOf(const Exchange& ex) const
@@ -586,10 +576,6 @@ bool ElmTransport::onQuiet(Exchange& ex, ByteVector& answer)
     if (ex.proof == Proof::Answered) {
         ex.held = true;
         ex.done = settle(ex, answer);
-        return true;
-    }
-    if (ex.proof == Proof::Held && !ex.other) {
-        take(ex, 0, answer, false);
         return true;
     }
     // The command's time ran out: a proof may go, settling whether another

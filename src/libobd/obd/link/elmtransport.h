@@ -42,19 +42,17 @@ namespace obd {
 // again in a run while no copies are about; for an AT command only while they
 // are), the session's first requests (teaching the time judge) or the
 // periodic proof. A doubt writes a proof once it is ready
-// (LinkProof::readyAt), but for unasked frames alone: the new answer is held
-// as long as the command's answers take, and taken unless another message
-// comes. An ELM327 still busy stops the command ("STOPPED"): both go again. A
-// proof's answer while the window holds nothing new, sooner than the
-// command's longest proven time, is held till then: a new message first shows
-// it a copy. settle: one possible answer (alike ones are one) is the
-// command's own unless alike only to other requests' answers; else the one
-// alike to nothing seen, unless unasked frames are about; else the command is
-// asked again within its time, or fails. Nothing but another command's
-// answer: the read fails, answered. The rest is evidence. A proof silent in
-// its own wait leaves the link out of step; silent proofs give the adapter up
-// (lost). A read whose caller's time ran out while its proof was out is a
-// time-out, its answer the late answer.
+// (LinkProof::readyAt); an ELM327 still busy stops the command ("STOPPED"):
+// both go again. A proof's answer while the window holds nothing new, sooner
+// than the command's longest proven time, is held till then: a new message
+// first shows it a copy. settle: one possible answer (alike ones are one) is
+// the command's own unless alike only to other requests' answers; else the
+// one alike to nothing seen, unless unasked frames are about; else the
+// command is asked again within its time, or fails. Nothing but another
+// command's answer: the read fails, answered. The rest is evidence. A proof
+// silent in its own wait leaves the link out of step; silent proofs give the
+// adapter up (lost). A read whose caller's time ran out while its proof was
+// out is a time-out, its answer the late answer.
 //
 // drain, between commands: an answer owed is waited for up to its grace
 // (the late answer); a copy or an unasked frame raises LinkStep's flags; a

@@ -28,7 +28,7 @@ namespace obd {
 // - copies: a message alike to one seen answered no command; while set, an
 //   answer alike to one seen is proven, the latest of its command's too.
 // - unasked: one alike to nothing seen did (or a copy: a frame that repeats
-//   a value reads as one); while set, every answer is proven or held.
+//   a value reads as one); while set, every answer is proven.
 // Both outlast new proofs and a restart. The messages seen are those
 // within the copies' reach (reachMs): answers taken, messages passed over.
 class LinkStep {

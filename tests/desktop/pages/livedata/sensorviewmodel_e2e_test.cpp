@@ -296,6 +296,9 @@ struct CarRow {
     // together, at least: a floor 40 % or more below the rate measured on a
     // loaded core (a benchmark measures the rate itself).
     double minPerSecond;
+    // The longest stretch without a value from the faults on, less than
+    // this: a window that holds an unasked frame is asked again, or fails.
+    int maxGapMs = 2000;
 };
 
 // A row by its name in test listings.
@@ -649,8 +652,8 @@ TEST_P(LiveTableOverASimulatedRepeatingLink, EveryValueShownIsItsOwnRequests)
     EXPECT_EQ(wrongBefore, 0);
     EXPECT_LE(wrong, 1) << notes;
     EXPECT_EQ(wrongLate, 0) << notes;
-    // The reads go on: no stretch of 2 s without a value, from the faults to the end.
-    EXPECT_LT(gapMs, 2000);
+    // The reads go on, from the faults to the end.
+    EXPECT_LT(gapMs, row.maxGapMs);
     EXPECT_GE(duringRate, row.minPerSecond);
     EXPECT_GE(recoveredRate, 0.6 * cleanRate) << "clean " << cleanRate << "/s before the faults";
 }
@@ -680,7 +683,8 @@ INSTANTIATE_TEST_SUITE_P(
                {obd::ParameterIdentifier::PID_ENGINE_RPM},
                Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50, "1AF8"),
                50,
-               15}),
+               0.9,
+               4500}),
     [](const testing::TestParamInfo<CarRow>& info) { return std::string(info.param.name); });
 
 namespace {
@@ -778,9 +782,11 @@ INSTANTIATE_TEST_SUITE_P(PetrolCan, LiveTableOverALinkFaultyFromTheConnect,
                              ConnectRow{"GluedCopies", GluedCopies(), 100, 5, 0},
                              // The engine speed on the bus every 50 ms, unasked
                              // and with the car's own value: each frame looks
-                             // like the answer to the request the table makes.
-                             ConnectRow{"RpmUnasked50ms", Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50), 100, 0,
-                                        0.5, 1}),
+                             // like the answer to the request the table makes,
+                             // and a window that holds one is asked again: some
+                             // 4 values a second (an eighth of the clean rate).
+                             ConnectRow{"RpmUnasked50ms", Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50), 100,
+                                        1.5, 0, 1}),
                          [](const testing::TestParamInfo<ConnectRow>& info) { return std::string(info.param.name); });
 
 // Four sensors on the table, and after 3 s of clean reads the ECM answers the
