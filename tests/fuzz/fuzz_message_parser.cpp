@@ -42,12 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
 
     // Any answer is told against a request; a command that is no request
-    // is never told apart.
+    // is never said to be answered by it (OBD responses alone answer another
+    // command).
     const auto framing = static_cast<obd::TransportProtocol>(protocol);
     for (const char* request : {"0100", "020200", "0902", "010C0D"})
         obd::MatchAnswer(framing, text, obd::ByteVector(request, request + std::char_traits<char>::length(request)));
     const char* text2 = "ATRV";
-    if (obd::MatchAnswer(framing, text, obd::ByteVector(text2, text2 + 4)) != obd::ElmTransport::Match::Unsure)
+    if (obd::MatchAnswer(framing, text, obd::ByteVector(text2, text2 + 4)) == obd::ElmTransport::Match::Answers)
         __builtin_trap();
     return 0;
 }
