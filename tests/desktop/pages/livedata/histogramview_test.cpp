@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,13 @@ protected:
         return {};
     }
     size_t logSize() { return simulator().engine().commandLog().size(); }
+    // The car's readings asked so far, without the link's own AT commands.
+    size_t readsLogged()
+    {
+        const auto log = simulator().engine().commandLog();
+        return static_cast<size_t>(
+            std::count_if(log.begin(), log.end(), [](const std::string& c) { return c.rfind("AT", 0) != 0; }));
+    }
     void idle(int ms)
     {
         processEventsUntil([] { return false; }, ms);
@@ -496,10 +504,10 @@ TEST_F(HistogramViewTest, ABlockedPageHasOneListPendingAtMost)
     QObject::connect(&model, &HistogramViewModel::busy, [&](bool b) { busyLog.push_back(b); });
     model.start(120);
     ASSERT_TRUE(processEventsUntil([&] { return !lists.empty(); }));
-    const size_t before = logSize();
+    const size_t before = readsLogged();
     // The page draws slowly: the GUI thread is busy for 200 ms.
     QThread::msleep(200);
-    const size_t reads = logSize() - before;
+    const size_t reads = readsLogged() - before;
     ASSERT_GE(reads, 3u) << "the car answered too slowly to tell";
     const size_t delivered = lists.size();
     QCoreApplication::processEvents();
