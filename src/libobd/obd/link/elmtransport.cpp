@@ -181,8 +181,10 @@ void ElmTransport::aside(const Seen& seen, const ByteVector& message)
     const LinkStep::Seen* original = m_step.alike(message, now);
     if (answersPassedOver(seen))
         return logPassedOver(KINDS[static_cast<int>(Kind::Other)], message);
+    // A repeat of a message that answered nothing (an unasked frame whose
+    // value came round again) tells nothing of how late copies come.
     if (original != nullptr)
-        note(Note::Copy, "A copy passed over", message, now - original->at);
+        note(Note::Copy, "A copy passed over", message, original->answered.empty() ? 0 : now - original->at);
     else
         note(Note::Unasked, name, message);
     m_step.see(message, now);

@@ -678,13 +678,15 @@ INSTANTIATE_TEST_SUITE_P(
         // has the last one's copy right in front.
         CarRow{"RpmHeld100ms", {obd::ParameterIdentifier::PID_ENGINE_RPM}, Copies(100, true), 100, 3},
         // Another unit's engine speed (1726 rpm, a value the car's
-        // ramp never takes) on the bus every 50 ms, between the answers.
+        // ramp never takes) on the bus every 50 ms, between the answers:
+        // some 19 values a second and gaps of 0.2 s at most, on two
+        // loaded cores under the address sanitizer too.
         CarRow{"RpmUnaskedOther50ms",
                {obd::ParameterIdentifier::PID_ENGINE_RPM},
                Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50, "1AF8"),
                50,
-               0.9,
-               4500}),
+               5,
+               1000}),
     [](const testing::TestParamInfo<CarRow>& info) { return std::string(info.param.name); });
 
 namespace {
@@ -782,11 +784,16 @@ INSTANTIATE_TEST_SUITE_P(PetrolCan, LiveTableOverALinkFaultyFromTheConnect,
                              ConnectRow{"GluedCopies", GluedCopies(), 100, 5, 0},
                              // The engine speed on the bus every 50 ms, unasked
                              // and with the car's own value: each frame looks
-                             // like the answer to the request the table makes,
-                             // and a window that holds one is asked again: some
-                             // 4 values a second (an eighth of the clean rate).
-                             ConnectRow{"RpmUnasked50ms", Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50), 100,
-                                        1.5, 0, 1}),
+                             // like the answer to the request the table makes.
+                             // Every answer is proven, and a window that holds
+                             // a frame beside the answer is asked again: 60 to
+                             // 75 % of the clean rate, on two loaded cores
+                             // under the address sanitizer too. (A frame whose
+                             // value came round again, read as a copy as late
+                             // as the ramp's period, made every proof wait that
+                             // long: some 4 values a second.)
+                             ConnectRow{"RpmUnasked50ms", Unasked(obd::ParameterIdentifier::PID_ENGINE_RPM, 50), 100, 5,
+                                        0.3, 1}),
                          [](const testing::TestParamInfo<ConnectRow>& info) { return std::string(info.param.name); });
 
 // Four sensors on the table, and after 3 s of clean reads the ECM answers the
