@@ -737,9 +737,9 @@ TEST(LinkInRealTime, AStartUpBannerIsPassedOver)
 // 800 ms answers nothing at all any more while a PID is polled; a
 // connection left idle after one read (only the dispatcher's keep-alive, a
 // 0100 after every 5 s of quiet, goes out) gets no answer to its proofs
-// (ATI, ATDP) any more: both are reported lost. The library gives such an adapter up within 15 s, a bound
-// held in virtual time for the silent sync command
-// (OneCommandInFlight.EvidenceIsSettledAndNeverShowsAnotherRequestsAnswer);
+// (ATI, ATDP) any more: both are reported lost. The library gives such an
+// adapter up within 15 s, a bound held in virtual time for the silent sync
+// command (OneCommandInFlight.EvidenceIsSettledAndNeverShowsAnotherRequestsAnswer);
 // here each row waits twice the time it measured.
 TEST(LinkInRealTime, ASilentAdapterEndsInReadsOrALostConnection)
 {
@@ -887,9 +887,9 @@ TEST(LinkInRealTime, AnIdentityAfterALineEndIsTheIdentity)
 // the engine speed and the vehicle speed in turn (told apart by content,
 // never proven) on the same kind of adapter, whose engine speed and vehicle
 // speed take 100 ms, and whose sync commands (the identity, the protocol's
-// description) take 100, 250 or 1600 ms, at set-up as well. The proofs are spaced by their own cost (40
-// times the identity's time, a second at least), and a slow proof fails no
-// read. (The other set-up commands are answered sooner, which only shortens
+// description) take 100, 250 or 1600 ms, at set-up as well. The proofs are
+// spaced by their own cost (40 times the identity's time, a second at
+// least), and a slow proof fails no read. (The other set-up commands are answered sooner, which only shortens
 // the connect.) The budget itself, one PID read at least 95 % as often as
 // PIDs in turn, is measured over 30 s by the benchmark
 // BM_ProofCostOnASlowAdapter, and here in the full-length run.
